@@ -1,0 +1,279 @@
+#include "src/frame/attach.h"
+
+#include <cstring>
+
+#include "nclink_cnc.h"
+#include "nclink_pmc.h"
+#include "src/frame/guard.h"
+#include "src/frame/link.h"
+#include "src/frame/results.h"
+#include "src/frame/session.h"
+
+namespace frame {
+namespace {
+
+// Detach paths never wait without a limit for a lock another thread holds.
+constexpr uint32_t kDetachLockWaitMs = 5000;
+
+struct ProcessState {
+    plat::CriticalSection GlobalLibLock;
+    bool lock_ready;
+    bool attached;
+    int16_t InitError;
+    plat::Mapping* common_map;
+    uint8_t* ProcCommonVarMap;
+    plat::Heap* LibHeap;
+    LibHandle* LibHandleTable;
+    uint8_t* PmcHandleAreaBlock;
+    uint32_t pmc_area_size;
+    uint32_t NodeOpenedFlags[kNodeCount];
+};
+
+ProcessState g_proc;
+
+void on_thread_exit(uint32_t thread_id) { thread_detach(thread_id); }
+
+void release_slot(LibHandle* h) {
+    h->dwBusy = 0;
+    h->dwInUse = 0;
+}
+
+void close_slot(LibHandle* h) {
+    close_node_for_handle(h);
+    h->dwInUse = 0;
+}
+
+}  // namespace
+
+bool process_attach() {
+    if (g_proc.attached) return true;
+    g_proc = ProcessState{};
+    plat::cs_init(&g_proc.GlobalLibLock);
+    g_proc.lock_ready = true;
+    g_proc.attached = true;
+    plat::set_thread_exit_callback(&on_thread_exit);
+
+    void* view = nullptr;
+    bool created = false;
+    g_proc.common_map = plat::mapping_create_or_open(kCommonMapName, kCommonMapSize, &view, &created);
+    if (g_proc.common_map == nullptr) {
+        g_proc.InitError = kSystemError;
+        return true;
+    }
+    g_proc.ProcCommonVarMap = static_cast<uint8_t*>(view);
+
+    g_proc.LibHeap = plat::heap_create();
+    if (g_proc.LibHeap == nullptr) {
+        g_proc.InitError = kSystemError;
+        return true;
+    }
+    g_proc.LibHandleTable =
+        static_cast<LibHandle*>(plat::heap_alloc(g_proc.LibHeap, sizeof(LibHandle) * kHandleCount, true));
+    if (g_proc.LibHandleTable == nullptr) {
+        g_proc.InitError = kSystemError;
+        return true;
+    }
+    uint32_t size = 0;
+    pmc_handle_work_area_size(&size);
+    g_proc.pmc_area_size = (size + 31u) & ~31u;
+    g_proc.PmcHandleAreaBlock =
+        static_cast<uint8_t*>(plat::heap_alloc(g_proc.LibHeap, size_t{g_proc.pmc_area_size} * kHandleCount, true));
+    if (g_proc.PmcHandleAreaBlock == nullptr) {
+        plat::heap_free(g_proc.LibHeap, g_proc.LibHandleTable);
+        g_proc.LibHandleTable = nullptr;
+        g_proc.InitError = kSystemError;
+        return true;
+    }
+    return true;
+}
+
+void process_detach(bool process_exit) {
+    if (!g_proc.attached) return;
+    if (process_exit) {
+        // The process ends: other threads may still run inside the library,
+        // so nothing is freed and nothing is waited for.
+        return;
+    }
+    const bool locked = plat::cs_enter_timed(&g_proc.GlobalLibLock, kDetachLockWaitMs);
+    if (g_proc.LibHandleTable != nullptr) {
+        for (int i = 0; i < kHandleCount; ++i) {
+            if (g_proc.LibHandleTable[i].dwInUse) close_slot(&g_proc.LibHandleTable[i]);
+        }
+        plat::heap_free(g_proc.LibHeap, g_proc.PmcHandleAreaBlock);
+        plat::heap_free(g_proc.LibHeap, g_proc.LibHandleTable);
+        g_proc.PmcHandleAreaBlock = nullptr;
+        g_proc.LibHandleTable = nullptr;
+    }
+    if (locked) plat::cs_leave(&g_proc.GlobalLibLock);
+    if (g_proc.LibHeap != nullptr) plat::heap_destroy(g_proc.LibHeap);
+    g_proc.LibHeap = nullptr;
+    reset_link_state();
+    plat::set_thread_exit_callback(nullptr);
+    plat::cs_delete(&g_proc.GlobalLibLock);
+    g_proc.lock_ready = false;
+    plat::mapping_close(g_proc.common_map);
+    g_proc = ProcessState{};
+}
+
+void thread_detach(uint32_t thread_id) {
+    if (!g_proc.attached || g_proc.LibHandleTable == nullptr) return;
+    // Closing under the lock keeps the close from racing an open or close of
+    // the same node on another thread; the wait is bounded because this runs
+    // from the thread-exit hook.
+    if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, kDetachLockWaitMs)) return;
+    for (int i = 0; i < kHandleCount; ++i) {
+        LibHandle* h = &g_proc.LibHandleTable[i];
+        if (h->dwInUse && h->dwOwnerThread == thread_id) close_slot(h);
+    }
+    plat::cs_leave(&g_proc.GlobalLibLock);
+}
+
+bool is_attached() { return g_proc.attached; }
+
+void global_lock() { plat::cs_enter(&g_proc.GlobalLibLock); }
+void global_unlock() { plat::cs_leave(&g_proc.GlobalLibLock); }
+
+plat::Heap* lib_heap() { return g_proc.LibHeap; }
+int16_t init_error() { return g_proc.InitError; }
+LibHandle* handle_table() { return g_proc.LibHandleTable; }
+uint8_t* common_var_map() { return g_proc.ProcCommonVarMap; }
+
+int16_t open_node_for_handle(LibHandle* h) {
+    int16_t r = open_link_node(h);
+    if (r != kOk) return r;
+    r = open_node_session(h);
+    if (r != kOk) {
+        close_link_node(h);
+        return r;
+    }
+    h->pNodeContext->wOpenWords[0] = 3;
+    h->pNodeContext->wOpenWords[1] = 0;
+    return kOk;
+}
+
+int16_t close_node_for_handle(LibHandle* h) {
+    close_node_session(h);
+    close_link_node(h);
+    return kOk;
+}
+
+uint32_t get_node_opened(uint32_t node) { return node < kNodeCount ? g_proc.NodeOpenedFlags[node] : 0; }
+void set_node_opened(uint32_t node, uint32_t value) {
+    if (node < kNodeCount) g_proc.NodeOpenedFlags[node] = value;
+}
+
+int16_t allocate_handle(uint32_t node, uint16_t* handle) {
+    if (!g_proc.attached) return kNodeError;
+    if (g_proc.InitError != 0) return g_proc.InitError;
+    if (g_proc.LibHandleTable == nullptr) return kNodeError;
+    // Per-node tables have eight entries: refuse any other node before
+    // anything is indexed with it.
+    if (node >= kNodeCount) return kNodeError;
+
+    LibHandle* const table = g_proc.LibHandleTable;
+    global_lock();
+    int16_t result = kOk;
+    LibHandle* h = nullptr;
+    int slot = -1;
+    try {
+        if (g_proc.NodeOpenedFlags[node] == 0) {
+            for (int i = 0; i < kHandleCount; ++i) {
+                if (table[i].dwInUse && table[i].wNode == node && table[i].dwBusy) result = kBusy;
+            }
+        }
+        if (result == kOk) {
+            for (int i = 0; i < kHandleCount; ++i) {
+                if (!table[i].dwInUse) {
+                    slot = i;
+                    break;
+                }
+            }
+            if (slot < 0) result = kBadHandle;
+        }
+        if (result == kOk) {
+            h = &table[slot];
+            h->pPmcHandleArea = g_proc.PmcHandleAreaBlock + size_t{g_proc.pmc_area_size} * slot;
+            h->dwInUse = 1;
+            h->dwBusy = 1;
+            h->StickyLinkError = 0;
+            h->wNode = static_cast<uint16_t>(node);
+            h->wReinit = g_proc.NodeOpenedFlags[node] == 0 ? 1 : 0;
+            h->cOpenDone = 0;
+            result = open_node_for_handle(h);
+            if (result == kOk) {
+                const int16_t e = check_link_alive(h);
+                if (e != kOk) {
+                    close_node_for_handle(h);
+                    h->StickyLinkError = e;
+                    propagate_link_error(h);
+                    if (e != kBadHandle) {
+                        result = e;
+                    } else {
+                        for (int i = 0; i < kHandleCount; ++i) {
+                            if (i != slot && table[i].dwInUse && table[i].wNode == node && table[i].dwBusy) {
+                                result = kBusy;
+                            }
+                        }
+                        if (result == kOk) {
+                            h->StickyLinkError = 0;
+                            h->wReinit = 1;
+                            result = open_node_for_handle(h);
+                        }
+                    }
+                }
+            }
+            if (result == kOk) g_proc.NodeOpenedFlags[node] = 1;
+        }
+    } catch (...) {
+        result = kSystemError;
+    }
+    if (result != kOk && h != nullptr) release_slot(h);
+    global_unlock();
+
+    if (result != kOk) return result <= -100 ? kSystemError : result;
+    *handle = static_cast<uint16_t>(slot + 1);
+    h->wHandle = static_cast<uint16_t>(slot + 1);
+    h->dwOwnerThread = plat::current_thread_id();
+    h->dwExtFunc = h->pNodeContext->wCapability & 1u;
+    h->dwBusy = 0;
+    plat::arm_thread_exit_hook();
+    return kOk;
+}
+
+int16_t free_handle(uint16_t handle) {
+    LibHandle* h = lookup_lib_handle(handle);
+    if (h == nullptr) return kBadHandle;
+    global_lock();
+    try {
+        close_slot(h);
+    } catch (...) {
+        h->dwInUse = 0;
+    }
+    global_unlock();
+    return kOk;
+}
+
+}  // namespace frame
+
+extern "C" {
+
+NCL_API int16_t cnc_allclibhndl(uint16_t* handle) { return cnc_allclibhndl2(0, handle); }
+
+NCL_API int16_t cnc_allclibhndl2(uint32_t node, uint16_t* handle) {
+    if (handle == nullptr) return frame::kSystemError;
+    try {
+        return frame::allocate_handle(node, handle);
+    } catch (...) {
+        return frame::kSystemError;
+    }
+}
+
+NCL_API int16_t cnc_freelibhndl(uint16_t handle) {
+    try {
+        return frame::free_handle(handle);
+    } catch (...) {
+        return frame::kSystemError;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,42 @@
+// Process-wide state: the handle table, GlobalLibLock, the shared busy-byte
+// mapping, the private heap with the PMC handle work areas, and the life of
+// a handle from its open to its close.
+#pragma once
+
+#include <cstdint>
+
+#include "src/frame/libhandle.h"
+#include "src/platform/platform.h"
+
+namespace frame {
+
+constexpr int kHandleCount = 128;
+constexpr int kNodeCount = 8;
+constexpr const char* kCommonMapName = "OvarnPelix1ProcCommonVarMap";
+constexpr uint32_t kCommonMapSize = 161;  // one byte, then 20 busy bytes per node
+
+// Attach returns false only when the library must not load.
+bool process_attach();
+// process_exit: the process ends (nothing is closed or waited for); otherwise
+// the library is unloaded and everything is closed.
+void process_detach(bool process_exit);
+void thread_detach(uint32_t thread_id);
+bool is_attached();
+
+void global_lock();
+void global_unlock();
+
+plat::Heap* lib_heap();
+int16_t init_error();
+LibHandle* handle_table();
+uint8_t* common_var_map();
+
+int16_t open_node_for_handle(LibHandle* h);
+int16_t close_node_for_handle(LibHandle* h);
+uint32_t get_node_opened(uint32_t node);
+void set_node_opened(uint32_t node, uint32_t value);
+
+int16_t allocate_handle(uint32_t node, uint16_t* handle);
+int16_t free_handle(uint16_t handle);
+
+}  // namespace frame

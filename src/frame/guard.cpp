@@ -1,0 +1,117 @@
+#include "src/frame/guard.h"
+
+#include "src/frame/attach.h"
+#include "src/frame/link.h"
+#include "src/frame/results.h"
+#include "src/frame/session.h"
+
+namespace frame {
+
+LibHandle* lookup_lib_handle(uint16_t handle) {
+    LibHandle* table = handle_table();
+    const uint16_t index = static_cast<uint16_t>(handle - 1);
+    if (index >= kHandleCount || table == nullptr) return nullptr;
+    LibHandle* h = &table[index];
+    if (!h->dwInUse || h->dwOwnerThread != plat::current_thread_id()) return nullptr;
+    return h;
+}
+
+int16_t check_link_alive(LibHandle* h) {
+    int16_t r = check_link_status(h);
+    if (r != kOk) return r;
+    uint16_t marker = 0;
+    r = read_session_marker(h, &marker);
+    if (r != kOk) return r;
+    return marker != h->wRestartMarker ? kBadHandle : kOk;
+}
+
+int16_t propagate_link_error(LibHandle* h) {
+    global_lock();
+    set_node_opened(h->wNode, 0);
+    LibHandle* table = handle_table();
+    if (table != nullptr) {
+        for (int i = 0; i < kHandleCount; ++i) {
+            LibHandle* o = &table[i];
+            if (o != h && o->dwInUse && o->wNode == h->wNode && o->StickyLinkError == 0) {
+                o->StickyLinkError = h->StickyLinkError;
+            }
+        }
+    }
+    global_unlock();
+    release_handle_locks(h);
+    return h->StickyLinkError;
+}
+
+namespace {
+
+// Runs the body; a link failure below becomes the link state of the node.
+int16_t run_body(LibHandle* h, GuardBody body, void* ctx) {
+    try {
+        return body(h, ctx);
+    } catch (const LinkDownException&) {
+        h->StickyLinkError = check_link_alive(h);
+        propagate_link_error(h);
+        // A transfer failed although the link reads alive again: the call
+        // still failed, but nothing is stored against the handle.
+        return h->StickyLinkError != kOk ? h->StickyLinkError : kLinkDown;
+    } catch (...) {
+        return kSystemError;
+    }
+}
+
+}  // namespace
+
+int16_t front_guard(uint16_t handle, uint32_t flags, GuardBody body, void* ctx) {
+    LibHandle* h = lookup_lib_handle(handle);
+    if (h == nullptr) return kBadHandle;
+
+    global_lock();
+    if (h->StickyLinkError != 0) {
+        const int16_t e = h->StickyLinkError;
+        global_unlock();
+        return e;
+    }
+    h->dwBusy = 1;
+    global_unlock();
+
+    int16_t result = kOk;
+    const int16_t link = check_link_alive(h);
+    if (link != kOk) {
+        h->StickyLinkError = link;
+        result = propagate_link_error(h);
+    } else if ((flags & kGuardTestsCapability) && h->dwExtFunc == 0) {
+        result = kNoCapability;
+    } else {
+        result = run_body(h, body, ctx);
+    }
+
+    h->dwBusy = 0;
+    if (h->StickyLinkError != 0) result = h->StickyLinkError;
+    return result;
+}
+
+uint16_t get_path_count(const LibHandle* h) { return h->pNodeContext != nullptr ? h->pNodeContext->wPathCount : 0; }
+
+int16_t set_current_path(LibHandle* h, uint16_t path) {
+    reset_call_context(h);
+    if (path == 0) path = 1;
+    if (path > get_path_count(h)) return kBadPath;
+    if (h->cDncActive || h->cDncMark2 || h->cDncMark3) return kBusy;
+    h->wPathNo = path;
+    return kOk;
+}
+
+int16_t get_current_path(LibHandle* h, uint16_t* path, uint16_t* path_count) {
+    reset_call_context(h);
+    *path = h->wPathNo;
+    *path_count = get_path_count(h);
+    return kOk;
+}
+
+int16_t get_detail_error(LibHandle* h, uint16_t* number, uint16_t* data_number) {
+    *number = h->DetailError.wNumber;
+    *data_number = h->DetailError.wDataNumber;
+    return kOk;
+}
+
+}  // namespace frame

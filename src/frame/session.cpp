@@ -1,0 +1,373 @@
+#include "src/frame/session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "nclink_pmc.h"
+#include "src/frame/attach.h"
+#include "src/frame/link.h"
+#include "src/frame/results.h"
+
+namespace frame {
+namespace {
+
+constexpr int kNodes = 8;
+constexpr int kMaxHolders = 4;  // handles of one thread nesting holds on one mutex
+
+// Who holds a LibMutex in this process, with the number of holds each handle
+// took: the mutexes are recursive, so nested holds must all be given back.
+struct MutexHolders {
+    const LibHandle* handle[kMaxHolders];
+    uint32_t holds[kMaxHolders];
+};
+
+struct SessionState {
+    volatile uint32_t NodeConnectionCount[kNodes];
+    NodeContext* NodeContextTable[kNodes];
+    void* PmcNodeAreaTable[kNodes];
+    uint32_t PmcNodeAreaSize[kNodes];
+    uint16_t NodeRestartMarker[kNodes];
+    plat::NamedMutex* LibMutexTable[kNodes][kLockIndexes][kLockClasses];
+    MutexHolders LibMutexOwnerTable[kNodes][kLockIndexes][kLockClasses];
+};
+
+SessionState g_session;
+
+bool valid_lock(const LibHandle* h, int32_t index, int32_t cls) {
+    return h->wNode < kNodes && index >= 0 && index < kLockIndexes && cls >= 0 && cls < kLockClasses;
+}
+
+void set_handle_defaults(LibHandle* h) {
+    h->dwAddrBias = 0;
+    h->wPathNo = 1;
+    h->DetailError = {0, 0};
+    h->wMacType = 0;
+    h->wPmcMacType = 0;
+    h->cWaitLock = 1;
+    h->cDncWait = 0;
+    h->cCountPolls = 1;
+    h->wMailboxCount = 5;
+    h->cOpenDone = 1;
+    h->cDncActive = h->cDncMark2 = h->cDncMark3 = 0;
+    h->cHistoryState = 0;
+    h->dwHistoryCounters[0] = 0;
+    h->cParamMode = 1;
+    h->cParamFlag = 0;
+    h->cMacroMode = 1;
+    h->cLegacyResultFlag = 0;
+    h->cLibOpt0 = 0;
+    h->cLibOpt1 = 1;
+    h->cLibOpt2 = 0;
+    h->cLibOpt3 = 0;
+    h->cLibOpt4 = 1;
+    h->cLibOpt5 = 1;  // inverted: option value 0
+    h->wLibOpt6 = 0;
+    h->cLibOpt8 = h->cLibOpt9 = 0;
+    h->wLibOpt10 = 0;
+    h->cLibOpt16 = h->cLibOpt32 = h->cLibOpt64 = h->cLibOpt128 = 0;
+    h->cLibOpt256 = h->cLibOpt512 = h->cLibOpt1024 = h->cLibOpt2048 = h->cLibOpt4096 = 0;
+    h->dwFlashState[3] = 0;
+    h->wFlashWord = 0;
+    h->cFlashTransferState = 0;
+    h->cFlashTransferEnd = 0;
+    h->cAxisDataFlag = 0;
+    h->wCodePage = plat::ansi_code_page();
+    h->cProgReadFlag = 0;
+    h->cPrmCatalogueLimit = 1;
+    h->cPcodeRangeCheck = 1;
+}
+
+void take_node_objects(LibHandle* h) {
+    h->pNodeContext = g_session.NodeContextTable[h->wNode];
+    h->pPmcNodeArea = g_session.PmcNodeAreaTable[h->wNode];
+    h->wRestartMarker = g_session.NodeRestartMarker[h->wNode];
+}
+
+void release_all_holds(const LibHandle* h, int index, int cls) {
+    MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+    for (int k = 0; k < kMaxHolders; ++k) {
+        if (m.handle[k] != h) continue;
+        const uint32_t n = m.holds[k];
+        m.handle[k] = nullptr;
+        m.holds[k] = 0;
+        for (uint32_t i = 0; i < n; ++i) plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
+    }
+}
+
+}  // namespace
+
+int16_t reset_call_context(LibHandle* h) {
+    h->dwAddrBias = 0;
+    h->wPathIndex = static_cast<uint16_t>(h->wPathNo - 1);
+    h->iAxisCountCache = -1;
+    h->iServoAxisCountCache = -1;
+    h->iSpindleCountCache = -1;
+    return kOk;
+}
+
+int32_t get_path_index(const LibHandle* h) { return static_cast<int32_t>(h->wPathNo) - 1; }
+uint32_t get_address_bias(const LibHandle*) { return 0; }
+
+int16_t open_node_session(LibHandle* h) {
+    const uint16_t node = h->wNode;
+    if (node >= kNodes) return kNodeError;
+    set_handle_defaults(h);
+
+    if (g_session.NodeConnectionCount[node] < 1 || h->wReinit) {
+        int16_t r = check_link_status(h);
+        if (r == kOk) r = setup_node_window(h);
+        if (r == kOk) r = read_session_marker(h, &g_session.NodeRestartMarker[node]);
+        if (r != kOk) return r;
+    }
+
+    try {
+        locate_board_mailboxes(h);
+    } catch (const LinkDownException&) {
+        // The connection goes on without the board addresses.
+    }
+
+    const uint32_t n = interlocked_increment(&g_session.NodeConnectionCount[node]);
+    if (n > 1) {
+        take_node_objects(h);
+        pmc_initialize_handle_work_area(h);
+        if (!h->wReinit) return kOk;
+        release_pmc_node_area(h);
+    } else {
+        int16_t r = alloc_node_context(h);
+        if (r != kOk) {
+            interlocked_decrement(&g_session.NodeConnectionCount[node]);
+            return r;
+        }
+        r = create_node_mutexes(h);
+        if (r != kOk) {
+            free_node_context(h);
+            interlocked_decrement(&g_session.NodeConnectionCount[node]);
+            return r;
+        }
+        take_node_objects(h);
+    }
+
+    clear_node_context(h);
+    int16_t r;
+    try {
+        r = init_node_from_controller(h);
+    } catch (const LinkDownException&) {
+        release_handle_locks(h);
+        release_pmc_node_area(h);
+        r = check_link_status(h);
+        if (r == kOk) r = kLinkDown;
+    }
+    if (r != kOk) {
+        if (n == 1) {
+            delete_node_mutexes(h);
+            free_node_context(h);
+        }
+        interlocked_decrement(&g_session.NodeConnectionCount[node]);
+        return r;
+    }
+    return kOk;
+}
+
+void close_node_session(LibHandle* h) {
+    const uint16_t node = h->wNode;
+    if (node >= kNodes) return;
+    try {
+        pmc_notify_handle_close(h);
+    } catch (...) {
+    }
+    if (g_session.NodeConnectionCount[node] > 0 && interlocked_decrement(&g_session.NodeConnectionCount[node]) == 0) {
+        release_pmc_node_area(h);
+        release_handle_locks(h);
+        delete_node_mutexes(h);
+        free_node_context(h);
+    } else {
+        release_handle_locks(h);
+    }
+}
+
+int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait) {
+    if (!valid_lock(h, index, cls)) return kLockError;
+    plat::NamedMutex* m = g_session.LibMutexTable[h->wNode][index][cls];
+    if (m == nullptr) return kLockError;
+    const plat::WaitResult w = plat::mutex_wait(m, wait ? plat::kInfinite : 0);
+    // A failed wait is not a held mutex; an abandoned one is.
+    if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) return kLockError;
+    MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+    int free_slot = -1;
+    for (int k = 0; k < kMaxHolders; ++k) {
+        if (holders.handle[k] == h) {
+            ++holders.holds[k];
+            return kOk;
+        }
+        if (holders.handle[k] == nullptr && free_slot < 0) free_slot = k;
+    }
+    if (free_slot < 0) {
+        plat::mutex_release(m);
+        return kLockError;
+    }
+    holders.handle[free_slot] = h;
+    holders.holds[free_slot] = 1;
+    return kOk;
+}
+
+void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls) {
+    if (!valid_lock(h, index, cls)) return;
+    MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+    for (int k = 0; k < kMaxHolders; ++k) {
+        if (holders.handle[k] != h) continue;
+        if (--holders.holds[k] == 0) holders.handle[k] = nullptr;
+        plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
+        return;
+    }
+}
+
+void release_handle_locks(LibHandle* h) {
+    pmc_giveout_node_mutex(h);
+    clear_handle_reservations(h);
+    if (h->wNode >= kNodes) return;
+    for (int i = 0; i < kLockIndexes; ++i) {
+        for (int c = 0; c < kLockClasses; ++c) release_all_holds(h, i, c);
+    }
+}
+
+int32_t map_lock_code(uint32_t code) {
+    switch (code) {
+        case 7: return 5;
+        case 0x106: return 6;
+        case 0x107: return 7;
+        case 0x8000: return 5;
+        case 0x8001: return 6;
+        case 0x8002: return 7;
+        case 0x8003: return 4;
+        default: return 7;
+    }
+}
+
+int16_t alloc_node_context(LibHandle* h) {
+    const uint16_t node = h->wNode;
+    uint32_t size = 0;
+    pmc_node_work_area_size(&size);
+    auto* ctx = static_cast<NodeContext*>(alloc_lib_memory(sizeof(NodeContext)));
+    if (ctx == nullptr) return kMemoryError;
+    void* area = alloc_lib_memory(size);
+    if (area == nullptr) {
+        free_lib_memory(ctx);
+        return kMemoryError;
+    }
+    std::memset(ctx, 0, sizeof *ctx);
+    std::memset(area, 0, size);
+    g_session.NodeContextTable[node] = ctx;
+    g_session.PmcNodeAreaTable[node] = area;
+    g_session.PmcNodeAreaSize[node] = size;
+    return kOk;
+}
+
+void free_node_context(LibHandle* h) {
+    const uint16_t node = h->wNode;
+    free_lib_memory(g_session.PmcNodeAreaTable[node]);
+    free_lib_memory(g_session.NodeContextTable[node]);
+    g_session.PmcNodeAreaTable[node] = nullptr;
+    g_session.NodeContextTable[node] = nullptr;
+    g_session.PmcNodeAreaSize[node] = 0;
+    h->pNodeContext = nullptr;
+    h->pPmcNodeArea = nullptr;
+}
+
+void clear_node_context(LibHandle* h) {
+    const uint16_t node = h->wNode;
+    if (g_session.NodeContextTable[node] != nullptr) {
+        std::memset(g_session.NodeContextTable[node], 0, sizeof(NodeContext));
+    }
+    if (g_session.PmcNodeAreaTable[node] != nullptr) {
+        std::memset(g_session.PmcNodeAreaTable[node], 0, g_session.PmcNodeAreaSize[node]);
+    }
+}
+
+void release_pmc_node_area(LibHandle* h) { pmc_release_node_work_area(h); }
+
+int16_t create_node_mutexes(LibHandle* h) {
+    const uint16_t node = h->wNode;
+    for (int i = 0; i < kLockIndexes; ++i) {
+        for (int c = 0; c < kLockClasses; ++c) {
+            char name[64];
+            std::snprintf(name, sizeof name, kLibMutexFormat, node, i, c);
+            plat::NamedMutex* m = plat::mutex_create_or_open(name);
+            if (m == nullptr) {
+                close_node_mutexes(h);
+                return kLockError;
+            }
+            g_session.LibMutexTable[node][i][c] = m;
+        }
+    }
+    if (pmc_initialize_node_mutex(h) != 0) {
+        close_node_mutexes(h);
+        return kLockError;
+    }
+    return kOk;
+}
+
+void close_node_mutexes(LibHandle* h) {
+    const uint16_t node = h->wNode;
+    for (int i = 0; i < kLockIndexes; ++i) {
+        for (int c = 0; c < kLockClasses; ++c) {
+            plat::mutex_close(g_session.LibMutexTable[node][i][c]);
+            g_session.LibMutexTable[node][i][c] = nullptr;
+            g_session.LibMutexOwnerTable[node][i][c] = MutexHolders{};
+        }
+    }
+}
+
+void delete_node_mutexes(LibHandle* h) {
+    close_node_mutexes(h);
+    pmc_delete_node_mutex(h);
+}
+
+void* alloc_lib_memory(uint32_t bytes) { return plat::heap_alloc(lib_heap(), bytes, false); }
+void free_lib_memory(void* block) {
+    if (block != nullptr) plat::heap_free(lib_heap(), block);
+}
+void sleep_ms(uint32_t ms) { plat::sleep_ms(ms); }
+uint32_t read_tick_count() { return plat::tick_ms(); }
+uint32_t interlocked_increment(volatile uint32_t* value) { return plat::atomic_inc(value); }
+uint32_t interlocked_decrement(volatile uint32_t* value) { return plat::atomic_dec(value); }
+
+int32_t truncate_to_int(double value) {
+    // Out-of-range and non-finite values saturate instead of being undefined.
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return INT32_MAX;
+    if (value <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+void scale_to_9_digits(double* value, int32_t* decimals) {
+    if (!std::isfinite(*value)) return;  // dividing infinity by 10 never ends
+    while (*value < -999999999.0 || *value > 999999999.0) {
+        *value /= 10.0;
+        --*decimals;
+    }
+}
+
+uint32_t node_connection_count(uint16_t node) { return node < kNodes ? g_session.NodeConnectionCount[node] : 0; }
+NodeContext* node_context_of(uint16_t node) { return node < kNodes ? g_session.NodeContextTable[node] : nullptr; }
+plat::NamedMutex* lib_mutex(uint16_t node, int index, int cls) {
+    if (node >= kNodes || index < 0 || index >= kLockIndexes || cls < 0 || cls >= kLockClasses) return nullptr;
+    return g_session.LibMutexTable[node][index][cls];
+}
+const LibHandle* lib_mutex_owner(uint16_t node, int index, int cls) {
+    if (lib_mutex(node, index, cls) == nullptr) return nullptr;
+    const MutexHolders& m = g_session.LibMutexOwnerTable[node][index][cls];
+    for (int k = 0; k < kMaxHolders; ++k) {
+        if (m.handle[k] != nullptr) return m.handle[k];
+    }
+    return nullptr;
+}
+uint32_t lib_mutex_hold_count(uint16_t node, int index, int cls) {
+    if (lib_mutex(node, index, cls) == nullptr) return 0;
+    const MutexHolders& m = g_session.LibMutexOwnerTable[node][index][cls];
+    uint32_t total = 0;
+    for (int k = 0; k < kMaxHolders; ++k) total += m.holds[k];
+    return total;
+}
+
+}  // namespace frame

@@ -1,0 +1,60 @@
+// Node connection: handle defaults, the node's shared objects (NodeContext,
+// PMC node work area, named mailbox mutexes) and mailbox locking.
+#pragma once
+
+#include <cstdint>
+
+#include "src/frame/libhandle.h"
+#include "src/frame/node_context.h"
+#include "src/platform/platform.h"
+
+namespace frame {
+
+constexpr int kLockIndexes = 8;
+constexpr int kLockClasses = 4;
+constexpr const char* kLibMutexFormat = "OvarnR7kLibMutex_%d_%d_%d";
+
+int16_t reset_call_context(LibHandle* h);
+int32_t get_path_index(const LibHandle* h);
+uint32_t get_address_bias(const LibHandle* h);
+
+int16_t open_node_session(LibHandle* h);
+void close_node_session(LibHandle* h);
+
+int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait);
+void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls);
+void release_handle_locks(LibHandle* h);
+int32_t map_lock_code(uint32_t code);
+
+int16_t alloc_node_context(LibHandle* h);
+void free_node_context(LibHandle* h);
+void clear_node_context(LibHandle* h);
+void release_pmc_node_area(LibHandle* h);
+int16_t create_node_mutexes(LibHandle* h);
+void close_node_mutexes(LibHandle* h);
+void delete_node_mutexes(LibHandle* h);
+
+// Provided by the node initialisation and the board discovery.
+int16_t init_node_from_controller(LibHandle* h);
+void locate_board_mailboxes(LibHandle* h);
+// Provided by the asynchronous requests.
+void clear_handle_reservations(LibHandle* h);
+
+// Platform wrappers of the frame.
+void* alloc_lib_memory(uint32_t bytes);
+void free_lib_memory(void* block);
+void sleep_ms(uint32_t ms);
+uint32_t read_tick_count();
+uint32_t interlocked_increment(volatile uint32_t* value);
+uint32_t interlocked_decrement(volatile uint32_t* value);
+int32_t truncate_to_int(double value);
+void scale_to_9_digits(double* value, int32_t* decimals);
+
+// State for tests and detach.
+uint32_t node_connection_count(uint16_t node);
+NodeContext* node_context_of(uint16_t node);
+plat::NamedMutex* lib_mutex(uint16_t node, int index, int cls);
+const LibHandle* lib_mutex_owner(uint16_t node, int index, int cls);
+uint32_t lib_mutex_hold_count(uint16_t node, int index, int cls);
+
+}  // namespace frame

@@ -1,0 +1,104 @@
+#include "tests/support/fixture.h"
+
+#include <cstdio>
+
+#include "nclink_cnc.h"
+#include "src/frame/attach.h"
+#include "src/frame/link.h"
+#include "src/frame/session.h"
+#include "src/platform/platform.h"
+
+namespace testsupport {
+
+const std::string& run_prefix() {
+    static const std::string prefix = [] {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "nclt%u_", plat::current_process_id());
+        return std::string(buf);
+    }();
+    return prefix;
+}
+
+void use_run_prefix() {
+    if (std::string(plat::object_prefix()) != run_prefix()) plat::set_object_prefix(run_prefix().c_str());
+}
+
+SimLibrary::SimLibrary(bool attach_now) {
+    use_run_prefix();
+    clock.controller = &ctrl;
+    clock.install();
+    sim::install_in_process(&ctrl);
+    if (attach_now) attach();
+}
+
+SimLibrary::~SimLibrary() {
+    detach();
+    sim::install_in_process(nullptr);
+    clock.uninstall();
+    plat::clear_faults();
+}
+
+void SimLibrary::attach() {
+    if (!attached) attached = frame::process_attach();
+}
+
+void SimLibrary::detach() {
+    if (attached) frame::process_detach(false);
+    attached = false;
+}
+
+void LibraryTest::SetUp() { lib = std::make_unique<SimLibrary>(); }
+void LibraryTest::TearDown() { lib.reset(); }
+
+uint16_t LibraryTest::open(uint32_t node) {
+    uint16_t h = 0;
+    EXPECT_EQ(cnc_allclibhndl2(node, &h), 0);
+    return h;
+}
+
+Holdings holdings() {
+    Holdings h{};
+    if (LibHandle* table = frame::handle_table()) {
+        for (int i = 0; i < frame::kHandleCount; ++i) h.slots_in_use += table[i].dwInUse ? 1 : 0;
+    }
+    for (uint16_t n = 0; n < frame::kNodeCount; ++n) h.connections += frame::node_connection_count(n);
+    h.device_refs = frame::device_ref_count();
+    h.heap_blocks = frame::lib_heap() != nullptr ? plat::heap_live_blocks(frame::lib_heap()) : 0;
+    h.named_objects = plat::open_object_count();
+    return h;
+}
+
+std::string describe(const Holdings& h) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "slots %d, connections %u, device refs %u, heap blocks %zu, named objects %zu",
+                  h.slots_in_use, h.connections, h.device_refs, h.heap_blocks, h.named_objects);
+    return buf;
+}
+
+bool is_link_error(int16_t r) { return r == -9 || r == -4 || r == -5 || r == -10 || r == -11; }
+
+void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& run, const SweepOptions& o) {
+    const Holdings before = holdings();
+    uint16_t h = 0;
+    ASSERT_EQ(cnc_allclibhndl2(o.node, &h), 0);
+    const uint64_t start = lib.ctrl.transfers;
+    run(h);
+    const uint64_t calls = lib.ctrl.transfers - start;
+    ASSERT_EQ(cnc_freelibhndl(h), 0);
+    ASSERT_EQ(holdings(), before) << describe(holdings());
+
+    for (uint64_t i = 1; i <= calls; i = i < o.dense ? i + 1 : i + o.stride) {
+        SCOPED_TRACE("link fails at call " + std::to_string(i) + " of " + std::to_string(calls));
+        ASSERT_EQ(cnc_allclibhndl2(o.node, &h), 0);
+        lib.ctrl.fail_link_after(i);
+        const int16_t r = run(h);
+        lib.ctrl.heal_link();
+        EXPECT_TRUE(is_link_error(r)) << "result " << r;
+        // The handle is dead from now on, and freeing it releases everything.
+        EXPECT_EQ(cnc_setmactype(h, 0), r);
+        ASSERT_EQ(cnc_freelibhndl(h), 0);
+        ASSERT_EQ(holdings(), before) << describe(holdings());
+    }
+}
+
+}  // namespace testsupport

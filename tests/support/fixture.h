@@ -1,0 +1,72 @@
+// Shared test fixtures: the library attached over an in-process simulated
+// controller, and the link-fault sweep that every export runs through.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sim/sim.h"
+
+namespace testsupport {
+
+// A per-run prefix for named objects, so parallel test runs never share them.
+const std::string& run_prefix();
+// Installs the prefix in the platform layer (idempotent).
+void use_run_prefix();
+
+// The library attached over a simulated controller with a virtual clock.
+struct SimLibrary {
+    explicit SimLibrary(bool attach_now = true);
+    ~SimLibrary();
+    void attach();
+    void detach();
+
+    sim::Controller ctrl;
+    sim::VirtualClock clock;
+    bool attached = false;
+};
+
+class LibraryTest : public ::testing::Test {
+   protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Opens a handle on a node and expects success.
+    uint16_t open(uint32_t node = 0);
+    sim::Controller& ctrl() { return lib->ctrl; }
+
+    std::unique_ptr<SimLibrary> lib;
+};
+
+// What the library holds right now: slots in use, node connections, link
+// references, heap blocks and named objects. Two snapshots compare equal when
+// nothing leaked.
+struct Holdings {
+    int slots_in_use;
+    uint32_t connections;
+    uint32_t device_refs;
+    size_t heap_blocks;
+    size_t named_objects;
+    bool operator==(const Holdings&) const = default;
+};
+Holdings holdings();
+std::string describe(const Holdings& h);
+
+bool is_link_error(int16_t result);
+
+// Runs `run` once on a fresh handle to count its driver calls, then again
+// with the link failing at call 1, 2, 3, ... of the export: every run must
+// give a link error, leave nothing held and free cleanly. Calls up to
+// `dense` are all tried, then every `stride`-th.
+struct SweepOptions {
+    uint32_t node = 0;
+    uint64_t dense = 200;
+    uint64_t stride = 97;
+};
+void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t handle)>& run,
+                      const SweepOptions& options = {});
+
+}  // namespace testsupport
