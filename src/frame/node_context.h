@@ -6,13 +6,65 @@
 #include <cstdint>
 
 constexpr int kMaxPaths = 10;
+constexpr int kMaxMailboxes = 5;
+constexpr int kMailboxClasses = 4;
+constexpr int kTableCacheSlots = 74;
+constexpr int kMaxPageBitmapWords = 256;
+constexpr int kMaxNumberRanges = 8;
+
+// A host copy of one controller descriptor.
+struct DescriptorRecord {
+    uint32_t dwEntryOffset;  // window offset of the entry
+    uint32_t dwWord4;
+    uint32_t dwLinkOffset;   // offset of the link word
+    uint32_t dwWord28;
+    uint16_t wWord2;
+    uint16_t wLinkSpace;     // space of the link word
+    uint16_t wWord26;
+    uint16_t wCount;
+    uint16_t wBlockSize;
+};
+
+struct MailboxAddress {
+    uint16_t wSpace;
+    uint16_t wWord;
+    uint32_t dwOffset;
+};
+
+// Address translation in the controller's paged memory region.
+struct PageMap {
+    uint32_t dwEntriesAddress;  // link address of data table 131; 0: no paged region
+    uint32_t dwPhysicalBase;
+    uint32_t dwSlotStride;
+    uint32_t dwLogicalBase;
+    uint32_t dwPageSize;
+    uint32_t dwEntryCount;
+    uint32_t dwBitmapAddress;
+    uint32_t dwBitmapWords;
+};
+
+struct NumberRange {
+    uint32_t dwFirst;
+    uint32_t dwLast;
+    uint16_t wKind;
+};
+
+// Per-path settings read at open.
+struct PathRecord {
+    uint8_t cEightDigitPrograms;
+    uint8_t cOffsetKind;
+    uint8_t cOffsetKind10;
+    uint8_t cPathTypeFlag;
+    uint32_t dwAxisFlags;  // per-axis background scaling bits
+    uint8_t Reserved[56];
+};
 
 struct NodeContext {
-    // Node limits and counts.
-    uint16_t wMaxAxes;             // maximum axes per path
-    uint16_t wMaxSpindles;         // maximum spindles per path
-    uint16_t wNodeLimit1;
-    uint16_t wNodeLimit2;
+    // 1. Node limits and counts.
+    uint16_t wMaxAxes;        // maximum axes per path (32, 48 or 72)
+    uint16_t wMaxSpindles;    // maximum spindles per path (8, 16 or 32)
+    uint16_t wNodeLimitB;
+    uint16_t wNodeLimitA;
     uint16_t wConst3;
     uint16_t wAxisTotal;
     uint16_t wServoAxisTotal;
@@ -20,10 +72,50 @@ struct NodeContext {
     uint16_t wPathCount;
     uint16_t wNodeWord;
     uint16_t wZero;
-    // Node flags and the capability word (dwExtFunc is its bit 0).
+    // 2. Type characters: the controller's type code, two path letters, two texts.
+    char cTypeCode[2];
+    char cPathLetters[2];
+    uint8_t NodeText1[4];
+    uint8_t NodeText2[4];
+    // 3. Node flags and the capability word (dwExtFunc is its bit 0).
     uint16_t wNodeFlags;
     uint16_t wCapability;
     uint16_t wCapabilityCopy;
-    // The two words a remote command reads back after a good open (3 and 0).
-    uint16_t wOpenWords[2];
+    uint16_t wModelKind;
+    // 4. Parameter flags.
+    uint32_t dwParamFlags;
+    uint32_t dwParamFlags2[3];
+    // 5. Per-path information.
+    uint16_t PathInfo[kMaxPaths][10];
+    // 6. Data-table directory.
+    uint16_t wDirSpace;
+    uint32_t dwDirOffset;
+    int32_t iDirStateCopy;
+    int32_t iDirCountCopy;
+    // 7. Transfer descriptors per path.
+    uint32_t dwTransferTableOffset[kMaxPaths];
+    uint16_t wTransferCount[kMaxPaths];
+    // 8. Mailbox addresses by class, path and index.
+    MailboxAddress MailboxAddressTable[kMailboxClasses][kMaxPaths][kMaxMailboxes];
+    // 9. DNC descriptor per path.
+    DescriptorRecord DncDescriptor[kMaxPaths];
+    // 10. Caches.
+    int32_t iAxisMaxCache;
+    int32_t iSpindleMaxCache;
+    uint32_t TableAddressCache[kTableCacheSlots];
+    PageMap Pages;
+    // 11. Settings and words of the open.
+    uint16_t wOpenWords[2];   // read back by a remote command after a good open (3 and 0)
+    uint16_t wCommandVariant;
+    uint32_t GraphicsRing[4];
+    uint32_t dwNodeReady;
+    uint16_t wNumberRangeCount;
+    NumberRange NumberRanges[kMaxNumberRanges];
+    uint16_t wHistoryFormat;
+    // Node settings read at open.
+    uint8_t cMacroWriteRemap;   // parameter writes of macro data go to the remapped command
+    uint8_t cFlag10Option;      // exchange flag 0x10 may be dropped with library option 32
+    // 12. Per-path records.
+    PathRecord Paths[kMaxPaths];
+    uint8_t cStatusParamByte;
 };

@@ -4,6 +4,7 @@
 
 #include "nclink_cnc.h"
 #include "src/frame/attach.h"
+#include "src/frame/guard.h"
 #include "src/frame/link.h"
 #include "src/frame/session.h"
 #include "src/platform/platform.h"
@@ -23,8 +24,11 @@ void use_run_prefix() {
     if (std::string(plat::object_prefix()) != run_prefix()) plat::set_object_prefix(run_prefix().c_str());
 }
 
-SimLibrary::SimLibrary(bool attach_now) {
+SimLibrary::SimLibrary(bool attach_now) : SimLibrary(sim::NodeModel{}, attach_now) {}
+
+SimLibrary::SimLibrary(const sim::NodeModel& model, bool attach_now) {
     use_run_prefix();
+    for (sim::NodeSim& n : ctrl.nodes) sim::build_node(n, model);
     clock.controller = &ctrl;
     clock.install();
     sim::install_in_process(&ctrl);
@@ -49,6 +53,13 @@ void SimLibrary::detach() {
 
 void LibraryTest::SetUp() { lib = std::make_unique<SimLibrary>(); }
 void LibraryTest::TearDown() { lib.reset(); }
+
+void LibraryTest::rebuild(const sim::NodeModel& model) {
+    lib.reset();
+    lib = std::make_unique<SimLibrary>(model);
+}
+
+LibHandle* record(uint16_t handle) { return frame::lookup_lib_handle(handle); }
 
 uint16_t LibraryTest::open(uint32_t node) {
     uint16_t h = 0;

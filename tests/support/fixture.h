@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "sim/model.h"
 #include "sim/sim.h"
+#include "src/frame/libhandle.h"
 
 namespace testsupport {
 
@@ -19,8 +21,11 @@ const std::string& run_prefix();
 void use_run_prefix();
 
 // The library attached over a simulated controller with a virtual clock.
+// Every node is laid out from `model` (by default one milling path with three
+// axes and one spindle).
 struct SimLibrary {
     explicit SimLibrary(bool attach_now = true);
+    explicit SimLibrary(const sim::NodeModel& model, bool attach_now = true);
     ~SimLibrary();
     void attach();
     void detach();
@@ -37,6 +42,8 @@ class LibraryTest : public ::testing::Test {
     // Opens a handle on a node and expects success.
     uint16_t open(uint32_t node = 0);
     sim::Controller& ctrl() { return lib->ctrl; }
+    // Replaces the library with one over a controller laid out from `model`.
+    void rebuild(const sim::NodeModel& model);
 
     std::unique_ptr<SimLibrary> lib;
 };
@@ -56,6 +63,9 @@ Holdings holdings();
 std::string describe(const Holdings& h);
 
 bool is_link_error(int16_t result);
+
+// The record behind a handle of the calling thread (readers take it).
+LibHandle* record(uint16_t handle);
 
 // Runs `run` once on a fresh handle to count its driver calls, then again
 // with the link failing at call 1, 2, 3, ... of the export: every run must

@@ -1,0 +1,721 @@
+// Linux implementation of the platform layer.
+//
+// Named objects are POSIX shared-memory segments. Unlike Windows objects they
+// outlive every process, so each segment starts with a small header (format
+// version, init state, kind, size) that lets an opener tell a finished object
+// from a half-made or stale one. A named mutex is such a segment holding a
+// robust, recursive, process-shared pthread mutex: the kernel's robust list
+// marks it abandoned when its holder (thread or process) dies.
+#include "src/platform/platform.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fault plan. The counters start when a plan is set.
+std::atomic<uint32_t> g_fail_alloc_at{0};
+std::atomic<uint32_t> g_alloc_count{0};
+std::atomic<bool> g_fail_mapping{false};
+std::atomic<uint32_t> g_fail_mutex_from{0};
+std::atomic<uint32_t> g_mutex_count{0};
+
+bool alloc_fault_hits() {
+    const uint32_t at = g_fail_alloc_at.load(std::memory_order_acquire);
+    if (at == 0) return false;
+    return g_alloc_count.fetch_add(1, std::memory_order_acq_rel) + 1 == at;
+}
+
+bool mutex_fault_hits() {
+    const uint32_t from = g_fail_mutex_from.load(std::memory_order_acquire);
+    if (from == 0) return false;
+    return g_mutex_count.fetch_add(1, std::memory_order_acq_rel) + 1 >= from;
+}
+
+// ---------------------------------------------------------------------------
+// Real time. The layer's own bounded waits use it even when a test has
+// installed a virtual clock: that clock drives the library's polling, not the
+// operating system's objects.
+void real_sleep_ms(uint32_t ms) {
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+uint64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+timespec realtime_deadline(uint32_t timeout_ms) {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec += static_cast<time_t>(timeout_ms / 1000);
+    t.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_sec += 1;
+        t.tv_nsec -= 1000000000L;
+    }
+    return t;
+}
+
+void real_sleep_thunk(void*, uint32_t ms) { real_sleep_ms(ms); }
+uint32_t real_tick_thunk(void*) { return static_cast<uint32_t>(monotonic_ms()); }
+
+std::atomic<void (*)(void*, uint32_t)> g_sleep{real_sleep_thunk};
+std::atomic<uint32_t (*)(void*)> g_tick{real_tick_thunk};
+std::atomic<void*> g_clock_ctx{nullptr};
+
+// ---------------------------------------------------------------------------
+// Names and the process-local registry of open objects.
+char g_prefix[128] = "";
+
+// A shm name is one path component after the leading '/'. '%' is escaped too,
+// so that "a/b" and "a%2Fb" stay two objects.
+std::string effective_name(const char* name) {
+    std::string raw = g_prefix;
+    raw += name ? name : "";
+    std::string out = "/";
+    for (char c : raw) {
+        if (c == '/') out += "%2F";
+        else if (c == '\\') out += "%5C";
+        else if (c == '%') out += "%25";
+        else out += c;
+    }
+    return out;
+}
+
+pthread_mutex_t g_registry_lock = PTHREAD_MUTEX_INITIALIZER;
+
+struct RegistryLock {
+    RegistryLock() { pthread_mutex_lock(&g_registry_lock); }
+    ~RegistryLock() { pthread_mutex_unlock(&g_registry_lock); }
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+};
+
+// Never destroyed: the frame's destructor function may still close objects
+// after static destructors have run. Guarded by g_registry_lock.
+std::map<std::string, std::size_t>& open_counts() {
+    static auto* counts = new std::map<std::string, std::size_t>;
+    return *counts;
+}
+
+// Returns false when the registry cannot grow (the caller then fails).
+bool registry_add(const std::string& name) {
+    try {
+        ++open_counts()[name];
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void registry_remove(const std::string& name) {
+    auto& counts = open_counts();
+    auto it = counts.find(name);
+    if (it == counts.end()) return;
+    if (--it->second == 0) counts.erase(it);
+}
+
+// ---------------------------------------------------------------------------
+// Segments: header + caller's bytes.
+struct SegmentHeader {
+    uint32_t version;     // layout of this header; another value: the segment is replaced
+    uint32_t init_state;  // moved by the creator only: 0 made, 1 being set up, 2 ready
+    uint32_t kind;        // mapping or mutex, so that neither opens the other's segment
+    uint32_t size;        // the caller's bytes
+};
+constexpr uint32_t kSegmentVersion = 1;
+constexpr uint32_t kInitMade = 0;
+constexpr uint32_t kInitBusy = 1;
+constexpr uint32_t kInitReady = 2;
+constexpr uint32_t kKindMapping = 1;
+constexpr uint32_t kKindMutex = 2;
+// Keeps the caller's bytes on a cache line of their own.
+constexpr std::size_t kHeaderBytes = 64;
+static_assert(sizeof(SegmentHeader) <= kHeaderBytes);
+// How long an opener waits for a creator to finish before it calls the
+// segment stale. Setting up takes microseconds; a creator that has not
+// finished by then has died.
+constexpr uint64_t kInitWaitMs = 1000;
+constexpr mode_t kObjectMode = 0660;
+
+struct Segment {
+    void* base = nullptr;
+    std::size_t bytes = 0;
+    uint32_t size = 0;  // the caller's bytes
+};
+
+void* caller_bytes(const Segment& s) { return static_cast<unsigned char*>(s.base) + kHeaderBytes; }
+
+enum class OpenResult { Ok, Absent, Mismatch, Stale, Failed };
+
+// Opens a finished segment of this kind. size 0 accepts any size. On Stale,
+// *stale_ino names the object found, for replace_stale.
+OpenResult open_segment(const std::string& name, uint32_t kind, uint32_t size, Segment* out, ino_t* stale_ino) {
+    const uint64_t deadline = monotonic_ms() + kInitWaitMs;
+    for (;;) {
+        const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (fd < 0) return errno == ENOENT ? OpenResult::Absent : OpenResult::Failed;
+        struct stat st{};
+        if (fstat(fd, &st) != 0) {
+            close(fd);
+            return OpenResult::Failed;
+        }
+        // Too small for a header: the creator has not sized it yet.
+        if (static_cast<std::size_t>(st.st_size) >= kHeaderBytes) {
+            const std::size_t bytes = static_cast<std::size_t>(st.st_size);
+            void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (base == MAP_FAILED) {
+                close(fd);
+                return OpenResult::Failed;
+            }
+            auto* h = static_cast<SegmentHeader*>(base);
+            if (std::atomic_ref<uint32_t>(h->init_state).load(std::memory_order_acquire) == kInitReady) {
+                close(fd);
+                OpenResult r = OpenResult::Ok;
+                if (h->version != kSegmentVersion || bytes != kHeaderBytes + h->size) r = OpenResult::Stale;
+                else if (h->kind != kind || (size != 0 && h->size != size)) r = OpenResult::Mismatch;
+                if (r != OpenResult::Ok) {
+                    munmap(base, bytes);
+                    *stale_ino = st.st_ino;
+                    return r;
+                }
+                out->base = base;
+                out->bytes = bytes;
+                out->size = h->size;
+                return OpenResult::Ok;
+            }
+            munmap(base, bytes);
+        }
+        close(fd);
+        if (monotonic_ms() >= deadline) {
+            *stale_ino = st.st_ino;
+            return OpenResult::Stale;
+        }
+        real_sleep_ms(1);
+    }
+}
+
+// Removes the name when it still denotes the stale object `ino`. Replacers
+// serialise on an flock of that object, so a second replacer that saw the same
+// stale object finds the name gone (or taken by a new segment) and leaves it.
+void replace_stale(const std::string& name, ino_t ino) {
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && st.st_ino == ino && flock(fd, LOCK_EX) == 0) {
+        const int again = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (again >= 0) {
+            struct stat now{};
+            if (fstat(again, &now) == 0 && now.st_ino == ino) shm_unlink(name.c_str());
+            close(again);
+        }
+        flock(fd, LOCK_UN);
+    }
+    close(fd);
+}
+
+enum class CreateResult { Ok, Exists, Failed };
+
+using SegmentInit = bool (*)(void* bytes);
+
+CreateResult create_segment(const std::string& name, uint32_t kind, uint32_t size, SegmentInit init, Segment* out) {
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
+    if (fd < 0) return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
+    const std::size_t bytes = kHeaderBytes + size;
+    // The umask has narrowed the mode given to shm_open.
+    void* base = MAP_FAILED;
+    if (fchmod(fd, kObjectMode) == 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0)
+        base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (base == MAP_FAILED) {
+        shm_unlink(name.c_str());
+        return CreateResult::Failed;
+    }
+    auto* h = static_cast<SegmentHeader*>(base);
+    std::atomic_ref<uint32_t> state(h->init_state);
+    uint32_t expected = kInitMade;
+    state.compare_exchange_strong(expected, kInitBusy, std::memory_order_acq_rel);
+    h->version = kSegmentVersion;
+    h->kind = kind;
+    h->size = size;
+    Segment s{base, bytes, size};
+    if (init && !init(caller_bytes(s))) {
+        munmap(base, bytes);
+        shm_unlink(name.c_str());
+        return CreateResult::Failed;
+    }
+    state.store(kInitReady, std::memory_order_release);
+    *out = s;
+    return CreateResult::Ok;
+}
+
+// Create-or-open with the replacement of stale segments. A few rounds cover
+// the races with other processes creating or replacing the same name.
+bool create_or_open_segment(const std::string& name, uint32_t kind, uint32_t size, SegmentInit init, Segment* out,
+                            bool* created) {
+    for (int round = 0; round < 4; ++round) {
+        ino_t stale = 0;
+        switch (open_segment(name, kind, size, out, &stale)) {
+            case OpenResult::Ok:
+                *created = false;
+                return true;
+            case OpenResult::Mismatch:
+            case OpenResult::Failed:
+                return false;
+            case OpenResult::Stale:
+                replace_stale(name, stale);
+                continue;
+            case OpenResult::Absent:
+                break;
+        }
+        switch (create_segment(name, kind, size, init, out)) {
+            case CreateResult::Ok:
+                *created = true;
+                return true;
+            case CreateResult::Exists:
+                continue;
+            case CreateResult::Failed:
+                return false;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Thread exit hook.
+std::atomic<ThreadExitCallback> g_thread_exit{nullptr};
+
+struct ThreadExitSentinel {
+    bool armed = false;
+    ~ThreadExitSentinel() {
+        if (!armed) return;
+        armed = false;
+        if (ThreadExitCallback cb = g_thread_exit.load(std::memory_order_acquire)) cb(current_thread_id());
+    }
+};
+thread_local ThreadExitSentinel t_exit_sentinel;
+
+std::atomic<uint16_t> g_code_page{0};
+constexpr uint16_t kDefaultCodePage = 1252;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Critical section.
+static_assert(sizeof(pthread_mutex_t) <= sizeof(CriticalSection::storage));
+static_assert(alignof(pthread_mutex_t) <= alignof(CriticalSection));
+
+static pthread_mutex_t* cs_mutex(CriticalSection* cs) { return reinterpret_cast<pthread_mutex_t*>(cs->storage); }
+
+void cs_init(CriticalSection* cs) {
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(new (cs->storage) pthread_mutex_t, &attr);
+    pthread_mutexattr_destroy(&attr);
+}
+
+void cs_enter(CriticalSection* cs) { pthread_mutex_lock(cs_mutex(cs)); }
+
+bool cs_enter_timed(CriticalSection* cs, uint32_t timeout_ms) {
+    if (timeout_ms == 0) return pthread_mutex_trylock(cs_mutex(cs)) == 0;
+    if (timeout_ms == kInfinite) return pthread_mutex_lock(cs_mutex(cs)) == 0;
+    const timespec deadline = realtime_deadline(timeout_ms);
+    int rc;
+    while ((rc = pthread_mutex_timedlock(cs_mutex(cs), &deadline)) == EINTR) {
+    }
+    return rc == 0;
+}
+
+void cs_leave(CriticalSection* cs) { pthread_mutex_unlock(cs_mutex(cs)); }
+
+void cs_delete(CriticalSection* cs) { pthread_mutex_destroy(cs_mutex(cs)); }
+
+// ---------------------------------------------------------------------------
+// Private heap. Blocks are kept on a list so that heap_destroy frees what is
+// left, as destroying a Windows heap does.
+struct BlockLink {
+    BlockLink* prev;
+    BlockLink* next;
+};
+static_assert(sizeof(BlockLink) % alignof(std::max_align_t) == 0, "keeps malloc's alignment for the caller");
+
+struct Heap {
+    pthread_mutex_t lock;
+    BlockLink blocks;  // list head
+    std::size_t live;
+};
+
+Heap* heap_create() {
+    auto* heap = static_cast<Heap*>(std::malloc(sizeof(Heap)));
+    if (!heap) return nullptr;
+    pthread_mutex_init(&heap->lock, nullptr);
+    heap->blocks.prev = heap->blocks.next = &heap->blocks;
+    heap->live = 0;
+    return heap;
+}
+
+void* heap_alloc(Heap* heap, std::size_t bytes, bool zero) {
+    if (!heap || alloc_fault_hits()) return nullptr;
+    if (bytes > SIZE_MAX - sizeof(BlockLink)) return nullptr;
+    const std::size_t total = sizeof(BlockLink) + bytes;
+    auto* link = static_cast<BlockLink*>(zero ? std::calloc(1, total) : std::malloc(total));
+    if (!link) return nullptr;
+    pthread_mutex_lock(&heap->lock);
+    link->prev = &heap->blocks;
+    link->next = heap->blocks.next;
+    heap->blocks.next->prev = link;
+    heap->blocks.next = link;
+    ++heap->live;
+    pthread_mutex_unlock(&heap->lock);
+    return link + 1;
+}
+
+void heap_free(Heap* heap, void* block) {
+    if (!heap || !block) return;
+    BlockLink* link = static_cast<BlockLink*>(block) - 1;
+    pthread_mutex_lock(&heap->lock);
+    link->prev->next = link->next;
+    link->next->prev = link->prev;
+    --heap->live;
+    pthread_mutex_unlock(&heap->lock);
+    std::free(link);
+}
+
+void heap_destroy(Heap* heap) {
+    if (!heap) return;
+    for (BlockLink* link = heap->blocks.next; link != &heap->blocks;) {
+        BlockLink* next = link->next;
+        std::free(link);
+        link = next;
+    }
+    pthread_mutex_destroy(&heap->lock);
+    std::free(heap);
+}
+
+std::size_t heap_live_blocks(Heap* heap) {
+    if (!heap) return 0;
+    pthread_mutex_lock(&heap->lock);
+    const std::size_t live = heap->live;
+    pthread_mutex_unlock(&heap->lock);
+    return live;
+}
+
+// ---------------------------------------------------------------------------
+// Named mapping.
+struct Mapping {
+    std::string name;
+    Segment segment;
+};
+
+static Mapping* finish_mapping(const std::string& name, const Segment& s, void** view) {
+    Mapping* m = new (std::nothrow) Mapping;
+    bool ok = m != nullptr;
+    if (ok) {
+        try {
+            m->name = name;
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (ok) {
+        RegistryLock lock;
+        ok = registry_add(name);
+    }
+    if (!ok) {
+        delete m;
+        munmap(s.base, s.bytes);
+        return nullptr;
+    }
+    m->segment = s;
+    *view = caller_bytes(s);
+    return m;
+}
+
+Mapping* mapping_create_or_open(const char* name, uint32_t size, void** view, bool* created) {
+    if (!name || !view || size == 0 || g_fail_mapping.load(std::memory_order_acquire)) return nullptr;
+    if (size > UINT32_MAX - kHeaderBytes) return nullptr;
+    try {
+        const std::string n = effective_name(name);
+        Segment s;
+        bool made = false;
+        if (!create_or_open_segment(n, kKindMapping, size, nullptr, &s, &made)) return nullptr;
+        Mapping* m = finish_mapping(n, s, view);
+        if (m && created) *created = made;
+        return m;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+Mapping* mapping_open_existing(const char* name, uint32_t size, void** view, uint32_t* size_out) {
+    if (!name || !view) return nullptr;
+    try {
+        const std::string n = effective_name(name);
+        Segment s;
+        ino_t stale = 0;
+        if (open_segment(n, kKindMapping, size, &s, &stale) != OpenResult::Ok) return nullptr;
+        Mapping* m = finish_mapping(n, s, view);
+        if (m && size_out) *size_out = s.size;
+        return m;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void mapping_close(Mapping* mapping) {
+    if (!mapping) return;
+    munmap(mapping->segment.base, mapping->segment.bytes);
+    {
+        RegistryLock lock;
+        registry_remove(mapping->name);
+    }
+    delete mapping;
+}
+
+void mapping_unlink(const char* name) {
+    try {
+        shm_unlink(effective_name(name).c_str());
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Named mutex. All opens of one name in this process share one record and one
+// view: the robust list that the kernel walks at thread exit points into the
+// view, so a view must stay mapped while any thread of ours may hold the mutex.
+struct NamedMutex {
+    std::string name;
+    Segment segment;
+    std::size_t opens;               // under g_registry_lock
+    std::atomic<std::size_t> holds;  // successful waits minus releases, all threads
+};
+
+namespace {
+
+std::map<std::string, NamedMutex*>& open_mutexes() {
+    static auto* mutexes = new std::map<std::string, NamedMutex*>;
+    return *mutexes;
+}
+
+pthread_mutex_t* named_pthread_mutex(NamedMutex* m) { return static_cast<pthread_mutex_t*>(caller_bytes(m->segment)); }
+
+bool init_shared_mutex(void* bytes) {
+    pthread_mutexattr_t attr;
+    if (pthread_mutexattr_init(&attr) != 0) return false;
+    const bool ok = pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
+                    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+                    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+                    pthread_mutex_init(static_cast<pthread_mutex_t*>(bytes), &attr) == 0;
+    pthread_mutexattr_destroy(&attr);
+    return ok;
+}
+
+}  // namespace
+
+NamedMutex* mutex_create_or_open(const char* name) {
+    if (!name || mutex_fault_hits()) return nullptr;
+    try {
+        const std::string n = effective_name(name);
+        RegistryLock lock;
+        auto& mutexes = open_mutexes();
+        auto it = mutexes.find(n);
+        if (it != mutexes.end()) {
+            if (!registry_add(n)) return nullptr;
+            ++it->second->opens;
+            return it->second;
+        }
+        Segment s;
+        bool created = false;
+        if (!create_or_open_segment(n, kKindMutex, sizeof(pthread_mutex_t), init_shared_mutex, &s, &created))
+            return nullptr;
+        auto* m = new (std::nothrow) NamedMutex;
+        bool ok = m != nullptr;
+        if (ok) {
+            try {
+                m->name = n;
+                mutexes[n] = m;
+            } catch (...) {
+                ok = false;
+            }
+        }
+        if (ok && !registry_add(n)) {
+            mutexes.erase(n);
+            ok = false;
+        }
+        if (!ok) {
+            delete m;
+            munmap(s.base, s.bytes);
+            return nullptr;
+        }
+        m->segment = s;
+        m->opens = 1;
+        m->holds.store(0, std::memory_order_relaxed);
+        return m;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+WaitResult mutex_wait(NamedMutex* mutex, uint32_t timeout_ms) {
+    if (!mutex) return WaitResult::Failed;
+    pthread_mutex_t* pm = named_pthread_mutex(mutex);
+    int rc;
+    if (timeout_ms == 0) {
+        rc = pthread_mutex_trylock(pm);
+    } else if (timeout_ms == kInfinite) {
+        rc = pthread_mutex_lock(pm);
+    } else {
+        const timespec deadline = realtime_deadline(timeout_ms);
+        while ((rc = pthread_mutex_timedlock(pm, &deadline)) == EINTR) {
+        }
+    }
+    switch (rc) {
+        case 0:
+            mutex->holds.fetch_add(1, std::memory_order_relaxed);
+            return WaitResult::Acquired;
+        case EOWNERDEAD:
+            // Held now; mark it usable again, as a Windows wait on an
+            // abandoned mutex does.
+            if (pthread_mutex_consistent(pm) != 0) {
+                pthread_mutex_unlock(pm);
+                return WaitResult::Failed;
+            }
+            mutex->holds.fetch_add(1, std::memory_order_relaxed);
+            return WaitResult::Abandoned;
+        case EBUSY:
+        case ETIMEDOUT:
+            return WaitResult::Timeout;
+        default:
+            return WaitResult::Failed;
+    }
+}
+
+bool mutex_release(NamedMutex* mutex) {
+    if (!mutex) return false;
+    if (pthread_mutex_unlock(named_pthread_mutex(mutex)) != 0) return false;
+    mutex->holds.fetch_sub(1, std::memory_order_relaxed);
+    return true;
+}
+
+void mutex_close(NamedMutex* mutex) {
+    if (!mutex) return;
+    RegistryLock lock;
+    registry_remove(mutex->name);
+    if (--mutex->opens != 0) return;
+    open_mutexes().erase(mutex->name);
+    // A hold that outlives the last close keeps its view: the robust list
+    // still points into it. The view (one page) is left mapped.
+    if (mutex->holds.load(std::memory_order_relaxed) == 0) munmap(mutex->segment.base, mutex->segment.bytes);
+    delete mutex;
+}
+
+void mutex_unlink(const char* name) {
+    try {
+        shm_unlink(effective_name(name).c_str());
+    } catch (...) {
+    }
+}
+
+std::size_t open_object_count() {
+    RegistryLock lock;
+    std::size_t total = 0;
+    for (const auto& entry : open_counts()) total += entry.second;
+    return total;
+}
+
+bool object_is_open(const char* name) {
+    if (!name) return false;
+    try {
+        const std::string n = effective_name(name);
+        RegistryLock lock;
+        return open_counts().count(n) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+void set_object_prefix(const char* prefix) {
+    std::strncpy(g_prefix, prefix ? prefix : "", sizeof(g_prefix) - 1);
+    g_prefix[sizeof(g_prefix) - 1] = '\0';
+}
+
+const char* object_prefix() { return g_prefix; }
+
+uint32_t atomic_inc(volatile uint32_t* value) { return __atomic_add_fetch(value, 1u, __ATOMIC_SEQ_CST); }
+uint32_t atomic_dec(volatile uint32_t* value) { return __atomic_sub_fetch(value, 1u, __ATOMIC_SEQ_CST); }
+
+// ---------------------------------------------------------------------------
+void install_clock(const Clock* clock) {
+    if (clock && clock->sleep_ms && clock->tick_ms) {
+        g_clock_ctx.store(clock->ctx, std::memory_order_release);
+        g_sleep.store(clock->sleep_ms, std::memory_order_release);
+        g_tick.store(clock->tick_ms, std::memory_order_release);
+    } else {
+        g_sleep.store(real_sleep_thunk, std::memory_order_release);
+        g_tick.store(real_tick_thunk, std::memory_order_release);
+        g_clock_ctx.store(nullptr, std::memory_order_release);
+    }
+}
+
+void sleep_ms(uint32_t ms) { g_sleep.load(std::memory_order_acquire)(g_clock_ctx.load(std::memory_order_acquire), ms); }
+
+uint32_t tick_ms() { return g_tick.load(std::memory_order_acquire)(g_clock_ctx.load(std::memory_order_acquire)); }
+
+uint32_t current_thread_id() { return static_cast<uint32_t>(gettid()); }
+
+uint32_t current_process_id() { return static_cast<uint32_t>(getpid()); }
+
+bool process_alive(uint32_t pid) {
+    // 0 and values that turn negative as a pid_t would address process groups.
+    if (pid == 0 || pid > static_cast<uint32_t>(INT_MAX)) return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// 0 means "not set": the default applies again.
+uint16_t ansi_code_page() {
+    const uint16_t set = g_code_page.load(std::memory_order_relaxed);
+    return set != 0 ? set : kDefaultCodePage;
+}
+
+void set_ansi_code_page(uint16_t code_page) { g_code_page.store(code_page, std::memory_order_relaxed); }
+
+// ---------------------------------------------------------------------------
+void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store(callback, std::memory_order_release); }
+
+void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
+
+// ---------------------------------------------------------------------------
+void set_faults(const Faults& faults) {
+    g_alloc_count.store(0, std::memory_order_relaxed);
+    g_mutex_count.store(0, std::memory_order_relaxed);
+    g_fail_mapping.store(faults.fail_mapping, std::memory_order_release);
+    g_fail_mutex_from.store(faults.fail_mutex_from, std::memory_order_release);
+    g_fail_alloc_at.store(faults.fail_alloc_at, std::memory_order_release);
+}
+
+void clear_faults() { set_faults(Faults{0, false, 0}); }
+
+}  // namespace plat

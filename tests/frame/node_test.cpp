@@ -1,0 +1,284 @@
+// Node connection and initialisation from the controller, node queries and
+// board mailbox discovery.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "nclink_cnc.h"
+#include "src/frame/attach.h"
+#include "src/frame/boards.h"
+#include "src/frame/guard.h"
+#include "src/frame/queries.h"
+#include "src/frame/session.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+using testsupport::holdings;
+using testsupport::LibraryTest;
+using testsupport::record;
+
+class NodeTest : public LibraryTest {
+   protected:
+    // Opens a handle on a controller laid out from `model` after `arrange`.
+    int16_t open_on(const sim::NodeModel& model, const std::function<void(sim::NodeSim&)>& arrange = {}) {
+        rebuild(model);
+        if (arrange) arrange(ctrl().nodes[0]);
+        before = holdings();
+        handle = 0;
+        return cnc_allclibhndl2(0, &handle);
+    }
+    NodeContext* context() { return frame::node_context_of(0); }
+    testsupport::Holdings before{};
+    uint16_t handle = 0;
+};
+
+TEST_F(NodeTest, ATwoPathLatheIsReadIntoTheNodeContext) {
+    sim::NodeModel m = sim::make_node(2, 3, 1, true);
+    m.paths[1].axes = 4;
+    m.paths[0].word48 = 1;
+    m.paths[1].word40 = 6;
+    ASSERT_EQ(open_on(m), 0);
+    const NodeContext* ctx = context();
+    EXPECT_EQ(ctx->wPathCount, 2);
+    EXPECT_EQ(ctx->wAxisTotal, 7);
+    EXPECT_EQ(ctx->wSpindleTotal, 2);
+    EXPECT_EQ(ctx->wMaxAxes, 32);
+    EXPECT_EQ(ctx->wMaxSpindles, 8);
+    EXPECT_EQ(ctx->wNodeLimitA, 4);
+    EXPECT_EQ(ctx->wNodeLimitB, 12);
+    EXPECT_EQ(ctx->cTypeCode[0], '3');
+    EXPECT_EQ(ctx->cTypeCode[1], '0');
+    EXPECT_EQ(std::string(ctx->cPathLetters, 2), "TT");
+    EXPECT_EQ(ctx->PathInfo[0][0], 0x2054);
+    EXPECT_EQ(ctx->PathInfo[1][3], 4);
+    EXPECT_EQ(ctx->PathInfo[1][6], 7);
+    EXPECT_EQ(ctx->PathInfo[0][7], 1);
+    EXPECT_EQ(ctx->wNodeFlags, 2 | 1);
+    EXPECT_EQ(ctx->dwNodeReady, 1u);
+    EXPECT_EQ(ctx->wOpenWords[0], 3);
+    EXPECT_EQ(record(handle)->dwExtFunc, 1u);
+    // Every path gets the mailbox addresses of the four classes.
+    for (int c = 0; c < 4; ++c) {
+        for (int p = 0; p < 2; ++p) {
+            EXPECT_EQ(ctx->MailboxAddressTable[c][p][4].wSpace, sim::kMailboxSpace);
+            EXPECT_EQ(ctx->MailboxAddressTable[c][p][4].wWord, 4);
+        }
+    }
+    EXPECT_EQ(ctx->MailboxAddressTable[1][0][2].dwOffset, (1u * 8 + 2) * 0x2000);
+
+    uint16_t path = 0, count = 0;
+    EXPECT_EQ(cnc_setpath(handle, 0), 0);
+    EXPECT_EQ(cnc_getpath(handle, &path, &count), 0);
+    EXPECT_EQ(path, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(cnc_setpath(handle, 2), 0);
+    EXPECT_EQ(cnc_setpath(handle, 3), 11);
+    EXPECT_EQ(cnc_getpath(handle, &path, &count), 0);
+    EXPECT_EQ(path, 2);
+    cnc_freelibhndl(handle);
+}
+
+TEST_F(NodeTest, LimitsAndLettersFollowTheController) {
+    struct Case {
+        const char* what;
+        int32_t axis_max, spindle_max;
+        bool table_166;
+        uint32_t model_word;
+        int paths;
+        uint16_t max_axes, max_spindles, limit_a, limit_b;
+        const char* letters;
+        uint16_t flags;
+    } const cases[] = {
+        {"40 axes", 40, 8, true, 1, 1, 48, 8, 4, 12, " M", 2},
+        {"80 axes", 80, 8, true, 1, 1, 32, 8, 4, 12, " M", 2},
+        {"72 axes, 20 spindles", 72, 20, true, 1, 1, 72, 32, 4, 12, " M", 2},
+        {"no table 166", 32, 0, false, 1, 1, 32, 8, 3, 10, " M", 2},
+        {"model kind 4", 32, 8, true, 10, 2, 32, 8, 4, 12, " L", 2},
+        {"three paths", 32, 8, true, 1, 3, 32, 8, 4, 12, "MM", 2 | 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sim::NodeModel m = sim::make_node(k.paths, 3, 1);
+        m.axis_max = k.axis_max;
+        m.spindle_max = k.spindle_max;
+        m.table_166 = k.table_166;
+        m.model_word = k.model_word;
+        ASSERT_EQ(open_on(m), 0);
+        const NodeContext* ctx = context();
+        EXPECT_EQ(ctx->wMaxAxes, k.max_axes);
+        EXPECT_EQ(ctx->wMaxSpindles, k.max_spindles);
+        EXPECT_EQ(ctx->wNodeLimitA, k.limit_a);
+        EXPECT_EQ(ctx->wNodeLimitB, k.limit_b);
+        EXPECT_EQ(std::string(ctx->cPathLetters, 2), k.letters);
+        EXPECT_EQ(ctx->wNodeFlags, k.flags);
+        if (k.model_word == 10) EXPECT_EQ(ctx->PathInfo[1][0], 0x2000 | 'L');
+        cnc_freelibhndl(handle);
+    }
+}
+
+TEST_F(NodeTest, AClassWithFewerMailboxesLeavesTheRestEmpty) {
+    sim::NodeModel m;
+    m.mailboxes_per_class = 3;
+    ASSERT_EQ(open_on(m), 0);
+    EXPECT_NE(context()->MailboxAddressTable[1][0][2].wSpace, 0);
+    EXPECT_EQ(context()->MailboxAddressTable[1][0][3].wSpace, 0);
+    EXPECT_EQ(context()->MailboxAddressTable[1][0][4].dwOffset, 0u);
+    cnc_freelibhndl(handle);
+}
+
+TEST_F(NodeTest, MissingOrOversizedControllerDataFailsTheOpenAndReleasesEverything) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::NodeModel&)> model;
+        std::function<void(sim::NodeSim&)> arrange;
+    };
+    const Case cases[] = {
+        {"no node configuration", {}, [](sim::NodeSim& n) { sim::remove_table(n, 0); }},
+        {"no path configuration", {}, [](sim::NodeSim& n) { sim::remove_table(n, 40); }},
+        {"directory count too small", {}, [](sim::NodeSim& n) { sim::set_directory_count(n, 40); }},
+        {"eleven paths", [](sim::NodeModel& m) { m = sim::make_node(11, 1, 1); }, {}},
+        {"six mailboxes a class", [](sim::NodeModel& m) { m.mailboxes_per_class = 6; }, {}},
+        {"73 axes on a path", [](sim::NodeModel& m) { m.paths[0].axes = 73; }, {}},
+        {"33 spindles on a path", [](sim::NodeModel& m) { m.paths[0].spindles = 33; }, {}},
+        {"page entries past the bitmap",
+         {},
+         [](sim::NodeSim& n) {
+             sim::add_table(n, 135, 32);
+             sim::add_table(n, 131, 32);
+             sim::table_put_u32(n, 135, 16, 0x1000);
+             sim::table_put_u32(n, 135, 20, 8193);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sim::NodeModel m;
+        if (k.model) k.model(m);
+        EXPECT_EQ(open_on(m, k.arrange), -7);
+        EXPECT_EQ(holdings(), before) << testsupport::describe(holdings());
+        EXPECT_EQ(frame::node_context_of(0), nullptr);
+        EXPECT_EQ(ctrl().devices_open, 0);
+    }
+}
+
+TEST_F(NodeTest, ARestartedControllerIsReadAgainUnlessAnotherHandleIsBusy) {
+    ASSERT_EQ(open_on(sim::NodeModel{}), 0);
+    const uint16_t old_handle = handle;
+    ctrl().restart(0);
+    record(old_handle)->dwBusy = 1;  // as if an export ran on it
+    uint16_t fresh = 0;
+    EXPECT_EQ(cnc_allclibhndl2(0, &fresh), -1);
+    record(old_handle)->dwBusy = 0;
+    sim::table_put_u32(ctrl().nodes[0], 0, 8, 5);  // the restarted controller reports more axes
+    ASSERT_EQ(cnc_allclibhndl2(0, &fresh), 0);
+    EXPECT_EQ(context()->wAxisTotal, 5);
+    uint16_t type = 0;
+    EXPECT_EQ(cnc_getmactype(old_handle, &type), -8);
+    EXPECT_EQ(cnc_getmactype(fresh, &type), 0);
+    cnc_freelibhndl(old_handle);
+    cnc_freelibhndl(fresh);
+}
+
+TEST_F(NodeTest, QueriesOverTheCurrentPath) {
+    sim::NodeModel m = sim::make_node(2, 10, 6);
+    m.paths[1].lathe = true;
+    ASSERT_EQ(open_on(m), 0);
+    LibHandle* h = record(handle);
+    EXPECT_EQ(frame::query_path_axis_count(h), 10);
+    EXPECT_EQ(frame::query_path_spindle_count(h), 6);
+    EXPECT_EQ(frame::query_path_kind_code(h), frame::kKindCodeM);
+    h->cLibOpt0 = 1;
+    EXPECT_EQ(frame::query_path_axis_count(h), 8);
+    EXPECT_EQ(frame::query_path_spindle_count(h), 4);
+    EXPECT_EQ(frame::query_max_axes_compat(h), 8);
+    h->cLibOpt0 = 0;
+    EXPECT_EQ(frame::query_program_digits(h), 4);
+    context()->Paths[0].cEightDigitPrograms = 1;
+    EXPECT_EQ(frame::query_program_digits(h), 8);
+    EXPECT_EQ(frame::query_path_type_w(h), 0);
+    frame::select_path(h, 2);
+    EXPECT_EQ(frame::get_path_type_code(h), 0x2054);
+
+    // Transfer descriptors.
+    frame::TransferDescriptor d{};
+    EXPECT_EQ(frame::read_transfer_descriptor(h, 0, &d), -7);
+    cnc_freelibhndl(handle);
+    sim::NodeModel with_descriptors;
+    with_descriptors.transfer_descriptor_count = 2;
+    ASSERT_EQ(open_on(with_descriptors, [](sim::NodeSim& n) {
+                  n.win_put_u16(0x14000, 7);
+                  n.win_put_u32(0x14004, 0x1234);
+                  n.win_put_u16(0x14008, 7);
+              }),
+              0);
+    h = record(handle);
+    frame::reset_call_context(h);
+    EXPECT_EQ(frame::read_transfer_descriptor(h, 0, &d), 0);
+    EXPECT_EQ(d.wWord0, 7);
+    EXPECT_EQ(d.dwOffset, 0x1234u);
+    EXPECT_EQ(frame::read_transfer_descriptor(h, 1, &d), 6);  // offset word 0
+    EXPECT_EQ(frame::read_transfer_descriptor(h, 2, &d), -7);
+    cnc_freelibhndl(handle);
+}
+
+TEST_F(NodeTest, BoardMailboxesComeFromTheControllerDirectory) {
+    // Directory at 0x604000 (space 0): level, board table at +0x100, extended
+    // table at +0x400 from it. Words lie as big-endian halves.
+    auto arrange = [](uint32_t level, uint16_t count) {
+        return [=](sim::NodeSim& n) {
+            n.put_u32(0, 0x604000 + 0, level);
+            n.put_u32(0, 0x604000 + 32, 0x100);
+            n.put_u32(0, 0x604000 + 36, 0x400);
+            const uint32_t table = 0x604100;
+            n.put_u16(0, table, count);
+            for (int a = 0; a < 4; ++a) n.put_u32(0, table + 16 + 112 * a + 16 * 4, 0x81000000u + a);
+            n.put_u32(0, table + 0x400 + 128 + 16 * 4, 0x82000006u);
+        };
+    };
+    ASSERT_EQ(open_on(sim::NodeModel{}, arrange(9, 1)), 0);
+    const LibHandle* h = record(handle);
+    EXPECT_EQ(h->wBoardNo, 5);
+    EXPECT_EQ(h->qwBoardMailbox[0], 0x81000000u);
+    EXPECT_EQ(h->qwBoardMailbox[3], 0x81000003u);
+    EXPECT_EQ(h->qwBoardMailbox[4], 0x82000006u);
+    cnc_freelibhndl(handle);
+
+    ASSERT_EQ(open_on(sim::NodeModel{}, arrange(8, 1)), 0);
+    EXPECT_EQ(record(handle)->qwBoardMailbox[1], 0x81000001u);
+    EXPECT_EQ(record(handle)->qwBoardMailbox[4], 0u);
+    cnc_freelibhndl(handle);
+
+    ASSERT_EQ(open_on(sim::NodeModel{}, arrange(9, 0)), 0);
+    for (uint64_t a : record(handle)->qwBoardMailbox) EXPECT_EQ(a, 0u);
+    cnc_freelibhndl(handle);
+}
+
+TEST_F(NodeTest, TheFullOpenPassesTheLinkFaultSweep) {
+    rebuild(sim::make_node(2, 3, 1));
+    const testsupport::Holdings start = holdings();
+    uint64_t calls = 0;
+    {
+        const uint64_t t0 = ctrl().transfers;
+        uint16_t h = 0;
+        ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
+        calls = ctrl().transfers - t0;
+        cnc_freelibhndl(h);
+    }
+    for (uint64_t i = 1; i <= calls; i = i < 200 ? i + 1 : i + 37) {
+        SCOPED_TRACE(i);
+        ctrl().fail_link_after(i);
+        uint16_t h = 0;
+        const int16_t r = cnc_allclibhndl2(0, &h);
+        ctrl().heal_link();
+        if (r == 0) {
+            cnc_freelibhndl(h);
+        } else {
+            EXPECT_TRUE(testsupport::is_link_error(r) || r == -3) << r;
+        }
+        ASSERT_EQ(holdings(), start) << testsupport::describe(holdings());
+    }
+}
+
+}  // namespace
