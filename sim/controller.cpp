@@ -166,6 +166,8 @@ bool Controller::serve_read(uint32_t address, uint32_t node, void* buffer, uint3
                 if (i + 1 < length) out[i + 1] = static_cast<uint8_t>(v >> 8);
             }
         } else {
+            n.mailboxes.step(n);
+            n.mailboxes.before_read(n, space, offset, length);
             for (uint32_t i = 0; i < length; ++i) out[i] = n.peek(space, (offset + i) ^ 1u);
         }
     }
@@ -194,6 +196,8 @@ bool Controller::serve_write(uint32_t address, uint32_t node, const void* buffer
             }
         } else {
             for (uint32_t i = 0; i < length; ++i) n.poke(space, (offset + i) ^ 1u, in[i]);
+            n.mailboxes.after_write(n, space, offset, length);
+            n.mailboxes.step(n);
         }
     }
     if (logging) log.push_back(Transfer{number, Op::Write, node, address, length, std::vector<uint8_t>(in, in + length)});

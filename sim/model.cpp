@@ -114,7 +114,11 @@ void build_node(NodeSim& n, const NodeModel& m) {
     n.win_put_u32(80, kWinTransferDescriptors);
     n.win_put_u16(0xD0000, m.command_variant_word);
 
-    // Mailbox tables of the four classes.
+    // Mailbox tables of the four classes, and the controller's side of them.
+    n.mailboxes.space = kMailboxSpace;
+    n.mailboxes.class_stride = 8 * kMailboxStride;
+    n.mailboxes.mailbox_stride = kMailboxStride;
+    n.mailboxes.enabled = true;
     for (uint32_t c = 0; c < 4; ++c) {
         const uint32_t d = descriptor_offset(n, kMailboxDescriptors[c]);
         const uint32_t items = kWinMailboxItems + c * 0x100;
@@ -148,6 +152,9 @@ void build_node(NodeSim& n, const NodeModel& m) {
 
     add_table(n, 40, 56 * std::max(paths, 1u));
     add_table(n, 1, 44 * std::max(paths, 1u));
+    add_table(n, 110, 44 * std::max(paths, 1u));
+    add_table(n, 164, 8 * std::max(paths, 1u));
+    add_table(n, 172, 4);
     add_table(n, 148, 32 * std::max(paths, 1u));
     const uint32_t row_axes = static_cast<uint32_t>(std::max(m.axis_max, 32));
     const uint32_t row_spindles = static_cast<uint32_t>(m.table_166 ? std::max(m.spindle_max, 8) : 8);

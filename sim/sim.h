@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/mailbox_engine.h"
+
 namespace sim {
 
 constexpr int kNodes = 8;
@@ -54,6 +56,7 @@ struct NodeSim {
     uint16_t reg_board_ready = 1;
     uint16_t reg_board_state = 0xF;
     uint8_t status = 0x40;  // driver status: 0x40 link up, 0x20 link error
+    MailboxEngine mailboxes;  // the controller's side of the request mailboxes
 
     // Controller-order memory access.
     uint8_t peek(uint16_t space, uint32_t offset) const;

@@ -124,3 +124,27 @@ int32_t read_dt_number_ranges(uint16_t* count, uint32_t* first, uint32_t* last, 
 int32_t read_dt_actpos_w(uint32_t* words6, LibHandle* h, int32_t path);
 
 }  // namespace dt
+
+namespace dt {
+
+// ---- Diagnosis range table (data table 68) and directly served diagnosis
+// numbers (data tables 163, 182, 183) ----
+struct DiagRangeInfo {
+    int32_t iFirstNumber;  // -1 when no record was found
+    int32_t iRecord;
+    int32_t iWord36;
+    int32_t iWord32;
+    int32_t iTypeCode;
+    int32_t iByte79;
+    int32_t iByte77;
+    int32_t iFlags;
+    int32_t iKindBits;
+};
+int32_t read_dt_diag_header(uint32_t* word4, uint32_t* word8, uint32_t* word12, LibHandle* h);
+int32_t find_dt_diag_range(int32_t number, int32_t start_index, DiagRangeInfo* info, LibHandle* h);
+int32_t read_dt_diag_direct(int32_t number, int32_t unit, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path);
+int32_t read_dt_diag308(int32_t number, int32_t axis, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path);
+int32_t read_dt_diag752(int32_t axis, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path);
+int32_t read_dt_diag445(int32_t spindle, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path);
+
+}  // namespace dt

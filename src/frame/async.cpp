@@ -1,9 +1,400 @@
-// Asynchronous requests and transfer streams. No reservations exist yet, so
-// a handle has none to clear.
+#include "src/frame/async.h"
+
+#include "src/frame/attach.h"
+#include "src/frame/link.h"
+#include "src/frame/memio.h"
+#include "src/frame/results.h"
 #include "src/frame/session.h"
 
 namespace frame {
+namespace {
 
-void clear_handle_reservations(LibHandle*) {}
+constexpr uint8_t kFlagNibble23 = 0x10;
+constexpr uint8_t kFlagWaitable = 0x04;
+constexpr int16_t kStreamEnded = -2;
+constexpr int16_t kCallAgain = 10;
+constexpr uint16_t kCmdStreamReset = 0x0055;
+
+// Stream starts that first send the reset request when the controller does
+// not start them in time.
+constexpr uint16_t kResetOnTimeout[] = {0x200E, 0x200F, 0x2010, 0x2011, 0x205D, 0x20ED, 0x20EE,
+                                        0x3001, 0x3002, 0x3003, 0x3004, 0x300F, 0x3032, 0x3033};
+constexpr uint16_t kSamplingStreams[] = {0x005C, 0x0073, 0x006C};
+constexpr uint16_t kSamplingEnds[] = {0x005C, 0x0073};
+
+// Stream answers that carry a data error: download-side starts, upload-side
+// starts, and two others with their own statuses.
+constexpr uint16_t kDownloadStarts[] = {0x2010, 0x2011, 0x202B, 0x205E, 0x2060, 0x2062, 0x2064,
+                                        0x20EE, 0x2159, 0x3003, 0x3004, 0x3007, 0x3010, 0x3012,
+                                        0x3014, 0x3016, 0x3033, 0x304F, 0x3069, 0x306B};
+constexpr uint16_t kUploadStarts[] = {0x200E, 0x200F, 0x202C, 0x205D, 0x205F, 0x2061, 0x2063, 0x2065, 0x20ED,
+                                      0x215A, 0x3001, 0x3002, 0x3008, 0x300F, 0x3011, 0x3013, 0x3015, 0x3017,
+                                      0x3032, 0x3050, 0x3061, 0x3067, 0x3068, 0x306A, 0x306D, 0x306F};
+constexpr uint16_t kOtherStreams[] = {0x20F6, 0x3036};
+
+template <size_t N>
+bool listed(const uint16_t (&list)[N], uint16_t command) {
+    for (uint16_t c : list) {
+        if (c == command) return true;
+    }
+    return false;
+}
+
+bool valid_mailbox(const MailboxRequest* r, uint32_t index) { return r->wClass < kMailboxClasses && index < kMaxMailboxes; }
+
+void add_nibble_flag(LibHandle* h, MailboxRequest* r) {
+    const uint16_t nibble = static_cast<uint16_t>(r->wCommand >> 12);
+    if ((nibble == 2 || nibble == 3) && !(h->pNodeContext->cFlag10Option && h->cLibOpt32)) r->cFlags |= kFlagNibble23;
+}
+
+void clear_answer(LibHandle* h, MailboxRequest* r) {
+    r->wAnswerStatus = 0;
+    r->wAnswerWord1 = 0;
+    r->wAnswerWord2 = 0;
+    r->dwPathIndex = h->wPathIndex;
+}
+
+MailboxReservation& reservation(LibHandle* h, uint32_t index, uint32_t cls) {
+    return h->pNodeContext->Reservations[index][cls];
+}
+
+// The refusals every road into a held mailbox shares; the mutex is taken.
+bool refused(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    if (busy_byte_set(h->wNode, index, r->wClass)) {
+        h->cAsyncBusy = 1;
+        return true;
+    }
+    const MailboxReservation& res = reservation(h, index, r->wClass);
+    if (res.pOwner != nullptr) {
+        h->cAsyncBusy = res.cPending;
+        return true;
+    }
+    return false;
+}
+
+int16_t chunk_answered(LibHandle* h, const MailboxRequest* r, int polled) {
+    if (polled != kMbDone) return kSystemError;
+    const int16_t d = decode_answer_status(h, r);
+    return d == kOk ? kStreamEnded : d;
+}
+
+}  // namespace
+
+bool busy_byte_set(uint16_t node, uint32_t index, uint32_t cls) {
+    uint8_t* b = busy_byte(node, index, cls);
+    if (b == nullptr || *b == 0) return false;
+    uint32_t* owners = common_var_owners();
+    if (owners != nullptr) {
+        const uint32_t pid = owners[b - common_var_map()];
+        // A request of a process that no longer runs can never be collected.
+        if (pid != 0 && !plat::process_alive(pid)) {
+            *b = 0;
+            owners[b - common_var_map()] = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
+void set_busy_byte(uint16_t node, uint32_t index, uint32_t cls) {
+    uint8_t* b = busy_byte(node, index, cls);
+    if (b == nullptr) return;
+    if (uint32_t* owners = common_var_owners()) owners[b - common_var_map()] = plat::current_process_id();
+    *b = 1;
+}
+
+void clear_busy_byte(uint16_t node, uint32_t index, uint32_t cls) {
+    uint8_t* b = busy_byte(node, index, cls);
+    if (b == nullptr) return;
+    *b = 0;
+    if (uint32_t* owners = common_var_owners()) owners[b - common_var_map()] = 0;
+}
+
+void clear_own_busy_bytes() {
+    uint8_t* map = common_var_map();
+    uint32_t* owners = common_var_owners();
+    if (map == nullptr || owners == nullptr) return;
+    const uint32_t me = plat::current_process_id();
+    for (uint32_t i = 1; i < kCommonMapSize; ++i) {
+        if (owners[i] == me) {
+            map[i] = 0;
+            owners[i] = 0;
+        }
+    }
+}
+
+int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity) {
+    const uint32_t index = select_mailbox_index(h, r);
+    add_nibble_flag(h, r);
+    r->dwPathIndex = h->wPathIndex;
+    h->cAsyncBusy = 0;
+    if (!valid_mailbox(r, index)) return kSystemError;
+    if (payload_bytes(r->wType, r->wCount) > capacity) return kSystemError;
+    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, 0) != kOk) return kBusy;
+    if (refused(h, r, index)) {
+        release_mailbox(h, index, r->wClass);
+        return kBusy;
+    }
+    const int sent = send_mailbox_request(h, r, index, payload);
+    if (sent == kMbDone) {
+        set_busy_byte(h->wNode, index, r->wClass);
+        reservation(h, index, r->wClass) = MailboxReservation{h, r->wCommand, h->wPathNo, 1};
+    }
+    release_mailbox(h, index, r->wClass);
+    if (sent == kMbDone) return kOk;
+    return sent == kMbNotFree ? kBusy : kSystemError;
+}
+
+int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity, int16_t* result) {
+    const uint32_t index = select_mailbox_index(h, r);
+    if (!valid_mailbox(r, index)) return kSystemError;
+    if (!busy_byte_set(h->wNode, index, r->wClass)) return kNotAvailable;
+    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, 0) != kOk) return kBusy;
+    MailboxReservation& res = reservation(h, index, r->wClass);
+    // Only the handle that started the request collects its answer.
+    if (res.pOwner != h || !res.cPending || res.wResCommand != r->wCommand) {
+        release_mailbox(h, index, r->wClass);
+        return kNotAvailable;
+    }
+    clear_answer(h, r);
+    bool overflow = false;
+    const int polled = poll_mailbox_answer(h, r, index, payload, capacity, &overflow);
+    if (polled == kMbNotFree) {
+        release_mailbox(h, index, r->wClass);
+        return kBusy;
+    }
+    res = MailboxReservation{};
+    release_mailbox(h, index, r->wClass);
+    clear_busy_byte(h->wNode, index, r->wClass);
+    if (polled != kMbDone) return kSystemError;
+    *result = overflow ? kControllerData : decode_answer_status(h, r);
+    return kOk;
+}
+
+int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity) {
+    const uint32_t index = select_mailbox_index(h, r);
+    bool wait = true;
+    const uint16_t nibble = static_cast<uint16_t>(r->wCommand >> 12);
+    if (nibble == 2 || nibble == 3) {
+        add_nibble_flag(h, r);
+        r->cFlags |= kFlagWaitable;
+        wait = h->cWaitLock != 0;
+    }
+    h->cAsyncBusy = 0;
+    if (!valid_mailbox(r, index)) return kSystemError;
+    if (payload_bytes(r->wType, r->wCount) > capacity) return kSystemError;
+    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, wait ? 1 : 0) != kOk) return kBusy;
+    if (refused(h, r, index)) {
+        release_mailbox(h, index, r->wClass);
+        return kBusy;
+    }
+    clear_answer(h, r);
+    const int sent = send_mailbox_request(h, r, index, payload);
+    if (sent != kMbDone) {
+        release_mailbox(h, index, r->wClass);
+        return sent == kMbNotFree ? kBusy : kSystemError;
+    }
+
+    int polled = kMbNotFree;
+    int status = kMbNotFree;
+    bool overflow = false;
+    for (int counter = kExchangePolls; counter != 0;) {
+        polled = poll_mailbox_answer(h, r, index, nullptr, 0, &overflow);
+        status = read_mailbox_status(h, r, index);
+        if (polled != kMbNotFree || status != kMbNotFree) break;
+        if (h->cCountPolls) --counter;
+        sleep_ms(1);
+    }
+    const bool started = status == kMbDone || status == kMbAnswered;
+    if (started) {
+        polled = kMbDone;
+        r->wAnswerStatus = 0;
+    }
+    if (!started && polled == kMbNotFree) {
+        if (listed(kResetOnTimeout, r->wCommand)) {
+            MailboxRequest reset{};
+            reset.wClass = 0;
+            reset.wCommand = kCmdStreamReset;
+            reset.wType = kPayloadU32;
+            if (exchange_request(h, &reset, nullptr, 0) != kOk) {
+                release_mailbox(h, index, r->wClass);
+                return kSystemError;
+            }
+        }
+        cancel_mailbox_request(h, r, index);
+        for (int i = 0; i < kCancelPolls; ++i) {
+            if (poll_mailbox_answer(h, r, index, nullptr, 0, &overflow) != kMbNotFree) break;
+            sleep_ms(1);
+        }
+        release_mailbox(h, index, r->wClass);
+        return kBusy;
+    }
+    if (!started) {
+        release_mailbox(h, index, r->wClass);
+        if (polled != kMbDone) return kSystemError;
+        if (r->wAnswerStatus == 0 && h->cOpenDone) return kSystemError;
+        return decode_stream_answer(h, r);
+    }
+    reservation(h, index, r->wClass).pOwner = h;
+    reservation(h, index, r->wClass).wResCommand = r->wCommand;
+    reservation(h, index, r->wClass).wResPathNo = h->wPathNo;
+    return decode_stream_answer(h, r);
+}
+
+bool check_stream_owner(LibHandle* h, const MailboxRequest* r) {
+    const uint32_t index = select_mailbox_index(h, r);
+    if (!valid_mailbox(r, index) || h->pNodeContext == nullptr) return false;
+    const MailboxReservation& res = reservation(h, index, r->wClass);
+    return res.pOwner == h && res.wResCommand == r->wCommand && res.wResPathNo == h->wPathNo;
+}
+
+int16_t write_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, const void* data) {
+    if (!check_stream_owner(h, r)) return kNotAvailable;
+    if (*length == 0) return kBadLength;
+    const uint32_t index = select_mailbox_index(h, r);
+    clear_answer(h, r);
+    bool overflow = false;
+    const int polled = poll_mailbox_answer(h, r, index, nullptr, 0, &overflow);
+    if (polled != kMbNotFree) {
+        *length = 0;
+        return chunk_answered(h, r, polled);
+    }
+    const int w = write_mailbox_ring(h, r, index, data, length);
+    if (w == kMbDone) return kOk;
+    *length = 0;
+    return w == -7 ? kControllerData : kCallAgain;
+}
+
+int16_t read_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, void* data, uint16_t* end_flag) {
+    if (!check_stream_owner(h, r)) return kNotAvailable;
+    if (*length == 0) return kBadLength;
+    const uint32_t index = select_mailbox_index(h, r);
+    clear_answer(h, r);
+    *end_flag = 0;
+    bool overflow = false;
+    const int polled = poll_mailbox_answer(h, r, index, nullptr, 0, &overflow);
+    const int status = read_mailbox_status(h, r, index);
+    const bool producing = status == kMbDone;
+    int16_t result = kOk;
+    const int rd = read_mailbox_ring(h, r, index, data, length);
+    if (rd == kMbDone) {
+        uint32_t fill = 0;
+        if (!producing && (mailbox_ring_fill(h, r, index, &fill) != kMbDone || fill == 0)) *end_flag = 1;
+    } else if (rd == -7) {
+        *length = 0;
+        return kControllerData;
+    } else {
+        *length = 0;
+        if (polled == kMbNotFree) {
+            if (producing) {
+                result = kCallAgain;
+            } else {
+                *end_flag = 1;
+                result = kStreamEnded;
+            }
+        } else {
+            *end_flag = 1;
+            result = chunk_answered(h, r, polled);
+        }
+    }
+    if (listed(kSamplingStreams, r->wCommand)) {
+        uint32_t flags = 0;
+        read_stream_flags(h, r, index, &flags);
+        if (flags & 0x10) {
+            *end_flag = 2;
+            result = kOk;
+        } else if (!(flags & 0x20) && result == kCallAgain) {
+            *end_flag = 3;
+            result = kOk;
+        }
+    }
+    return result;
+}
+
+int16_t end_stream_transfer(LibHandle* h, MailboxRequest* r, uint8_t mode) {
+    if (!check_stream_owner(h, r)) return kNotAvailable;
+    const uint32_t index = select_mailbox_index(h, r);
+    clear_answer(h, r);
+    if (listed(kSamplingEnds, r->wCommand) && mode != kEndCancel) {
+        uint32_t fill = 0;
+        if (read_mailbox_status(h, r, index) == kMbDone) return kCallAgain;
+        if (mailbox_ring_fill(h, r, index, &fill) == kMbDone && fill > 0) return kCallAgain;
+    }
+    if (mode == kEndCancel) cancel_mailbox_request(h, r, index);
+    else if (mode == kEndMarker) write_mailbox_end_marker(h, r, index);
+    bool overflow = false;
+    int polled = kMbNotFree;
+    for (int counter = kExchangePolls; counter != 0;) {
+        polled = poll_mailbox_answer(h, r, index, nullptr, 0, &overflow);
+        if (polled != kMbNotFree) break;
+        if (h->cCountPolls) --counter;
+        sleep_ms(1);
+    }
+    MailboxReservation& res = reservation(h, index, r->wClass);
+    res.wResPathNo = 0;
+    res.wResCommand = 0;
+    res.pOwner = nullptr;
+    release_mailbox(h, index, r->wClass);
+    if (polled == kMbNotFree) return kBusy;
+    if (polled != kMbDone) return kSystemError;
+    return decode_answer_status(h, r);
+}
+
+int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r) {
+    const uint16_t s = r->wAnswerStatus;
+    if (s == 0) return kOk;
+    h->DetailError.wNumber = 0;
+    const uint16_t c = r->wCommand;
+    if (listed(kDownloadStarts, c) || listed(kUploadStarts, c)) {
+        if (s == 4 || s == 5 || s == 34) {
+            h->DetailError.wNumber = 1;
+            return kBadData;
+        }
+        if (s == 11 && (c == 0x202B || c == 0x3007)) return 9;
+    } else if (listed(kOtherStreams, c)) {
+        if (s == 9 || s == 34 || s == 40) {
+            h->DetailError.wNumber = 1;
+            return kBadData;
+        }
+    }
+    return decode_answer_status(h, r);
+}
+
+void clear_handle_reservations(LibHandle* h) {
+    NodeContext* ctx = h->pNodeContext;
+    if (ctx == nullptr) return;
+    const uint32_t mailboxes = h->wMailboxCount < kMaxMailboxes ? h->wMailboxCount : kMaxMailboxes;
+    for (uint32_t i = 0; i < mailboxes; ++i) {
+        for (uint32_t c = 0; c < kMailboxClasses; ++c) {
+            MailboxReservation& res = ctx->Reservations[i][c];
+            if (res.pOwner != h) continue;
+            if (res.cPending) {
+                // Nobody could collect this request any more: give the
+                // mailbox back to every process.
+                clear_busy_byte(h->wNode, i, c);
+                res = MailboxReservation{};
+            } else {
+                res.pOwner = nullptr;
+            }
+        }
+    }
+}
+
+int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
+    const int32_t index = map_lock_code(code);
+    const int32_t cls = (code & 0x8000) ? 1 : 0;
+    return lock_mailbox(h, index, cls, wait) == kOk ? kOk : kLockError;
+}
+
+int16_t lock_resource(LibHandle* h, uint16_t code) { return lock_resource_mode(h, code, h->cWaitLock); }
+
+void unlock_resource(LibHandle* h, uint16_t code) {
+    unlock_mailbox(h, map_lock_code(code), (code & 0x8000) ? 1 : 0);
+}
+
+void write_ring_put_index(LibHandle* h, const DescriptorRecord* d, uint16_t value) {
+    write_mem_u16(h, kSpaceWindow, d->dwWord28 + h->dwAddrBias + 2, &value, 1);
+    write_mem_u16(h, d->wLinkSpace, d->dwLinkOffset, &value, 1);
+}
 
 }  // namespace frame

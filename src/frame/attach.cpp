@@ -4,6 +4,7 @@
 
 #include "nclink_cnc.h"
 #include "nclink_pmc.h"
+#include "src/frame/async.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
 #include "src/frame/results.h"
@@ -22,6 +23,8 @@ struct ProcessState {
     int16_t InitError;
     plat::Mapping* common_map;
     uint8_t* ProcCommonVarMap;
+    plat::Mapping* owners_map;
+    uint32_t* BusyOwners;
     plat::Heap* LibHeap;
     LibHandle* LibHandleTable;
     uint8_t* PmcHandleAreaBlock;
@@ -61,6 +64,12 @@ bool process_attach() {
         return true;
     }
     g_proc.ProcCommonVarMap = static_cast<uint8_t*>(view);
+    g_proc.owners_map = plat::mapping_create_or_open(kCommonOwnersName, kCommonOwnersSize, &view, &created);
+    if (g_proc.owners_map == nullptr) {
+        g_proc.InitError = kSystemError;
+        return true;
+    }
+    g_proc.BusyOwners = static_cast<uint32_t*>(view);
 
     g_proc.LibHeap = plat::heap_create();
     if (g_proc.LibHeap == nullptr) {
@@ -91,7 +100,9 @@ void process_detach(bool process_exit) {
     if (!g_proc.attached) return;
     if (process_exit) {
         // The process ends: other threads may still run inside the library,
-        // so nothing is freed and nothing is waited for.
+        // so nothing is freed and nothing is waited for; only the busy bytes
+        // of this process's asynchronous requests are given back.
+        clear_own_busy_bytes();
         return;
     }
     const bool locked = plat::cs_enter_timed(&g_proc.GlobalLibLock, kDetachLockWaitMs);
@@ -111,6 +122,7 @@ void process_detach(bool process_exit) {
     plat::set_thread_exit_callback(nullptr);
     plat::cs_delete(&g_proc.GlobalLibLock);
     g_proc.lock_ready = false;
+    plat::mapping_close(g_proc.owners_map);
     plat::mapping_close(g_proc.common_map);
     g_proc = ProcessState{};
 }
@@ -137,6 +149,7 @@ plat::Heap* lib_heap() { return g_proc.LibHeap; }
 int16_t init_error() { return g_proc.InitError; }
 LibHandle* handle_table() { return g_proc.LibHandleTable; }
 uint8_t* common_var_map() { return g_proc.ProcCommonVarMap; }
+uint32_t* common_var_owners() { return g_proc.BusyOwners; }
 
 int16_t open_node_for_handle(LibHandle* h) {
     int16_t r = open_link_node(h);

@@ -14,6 +14,10 @@ constexpr int kHandleCount = 128;
 constexpr int kNodeCount = 8;
 constexpr const char* kCommonMapName = "OvarnPelix1ProcCommonVarMap";
 constexpr uint32_t kCommonMapSize = 161;  // one byte, then 20 busy bytes per node
+// Beside it, the process id that set each busy byte, so that a byte left by
+// a process that died can be recognised.
+constexpr const char* kCommonOwnersName = "OvarnPelix1ProcCommonVarOwners";
+constexpr uint32_t kCommonOwnersSize = kCommonMapSize * 4;
 
 // Attach returns false only when the library must not load.
 bool process_attach();
@@ -30,6 +34,7 @@ plat::Heap* lib_heap();
 int16_t init_error();
 LibHandle* handle_table();
 uint8_t* common_var_map();
+uint32_t* common_var_owners();
 
 int16_t open_node_for_handle(LibHandle* h);
 int16_t close_node_for_handle(LibHandle* h);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct LibHandle;
+
 constexpr int kMaxPaths = 10;
 constexpr int kMaxMailboxes = 5;
 constexpr int kMailboxClasses = 4;
@@ -41,6 +43,15 @@ struct PageMap {
     uint32_t dwEntryCount;
     uint32_t dwBitmapAddress;
     uint32_t dwBitmapWords;
+};
+
+// Who holds a mailbox between calls: an asynchronous request waiting to be
+// collected, or a transfer stream.
+struct MailboxReservation {
+    LibHandle* pOwner;
+    uint16_t wResCommand;
+    uint16_t wResPathNo;
+    uint8_t cPending;
 };
 
 struct NumberRange {
@@ -112,6 +123,7 @@ struct NodeContext {
     uint16_t wNumberRangeCount;
     NumberRange NumberRanges[kMaxNumberRanges];
     uint16_t wHistoryFormat;
+    MailboxReservation Reservations[kMaxMailboxes][kMailboxClasses];
     // Node settings read at open.
     uint8_t cMacroWriteRemap;   // parameter writes of macro data go to the remapped command
     uint8_t cFlag10Option;      // exchange flag 0x10 may be dropped with library option 32

@@ -1,0 +1,293 @@
+// Primitive operations on one controller mailbox. No lock, no waiting: the
+// callers hold the mailbox's mutex and poll.
+#include <cstring>
+
+#include "src/frame/mailbox.h"
+#include "src/frame/memio.h"
+#include "src/frame/node_context.h"
+
+namespace frame {
+namespace {
+
+constexpr uint32_t kRecord84 = 84;
+
+constexpr uint16_t space_of(uint32_t a) { return static_cast<uint16_t>((a >> 26) & 0x1F); }
+constexpr uint32_t offset_of(uint32_t a) { return a & 0x3FFFFFFu; }
+
+uint8_t rd8(LibHandle* h, uint32_t a) {
+    uint8_t v = 0;
+    read_mem_bytes(h, space_of(a), offset_of(a), &v, 1);
+    return v;
+}
+void wr8(LibHandle* h, uint32_t a, uint8_t v) { write_mem_bytes(h, space_of(a), offset_of(a), &v, 1); }
+uint16_t rd16(LibHandle* h, uint32_t a) {
+    uint16_t v = 0;
+    read_mem_u16(h, space_of(a), offset_of(a), &v, 1);
+    return v;
+}
+void wr16(LibHandle* h, uint32_t a, uint16_t v) { write_mem_u16(h, space_of(a), offset_of(a), &v, 1); }
+uint32_t rd32(LibHandle* h, uint32_t a) {
+    uint32_t v = 0;
+    read_mem_u32(h, space_of(a), offset_of(a), &v, 1);
+    return v;
+}
+void wr32(LibHandle* h, uint32_t a, uint32_t v) { write_mem_u32(h, space_of(a), offset_of(a), &v, 1); }
+
+void move_bytes(LibHandle* h, uint32_t a, void* buf, uint32_t n, bool write) {
+    if (write) {
+        write_mem_bytes(h, space_of(a), offset_of(a), buf, n);
+    } else {
+        read_mem_bytes(h, space_of(a), offset_of(a), buf, n);
+    }
+}
+
+void move_u32(LibHandle* h, uint32_t a, void* buf, uint32_t n, bool write) {
+    if (write) {
+        write_mem_u32(h, space_of(a), offset_of(a), static_cast<const uint32_t*>(buf), n);
+    } else {
+        read_mem_u32(h, space_of(a), offset_of(a), static_cast<uint32_t*>(buf), n);
+    }
+}
+
+// Moves a payload between the mailbox and the buffer by element type.
+void move_payload(LibHandle* h, uint32_t a, void* buf, uint16_t type, int16_t count, bool write) {
+    if (count <= 0 || buf == nullptr) return;
+    const uint32_t n = static_cast<uint32_t>(count);
+    auto* p = static_cast<uint8_t*>(buf);
+    switch (type) {
+        case kPayloadU32: move_u32(h, a, p, n, write); break;
+        case kPayloadU64:
+            if (write) {
+                write_mem_u64(h, space_of(a), offset_of(a), static_cast<const uint64_t*>(buf), n);
+            } else {
+                read_mem_u64(h, space_of(a), offset_of(a), static_cast<uint64_t*>(buf), n);
+            }
+            break;
+        case kPayloadBytes3:
+        case kPayloadBytes4:
+        case kPayloadBytes: move_bytes(h, a, p, n, write); break;
+        case kPayloadU32Pairs: move_u32(h, a, p, 2 * n, write); break;
+        case kPayloadU32Quads: move_u32(h, a, p, 4 * n, write); break;
+        case kPayloadRecords84:
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t r = kRecord84 * i;
+                move_u32(h, a + r, p + r, 2, write);
+                move_bytes(h, a + r + 8, p + r + 8, 16, write);
+                move_bytes(h, a + r + 24, p + r + 24, 60, write);
+            }
+            break;
+        default: break;
+    }
+}
+
+struct Ring {
+    uint32_t base;
+    uint32_t size;
+};
+
+}  // namespace
+
+uint32_t payload_bytes(uint16_t type, int32_t count) {
+    if (count <= 0) return 0;
+    const uint32_t n = static_cast<uint32_t>(count);
+    switch (type) {
+        case kPayloadU32: return 4 * n;
+        case kPayloadU64: return 8 * n;
+        case kPayloadBytes3:
+        case kPayloadBytes4:
+        case kPayloadBytes: return n;
+        case kPayloadU32Pairs: return 8 * n;
+        case kPayloadU32Quads: return 16 * n;
+        case kPayloadRecords84: return kRecord84 * n;
+        default: return 0;
+    }
+}
+
+uint32_t locate_link_mailbox(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    if (r->wClass >= kMailboxClasses || index >= kMaxMailboxes || h->pNodeContext == nullptr ||
+        h->wPathIndex >= kMaxPaths) {
+        return 0;
+    }
+    const MailboxAddress& m = h->pNodeContext->MailboxAddressTable[r->wClass][h->wPathIndex][index];
+    return 0x80000000u | (static_cast<uint32_t>(m.wSpace & 0x1F) << 26) | (m.dwOffset & 0x3FFFFFFu);
+}
+
+int send_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index, const void* payload) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return kMbNoMailbox;
+    const uint8_t answer = rd8(h, a + kMbAnswerToggle);
+    const uint8_t request = rd8(h, a + kMbRequestToggle);
+    if (answer != request) return kMbNotFree;
+
+    wr16(h, a + kMbAnswerStatus, 0);
+    wr16(h, a + kMbAnswerWord1, 0);
+    wr16(h, a + kMbAnswerWord2, 0);
+    wr32(h, a + kMbUnused40, 0);
+    wr32(h, a + kMbRingAddress, 0);
+    wr32(h, a + kMbRingSize, 0xFFFFFFFFu);
+    wr8(h, a + kMbCancel, 0);
+    wr8(h, a + kMbAnswerByte, 0);
+    wr32(h, a + kMbHostWord, 0);
+
+    wr8(h, a + kMbPath, static_cast<uint8_t>(r->dwPathIndex));
+    wr8(h, a + kMbFlags, r->cFlags);
+    wr16(h, a + kMbCommand, r->wCommand);
+    wr16(h, a + kMbType, r->wType);
+    wr16(h, a + kMbCount, static_cast<uint16_t>(r->wCount));
+    wr32(h, a + kMbArg1, r->dwArg1);
+    wr32(h, a + kMbArg2, r->dwArg2);
+    wr32(h, a + kMbArg3, r->dwArg3);
+    wr16(h, a + kMbStatus, 0);
+
+    move_payload(h, a + kMbPayload, const_cast<void*>(payload), r->wType, r->wCount, true);
+
+    // The toggle goes last: the controller may act as soon as it sees the
+    // toggles differ.
+    const uint8_t toggle = rd8(h, a + kMbRequestToggle);
+    wr8(h, a + kMbRequestToggle, toggle == 0 ? 1 : 0);
+    return kMbDone;
+}
+
+int poll_mailbox_answer(LibHandle* h, MailboxRequest* r, uint32_t index, void* payload, uint32_t capacity,
+                        bool* overflow) {
+    if (overflow != nullptr) *overflow = false;
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return kMbNoMailbox;
+    const uint8_t answer = rd8(h, a + kMbAnswerToggle);
+    const uint8_t request = rd8(h, a + kMbRequestToggle);
+    if (answer != request) return kMbNotFree;
+    r->wAnswerStatus = rd16(h, a + kMbAnswerStatus);
+    r->wAnswerWord1 = static_cast<int16_t>(rd16(h, a + kMbAnswerWord1));
+    r->wAnswerWord2 = static_cast<int16_t>(rd16(h, a + kMbAnswerWord2));
+    r->wType = rd16(h, a + kMbType);
+    r->wCount = static_cast<int16_t>(rd16(h, a + kMbCount));
+    r->cAnswerByte = rd8(h, a + kMbAnswerByte);
+    // The controller decides the answer's count: never copy more than the
+    // caller's buffer holds.
+    const uint32_t bytes = payload_bytes(r->wType, r->wCount);
+    if (bytes > 0 && (payload == nullptr || bytes > capacity)) {
+        if (overflow != nullptr) *overflow = true;
+        return kMbDone;
+    }
+    move_payload(h, a + kMbPayload, payload, r->wType, r->wCount, false);
+    return kMbDone;
+}
+
+int cancel_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return kMbNoMailbox;
+    const uint8_t answer = rd8(h, a + kMbAnswerToggle);
+    const uint8_t request = rd8(h, a + kMbRequestToggle);
+    if (answer == request) return kMbAnswered;
+    wr8(h, a + kMbCancel, 1);
+    return kMbDone;
+}
+
+int read_mailbox_status(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return kMbNoMailbox;
+    const int16_t s = static_cast<int16_t>(rd16(h, a + kMbStatus));
+    return s > 0 ? kMbDone : (s == 0 ? kMbNotFree : kMbAnswered);
+}
+
+int write_mailbox_end_marker(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return kMbNoMailbox;
+    wr16(h, a + kMbStatus, 0xFFFF);
+    return kMbDone;
+}
+
+int locate_mailbox_ring(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* base, uint32_t* size) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return -1;
+    const uint32_t external = rd32(h, a + kMbRingAddress);
+    int result = 0;
+    if (external == 0) {
+        *base = a + kMbPayload;
+    } else {
+        *base = external;
+        result = 1;
+    }
+    const int32_t s = static_cast<int32_t>(rd32(h, a + kMbRingSize));
+    *size = s < 0 ? kDefaultRingSize : static_cast<uint32_t>(s);
+    return s == 0 ? -1 : result;
+}
+
+namespace {
+
+// Reads the ring indexes and place; false when the mailbox has no ring.
+// Indexes at or beyond the size cannot come from a sound controller.
+int ring_state(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* rd, uint32_t* wr, Ring* ring) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return kMbNoMailbox;
+    *rd = rd32(h, a + kMbRingRead);
+    *wr = rd32(h, a + kMbRingWrite);
+    if (locate_mailbox_ring(h, r, index, &ring->base, &ring->size) < 0) return kMbNoMailbox;
+    if (*rd >= ring->size || *wr >= ring->size) return -7;
+    return kMbDone;
+}
+
+}  // namespace
+
+int read_mailbox_ring(LibHandle* h, const MailboxRequest* r, uint32_t index, void* buffer, uint32_t* length) {
+    uint32_t R = 0, W = 0;
+    Ring ring{};
+    const int s = ring_state(h, r, index, &R, &W, &ring);
+    if (s != kMbDone) return s;
+    const uint32_t available = R <= W ? W - R : ring.size + W - R;
+    const uint32_t n = available < *length ? available : *length;
+    if (n == 0) return kMbRingEmpty;
+    uint32_t R2 = R + n;
+    if (R2 >= ring.size) R2 -= ring.size;
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (R2 <= R) {
+        move_bytes(h, ring.base + R, out, ring.size - R, false);
+        move_bytes(h, ring.base, out + (ring.size - R), R2, false);
+    } else {
+        move_bytes(h, ring.base + R, out, n, false);
+    }
+    *length = n;
+    wr32(h, locate_link_mailbox(h, r, index) + kMbRingRead, R2);
+    return kMbDone;
+}
+
+int write_mailbox_ring(LibHandle* h, const MailboxRequest* r, uint32_t index, const void* buffer, uint32_t* length) {
+    uint32_t R = 0, W = 0;
+    Ring ring{};
+    const int s = ring_state(h, r, index, &R, &W, &ring);
+    if (s != kMbDone) return s;
+    uint32_t room = R > W ? R - W : (R == W ? ring.size : ring.size - (W - R));
+    room -= 1;
+    const uint32_t n = room < *length ? room : *length;
+    if (n == 0) return kMbRingEmpty;
+    uint32_t W2 = W + n;
+    if (W2 >= ring.size) W2 -= ring.size;
+    auto* in = const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer));
+    if (W2 <= W) {
+        move_bytes(h, ring.base + W, in, ring.size - W, true);
+        move_bytes(h, ring.base, in + (ring.size - W), W2, true);
+    } else {
+        move_bytes(h, ring.base + W, in, n, true);
+    }
+    *length = n;
+    wr32(h, locate_link_mailbox(h, r, index) + kMbRingWrite, W2);
+    return kMbDone;
+}
+
+int mailbox_ring_fill(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* fill) {
+    uint32_t R = 0, W = 0;
+    Ring ring{};
+    const int s = ring_state(h, r, index, &R, &W, &ring);
+    if (s != kMbDone) return s;
+    *fill = R <= W ? W - R : ring.size - (R - W);
+    return kMbDone;
+}
+
+int read_stream_flags(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* flags) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == 0) return kMbNoMailbox;
+    *flags = rd32(h, a + kMbStreamFlags);
+    return kMbDone;
+}
+
+}  // namespace frame

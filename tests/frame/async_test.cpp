@@ -1,0 +1,287 @@
+// Asynchronous requests, transfer streams and coded resource locks.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <vector>
+
+#include "nclink_cnc.h"
+#include "src/frame/async.h"
+#include "src/frame/attach.h"
+#include "src/frame/mailbox.h"
+#include "src/frame/session.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+using testsupport::LibraryTest;
+using testsupport::record;
+
+frame::MailboxRequest req(uint16_t cls, uint16_t command) {
+    frame::MailboxRequest r{};
+    r.wClass = cls;
+    r.wCommand = command;
+    return r;
+}
+
+class AsyncTest : public LibraryTest {
+   protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        handle = open();
+        h = record(handle);
+        frame::reset_call_context(h);
+    }
+    void TearDown() override {
+        if (handle != 0) cnc_freelibhndl(handle);
+        LibraryTest::TearDown();
+    }
+    sim::MailboxEngine& engine() { return ctrl().nodes[0].mailboxes; }
+    int16_t finish(uint16_t command, int16_t* result, LibHandle* who = nullptr) {
+        frame::MailboxRequest r = req(1, command);
+        return frame::finish_async_request(who != nullptr ? who : h, &r, nullptr, 0, result);
+    }
+    int16_t exchange(uint16_t cls, uint16_t command) {
+        frame::MailboxRequest r = req(cls, command);
+        return frame::exchange_request(h, &r, nullptr, 0);
+    }
+    uint16_t handle = 0;
+    LibHandle* h = nullptr;
+};
+
+TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
+    sim::AnswerPolicy later;
+    later.after_polls = 2;
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return sim::MailboxAnswer{12, 0, 0}; }, later);
+    int16_t result = 99;
+    EXPECT_EQ(finish(0x2017, &result), 1);  // nothing started yet
+
+    frame::MailboxRequest r = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(h, &r, nullptr, 0), 0);
+    EXPECT_EQ(r.cFlags, 0x10);
+    EXPECT_NE(*frame::busy_byte(0, 2, 1), 0);
+
+    // The mailbox is held for everyone else meanwhile.
+    EXPECT_EQ(exchange(1, 0x2018), -1);
+    EXPECT_EQ(h->cAsyncBusy, 1);
+    frame::MailboxRequest again = req(1, 0x2017);
+    EXPECT_EQ(frame::start_async_request(h, &again, nullptr, 0), -1);
+    EXPECT_EQ(frame::open_stream_transfer(h, &again, nullptr, 0), -1);
+
+    // Another command, or another handle, collects nothing.
+    EXPECT_EQ(finish(0x2018, &result), 1);
+    const uint16_t other = open();
+    EXPECT_EQ(finish(0x2017, &result, record(other)), 1);
+
+    // Not answered yet: -1, and again.
+    EXPECT_EQ(finish(0x2017, &result), -1);
+    EXPECT_EQ(finish(0x2017, &result), -1);
+    EXPECT_EQ(finish(0x2017, &result), 0);
+    EXPECT_EQ(result, 3);  // answer status 12
+    EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
+    EXPECT_EQ(frame::node_context_of(0)->Reservations[2][1].pOwner, nullptr);
+    EXPECT_EQ(finish(0x2017, &result), 1);
+    EXPECT_EQ(exchange(1, 0x2018), 1);
+    cnc_freelibhndl(other);
+}
+
+TEST_F(AsyncTest, ClosingAHandleWithAPendingRequestGivesTheMailboxBack) {
+    // Answered by the controller, never collected by the library.
+    frame::MailboxRequest r = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(h, &r, nullptr, 0), 0);
+    cnc_freelibhndl(handle);
+    handle = open();
+    h = record(handle);
+    frame::reset_call_context(h);
+    EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
+    EXPECT_EQ(exchange(1, 0x2018), 1);
+}
+
+TEST_F(AsyncTest, ABusyByteOfAProcessThatIsGoneCountsAsClear) {
+    *frame::busy_byte(0, 3, 1) = 1;
+    frame::common_var_owners()[frame::busy_byte(0, 3, 1) - frame::common_var_map()] = 0x7FFFFFF0u;
+    EXPECT_EQ(exchange(1, 0x3001), 1);
+    EXPECT_EQ(*frame::busy_byte(0, 3, 1), 0);
+}
+
+class StreamTest : public AsyncTest {
+   protected:
+    static std::vector<uint8_t> pattern(size_t n) {
+        std::vector<uint8_t> v(n);
+        for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i * 131 + i / 251) & 0xFF);
+        return v;
+    }
+    std::vector<uint8_t> read_all(frame::MailboxRequest* r, int16_t* last) {
+        std::vector<uint8_t> out;
+        for (int guard = 0; guard < 1000000; ++guard) {
+            uint8_t buf[700];
+            uint32_t len = sizeof buf;
+            uint16_t end = 0;
+            *last = frame::read_stream_chunk(h, r, &len, buf, &end);
+            out.insert(out.end(), buf, buf + len);
+            if (*last != 0 && *last != 10) break;
+        }
+        return out;
+    }
+};
+
+TEST_F(StreamTest, OneHundredKilobytesEachWayArriveIdentical) {
+    const std::vector<uint8_t> data = pattern(100 * 1024);
+    struct Case {
+        const char* what;
+        int32_t ring_size;
+        uint32_t external;
+    } const cases[] = {{"internal 512-byte ring", -1, 0}, {"external ring", 40000, sim::link_address(6, 0x1000)}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        sim::StreamSpec up;
+        up.upload = true;
+        up.data = data;
+        up.rate = 300;
+        up.ring_size = k.ring_size;
+        up.external_ring = k.external;
+        engine().stream(1, 0x200E, up);
+        frame::MailboxRequest r = req(1, 0x200E);
+        ASSERT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), 0);
+        int16_t last = 0;
+        EXPECT_EQ(read_all(&r, &last), data);
+        EXPECT_EQ(last, -2);
+        EXPECT_EQ(frame::end_stream_transfer(h, &r, 0), 0);
+
+        sim::StreamSpec down = up;
+        down.upload = false;
+        down.data.clear();
+        engine().stream(1, 0x2010, down);
+        frame::MailboxRequest w = req(1, 0x2010);
+        ASSERT_EQ(frame::open_stream_transfer(h, &w, nullptr, 0), 0);
+        size_t sent = 0;
+        for (int guard = 0; sent < data.size() && guard < 1000000; ++guard) {
+            uint32_t len = static_cast<uint32_t>(std::min<size_t>(900, data.size() - sent));
+            const int16_t res = frame::write_stream_chunk(h, &w, &len, data.data() + sent);
+            ASSERT_TRUE(res == 0 || res == 10) << res;
+            sent += len;
+        }
+        EXPECT_EQ(frame::end_stream_transfer(h, &w, frame::kEndMarker), 0);
+        EXPECT_EQ(engine().received(1, 2), data);
+        EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+    }
+}
+
+TEST_F(StreamTest, ChunkCallsOutsideTheirStreamAndEdges) {
+    sim::StreamSpec down;
+    down.upload = false;
+    down.rate = 0;  // the controller takes nothing: the ring fills
+    engine().stream(1, 0x2010, down);
+    frame::MailboxRequest w = req(1, 0x2010);
+    const uint8_t bytes[600] = {};
+    uint32_t len = 10;
+    EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, bytes), 1);  // no stream open
+    ASSERT_EQ(frame::open_stream_transfer(h, &w, nullptr, 0), 0);
+    len = 0;
+    EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, bytes), 2);
+    len = 600;
+    EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, bytes), 0);
+    EXPECT_EQ(len, 511u);  // one byte always stays free
+    len = 20;
+    EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, bytes), 10);
+    EXPECT_EQ(len, 0u);
+    // The handle's own synchronous requests on that mailbox are refused,
+    // and so is a second open.
+    EXPECT_EQ(exchange(1, 0x2017), -1);
+    frame::MailboxRequest second = req(1, 0x2011);
+    EXPECT_EQ(frame::open_stream_transfer(h, &second, nullptr, 0), -1);
+    // A path change makes the handle no longer the stream's owner.
+    h->wPathNo = 2;
+    len = 1;
+    EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, bytes), 1);
+    h->wPathNo = 1;
+    // A cancel ends it; the mutex and reservation go.
+    EXPECT_EQ(frame::end_stream_transfer(h, &w, frame::kEndCancel), 0);
+    EXPECT_EQ(engine().counters(1, 2).cancels, 1u);
+    EXPECT_EQ(exchange(1, 0x2017), 1);
+}
+
+TEST_F(StreamTest, AnIncomingStreamEndsWithTheFlagThenMinusTwo) {
+    sim::StreamSpec up;
+    up.data = pattern(100);
+    up.rate = 1000;
+    engine().stream(1, 0x200E, up);
+    frame::MailboxRequest r = req(1, 0x200E);
+    ASSERT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), 0);
+    uint8_t buf[200];
+    uint32_t len = sizeof buf;
+    uint16_t end = 9;
+    EXPECT_EQ(frame::read_stream_chunk(h, &r, &len, buf, &end), 0);
+    EXPECT_EQ(len, 100u);
+    EXPECT_EQ(end, 1);
+    len = sizeof buf;
+    EXPECT_EQ(frame::read_stream_chunk(h, &r, &len, buf, &end), -2);
+    EXPECT_EQ(len, 0u);
+    EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndMarker), 0);
+}
+
+TEST_F(StreamTest, ARefusedOpenHoldsNothing) {
+    sim::StreamSpec refused;
+    refused.refuse = true;
+    refused.refusal.status = 5;
+    engine().stream(1, 0x2010, refused);
+    frame::MailboxRequest w = req(1, 0x2010);
+    EXPECT_EQ(frame::open_stream_transfer(h, &w, nullptr, 0), 5);
+    EXPECT_EQ(h->DetailError.wNumber, 1);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+    EXPECT_EQ(exchange(1, 0x2017), 1);
+}
+
+TEST_F(StreamTest, ASamplingStreamStillProducingIsNotEndedButByACancel) {
+    sim::StreamSpec up;
+    up.data = pattern(5000);
+    up.rate = 1;
+    engine().stream(0, 0x005C, up);
+    frame::MailboxRequest r = req(0, 0x005C);
+    ASSERT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), 0);
+    EXPECT_EQ(frame::end_stream_transfer(h, &r, 0), 10);
+    EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndMarker), 10);
+    EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndCancel), 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 0, 0), 0u);
+}
+
+TEST_F(StreamTest, ClosingTheHandleReleasesItsStream) {
+    sim::StreamSpec up;
+    up.data = pattern(5000);
+    engine().stream(1, 0x200E, up);
+    frame::MailboxRequest r = req(1, 0x200E);
+    ASSERT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 1u);
+    cnc_freelibhndl(handle);
+    handle = open();
+    EXPECT_EQ(frame::node_context_of(0)->Reservations[2][1].pOwner, nullptr);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+}
+
+TEST_F(AsyncTest, CodedLocksMapToMailboxMutexes) {
+    struct Case {
+        uint16_t code;
+        int index, cls;
+    } const cases[] = {{0x0007, 5, 0}, {0x8000, 5, 1}, {0x0106, 6, 0}, {0x8001, 6, 1},
+                       {0x8003, 4, 1}, {0x8002, 7, 1}, {0x0002, 7, 0}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(frame::lock_resource(h, k.code), 0) << std::hex << k.code;
+        EXPECT_EQ(frame::lib_mutex_owner(0, k.index, k.cls), h) << std::hex << k.code;
+        frame::unlock_resource(h, k.code);
+        EXPECT_EQ(frame::lib_mutex_owner(0, k.index, k.cls), nullptr);
+    }
+    // A file-service lock and a class-1 request from 0x4000 share a mutex.
+    ASSERT_EQ(frame::lock_resource(h, 0x8003), 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 1u);
+    frame::release_handle_locks(h);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 0u);
+
+    DescriptorRecord d{};
+    d.dwWord28 = 0x3000;
+    d.wLinkSpace = 5;
+    d.dwLinkOffset = 0x200;
+    frame::write_ring_put_index(h, &d, 5);
+    EXPECT_EQ(ctrl().nodes[0].win_get_u16(0x3002), 5);
+    EXPECT_EQ(ctrl().nodes[0].get_u16(5, 0x200), 5);
+}
+
+}  // namespace
