@@ -31,6 +31,9 @@ class StatusReaders : public LibraryTest {
         if (handle != 0) cnc_freelibhndl(handle);
         lib.reset();
         lib = std::make_unique<testsupport::SimLibrary>(sim::make_node(kPaths, 2, 1));
+        // These tests lay out the background and per-path status tables
+        // themselves.
+        for (int t : {110, 164, 172}) sim::remove_table(node(), t);
         for (int t : tables) sim::remove_table(node(), t);
         handle = open();
     }

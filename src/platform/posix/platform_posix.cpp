@@ -113,9 +113,14 @@ struct RegistryLock {
 };
 
 // Never destroyed: the frame's destructor function may still close objects
-// after static destructors have run. Guarded by g_registry_lock.
-std::map<std::string, std::size_t>& open_counts() {
-    static auto* counts = new std::map<std::string, std::size_t>;
+// after static destructors have run. It lives in static storage rather than
+// on the heap, so that unloading the library leaks nothing once every object
+// is closed. Guarded by g_registry_lock.
+using OpenCounts = std::map<std::string, std::size_t>;
+alignas(OpenCounts) unsigned char g_open_counts_storage[sizeof(OpenCounts)];
+
+OpenCounts& open_counts() {
+    static OpenCounts* counts = new (g_open_counts_storage) OpenCounts;
     return *counts;
 }
 

@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures and builds the three builds, runs every
+# test of each, and prints a summary. Exits non-zero when any build or test
+# fails.
+#
+#   scripts/run-tests.sh                  all three builds: linux asan windows
+#   scripts/run-tests.sh linux windows    only those
+#
+# Builds:  build/linux    native, RelWithDebInfo (tests, benchmarks built, not run)
+#          build/asan     native, Debug, AddressSanitizer + UBSan
+#          build/windows  mingw-w64 cross build, tests under wine64
+# Logs:    build/logs/{configure,build,test}-<build>.log
+#
+# Knobs (environment): NCL_JOBS (compile jobs per build, default nproc),
+# NCL_TEST_JOBS (ctest -j for the native builds, default 8), NCL_WINE_JOBS
+# (ctest -j under wine, default 6), NCL_CTEST_LIMIT (seconds one ctest run may
+# take, default 1200), NCL_CTEST_ARGS (more ctest arguments, e.g. "-R frame/").
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$(pwd)
+
+builds=("$@")
+if [ ${#builds[@]} -eq 0 ]; then
+    builds=(linux asan windows)
+fi
+need_windows=0
+for b in "${builds[@]}"; do
+    case "$b" in
+        linux|asan) ;;
+        windows) need_windows=1 ;;
+        *) echo "unknown build '$b' (linux, asan, windows)" >&2; exit 2 ;;
+    esac
+done
+
+t0=$(date +%s)
+if [ $need_windows = 1 ]; then
+    scripts/setup.sh all || { echo "setup failed"; exit 1; }
+else
+    scripts/setup.sh linux || { echo "setup failed"; exit 1; }
+fi
+
+JOBS=${NCL_JOBS:-$(nproc)}
+TEST_JOBS=${NCL_TEST_JOBS:-8}
+WINE_JOBS=${NCL_WINE_JOBS:-6}
+CTEST_LIMIT=${NCL_CTEST_LIMIT:-1200}
+read -r -a CTEST_EXTRA <<<"${NCL_CTEST_ARGS:-}"
+LOGS=$ROOT/build/logs
+mkdir -p "$LOGS"
+
+configure_args() {
+    case "$1" in
+        linux) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
+        asan) echo "-DCMAKE_BUILD_TYPE=Debug -DNCL_SANITIZE=ON -DNCL_BUILD_BENCH=OFF" ;;
+        windows) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64-x86_64.cmake" ;;
+    esac
+}
+
+# --- configure and build, the three at once -------------------------------------
+declare -A build_rc build_secs
+build_one() {
+    local b=$1 start rc
+    start=$(date +%s)
+    # shellcheck disable=SC2046
+    if cmake -S "$ROOT" -B "$ROOT/build/$b" -G Ninja $(configure_args "$b") >"$LOGS/configure-$b.log" 2>&1; then
+        cmake --build "$ROOT/build/$b" -j "$JOBS" >"$LOGS/build-$b.log" 2>&1
+        rc=$?
+    else
+        rc=1
+        cp "$LOGS/configure-$b.log" "$LOGS/build-$b.log"
+    fi
+    echo "$rc $(( $(date +%s) - start ))" >"$LOGS/build-$b.status"
+}
+
+echo "== building: ${builds[*]} (-j $JOBS each)"
+pids=()
+for b in "${builds[@]}"; do
+    rm -f "$LOGS/build-$b.status"
+    build_one "$b" &
+    pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p"; done
+for b in "${builds[@]}"; do
+    read -r rc secs <"$LOGS/build-$b.status" 2>/dev/null || { rc=1; secs=0; }
+    build_rc[$b]=$rc
+    build_secs[$b]=$secs
+    if [ "$rc" = 0 ]; then
+        echo "-- build/$b built in ${secs}s"
+        grep -E 'warning:' "$LOGS/build-$b.log" | sort -u | head -20 || true
+    else
+        echo "-- build/$b FAILED after ${secs}s; from $LOGS/build-$b.log:"
+        if ! grep -E -A3 'error:|undefined reference|CMake Error|^FAILED:' "$LOGS/build-$b.log" \
+                | grep -vE '^: && ' | head -60; then
+            tail -30 "$LOGS/build-$b.log"
+        fi
+    fi
+done
+
+# --- wine: one prefix and one persistent wineserver for the whole run ---------
+WINESERVER=/usr/lib/wine/wineserver64
+WINE_PREFIX=$ROOT/build/windows/wineprefix
+wineserver_started=0
+stop_wineserver() {
+    if [ $wineserver_started = 1 ]; then
+        WINEPREFIX=$WINE_PREFIX "$WINESERVER" -k >/dev/null 2>&1 || true
+        wineserver_started=0
+    fi
+}
+trap stop_wineserver EXIT
+trap 'stop_wineserver; exit 130' INT TERM
+
+start_wine() {
+    local start
+    start=$(date +%s)
+    # Makes the prefix when new (about 10 s), starts a wineserver that stays
+    # until stop_wineserver, and wine's services from a program with no open
+    # files of ours (see cmake/wine-run.sh).
+    wineserver_started=1
+    NCL_WINE_LINGER='' NCL_WINEPREFIX=$WINE_PREFIX "$ROOT/cmake/wine-run.sh" --init-only >/dev/null || return 1
+    echo "-- wine prefix and wineserver ready in $(( $(date +%s) - start ))s"
+}
+
+# --- tests ----------------------------------------------------------------------
+declare -A test_rc test_secs test_pass test_fail test_skip
+test_one() {
+    local b=$1 jobs=$2 start rc
+    start=$(date +%s)
+    rm -f "$LOGS/ctest-$b.xml"
+    (
+        cd "$ROOT/build/$b" || exit 1
+        if [ "$b" = windows ]; then export NCL_WINEPREFIX=$WINE_PREFIX; fi
+        exec timeout --kill-after=30 "$CTEST_LIMIT" \
+            ctest --output-on-failure --no-tests=error -j "$jobs" \
+                --output-junit "$LOGS/ctest-$b.xml" "${CTEST_EXTRA[@]}"
+    ) >"$LOGS/test-$b.log" 2>&1 </dev/null
+    rc=$?
+    if [ $rc = 124 ] || [ $rc = 137 ]; then
+        echo "ctest stopped after ${CTEST_LIMIT}s (NCL_CTEST_LIMIT)" >>"$LOGS/test-$b.log"
+    fi
+    echo "$rc $(( $(date +%s) - start ))" >"$LOGS/test-$b.status"
+}
+
+junit_attr() {  # junit_attr FILE ATTR -> value of the first ATTR="N" (the <testsuite> element)
+    grep -o "\b$2=\"[0-9]*\"" "$1" 2>/dev/null | head -1 | tr -dc '0-9'
+}
+
+echo "== testing"
+tpids=()
+tested=()
+for b in "${builds[@]}"; do
+    [ "${build_rc[$b]}" = 0 ] || continue
+    jobs=$TEST_JOBS
+    if [ "$b" = windows ]; then
+        start_wine || { echo "-- could not start wine"; build_rc[$b]=1; continue; }
+        jobs=$WINE_JOBS
+    fi
+    test_one "$b" "$jobs" &
+    tpids+=($!)
+    tested+=("$b")
+done
+for p in "${tpids[@]}"; do wait "$p"; done
+stop_wineserver
+
+for b in "${tested[@]}"; do
+    read -r rc secs <"$LOGS/test-$b.status" 2>/dev/null || { rc=1; secs=0; }
+    test_rc[$b]=$rc
+    test_secs[$b]=$secs
+    total=$(junit_attr "$LOGS/ctest-$b.xml" tests)
+    failed=$(junit_attr "$LOGS/ctest-$b.xml" failures)
+    skipped=$(junit_attr "$LOGS/ctest-$b.xml" skipped)
+    disabled=$(junit_attr "$LOGS/ctest-$b.xml" disabled)
+    total=${total:-0}; failed=${failed:-0}; skipped=$(( ${skipped:-0} + ${disabled:-0} ))
+    if [ "$rc" != 0 ] && [ "$failed" = 0 ]; then
+        failed=1   # ctest itself failed (discovery, time limit): count the run as one failure
+    fi
+    passed=$(( total - failed - skipped ))
+    [ $passed -lt 0 ] && passed=0
+    test_pass[$b]=$passed
+    test_fail[$b]=$failed
+    test_skip[$b]=$skipped
+    echo
+    echo "================ ctest build/$b ================"
+    if [ "$rc" = 0 ]; then
+        # Passing runs: the closing lines only (the full list is in the log).
+        grep -vE '^ *[0-9]+/[0-9]+ Test +#|^ +Start +[0-9]+:' "$LOGS/test-$b.log" | tail -25
+    else
+        cat "$LOGS/test-$b.log"
+    fi
+done
+
+# --- summary --------------------------------------------------------------------
+echo
+echo "================ summary ================"
+status=0
+sum_pass=0; sum_fail=0; sum_skip=0
+printf '%-8s %-8s %7s   %-8s %7s %7s %7s %7s\n' build build secs tests secs passed failed skipped
+for b in "${builds[@]}"; do
+    if [ "${build_rc[$b]}" != 0 ]; then
+        status=1
+        printf '%-8s %-8s %7s   %-8s\n' "$b" FAILED "${build_secs[$b]}" "not run"
+        continue
+    fi
+    if [ "${test_rc[$b]:-1}" != 0 ]; then status=1; tstate=FAILED; else tstate=ok; fi
+    printf '%-8s %-8s %7s   %-8s %7s %7s %7s %7s\n' "$b" ok "${build_secs[$b]}" "$tstate" \
+        "${test_secs[$b]:-0}" "${test_pass[$b]:-0}" "${test_fail[$b]:-0}" "${test_skip[$b]:-0}"
+    sum_pass=$(( sum_pass + ${test_pass[$b]:-0} ))
+    sum_fail=$(( sum_fail + ${test_fail[$b]:-0} ))
+    sum_skip=$(( sum_skip + ${test_skip[$b]:-0} ))
+done
+echo "logs: build/logs/; whole run $(( $(date +%s) - t0 ))s"
+if [ $status = 0 ]; then echo "result: all builds and tests passed"; else echo "result: FAILED"; fi
+echo "total: $sum_pass passed, $sum_fail failed, $sum_skip skipped"
+exit $status
