@@ -10,6 +10,7 @@ namespace {
 const char* result_words(int16_t r) {
     switch (r) {
         case 0: return "done";
+        case 1: return "the controller does not offer it";
         case -1: return "busy or no answer in time";
         case -3: return "no controller on the link (is the simulator running?)";
         case -6: return "the library could not set itself up";

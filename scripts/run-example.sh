@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds build/linux and runs the example client
-# against the simulated controller (in-process: no driver, no ctrlsim needed).
-#   scripts/run-example.sh [arguments for the example]
+# Installs what is missing, builds build/linux, starts the simulator program
+# (ctrlsim) with a standard controller, runs the example client against it
+# through the shared library, and stops the simulator again.
+#   scripts/run-example.sh
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$(pwd)
 scripts/setup.sh linux
 
-EXAMPLE=example_inprocess
-if [ ! -f examples/inprocess.cpp ] && [ ! -f examples/example_inprocess.cpp ]; then
-    echo "run-example: examples/inprocess.cpp (program $EXAMPLE) has not landed yet: nothing to run."
-    echo "run-example: build/linux is configured; scripts/run-tests.sh runs the tests meanwhile."
-    cmake -S "$ROOT" -B "$ROOT/build/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    exit 0
-fi
-
+BIN="$ROOT/build/linux/bin"
 cmake -S "$ROOT" -B "$ROOT/build/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$ROOT/build/linux" -j "${NCL_JOBS:-$(nproc)}" --target "$EXAMPLE"
-echo "== build/linux/bin/$EXAMPLE $*"
-exec "$ROOT/build/linux/bin/$EXAMPLE" "$@"
+cmake --build "$ROOT/build/linux" -j "${NCL_JOBS:-$(nproc)}" --target ctrlsim example_status_client_shared
+
+# The shared library opens the simulator under its production name, as an
+# application would.
+OUT=$(mktemp)
+"$BIN/ctrlsim" --model standard >"$OUT" &
+SIM=$!
+trap 'kill "$SIM" 2>/dev/null || true; wait "$SIM" 2>/dev/null || true; rm -f "$OUT"' EXIT
+for _ in $(seq 1 100); do
+    grep -q "ctrlsim: serving" "$OUT" && break
+    kill -0 "$SIM" 2>/dev/null || { echo "run-example: ctrlsim did not start"; cat "$OUT"; exit 1; }
+    sleep 0.1
+done
+grep -q "ctrlsim: serving" "$OUT" || { echo "run-example: ctrlsim is not serving"; exit 1; }
+
+echo "== example client against ctrlsim (standard controller)"
+"$BIN/example_status_client_shared"

@@ -19,6 +19,7 @@
 #endif
 
 #include "sim/model.h"
+#include "sim/standard_node.h"
 #include "sim/shm_server.h"
 #include "sim/sim.h"
 #include "src/platform/platform.h"
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
     plat::set_object_prefix(o.prefix.c_str());
 
     static sim::Controller controller;  // outlives the server thread in every exit path
-    for (sim::NodeSim& n : controller.nodes) sim::build_node(n, model);
+    for (sim::NodeSim& n : controller.nodes) sim::build_standard_node(n, model);
     sim::ShmServer server = sim::start_shm_server(controller);
     if (!server.running()) {
         std::fprintf(stderr, "ctrlsim: cannot serve the link (another simulator serves it, or no shared memory)\n");
