@@ -14,12 +14,12 @@ constexpr size_t kBytes = 256 * 1024;
 
 void run_upload(benchmark::State& state, int32_t ring_size, uint32_t external) {
     benchsupport::BenchLibrary lib;
-    sim::StreamSpec spec;
-    spec.data.assign(kBytes, 0x5A);
-    spec.rate = 1u << 20;  // the controller keeps the ring full
-    spec.ring_size = ring_size;
-    spec.external_ring = external;
-    lib.ctrl.nodes[0].mailboxes.stream(1, 0x200E, spec);
+    sim::StreamSpec plan;
+    plan.data.assign(kBytes, 0x5A);
+    plan.rate = 1u << 20;  // the controller keeps the ring full
+    plan.ring_size = ring_size;
+    plan.external_ring = external;
+    lib.ctrl.nodes[0].mailboxes.stream(1, 0x200E, plan);
     const uint16_t handle = lib.open();
     LibHandle* h = frame::lookup_lib_handle(handle);
     std::vector<uint8_t> buffer(64 * 1024);

@@ -59,8 +59,8 @@ void MailboxEngine::on(uint32_t cls, uint16_t command, MailboxHandler handler, A
     handlers_[{cls, command}] = Entry{std::move(handler), std::move(policy)};
 }
 
-void MailboxEngine::stream(uint32_t cls, uint16_t command, StreamSpec spec) {
-    streams_[{cls, command}] = std::move(spec);
+void MailboxEngine::stream(uint32_t cls, uint16_t command, StreamSpec plan) {
+    streams_[{cls, command}] = std::move(plan);
 }
 
 void MailboxEngine::set_policy(uint32_t cls, uint16_t command, AnswerPolicy policy) {
@@ -107,14 +107,14 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
             return;
         }
         p.stream = true;
-        p.spec = st->second;
+        p.plan = st->second;
         p.base = base;
         received_[cls][index].clear();
-        n.put_u32(space, base + kRingSizeField, static_cast<uint32_t>(p.spec.ring_size));
-        n.put_u32(space, base + kRingAddressField, p.spec.external_ring);
+        n.put_u32(space, base + kRingSizeField, static_cast<uint32_t>(p.plan.ring_size));
+        n.put_u32(space, base + kRingAddressField, p.plan.external_ring);
         n.put_u32(space, base + kRingReadField, 0);
         n.put_u32(space, base + kRingWriteField, 0);
-        n.put_u32(space, base + kStreamFlagsField, p.spec.stream_flags);
+        n.put_u32(space, base + kStreamFlagsField, p.plan.stream_flags);
         n.put_u16(space, base + kStatusField, 1);
         return;
     }
@@ -197,21 +197,21 @@ void MailboxEngine::step_stream(NodeSim& n, uint32_t cls, uint32_t index) {
     uint32_t rd = n.get_u32(space, p.base + kRingReadField);
     uint32_t wr = n.get_u32(space, p.base + kRingWriteField);
     if (rd >= ring.size || wr >= ring.size) return;
-    if (p.spec.upload) {
+    if (p.plan.upload) {
         const uint32_t fill = rd <= wr ? wr - rd : ring.size - (rd - wr);
         uint32_t n_bytes = ring.size - 1 - fill;
-        const size_t left = p.spec.data.size() - p.produced;
-        if (n_bytes > p.spec.rate) n_bytes = p.spec.rate;
+        const size_t left = p.plan.data.size() - p.produced;
+        if (n_bytes > p.plan.rate) n_bytes = p.plan.rate;
         if (n_bytes > left) n_bytes = static_cast<uint32_t>(left);
         for (uint32_t k = 0; k < n_bytes; ++k) {
-            n.poke(ring.space, ring.offset + wr, p.spec.data[p.produced++]);
+            n.poke(ring.space, ring.offset + wr, p.plan.data[p.produced++]);
             wr = wr + 1 == ring.size ? 0 : wr + 1;
         }
         n.put_u32(space, p.base + kRingWriteField, wr);
-        if (p.produced == p.spec.data.size()) n.put_u16(space, p.base + kStatusField, 0xFFFF);
+        if (p.produced == p.plan.data.size()) n.put_u16(space, p.base + kStatusField, 0xFFFF);
     } else {
         const uint32_t available = rd <= wr ? wr - rd : ring.size - (rd - wr);
-        const uint32_t n_bytes = available < p.spec.rate ? available : p.spec.rate;
+        const uint32_t n_bytes = available < p.plan.rate ? available : p.plan.rate;
         for (uint32_t k = 0; k < n_bytes; ++k) {
             received_[cls][index].push_back(n.peek(ring.space, ring.offset + rd));
             rd = rd + 1 == ring.size ? 0 : rd + 1;
@@ -225,7 +225,7 @@ bool MailboxEngine::stream_done(NodeSim& n, uint32_t cls, uint32_t index) {
     const uint32_t rd = n.get_u32(space, p.base + kRingReadField);
     const uint32_t wr = n.get_u32(space, p.base + kRingWriteField);
     if (rd != wr) return false;
-    if (p.spec.upload) return p.produced == p.spec.data.size();
+    if (p.plan.upload) return p.produced == p.plan.data.size();
     // A download is over once the library has written its end marker.
     return static_cast<int16_t>(n.get_u16(space, p.base + kStatusField)) < 0;
 }
@@ -239,9 +239,9 @@ void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32
         if (toggle && sp_.active && sp_.stream) {
             ++counters_[cls][index].polls;
             if (sp_.cancelled) {
-                answer(n, cls, index, base, sp_.spec.final_answer);
+                answer(n, cls, index, base, sp_.plan.final_answer);
             } else if (stream_done(n, cls, index)) {
-                answer(n, cls, index, base, sp_.spec.final_answer);
+                answer(n, cls, index, base, sp_.plan.final_answer);
             }
             return;
         }

@@ -86,7 +86,7 @@ struct MailboxEngine {
 
     void on(uint32_t cls, uint16_t command, MailboxHandler handler, AnswerPolicy policy = {});
     void set_policy(uint32_t cls, uint16_t command, AnswerPolicy policy);
-    void stream(uint32_t cls, uint16_t command, StreamSpec spec);
+    void stream(uint32_t cls, uint16_t command, StreamSpec plan);
     // Download: the bytes the controller took from the ring so far.
     const std::vector<uint8_t>& received(uint32_t cls, uint32_t index) const { return received_[cls][index]; }
     // Runs the controller's side of every open stream (called at each driver call).
@@ -115,7 +115,7 @@ struct MailboxEngine {
         MailboxCall call;
         AnswerPolicy policy;
         bool stream = false;
-        StreamSpec spec;
+        StreamSpec plan;
         size_t produced = 0;
         uint32_t base = 0;
     };
