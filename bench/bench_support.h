@@ -4,6 +4,7 @@
 
 #include "nclink_cnc.h"
 #include "sim/model.h"
+#include "sim/standard_node.h"
 #include "sim/sim.h"
 #include "src/frame/attach.h"
 #include "src/frame/guard.h"
@@ -16,7 +17,7 @@ struct BenchLibrary {
     explicit BenchLibrary(const sim::NodeModel& model = sim::NodeModel{}) {
         plat::set_object_prefix("nclbench_");
         clock.install();
-        for (sim::NodeSim& n : ctrl.nodes) sim::build_node(n, model);
+        for (sim::NodeSim& n : ctrl.nodes) sim::build_standard_node(n, model);
         sim::install_in_process(&ctrl);
         frame::process_attach();
     }

@@ -1,5 +1,8 @@
 #include "sim/model.h"
 
+#include "sim/catalogue_builder.h"
+#include "sim/modal_tables.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -202,6 +205,19 @@ void build_node(NodeSim& n, const NodeModel& m) {
     if (m.model_word != 0) {
         add_table(n, 236, 4);
         table_put_u32(n, 236, 0, m.model_word);
+    }
+    // What the node open reads once: the diagnosis range table, the tool
+    // offset memory map and layouts, the command address lists and the
+    // parameter catalogue.
+    add_table(n, 68, 16);
+    add_table(n, 79, 4 + 20 * 12);
+    add_table(n, 80, 140 * std::max(paths, 1u));
+    add_table(n, 17, 12 * std::max(paths, 1u));
+    add_address_list_tables(n, static_cast<int>(std::max(paths, 1u)));
+    if (m.catalogue) {
+        build_catalogue(n, m,
+                        {ParamDef{9968, ParamType::Byte, ParamKind::Common, 0, {static_cast<double>(m.capability)}},
+                         ParamDef{13104, ParamType::Byte, ParamKind::Common, 0, {static_cast<double>(m.status_param_byte)}}});
     }
     if (m.table_153) {
         add_table(n, 153, 8);

@@ -50,6 +50,11 @@ struct NodeModel {
     int mailboxes_per_class = 5;     // items of descriptors 4, 5, 10, 11
     uint16_t command_variant_word = 0;  // window 0xD0000
     uint16_t transfer_descriptor_count = 0;
+    // The parameters a full open reads (the catalogue of data tables 45, 46,
+    // 47 and 52): the capability parameter and the status parameter byte.
+    bool catalogue = true;
+    uint8_t capability = 1;           // parameter 9968
+    uint8_t status_param_byte = 0;    // parameter 13104
 
     int axis_total() const;
     int servo_axis_total() const;

@@ -1,11 +1,32 @@
 #include "sim/standard_node.h"
 
 namespace sim {
+namespace {
+
+MailboxHandler words(std::vector<uint32_t> values) {
+    return [values](const MailboxCall&) { return answer_u32(values); };
+}
+
+}  // namespace
 
 void build_standard_node(NodeSim& node, const NodeModel& model) {
     build_node(node, model);
     MailboxEngine& m = node.mailboxes;
-    m.on(0, 0x0011, [](const MailboxCall&) { return answer_u32({kStandardDisplayMode}); });
+    // The requests of the node open.
+    m.on(0, 0x1067, [](const MailboxCall&) { return answer_bytes({0, 1, 0, 2, 0, 3}); });  // one line
+    m.on(0, 0x0074, words({1}));
+    m.on(0, 0x0012, words({1, 0, 0, 0, 0}));
+    m.on(0, 0x0013, words({0}));
+    m.on(0, 0x0014, words({0}));
+    m.on(0, 0x0016, words({0, 0}));
+    m.on(0, 0x0017, words({0}));
+    m.on(0, 0x1035, words({1, 9999}));
+    m.on(0, 0x005B, words({0}));
+    m.on(0, 0x0069, words({0, 0}));
+    m.on(0, 0x0070, words({0}));
+    m.on(0, 0x0038, words(std::vector<uint32_t>(17, 1)));
+    // The first exports.
+    m.on(0, 0x0011, words({kStandardDisplayMode}));
 }
 
 }  // namespace sim

@@ -148,3 +148,27 @@ int32_t read_dt_diag752(int32_t axis, int32_t* value, int32_t* decimals, LibHand
 int32_t read_dt_diag445(int32_t spindle, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path);
 
 }  // namespace dt
+
+namespace dt {
+
+// ---- Layouts read once at node open (data tables 79, 120, 40, 17, 80, 82,
+// 123, 168) ----
+int32_t read_dt_tofs_memory_map(LibHandle* h, int32_t path, ToolOffsetMemoryMap* map);
+int32_t read_dt_tofs_memory_map_bg(LibHandle* h, int32_t path, ToolOffsetMemoryMap* map);
+int32_t read_dt_tofs_path_layout(LibHandle* h, int32_t path, ToolOffsetLayout* layout);
+struct PcodeAreas {
+    uint32_t dwCounts[2];
+    uint16_t wWords[2];
+};
+int32_t read_dt_pmacro_areas(LibHandle* h, int32_t path, PcodeAreas* areas);
+// Kind 0, 1 or 2: *present nonzero when the table says the kind exists.
+int32_t read_dt_pmacro_kind_flag(LibHandle* h, int32_t path, int32_t kind, uint8_t* present);
+struct PcodeExtArea {
+    uint32_t dwCount;
+    uint16_t wWord;
+    uint8_t cByte;
+};
+// -3 when the path's extended area is not present.
+int32_t read_dt_pmacro_ext_area(LibHandle* h, int32_t path, PcodeExtArea* area);
+
+}  // namespace dt

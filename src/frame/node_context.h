@@ -60,14 +60,91 @@ struct NumberRange {
     uint16_t wKind;
 };
 
+// One line of the option-board configuration read at open.
+struct VrexLine {
+    uint16_t wSlaves;
+    uint16_t wPulseModules;
+};
+constexpr int kMaxVrexLines = 8;
+
+struct DiagRangeEntry {
+    int32_t iStartNumber;
+    int32_t iRecord;
+};
+constexpr int kDiagRangeStarts = 9;
+
+struct ToolOffsetMapEntry {
+    uint32_t dwWords[4];
+};
+struct ToolOffsetMemoryMap {
+    uint32_t dwCount;
+    ToolOffsetMapEntry Entries[12];
+};
+
+struct ToolOffsetColumn {
+    uint8_t cPresent;
+    uint8_t cAreaIndex;
+    uint16_t wWord;
+};
+struct ToolOffsetLayout {
+    uint32_t dwUnitFlagAddress;  // data table 40 of the path, +20
+    uint32_t dwDecimalsAddress;  // data table 17 of the path, +8
+    uint32_t dwFigures4;         // data table 17 of the path, +4
+    uint32_t dwWord0;            // data table 80 of the path, +0
+    uint32_t dwWord4;            // data table 80 of the path, +4
+    uint32_t dwWord6;            // the first word of the record the path refers to
+    ToolOffsetColumn Columns[32];
+};
+
+constexpr int kCommandAddressSlots = 20;
+struct CommandAddressSlot {
+    uint8_t cLetter;
+    uint8_t cLetter2;
+    uint8_t Reserved[2];
+    uint32_t dwOccurrence;
+    uint32_t dwValueIndex;
+    uint32_t dwLetterAddress;
+};
+
 // Per-path settings read at open.
 struct PathRecord {
+    uint16_t wOffsetKind;
+    uint32_t dwOffsetWord;
+    uint8_t cDualKind;
+    uint8_t cOffsetFlag2;
+    uint8_t cOffsetFlag3;
+    ToolOffsetLayout ToolOffsets;
+    uint32_t dwCount13;
+    uint32_t dwCount14;
+    uint32_t dwPair16[2];
+    uint16_t wWord17;
+    uint32_t dwRange1035[4];
+    uint8_t cParam9928Flag;
+    uint16_t wParam9928Word;
+    uint32_t dwCommandAddressCount;
+    CommandAddressSlot CommandAddresses[kCommandAddressSlots];
+    uint8_t cPathTypeFlag;  // parameter 9820 bit 6 together with offset kind 10
+    uint8_t cPathTypeCache;
+    uint32_t dwWord5B;
     uint8_t cEightDigitPrograms;
-    uint8_t cOffsetKind;
+    uint8_t cPcodeKinds[3];
+    uint32_t dwPcodeLimits[3][3];
+    uint32_t dwPcodeAreaCounts[2];
+    uint16_t wPcodeAreaWords[2];
+    uint8_t cAnswer69;
+    int32_t iPair69[2];
+    uint8_t cFlag70;
+    uint8_t cPcodeExt;
+    uint8_t cPcodeExtByte;
+    uint32_t dwPcodeExtCount;
+    uint16_t wPcodeExtWord;
+    uint8_t cMessageTypes[2];
+    uint8_t cMessageFlag;
     uint8_t cOffsetKind10;
-    uint8_t cPathTypeFlag;
-    uint32_t dwAxisFlags;  // per-axis background scaling bits
-    uint8_t Reserved[56];
+    uint32_t dwAxisMask1006;
+    uint8_t PunchPathFlags[6];
+    uint8_t cOption13210;
+    uint32_t dwAxisFlags;   // per-axis background scaling bits
 };
 
 struct NodeContext {
@@ -125,8 +202,20 @@ struct NodeContext {
     uint16_t wHistoryFormat;
     MailboxReservation Reservations[kMaxMailboxes][kMailboxClasses];
     // Node settings read at open.
+    uint16_t wVrexLines;
+    VrexLine Vrex[kMaxVrexLines];
+    uint32_t ParamRanges[6];    // counts, first and last numbers: catalogue record, scan
+    uint32_t SettingRanges[6];
+    uint32_t DiagHeader[3];
+    uint16_t wDiagRangeCount;
+    DiagRangeEntry DiagRanges[kDiagRangeStarts];
+    ToolOffsetMemoryMap ToolOffsetMap;
+    ToolOffsetMemoryMap ToolOffsetMapBg;
     uint8_t cMacroWriteRemap;   // parameter writes of macro data go to the remapped command
     uint8_t cFlag10Option;      // exchange flag 0x10 may be dropped with library option 32
+    uint8_t cDncFlag;
+    uint8_t cToolFlag;
+    uint16_t wTransferSelector;
     // 12. Per-path records.
     PathRecord Paths[kMaxPaths];
     uint8_t cStatusParamByte;

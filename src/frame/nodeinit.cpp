@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "nclink_pmc.h"
+#include "src/datatables/catalogue.h"
 #include "src/datatables/readers.h"
 #include "src/frame/link.h"
 #include "src/frame/memio.h"
@@ -24,6 +25,7 @@ constexpr uint16_t kCommandVariantBit = 0x40;
 constexpr uint32_t kWinGraphicsRing[4] = {0xBFFE0, 0xBFFE8, 0xBFFEC, 0xBFFF0};
 constexpr uint32_t kWinGraphicsReady = 0xBFFDC;
 constexpr uint16_t kCapabilityParameter = 9968;
+constexpr uint16_t kParamFlagsParameter = 13104;
 constexpr uint16_t kDescriptorDataTables = 9;
 constexpr uint16_t kDescriptorDnc = 262;
 constexpr uint16_t kMailboxDescriptors[kMailboxClasses] = {4, 5, 10, 11};
@@ -163,10 +165,13 @@ int16_t init_node_config(LibHandle* h) {
     uint8_t transfer_flags = 0;
     dt::read_dt_transfer_flags(&transfer_flags, h);
     ctx->wNodeFlags = static_cast<uint16_t>(2 | (kind == 3 ? 8 : 0) | (transfer_flags << 8));
-    // The parameter flags need the typed parameter readers, which are not
-    // part of the library yet: they stay clear.
     ctx->dwParamFlags = 0;
     for (uint32_t& w : ctx->dwParamFlags2) w = 0;
+    if (get_controller_type_code(h) == kTypeCodeParamFlags && (ctx->wNodeFlags >> 8) == 4) {
+        uint8_t set = 0;
+        if (dt::test_prm_bit(h, kParamFlagsParameter, 0x02, &set) == dt::kPrmReaderDone && !set) ctx->dwParamFlags |= 1;
+        if (dt::test_prm_bit(h, kParamFlagsParameter, 0x04, &set) == dt::kPrmReaderDone && !set) ctx->dwParamFlags |= 2;
+    }
     ctx->wCapability = kCapabilityParameter;
     ctx->wCommandVariant = (win_u16(h, kWinCommandVariant) & kCommandVariantBit) ? 3 : 0;
 

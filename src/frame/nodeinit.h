@@ -16,5 +16,7 @@ int16_t init_pmc_work_areas(LibHandle* h);
 
 // Node and path settings read by requests and parameters at open.
 int16_t read_settings_at_open(LibHandle* h);
+int16_t read_node_settings(LibHandle* h);
+int16_t read_path_settings(LibHandle* h);
 
 }  // namespace frame

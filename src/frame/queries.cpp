@@ -102,7 +102,7 @@ bool has_8digit_prog_numbers(LibHandle* h) { return get_path_record(h)->cEightDi
 
 uint16_t get_tool_offset_kind_code(LibHandle* h) {
     const uint16_t code = get_path_kind_code(h);
-    return (code == kKindCodeM && get_path_record(h)->cOffsetKind == 4) ? kKindCodeT : code;
+    return (code == kKindCodeM && get_path_record(h)->wOffsetKind == 4) ? kKindCodeT : code;
 }
 
 uint16_t query_alt_controller_type(LibHandle* h) {

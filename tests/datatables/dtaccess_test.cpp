@@ -2,6 +2,7 @@
 // scaling and the paged region.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,9 +105,10 @@ TEST_F(TableTest, NumberChecksAndMaps) {
     EXPECT_EQ(spindle, 1);
     EXPECT_EQ(dt::search_spindle_map(9, h, &path, &spindle), -2);
     EXPECT_EQ(dt::resolve_node_spindle(4, h, &spindle, &path), -1);  // at the node's count: no scan
-    sim::NodeModel no_maps;
-    no_maps.axis_maps = false;
-    h = start(no_maps);
+    // Without the axis map (removed after the open, which needs it, and
+    // forgotten by the node's cache) nothing is written.
+    sim::remove_table(node(), 41);
+    std::memset(frame::node_context_of(0)->TableAddressCache, 0, sizeof(NodeContext::TableAddressCache));
     node_axis = -9;
     EXPECT_EQ(dt::lookup_axis_map(1, h, 1, &node_axis), -1);
     EXPECT_EQ(node_axis, -9);

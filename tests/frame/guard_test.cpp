@@ -252,7 +252,9 @@ TEST_F(LibraryTest, EveryHandleLevelExportPassesTheLinkFaultSweep) {
 
 TEST_F(LibraryTest, TheHandleOpenItselfPassesTheLinkFaultSweep) {
     const testsupport::Holdings before = testsupport::holdings();
-    for (uint64_t i = 1;; ++i) {
+    // Every call of the first 200, then a stride: a full open reads the
+    // parameter catalogue number by number.
+    for (uint64_t i = 1;; i = i < 200 ? i + 1 : i + 1999) {
         SCOPED_TRACE(i);
         ctrl().fail_link_after(i);
         uint16_t h = 0;

@@ -266,7 +266,7 @@ TEST_F(NodeTest, TheFullOpenPassesTheLinkFaultSweep) {
         calls = ctrl().transfers - t0;
         cnc_freelibhndl(h);
     }
-    for (uint64_t i = 1; i <= calls; i = i < 200 ? i + 1 : i + 37) {
+    for (uint64_t i = 1; i <= calls; i = i < 200 ? i + 1 : i + 1999) {
         SCOPED_TRACE(i);
         ctrl().fail_link_after(i);
         uint16_t h = 0;

@@ -1,5 +1,7 @@
 #include "tests/support/fixture.h"
 
+#include "sim/standard_node.h"
+
 #include <cstdio>
 
 #include "nclink_cnc.h"
@@ -28,7 +30,7 @@ SimLibrary::SimLibrary(bool attach_now) : SimLibrary(sim::NodeModel{}, attach_no
 
 SimLibrary::SimLibrary(const sim::NodeModel& model, bool attach_now) {
     use_run_prefix();
-    for (sim::NodeSim& n : ctrl.nodes) sim::build_node(n, model);
+    for (sim::NodeSim& n : ctrl.nodes) sim::build_standard_node(n, model);
     clock.controller = &ctrl;
     clock.install();
     sim::install_in_process(&ctrl);
@@ -89,9 +91,15 @@ std::string describe(const Holdings& h) {
 bool is_link_error(int16_t r) { return r == -9 || r == -4 || r == -5 || r == -10 || r == -11; }
 
 void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& run, const SweepOptions& o) {
+    // A keeper handle keeps the node connected, so that after a failed run
+    // the next handle shares the node instead of reading it again: the
+    // controller did not change, only the link failed for a while.
+    uint16_t keeper = 0;
+    ASSERT_EQ(cnc_allclibhndl2(o.node, &keeper), 0);
     const Holdings before = holdings();
     uint16_t h = 0;
     ASSERT_EQ(cnc_allclibhndl2(o.node, &h), 0);
+    run(h);  // fills the node's caches, as the runs below will find them
     const uint64_t start = lib.ctrl.transfers;
     run(h);
     const uint64_t calls = lib.ctrl.transfers - start;
@@ -109,7 +117,10 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& r
         EXPECT_EQ(cnc_setmactype(h, 0), r);
         ASSERT_EQ(cnc_freelibhndl(h), 0);
         ASSERT_EQ(holdings(), before) << describe(holdings());
+        frame::set_node_opened(o.node, 1);
     }
+    // The keeper took the link error with the others: only freeing is left.
+    ASSERT_EQ(cnc_freelibhndl(keeper), 0);
 }
 
 }  // namespace testsupport

@@ -1,5 +1,7 @@
 #include "tests/support/multiproc.h"
 
+#include "sim/standard_node.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -27,7 +29,7 @@ namespace ncltest {
 ShmLibrary::ShmLibrary(bool host, const sim::NodeModel& model) {
     testsupport::use_run_prefix();
     if (host) {
-        for (sim::NodeSim& n : ctrl.nodes) sim::build_node(n, model);
+        for (sim::NodeSim& n : ctrl.nodes) sim::build_standard_node(n, model);
         server = sim::start_shm_server(ctrl);
     }
     linkb::install_backend(&linkb::shm_link_backend());
