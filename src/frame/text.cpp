@@ -69,8 +69,8 @@ bool is_shift_byte(uint8_t c) {
            c == kCyrillic || c == kTwoByte;
 }
 
-// The destination and what has been written into it; every write is checked
-// against the real size.
+// The destination and what has been written into it. The loops run only
+// while count < size, and a pair is written only after room(2).
 struct Output {
     uint8_t* bytes;
     uint32_t size;
