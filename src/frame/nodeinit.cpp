@@ -220,7 +220,9 @@ int16_t init_node_config(LibHandle* h) {
 }
 
 int16_t init_pmc_work_areas(LibHandle* h) {
-    pmc_initialize_node_work_area(h);
+    // The PMC part catches its own link failures; the open still has to
+    // learn of them to undo itself.
+    if (pmc_initialize_node_work_area(h) == kLinkDown) throw LinkDownException{};
     return pmc_initialize_handle_work_area(h);
 }
 

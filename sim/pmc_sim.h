@@ -1,0 +1,185 @@
+// The simulated controller's PMC side: the tree of PMC tables that the
+// controller directory leads to (PMC table, global directory, one directory
+// per PMC path, area records, the request window, control tables, override
+// blocks, unit blocks, object versions, CNC signal areas), laid out from a
+// declarative model, and a PMC that serves the request window.
+//
+// The window server runs "when polled": it watches every driver read of a
+// node it serves (through the controller's after_read hook), picks a request
+// up once the request counter differs from the response counter, and answers
+// it by its command's handler under that command's policy, writing status,
+// detail pair, reply length and data first and the response counter last.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "sim/model.h"
+#include "sim/sim.h"
+
+namespace sim {
+
+// Where the builder puts the PMC tables (stored addresses have bit 31
+// clear, as the controller keeps them).
+constexpr uint16_t kPmcSpace = 5;
+constexpr uint32_t kControllerDirectoryOffset = 0x604000;  // in space 0
+constexpr uint32_t kCtrlDirEntryArea = 0x1000;             // entries 1 to 3 from root + this
+
+struct PmcAreaModel {
+    uint16_t path = 0;
+    char letter = 'R';
+    uint32_t first_byte = 0;
+    uint32_t bytes = 64;
+    uint32_t stated_address = 0;
+    uint16_t attributes = 0;
+    uint8_t byte22 = 0;
+    uint8_t vio_type = 0;
+    uint32_t vio_first_byte = 0;
+    uint32_t word28 = 0;
+};
+
+struct PmcPathModel {
+    uint32_t unit_type = 0;
+    uint16_t dt_group_limit = 16;
+    uint16_t er_group_limit = 8;
+    uint32_t path_entries = 10;  // items of the path directory
+    uint32_t dt_control_bytes = 64;
+    uint32_t er_control_bytes = 32;
+    uint32_t title_bytes = 256;
+    uint32_t program_bytes = 1024;
+    uint32_t entry8_bytes = 16;
+    uint32_t entry9_bytes = 16;
+    std::vector<uint32_t> versions = {0x00010000, 0x00020000};  // version << 16 | state
+    int64_t version_table_bytes = -1;  // size of entry 4 (-1: 4 per version)
+    std::vector<std::array<uint32_t, 6>> override_groups = {{8, 8, 8, 8, 8, 8}};  // item sizes
+    int64_t override_dir_bytes = -1;   // size of entry 5 (-1: 8 + 48 per group)
+    uint32_t unit_block_bytes = 112;
+    bool directory_at_zero = false;    // the path record stores address 0
+};
+
+struct PmcModel {
+    std::vector<PmcPathModel> paths = {PmcPathModel{}};
+    int64_t path_count = -1;        // global item 0's count (-1: paths.size())
+    uint32_t path_info_length = 8;  // global item 0's length word
+    int64_t path_records = -1;      // PMC table's path record count (-1: paths.size())
+    std::vector<PmcAreaModel> areas;
+    int64_t area_count = -1;        // global item 1's count word (-1: areas.size())
+    uint32_t window_size = 512;     // header included; 0: global item 2 has no window item
+    std::vector<std::array<uint32_t, 2>> cnc_areas;  // sizes of areas 0 and 1 per CNC path
+    int64_t cnc_items = -1;         // count of global item 3's directory (-1: 2 per CNC path)
+    uint32_t global_items = 4;      // items of the global directory
+    uint32_t language = 0;
+    uint32_t keep_memory_bytes = 256;
+};
+
+// A plausible PMC of `paths` paths: X, Y, F, G and R areas per path and
+// two CNC signal areas per path.
+PmcModel make_pmc(int paths);
+
+// Link addresses (bit 31 set) of what the builder placed.
+struct PmcLayout {
+    uint32_t root = 0;
+    uint32_t entry[4] = {};
+    uint32_t pmc_table = 0;
+    uint32_t global_directory = 0;
+    uint32_t global_item[4] = {};
+    uint32_t window = 0;
+    uint32_t window_size = 0;
+    uint32_t keep_memory = 0;
+    struct Path {
+        uint32_t directory = 0;
+        uint32_t entry_pair[10] = {};  // link address of each entry's pair (0: absent)
+        uint32_t entry_data[10] = {};  // link address of each entry's data
+        std::vector<std::array<uint32_t, 6>> override_items;
+    };
+    std::vector<Path> paths;
+    std::vector<uint32_t> area_bytes;       // per area record: its signal bytes
+    std::vector<uint32_t> area_bit_image;   // per area record: its bit image
+    std::vector<std::array<uint32_t, 2>> cnc_area;
+};
+
+// Lays the model out in the node's memory (space 0 for the controller
+// directory, kPmcSpace for the rest).
+PmcLayout build_pmc(NodeSim& node, const PmcModel& model);
+
+struct PmcRequest {
+    uint32_t node = 0;
+    uint8_t counter = 0;  // the request counter that announced it
+    uint16_t command = 0;
+    uint32_t params[4] = {};
+    uint32_t length = 0;       // as written in the header
+    std::vector<uint8_t> data; // request data, at most the window's data area
+};
+
+struct PmcReply {
+    uint32_t status = 0;
+    uint16_t detail_number = 0;
+    uint16_t detail_data = 0;
+    std::vector<uint8_t> data;   // copied into the data area (cut to it)
+    int64_t stated_length = -1;  // reply length word (-1: data.size())
+};
+
+using PmcHandler = std::function<PmcReply(NodeSim& node, const PmcRequest& request)>;
+
+struct PmcPolicy {
+    uint32_t after_polls = 0;        // polls that still see no answer
+    bool never = false;              // never answers
+    uint32_t drop_link_at_poll = 0;  // the link goes down after this poll (1-based; 0: never)
+};
+
+// Answers with bytes.
+PmcReply pmc_reply(std::vector<uint8_t> data, uint32_t status = 0);
+
+struct PmcServer {
+    // Serves the window of `node` as the layout placed it.
+    void attach(uint32_t node, const PmcLayout& layout);
+    void on(uint16_t command, PmcHandler handler, PmcPolicy policy = {});
+    void set_policy(uint16_t command, PmcPolicy policy);
+    // Commands without a handler: status 1 (no such command).
+    PmcHandler fallback;
+
+    // Leaves the node's window pending with a request that is never answered.
+    void leave_pending(Controller& c, uint32_t node);
+    // Answers the pending request of `node` now, by its handler.
+    void answer_now(Controller& c, uint32_t node);
+
+    // Request log, in order of arrival (lock the controller when another
+    // thread or process may be using the link).
+    std::vector<PmcRequest> log;
+    uint64_t answers = 0;
+    uint64_t polls = 0;  // response-counter reads while a request was pending
+    uint64_t header_changes_while_pending = 0;
+
+    // Called by the hook for every read.
+    void on_read(Controller& c, const Transfer& t);
+
+    struct Window {
+        bool served = false;
+        uint16_t space = 0;
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        bool active = false;  // a request picked up and not yet answered
+        bool stale = false;   // left pending on purpose: never answered
+        uint32_t polls = 0;
+        PmcRequest request;
+        std::array<uint8_t, 24> header{};
+        bool header_changed = false;
+    };
+    Window windows[kNodes];
+    struct Entry {
+        PmcHandler handler;
+        PmcPolicy policy;
+    };
+    std::map<uint16_t, Entry> entries;
+    std::function<void(Controller&, const Transfer&)> previous;  // the hook installed before
+};
+
+// Chains the server into the controller's after_read hook; uninstall puts
+// the previous hook back.
+void install_pmc_server(Controller& c, PmcServer& server);
+void uninstall_pmc_server(Controller& c, PmcServer& server);
+
+}  // namespace sim
