@@ -14,6 +14,7 @@
 #include "src/platform/platform.h"
 #include "tests/support/fixture.h"
 #include "tests/support/multiproc.h"
+#include "sim/standard_node.h"
 
 namespace {
 
@@ -166,6 +167,13 @@ TEST(Ctrlsim, ServesTheLibraryUntilStopped) {
         EXPECT_EQ(cnc_setpath(h, 2), 0);
         EXPECT_EQ(cnc_getpath(h, &path, &maxpath), 0);
         EXPECT_EQ(path, 2);
+        // The first road of an application: run status, display mode.
+        CncStatusInfo info{};
+        EXPECT_EQ(cnc_statinfo(h, &info), 0);
+        EXPECT_EQ(info.wStatus[1], 1);
+        uint16_t mode = 0;
+        EXPECT_EQ(cnc_getdspmode(h, &mode), 0);
+        EXPECT_EQ(mode, sim::kStandardDisplayMode);
         EXPECT_EQ(cnc_freelibhndl(h), 0);
 
         ASSERT_TRUE(sim.request_stop());

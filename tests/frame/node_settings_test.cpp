@@ -1,0 +1,116 @@
+// The node settings and path records read at open, and the full open's
+// demands on the controller.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "nclink_cnc.h"
+#include "sim/catalogue_builder.h"
+#include "sim/standard_node.h"
+#include "src/frame/session.h"
+#include "tests/support/fixture.h"
+
+namespace {
+
+using testsupport::holdings;
+using testsupport::LibraryTest;
+using testsupport::record;
+
+TEST_F(LibraryTest, TheFirstRoadOfAnApplication) {
+    uint16_t h = 0;
+    ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
+    CncStatusInfo info{};
+    ASSERT_EQ(cnc_statinfo(h, &info), 0);
+    EXPECT_EQ(info.wStatus[0], 0);
+    EXPECT_EQ(info.wStatus[1], 1);
+    uint16_t mode = 0;
+    ASSERT_EQ(cnc_getdspmode(h, &mode), 0);
+    EXPECT_EQ(mode, sim::kStandardDisplayMode);
+    EXPECT_EQ(cnc_freelibhndl(h), 0);
+    EXPECT_EQ(holdings().slots_in_use, 0);
+}
+
+TEST_F(LibraryTest, EveryTableOrParameterTheOpenNeedsFailsItWhenMissing) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::NodeSim&)> arrange;
+    };
+    const Case cases[] = {
+        {"diagnosis ranges", [](sim::NodeSim& n) { sim::remove_table(n, 68); }},
+        {"tool offset memory map", [](sim::NodeSim& n) { sim::remove_table(n, 79); }},
+        {"tool offset layout", [](sim::NodeSim& n) { sim::remove_table(n, 80); }},
+        {"offset figures", [](sim::NodeSim& n) { sim::remove_table(n, 17); }},
+        {"command address lists", [](sim::NodeSim& n) {
+             sim::remove_table(n, 66);
+             sim::remove_table(n, 67);
+         }},
+        {"parameter index", [](sim::NodeSim& n) { sim::remove_table(n, 45); }},
+        {"parameter count records", [](sim::NodeSim& n) { sim::remove_table(n, 52); }},
+        {"capability parameter", [](sim::NodeSim& n) {
+             sim::build_catalogue(n, sim::NodeModel{},
+                                  {sim::ParamDef{13104, sim::ParamType::Byte, sim::ParamKind::Common, 0, {0}}});
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        rebuild(sim::NodeModel{});
+        k.arrange(ctrl().nodes[0]);
+        const testsupport::Holdings before = holdings();
+        uint16_t h = 0;
+        EXPECT_EQ(cnc_allclibhndl2(0, &h), -7);
+        EXPECT_EQ(holdings(), before) << testsupport::describe(holdings());
+        EXPECT_EQ(frame::node_context_of(0), nullptr);
+    }
+}
+
+TEST_F(LibraryTest, ACapabilityParameterWithBitZeroClearWithholdsTheExtendedFunctions) {
+    sim::NodeModel m;
+    m.capability = 0xFE;
+    rebuild(m);
+    const uint16_t h = open();
+    EXPECT_EQ(record(h)->dwExtFunc, 0u);
+    CncStatusInfo info{};
+    uint16_t word = 0;
+    EXPECT_EQ(cnc_statinfo_bg(h, &info), 6);
+    EXPECT_EQ(cnc_dtsvinfo(h, &word), 6);
+    EXPECT_EQ(cnc_statinfo(h, &info), 0);
+    cnc_freelibhndl(h);
+}
+
+TEST_F(LibraryTest, OpenTimeSettingsFollowTheControllersAnswers) {
+    rebuild(sim::make_node(2, 3, 1));
+    sim::NodeSim& n = ctrl().nodes[0];
+    n.mailboxes.on(0, 0x0012, [](const sim::MailboxCall& c) {
+        return c.path == 0 ? sim::answer_u32({10, 7, 2, 1, 0}) : sim::answer_u32({3, 0, 0, 0, 0});
+    });
+    n.mailboxes.on(0, 0x1035, [](const sim::MailboxCall&) { return sim::MailboxAnswer{3}; });  // not offered
+    // Number ranges: {1..10, kind 1}, {11..20, kind 2}, {30..40, kind 1}.
+    sim::add_table(n, 92, 4 + 20 * 3);
+    const uint32_t ranges[3][3] = {{1, 10, 1}, {11, 20, 2}, {30, 40, 1}};
+    sim::table_put_u32(n, 92, 0, 3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        sim::table_put_u32(n, 92, 4 + 20 * i, ranges[i][0]);
+        sim::table_put_u32(n, 92, 4 + 20 * i + 4, ranges[i][1]);
+        sim::table_put_u16(n, 92, 4 + 20 * i + 16, static_cast<uint16_t>(ranges[i][2]));
+    }
+    const uint16_t h = open();
+    const NodeContext* ctx = frame::node_context_of(0);
+    EXPECT_EQ(ctx->Paths[0].wOffsetKind, 4);
+    EXPECT_EQ(ctx->Paths[0].cOffsetKind10, 1);
+    EXPECT_EQ(ctx->Paths[0].dwOffsetWord, 7u);
+    EXPECT_EQ(ctx->Paths[0].cDualKind, 1);
+    EXPECT_EQ(ctx->Paths[1].wOffsetKind, 3);
+    EXPECT_EQ(ctx->Paths[1].cOffsetKind10, 0);
+    for (uint32_t w : ctx->Paths[0].dwRange1035) EXPECT_EQ(w, 0u);
+    ASSERT_EQ(ctx->wNumberRangeCount, 2);
+    EXPECT_EQ(ctx->NumberRanges[0].dwFirst, 1u);
+    EXPECT_EQ(ctx->NumberRanges[0].dwLast, 20u);
+    EXPECT_EQ(ctx->NumberRanges[1].dwFirst, 30u);
+    EXPECT_EQ(ctx->wVrexLines, 1);
+    EXPECT_EQ(ctx->Vrex[0].wPulseModules, 3);
+    EXPECT_EQ(ctx->dwNodeReady, 1u);
+    EXPECT_EQ(ctx->wCapability, 1);
+    cnc_freelibhndl(h);
+}
+
+}  // namespace
