@@ -17,14 +17,6 @@ using ncltest::kChildLimitMs;
 using ncltest::ShmLibrary;
 using ncltest::Steps;
 
-#define CHILD_CHECK(cond, code)                                                   \
-    do {                                                                          \
-        if (!(cond)) {                                                            \
-            std::fprintf(stderr, "child: %s failed (exit %d)\n", #cond, (code)); \
-            return (code);                                                        \
-        }                                                                         \
-    } while (0)
-
 frame::MailboxRequest req(uint16_t cls, uint16_t command) {
     frame::MailboxRequest r{};
     r.wClass = cls;

@@ -24,15 +24,6 @@ using ncltest::Steps;
 
 constexpr int16_t kLockBusy = -101;
 
-// A child reports the first check that failed by its exit code.
-#define CHILD_CHECK(cond, code)                                                   \
-    do {                                                                          \
-        if (!(cond)) {                                                            \
-            std::fprintf(stderr, "child: %s failed (exit %d)\n", #cond, (code)); \
-            return (code);                                                        \
-        }                                                                         \
-    } while (0)
-
 // The node context a handle uses, filled from the default model (one path,
 // three axes).
 bool context_is_own_and_filled(uint16_t handle) {

@@ -22,14 +22,6 @@ using pmctest::WindowCall;
 
 constexpr uint16_t kSilent = 78;  // a command this PMC never answers
 
-#define CHILD_CHECK(cond, code)                                                   \
-    do {                                                                          \
-        if (!(cond)) {                                                            \
-            std::fprintf(stderr, "child: %s failed (exit %d)\n", #cond, (code)); \
-            return (code);                                                        \
-        }                                                                         \
-    } while (0)
-
 enum Step : uint32_t { kChildOpened = 1, kParentInExchange, kChildRefused, kParentDropped, kChildDone };
 
 NCL_CHILD_SCENARIO(pmc_window_after_drop) {

@@ -14,6 +14,8 @@
 // pass it the test's object prefix so that both use the same named objects.
 #pragma once
 
+#include <cstdio>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -61,6 +63,16 @@ struct ChildProcess {
 ChildProcess spawn_self(const char* scenario, const ChildArgs& args);
 
 }  // namespace ncltest
+
+// In a child scenario: the first check that fails ends the child with its
+// exit code, which the parent's test reports.
+#define CHILD_CHECK(cond, code)                                                   \
+    do {                                                                          \
+        if (!(cond)) {                                                            \
+            std::fprintf(stderr, "child: %s failed (exit %d)\n", #cond, (code)); \
+            return (code);                                                        \
+        }                                                                         \
+    } while (0)
 
 #define NCL_CHILD_SCENARIO(name)                                                         \
     static int ncl_child_scenario_##name(const ::ncltest::ChildArgs& args);              \
