@@ -146,10 +146,25 @@ void MailboxEngine::answer(NodeSim& n, uint32_t cls, uint32_t index, uint32_t ba
     ++counters_[cls][index].answers;
 }
 
-void MailboxEngine::after_write(NodeSim& n, uint16_t sp, uint32_t offset, uint32_t) {
+void MailboxEngine::answer_pending(NodeSim& n, uint32_t cls, uint32_t index, const MailboxAnswer& a) {
+    if (cls >= 4 || index >= 8 || !pending_[cls][index].active) return;
+    answer(n, cls, index, cls * class_stride + index * mailbox_stride, a);
+}
+
+void MailboxEngine::answer_all(NodeSim& n) {
+    for (uint32_t c = 0; c < 4; ++c) {
+        for (uint32_t i = 0; i < 8; ++i) answer_pending(n, c, i);
+    }
+}
+
+void MailboxEngine::after_write(NodeSim& n, uint16_t sp, uint32_t offset, uint32_t length) {
     uint32_t cls = 0, index = 0, base = 0;
     if (!locate(sp, offset, &cls, &index, &base)) return;
     Pending& p = pending_[cls][index];
+    // While a request is posted only its cancel byte may change; a stream's
+    // ring, indexes and end marker are the library's to write.
+    const bool cancel_only = length == 1 && (offset ^ 1u) == base + kCancel;
+    if (p.active && !p.stream && !cancel_only) ++counters_[cls][index].violations;
     if (!p.active) {
         if (n.peek(space, base + kToggleAnswer) != n.peek(space, base + kToggleRequest)) pick_up(n, cls, index, base);
         return;

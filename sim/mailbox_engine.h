@@ -75,6 +75,7 @@ struct MailboxCounters {
     uint64_t cancels = 0;
     uint64_t polls_after_cancel = 0;
     uint64_t answers = 0;
+    uint64_t violations = 0;    // writes into a posted mailbox other than its cancel byte
 };
 
 struct MailboxEngine {
@@ -89,6 +90,10 @@ struct MailboxEngine {
     void stream(uint32_t cls, uint16_t command, StreamSpec plan);
     // Download: the bytes the controller took from the ring so far.
     const std::vector<uint8_t>& received(uint32_t cls, uint32_t index) const { return received_[cls][index]; }
+    // Answers the request posted in a mailbox now (nothing when none is).
+    void answer_pending(NodeSim& node, uint32_t cls, uint32_t index, const MailboxAnswer& a = {});
+    // Answers every posted request and ends every stream (status 0).
+    void answer_all(NodeSim& node);
     // Runs the controller's side of every open stream (called at each driver call).
     void step(NodeSim& node);
     bool streaming(uint32_t cls, uint32_t index) const { return pending_[cls][index].active && pending_[cls][index].stream; }

@@ -1,12 +1,15 @@
 // Asynchronous requests, transfer streams and coded resource locks.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <numeric>
 #include <vector>
 
 #include "nclink_cnc.h"
 #include "src/frame/async.h"
 #include "src/frame/attach.h"
+#include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/session.h"
 #include "tests/support/fixture.h"
@@ -255,6 +258,83 @@ TEST_F(StreamTest, ClosingTheHandleReleasesItsStream) {
     handle = open();
     EXPECT_EQ(frame::node_context_of(0)->Reservations[2][1].pOwner, nullptr);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+}
+
+TEST_F(StreamTest, AsynchronousRequestsStreamsAndLocksPassTheLinkFaultSweep) {
+    cnc_freelibhndl(handle);
+    handle = 0;
+    sim::StreamSpec up;
+    up.data = pattern(1500);
+    up.rate = 700;
+    engine().stream(1, 0x200E, up);
+    sim::StreamSpec down;
+    down.upload = false;
+    down.rate = 700;
+    engine().stream(1, 0x2010, down);
+    const std::vector<uint8_t> data = pattern(1500);
+    using Body = std::function<int16_t(LibHandle*)>;
+    const Body bodies[] = {
+        [](LibHandle* hh) -> int16_t {
+            frame::MailboxRequest r = req(1, 0x2017);
+            int16_t res = frame::start_async_request(hh, &r, nullptr, 0);
+            for (int i = 0; i < 5 && res == 0; ++i) {
+                int16_t answer = 0;
+                frame::MailboxRequest f = req(1, 0x2017);
+                if (frame::finish_async_request(hh, &f, nullptr, 0, &answer) == 0) return answer;
+            }
+            return res;
+        },
+        [](LibHandle* hh) -> int16_t {
+            frame::MailboxRequest r = req(1, 0x200E);
+            int16_t res = frame::open_stream_transfer(hh, &r, nullptr, 0);
+            while (res == 0 || res == 10) {
+                uint8_t buf[600];
+                uint32_t len = sizeof buf;
+                uint16_t end = 0;
+                res = frame::read_stream_chunk(hh, &r, &len, buf, &end);
+            }
+            return res == -2 ? frame::end_stream_transfer(hh, &r, frame::kEndMarker) : res;
+        },
+        [&](LibHandle* hh) -> int16_t {
+            frame::MailboxRequest w = req(1, 0x2010);
+            int16_t res = frame::open_stream_transfer(hh, &w, nullptr, 0);
+            size_t sent = 0;
+            while (res == 0 && sent < data.size()) {
+                uint32_t len = static_cast<uint32_t>(data.size() - sent);
+                res = frame::write_stream_chunk(hh, &w, &len, data.data() + sent);
+                if (res == 10) res = 0;
+                sent += len;
+            }
+            return res == 0 ? frame::end_stream_transfer(hh, &w, frame::kEndMarker) : res;
+        },
+        [](LibHandle* hh) -> int16_t {
+            const int16_t res = frame::lock_resource(hh, 0x8003);
+            if (res != 0) return res;
+            frame::MailboxRequest r = req(1, 0x4001);  // the same mutex, held twice
+            const int16_t answer = frame::exchange_request(hh, &r, nullptr, 0);
+            frame::unlock_resource(hh, 0x8003);
+            return answer;
+        },
+    };
+    testsupport::SweepOptions options;
+    options.reset = [&] {
+        // A failed run may leave a request or a stream open at the controller.
+        std::lock_guard<std::recursive_mutex> lock(ctrl().mu);
+        engine().answer_all(ctrl().nodes[0]);
+    };
+    for (size_t i = 0; i < std::size(bodies); ++i) {
+        SCOPED_TRACE(i);
+        testsupport::link_fault_sweep(
+            *lib,
+            [&](uint16_t hd) {
+                return frame::guarded(hd, frame::kGuardPlain, [&](LibHandle* hh) {
+                    frame::reset_call_context(hh);
+                    return bodies[i](hh);
+                });
+            },
+            options);
+    }
+    handle = open();
 }
 
 TEST_F(AsyncTest, CodedLocksMapToMailboxMutexes) {

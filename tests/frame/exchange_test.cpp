@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "nclink_cnc.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/session.h"
+#include "src/platform/platform.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -176,6 +178,28 @@ TEST_F(ExchangeTest, RefusalsLeaveTheMailboxUntouched) {
     // No mailbox for the class.
     EXPECT_EQ(exchange(4, 0x0011), -6);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+}
+
+TEST_F(ExchangeTest, ALinkThatGoesDownWhilePollingReleasesTheMailbox) {
+    sim::AnswerPolicy slow;
+    slow.after_polls = 50;
+    engine().set_policy(0, 0x0011, slow);
+    int polls = 0;
+    ctrl().after_read = [&](sim::Controller& c, const sim::Transfer& t) {
+        if (t.address == sim::link_address(sim::kMailboxSpace, 0) + 1 && ++polls == 10) c.fail_link_after(1);
+    };
+    uint16_t mode = 77;
+    EXPECT_EQ(cnc_getdspmode(handle, &mode), -9);
+    ctrl().after_read = nullptr;
+    ctrl().heal_link();
+    EXPECT_EQ(mode, 77);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 0, 0), 0u);
+    std::thread other([] {
+        plat::NamedMutex* m = frame::lib_mutex(0, 0, 0);
+        EXPECT_EQ(plat::mutex_wait(m, 0), plat::WaitResult::Acquired);
+        plat::mutex_release(m);
+    });
+    other.join();
 }
 
 TEST_F(ExchangeTest, AnAnswerLargerThanTheBufferIsRefused) {

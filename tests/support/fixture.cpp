@@ -112,6 +112,7 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& r
         lib.ctrl.fail_link_after(i);
         const int16_t r = run(h);
         lib.ctrl.heal_link();
+        if (o.reset) o.reset();
         EXPECT_TRUE(is_link_error(r)) << "result " << r;
         // The handle is dead from now on, and freeing it releases everything.
         EXPECT_EQ(cnc_setmactype(h, 0), r);

@@ -75,6 +75,9 @@ struct SweepOptions {
     uint32_t node = 0;
     uint64_t dense = 200;
     uint64_t stride = 97;
+    // Runs after each failed run, with the link healed: puts the controller
+    // back as a run expects it (a stream a failed run left open, say).
+    std::function<void()> reset;
 };
 void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t handle)>& run,
                       const SweepOptions& options = {});
