@@ -1,5 +1,6 @@
 // The diagnosis range table and the diagnosis numbers served from data
 // tables directly.
+#include "src/datatables/motion_readers.h"
 #include "src/datatables/readers.h"
 
 namespace dt {
@@ -85,38 +86,29 @@ int32_t read_dt_diag_direct(int32_t number, int32_t unit, int32_t* value, int32_
 
 int32_t read_dt_diag308(int32_t number, int32_t axis, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path) {
     if (number != 308 && number != 309) return kAbsent;
-    const uint32_t t = locate_data_table(kDiag308, h);
-    if (t == 0) return kAbsent;
-    int32_t node_axis = axis;
-    const int32_t r = check_axis_number(axis, h, path);
+    uint32_t entry = 0;
+    const int32_t r = locate_unit_entry(kDiag308, 4, UnitKind::kAxis, axis, &entry, h, path);
     if (r != kDone) return r;
-    lookup_axis_map(axis, h, path, &node_axis);
     uint8_t b = 0;
-    fetch_bytes(t + 4u * static_cast<uint32_t>(node_axis) + (number == 308 ? 0u : 1u), &b, 1, h);
+    fetch_bytes(entry + (number == 308 ? 0u : 1u), &b, 1, h);
     *value = b;
     *decimals = 0;
     return kDone;
 }
 
 int32_t read_dt_diag752(int32_t axis, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path) {
-    const uint32_t t = locate_data_table(kDiag752, h);
-    if (t == 0) return kAbsent;
-    int32_t node_axis = axis;
-    const int32_t r = check_axis_number(axis, h, path);
+    uint32_t entry = 0;
+    const int32_t r = locate_unit_entry(kDiag752, 4, UnitKind::kAxis, axis, &entry, h, path);
     if (r != kDone) return r;
-    lookup_axis_map(axis, h, path, &node_axis);
-    read_indirect(t + 4u * static_cast<uint32_t>(node_axis), value, decimals, h);
+    read_indirect(entry, value, decimals, h);
     return kDone;
 }
 
 int32_t read_dt_diag445(int32_t spindle, int32_t* value, int32_t* decimals, LibHandle* h, int32_t path) {
-    const uint32_t t = locate_data_table(kDiag445, h);
-    if (t == 0) return kAbsent;
-    int32_t node_spindle = spindle;
-    const int32_t r = check_spindle_number(spindle, h, path);
+    uint32_t entry = 0;
+    const int32_t r = locate_unit_entry(kDiag445, 8, UnitKind::kSpindle, spindle, &entry, h, path);
     if (r != kDone) return r;
-    lookup_spindle_map(spindle, h, path, &node_spindle);
-    read_indirect(t + 8u * static_cast<uint32_t>(node_spindle) + 4, value, decimals, h);
+    read_indirect(entry + 4, value, decimals, h);
     return kDone;
 }
 

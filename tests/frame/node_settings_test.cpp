@@ -93,8 +93,19 @@ TEST_F(LibraryTest, OpenTimeSettingsFollowTheControllersAnswers) {
         sim::table_put_u32(n, 92, 4 + 20 * i + 4, ranges[i][1]);
         sim::table_put_u16(n, 92, 4 + 20 * i + 16, static_cast<uint16_t>(ranges[i][2]));
     }
+    // Diagnosis ranges from 100 upwards.
+    sim::remove_table(n, 68);
+    sim::add_table(n, 68, 72 * 3 + 16);
+    sim::table_put_u32(n, 68, 0, 3);
+    const int32_t firsts[3] = {100, 250, 700};
+    for (uint32_t k = 0; k < 3; ++k) sim::table_put_u32(n, 68, 72 * k + 28, static_cast<uint32_t>(firsts[k]));
     const uint16_t h = open();
     const NodeContext* ctx = frame::node_context_of(0);
+    ASSERT_EQ(ctx->wDiagRangeCount, 4);  // starts 0, 200, 400 and 600 find a record
+    EXPECT_EQ(ctx->DiagRanges[0].iStartNumber, 100);
+    EXPECT_EQ(ctx->DiagRanges[1].iStartNumber, 250);
+    EXPECT_EQ(ctx->DiagRanges[2].iRecord, 2);
+    EXPECT_EQ(ctx->DiagRanges[3].iStartNumber, 700);
     EXPECT_EQ(ctx->Paths[0].wOffsetKind, 4);
     EXPECT_EQ(ctx->Paths[0].cOffsetKind10, 1);
     EXPECT_EQ(ctx->Paths[0].dwOffsetWord, 7u);
