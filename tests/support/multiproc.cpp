@@ -100,27 +100,6 @@ Program::Program(Program&& other) noexcept
 
 namespace {
 
-void append_quoted(std::string& line, const std::string& arg) {
-    if (!line.empty()) line += ' ';
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
-        line += arg;
-        return;
-    }
-    line += '"';
-    std::size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, '\\');
-    line += '"';
-}
-
 // Reads what is there now (never blocks); false when the pipe is closed.
 bool read_available(HANDLE pipe, std::string* into) {
     DWORD available = 0;

@@ -89,8 +89,6 @@ ChildProcess::~ChildProcess() { discard(this); }
 
 #if defined(_WIN32)
 
-namespace {
-
 // Quotes one argument so that the child's command-line parser gives it back
 // unchanged (backslashes count only before a quote).
 void append_quoted(std::string& line, const std::string& arg) {
@@ -114,8 +112,6 @@ void append_quoted(std::string& line, const std::string& arg) {
     line.append(backslashes * 2, '\\');
     line += '"';
 }
-
-}  // namespace
 
 ChildProcess spawn_self(const char* scenario, const ChildArgs& args) {
     ChildProcess child;

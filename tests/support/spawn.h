@@ -62,6 +62,12 @@ struct ChildProcess {
 // Starts `<this program> --child <scenario> args...`.
 ChildProcess spawn_self(const char* scenario, const ChildArgs& args);
 
+#if defined(_WIN32)
+// Appends one argument to a Windows command line, quoted so that the
+// program's argument parser gives it back unchanged.
+void append_quoted(std::string& line, const std::string& arg);
+#endif
+
 }  // namespace ncltest
 
 // In a child scenario: the first check that fails ends the child with its

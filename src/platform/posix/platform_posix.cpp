@@ -6,6 +6,7 @@
 // from a half-made or stale one. A named mutex is such a segment holding a
 // robust, recursive, process-shared pthread mutex: the kernel's robust list
 // marks it abandoned when its holder (thread or process) dies.
+#include "src/platform/faults.h"
 #include "src/platform/platform.h"
 
 #include <atomic>
@@ -28,26 +29,6 @@
 
 namespace plat {
 namespace {
-
-// ---------------------------------------------------------------------------
-// Fault plan. The counters start when a plan is set.
-std::atomic<uint32_t> g_fail_alloc_at{0};
-std::atomic<uint32_t> g_alloc_count{0};
-std::atomic<bool> g_fail_mapping{false};
-std::atomic<uint32_t> g_fail_mutex_from{0};
-std::atomic<uint32_t> g_mutex_count{0};
-
-bool alloc_fault_hits() {
-    const uint32_t at = g_fail_alloc_at.load(std::memory_order_acquire);
-    if (at == 0) return false;
-    return g_alloc_count.fetch_add(1, std::memory_order_acq_rel) + 1 == at;
-}
-
-bool mutex_fault_hits() {
-    const uint32_t from = g_fail_mutex_from.load(std::memory_order_acquire);
-    if (from == 0) return false;
-    return g_mutex_count.fetch_add(1, std::memory_order_acq_rel) + 1 >= from;
-}
 
 // ---------------------------------------------------------------------------
 // Real time. The layer's own bounded waits use it even when a test has
@@ -459,7 +440,7 @@ static Mapping* finish_mapping(const std::string& name, const Segment& s, void**
 }
 
 Mapping* mapping_create_or_open(const char* name, uint32_t size, void** view, bool* created) {
-    if (!name || !view || size == 0 || g_fail_mapping.load(std::memory_order_acquire)) return nullptr;
+    if (!name || !view || size == 0 || mapping_fault_hits()) return nullptr;
     if (size > UINT32_MAX - kHeaderBytes) return nullptr;
     try {
         const std::string n = effective_name(name);
@@ -711,16 +692,5 @@ void set_ansi_code_page(uint16_t code_page) { g_code_page.store(code_page, std::
 void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store(callback, std::memory_order_release); }
 
 void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
-
-// ---------------------------------------------------------------------------
-void set_faults(const Faults& faults) {
-    g_alloc_count.store(0, std::memory_order_relaxed);
-    g_mutex_count.store(0, std::memory_order_relaxed);
-    g_fail_mapping.store(faults.fail_mapping, std::memory_order_release);
-    g_fail_mutex_from.store(faults.fail_mutex_from, std::memory_order_release);
-    g_fail_alloc_at.store(faults.fail_alloc_at, std::memory_order_release);
-}
-
-void clear_faults() { set_faults(Faults{0, false, 0}); }
 
 }  // namespace plat
