@@ -7,7 +7,7 @@
 #include "nclink_cnc.h"
 #include "src/datatables/readers.h"
 #include "src/frame/guard.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
