@@ -225,46 +225,48 @@ void wr_pmc_bit_image(PmcHandleWorkArea* hwa, uint32_t bit_address, bool set) {
     wr_pmcmem_raw_blk(hwa, bit_address, &kBitImageBytes[set ? 1 : 0], 1);
 }
 
-int16_t rd_pmc_adr_value(PmcHandleWorkArea* hwa, uint32_t pmc_adr, void* buffer, uint32_t width) {
+namespace {
+
+using Resolver = int16_t (*)(PmcHandleWorkArea*, uint32_t, uint32_t, uint32_t*, uint32_t*, const PmcAreaRecord**);
+
+int16_t rd_value(PmcHandleWorkArea* hwa, Resolver resolve, uint32_t adr, void* buffer, uint32_t width) {
     const uint32_t size = get_pmc_width_size(width);
     uint32_t byte_address = 0, bit = 0;
-    const int16_t rc = resolve_pmc_phy_adr(hwa, pmc_adr, size, &byte_address, &bit);
-    if (rc != kOk) return rc;
-    rd_pmc_phy_value(hwa, width, size, buffer, byte_address, bit);
-    return kOk;
+    const int16_t rc = resolve(hwa, adr, size, &byte_address, &bit, nullptr);
+    if (rc == kOk) rd_pmc_phy_value(hwa, width, size, buffer, byte_address, bit);
+    return rc;
+}
+
+int16_t wr_value(PmcHandleWorkArea* hwa, Resolver resolve, uint32_t adr, const void* buffer, uint32_t width) {
+    const uint32_t size = get_pmc_width_size(width);
+    uint32_t byte_address = 0, bit = 0;
+    const int16_t rc = resolve(hwa, adr, size, &byte_address, &bit, nullptr);
+    if (rc == kOk) wr_pmc_phy_value(hwa, width, size, byte_address, buffer, bit);
+    return rc;
+}
+
+}  // namespace
+
+int16_t rd_pmc_adr_value(PmcHandleWorkArea* hwa, uint32_t pmc_adr, void* buffer, uint32_t width) {
+    return rd_value(hwa, resolve_pmc_phy_adr, pmc_adr, buffer, width);
 }
 
 int16_t wr_pmc_adr_value(PmcHandleWorkArea* hwa, uint32_t pmc_adr, const void* buffer, uint32_t width) {
-    if (width == kWidthBit) {
-        uint32_t bit_address = 0;
-        const int16_t rc = resolve_pmc_bit_adr(hwa, pmc_adr, &bit_address);
-        if (rc == kOk) wr_pmc_bit_image(hwa, bit_address, *static_cast<const uint8_t*>(buffer) != 0);
-        return rc;
-    }
-    const uint32_t size = get_pmc_width_size(width);
-    uint32_t byte_address = 0, bit = 0;
-    const int16_t rc = resolve_pmc_phy_adr(hwa, pmc_adr, size, &byte_address, &bit);
-    if (rc != kOk) return rc;
-    wr_pmc_phy_value(hwa, width, size, byte_address, buffer, bit);
-    return kOk;
+    if (width != kWidthBit) return wr_value(hwa, resolve_pmc_phy_adr, pmc_adr, buffer, width);
+    // A signal bit goes through the bit image: the other bits of its byte
+    // are never touched by the library.
+    uint32_t bit_address = 0;
+    const int16_t rc = resolve_pmc_bit_adr(hwa, pmc_adr, &bit_address);
+    if (rc == kOk) wr_pmc_bit_image(hwa, bit_address, *static_cast<const uint8_t*>(buffer) != 0);
+    return rc;
 }
 
 int16_t rd_vio_adr_value(PmcHandleWorkArea* hwa, uint32_t vio_adr, void* buffer, uint32_t width) {
-    const uint32_t size = get_pmc_width_size(width);
-    uint32_t byte_address = 0, bit = 0;
-    const int16_t rc = resolve_vio_phy_adr(hwa, vio_adr, size, &byte_address, &bit);
-    if (rc != kOk) return rc;
-    rd_pmc_phy_value(hwa, width, size, buffer, byte_address, bit);
-    return kOk;
+    return rd_value(hwa, resolve_vio_phy_adr, vio_adr, buffer, width);
 }
 
 int16_t wr_vio_adr_value(PmcHandleWorkArea* hwa, uint32_t vio_adr, const void* buffer, uint32_t width) {
-    const uint32_t size = get_pmc_width_size(width);
-    uint32_t byte_address = 0, bit = 0;
-    const int16_t rc = resolve_vio_phy_adr(hwa, vio_adr, size, &byte_address, &bit);
-    if (rc != kOk) return rc;
-    wr_pmc_phy_value(hwa, width, size, byte_address, buffer, bit);
-    return kOk;
+    return wr_value(hwa, resolve_vio_phy_adr, vio_adr, buffer, width);
 }
 
 int16_t vio_to_pmc_adr(PmcHandleWorkArea* hwa, uint32_t vio_adr, int32_t path, uint32_t* pmc_adr) {
