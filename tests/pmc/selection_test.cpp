@@ -232,6 +232,13 @@ TEST_F(InfoTest, ActualIoByAddressInStepsOfTwentyStoringNoMoreThanAsked) {
     ASSERT_EQ(pmc_read_actual_io_assignment_data_by_address(h, &short_list), 0);
     EXPECT_EQ(requests(), 4u) << "three stored, the read is done";
     EXPECT_EQ(few[2].dwValue, 0x42424242u);
+
+    // A reply without a whole record ends the read at once.
+    server.on(pmc::kCmdActualIoByAddress,
+              [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(std::vector<uint8_t>(15, 0x42)); });
+    ASSERT_EQ(pmc_read_actual_io_assignment_data_by_address(h, &list), 0);
+    EXPECT_EQ(requests(), 5u);
+    EXPECT_EQ(list.dwCount, 45u) << "the count is not written back";
 }
 
 TEST_F(InfoTest, FixedLengthRepliesAndDeviceIds) {
