@@ -70,7 +70,9 @@ TEST_F(SignalTest, RefusedAddressesTransferNothingAndLeaveTheValue) {
             EXPECT_EQ(c.vio ? pmc_write_vio_address_bit(h, c.address | 1, 1) : pmc_write_pmc_address_bit(h, c.address | 1, 1),
                       c.bit_result);
         });
-        if (c.bit_result != 0) EXPECT_TRUE(pmc_memory(bit_log).empty());
+        if (c.bit_result != 0) {
+            EXPECT_TRUE(pmc_memory(bit_log).empty());
+        }
     }
     uint16_t v = 0;
     EXPECT_EQ(pmc_read_pmc_address_uint16(h, pmc_adr(kTypeG, 0), nullptr), 5);
@@ -141,7 +143,9 @@ TEST_F(SignalTest, WritesInEveryWidthRefuseWhatARangeWriteRefuses) {
         SCOPED_TRACE(c.name);
         const auto log = transfers([&] { EXPECT_EQ(c.write(h, c.address), c.result); });
         EXPECT_EQ(area_byte(c.area, c.byte), c.expect);
-        if (c.result != 0) EXPECT_TRUE(pmc_memory(log).empty());
+        if (c.result != 0) {
+            EXPECT_TRUE(pmc_memory(log).empty());
+        }
     }
     // The one-value access under the exports stays unchecked: the signal
     // override forces read-only signals through it.

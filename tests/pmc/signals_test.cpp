@@ -43,7 +43,9 @@ TEST_F(SignalTest, RangeReadChecksLengthRoomTypeCodeAndRangeInThatOrder) {
             EXPECT_EQ(rec.wAreaCode, c.code);
             EXPECT_EQ(rec.wLastByte, c.last);
         }
-        if (std::string(c.name) == "length 9 reads one byte") EXPECT_EQ(rec.u.cData[0], 0xA0);
+        if (std::string(c.name) == "length 9 reads one byte") {
+            EXPECT_EQ(rec.u.cData[0], 0xA0);
+        }
     }
 }
 
