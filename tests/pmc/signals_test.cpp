@@ -95,6 +95,15 @@ TEST_F(SignalTest, RangeWritesHonourTheReadOnlyAttributeAndTakeByteNumbersAsSign
         EXPECT_EQ(pmc_wrpmcrng(h, 9, &rec), c.result);
         EXPECT_EQ(area_byte(c.area, k), c.result == 0 ? 0x5A : 0);
     }
+    // An empty run still meets the area's lock.
+    PmcRangeRecord empty{};
+    empty.wAreaCode = kCodeX;
+    empty.wFirstByte = 5;
+    empty.wLastByte = 4;
+    EXPECT_EQ(pmc_wrpmcrng(h, 8, &empty), 4);
+    empty.wAreaCode = kCodeY;
+    EXPECT_EQ(pmc_wrpmcrng(h, 8, &empty), 0);
+
     PmcRangeRecord words{};
     words.wAreaCode = kCodeG;
     words.wDataType = 2;

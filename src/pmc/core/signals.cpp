@@ -60,11 +60,11 @@ int16_t access_pmc_range(PmcHandleWorkArea* hwa, uint16_t area_code, uint16_t da
     uint32_t offset = 0;
     const int16_t rc = search_pmc_map(hwa, path, letter, first, n, &r, &offset);
     if (rc != kOk) return rc;
+    if (write && is_range_write_locked(r->wAttributes)) return kRefused;
     if (n == 0) return kOk;
     if (data == nullptr) return kBadData;
     const uint32_t address = r->dwLinkAddress + offset;
     if (write) {
-        if (is_range_write_locked(r->wAttributes)) return kRefused;
         switch (type) {
             case 0: wr_pmcmem_raw_blk(hwa, address, data, n); break;
             case 1: wr_pmcmem_raw_blk16(hwa, address, data, n / 2); break;
@@ -136,7 +136,8 @@ int16_t get_number_of_address_entries(LibHandle* h, uint32_t* count) {
     int16_t rc = kOk;
     if (count == nullptr) rc = kBadData;
     else if (!current_path_valid(hwa)) rc = kNotConfigured;
-    else *count = hwa->pNodeArea->pFirstArea[hwa->wCurrentPath] != nullptr ? hwa->pNodeArea->wAreaCount[hwa->wCurrentPath] : 0;
+    else *count = hwa->pNodeArea->pFirstArea[hwa->wCurrentPath] != nullptr ? hwa->pNodeArea->wAreaCount[hwa->wCurrentPath]
+                                                                         : 0;
     end_pmc_call(h);
     return rc;
 }
