@@ -14,7 +14,7 @@ TEST_F(LibraryTest, StateExportsSendTheirRequests) {
     const uint16_t handle = open();
     const uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     uint16_t mode = 0;
-    CncStatusInfo info{};
+    StatusInfoRecord info{};
     const std::vector<RequestCase> cases = {
         {"display mode", [&](uint16_t hd) { return cnc_getdspmode(hd, &mode); }, {{0, 0x0011, {0, 0, 0}, 0, 0}}},
         {"key", [&](uint16_t hd) { return cnc_sendkey(hd, key); },
