@@ -101,18 +101,9 @@ int16_t read_spindle_data(LibHandle* h, int16_t kind, int16_t spindle, uint32_t*
     if (frame::get_node_spindle_total(h) == 0) return frame::kNoCapability;
     int32_t path = h->wPathIndex;
     ItemRange items;
-    if (spindle == 0) {
-        if (*count < 1) return frame::kBadLength;
-        *count = 1;
-        int32_t current = 0;
-        const int32_t r = dt::read_dt_current_spindle(&current, &path, h, path);
-        if (r == dt::kOutOfRange) return frame::kBadAttribute;
-        if (r != dt::kDone) return frame::kControllerData;
-        items = ItemRange{current, 1};
-    } else {
-        const int16_t checked = check_items(spindle, frame::get_max_spindles(h), count, frame::kBadNumber, &items);
-        if (checked != frame::kOk) return checked;
-    }
+    const int16_t checked =
+        check_spindle_items(h, spindle, frame::get_max_spindles(h), count, frame::kBadNumber, &items, &path);
+    if (checked != frame::kOk) return checked;
     if (kind < 0 || kind > kSpindlePair50Second) return frame::kBadAttribute;
     for (uint32_t i = 0; i < items.count; ++i) {
         const int32_t r = read_spindle_value(kind, items.first + static_cast<int32_t>(i), &out[i], h, path);

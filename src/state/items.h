@@ -26,6 +26,12 @@ struct ItemRange {
 // are unsigned. On 0 the count becomes what the range covers.
 int16_t check_items(int16_t number, uint32_t max, uint32_t* count, int16_t bad_number, ItemRange* range);
 
+// As check_items for spindles, where 0 names the path's current spindle
+// (count must hold 1): `path` becomes the path that spindle is read on. A
+// path without a valid current spindle gives 4, an unreadable one -7.
+int16_t check_spindle_items(LibHandle* h, int16_t spindle, uint32_t max, uint32_t* count, int16_t bad_number,
+                            ItemRange* range, int32_t* path);
+
 // A front's pointer arguments: any null gives 5 before anything is sent.
 template <typename... P>
 constexpr bool any_null(const P*... p) {

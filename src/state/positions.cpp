@@ -282,19 +282,9 @@ int16_t read_axis_status_axes(LibHandle* h, int16_t axis, uint32_t* count, uint3
 int16_t read_axis_status_spindles(LibHandle* h, int16_t spindle, uint32_t* count, uint32_t* out) {
     int32_t path = h->wPathIndex;
     ItemRange items;
-    if (spindle == 0) {
-        if (*count < 1) return frame::kBadLength;
-        *count = 1;
-        int32_t current = 0;
-        const int32_t r = dt::read_dt_current_spindle(&current, &path, h, path);
-        if (r == dt::kOutOfRange) return frame::kBadAttribute;
-        if (r != dt::kDone) return frame::kControllerData;
-        items = ItemRange{current, 1};
-    } else {
-        const int16_t checked =
-            check_items(spindle, frame::get_max_spindles(h), count, frame::kBadAttribute, &items);
-        if (checked != frame::kOk) return checked;
-    }
+    const int16_t checked =
+        check_spindle_items(h, spindle, frame::get_max_spindles(h), count, frame::kBadAttribute, &items, &path);
+    if (checked != frame::kOk) return checked;
     for (uint32_t i = 0; i < items.count; ++i) {
         uint32_t signals[4] = {};
         const int32_t r = dt::read_dt_spindle_ctrl_do(items.first + static_cast<int32_t>(i), signals, h, path);

@@ -1,5 +1,7 @@
 #include "src/state/program_status.h"
 
+#include "src/state/records.h"
+
 #include "src/datatables/readers.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
