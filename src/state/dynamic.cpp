@@ -7,7 +7,7 @@
 #include "nclink_cnc.h"
 #include "src/capabilities/capabilities.h"
 #include "src/frame/guard.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/state/feed_spindle.h"
 #include "src/state/items.h"

@@ -11,7 +11,7 @@
 #include "src/datatables/catalogue.h"
 #include "src/datatables/motion_readers.h"
 #include "src/frame/guard.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/state/items.h"

@@ -13,7 +13,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
 #include "src/frame/node_context.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/state/items.h"
