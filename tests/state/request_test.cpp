@@ -1,9 +1,13 @@
 // The requests the machine-state exports send (or that they send none).
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "nclink_cnc.h"
 #include "tests/support/fixture.h"
 #include "tests/support/requests.h"
+#include "tests/state/state_fixture.h"
 
 namespace {
 
@@ -62,11 +66,88 @@ TEST_F(LibraryTest, StateExportsSendTheirRequests) {
         {"dynamic data", [&](uint16_t hd) { return cnc_rddynamic2(hd, 1, sizeof dyn, &dyn); }, {}},
         {"feed", [&](uint16_t hd) { return cnc_actf(hd, &actual); }, {}},
         {"spindle load", [&](uint16_t hd) { return cnc_rdspload(hd, -1, &spindle); }, {}},
-        {"null position record", [](uint16_t hd) { return cnc_machine(hd, 1, 8, nullptr); }, {}, 5},
-        {"null spindle record", [](uint16_t hd) { return cnc_acts2(hd, 1, nullptr); }, {}, 5},
     };
     testsupport::expect_requests(ctrl(), handle, cases);
     cnc_freelibhndl(handle);
+}
+
+// The exports that read data tables send nothing, and a null record gives 5
+// before anything is read.
+class StateRequestTest : public statetest::StateTest {};
+
+TEST_F(StateRequestTest, TableReadersSendNothingAndRefuseNullRecords) {
+    AxisPositionRecord pos{};
+    DynamicRecord dyn{};
+    DynamicRecordO8 dyn8{};
+    DynamicRecord2 dyn2{};
+    ActualValueRecord actual{};
+    SpindleDataRecord spindle{};
+    SpindleCssRecord css{};
+    SpindleFeedRecord feed{};
+    SystemInfoRecord sys{};
+    AdConversionRecord ad{};
+    uint32_t words[72];
+    uint16_t a = 0, b = 0;
+    uint8_t bytes[2];
+    int16_t count = 1;
+    using Position = int16_t (*)(uint16_t, int16_t, int16_t, AxisPositionRecord*);
+    const std::pair<const char*, Position> positions[] = {
+        {"cnc_absolute", cnc_absolute},       {"cnc_absolute2", cnc_absolute2},     {"cnc_relative", cnc_relative},
+        {"cnc_relative2", cnc_relative2},     {"cnc_machine", cnc_machine},         {"cnc_distance", cnc_distance},
+        {"cnc_distancem", cnc_distancem},     {"cnc_skip", cnc_skip},               {"cnc_srvdelay", cnc_srvdelay},
+        {"cnc_accdecdly", cnc_accdecdly},     {"cnc_absolute_bg", cnc_absolute_bg}, {"cnc_relative_bg", cnc_relative_bg},
+        {"cnc_machine_bg", cnc_machine_bg},   {"cnc_absolute_kzl", cnc_absolute_kzl},
+    };
+    std::vector<RequestCase> cases;
+    for (const auto& [name, fn] : positions) {
+        cases.push_back({name, [&, fn = fn](uint16_t hd) { return fn(hd, -1, sizeof pos, &pos); }, {}, 0});
+        cases.push_back({name, [fn = fn](uint16_t hd) { return fn(hd, 1, 8, nullptr); }, {}, 5});
+    }
+    using Dynamic2 = int16_t (*)(uint16_t, int16_t, int16_t, DynamicRecord2*);
+    for (Dynamic2 fn : {cnc_rddynamic2, cnc_rddynamic3, cnc_rddynamic3m}) {
+        cases.push_back({"dynamic2", [&, fn](uint16_t hd) { return fn(hd, -1, sizeof dyn2, &dyn2); }, {}, 0});
+        cases.push_back({"dynamic2", [fn](uint16_t hd) { return fn(hd, 1, 44, nullptr); }, {}, 5});
+    }
+    using Spindle = int16_t (*)(uint16_t, int16_t, SpindleDataRecord*);
+    for (Spindle fn : {cnc_rdspload, cnc_rdspmaxrpm, cnc_rdspgear, cnc_acts2}) {
+        cases.push_back({"spindle data", [&, fn](uint16_t hd) { return fn(hd, -1, &spindle); }, {}, 0});
+        cases.push_back({"spindle data", [fn](uint16_t hd) { return fn(hd, 1, nullptr); }, {}, 5});
+    }
+    const std::vector<RequestCase> more = {
+        {"cnc_machine3", [&](uint16_t hd) { return cnc_machine3(hd, -1, sizeof pos, 2, &pos); }, {}, 0},
+        {"cnc_machine3", [](uint16_t hd) { return cnc_machine3(hd, 1, 8, 0, nullptr); }, {}, 5},
+        {"cnc_rddynamic", [&](uint16_t hd) { return cnc_rddynamic(hd, 1, sizeof dyn, &dyn); }, {}, 0},
+        {"cnc_rddynamic", [](uint16_t hd) { return cnc_rddynamic(hd, 1, 40, nullptr); }, {}, 5},
+        {"cnc_rddynamico8", [&](uint16_t hd) { return cnc_rddynamico8(hd, 1, sizeof dyn8, &dyn8); }, {}, 0},
+        {"cnc_rddynamico8", [](uint16_t hd) { return cnc_rddynamico8(hd, 1, 44, nullptr); }, {}, 5},
+        {"cnc_actf", [&](uint16_t hd) { return cnc_actf(hd, &actual); }, {}, 0},
+        {"cnc_actf", [](uint16_t hd) { return cnc_actf(hd, nullptr); }, {}, 5},
+        {"cnc_acts", [&](uint16_t hd) { return cnc_acts(hd, &actual); }, {}, 0},
+        {"cnc_acts", [](uint16_t hd) { return cnc_acts(hd, nullptr); }, {}, 5},
+        {"cnc_rdspcss", [&](uint16_t hd) { return cnc_rdspcss(hd, &css); }, {}, 0},
+        {"cnc_rdspcss", [](uint16_t hd) { return cnc_rdspcss(hd, nullptr); }, {}, 5},
+        {"cnc_rdactspdl", [&](uint16_t hd) { return cnc_rdactspdl(hd, &a, &b); }, {}, 0},
+        {"cnc_rdactspdl", [&](uint16_t hd) { return cnc_rdactspdl(hd, &a, nullptr); }, {}, 5},
+        {"cnc_rdspdlfeed", [&](uint16_t hd) { return cnc_rdspdlfeed(hd, 1, &feed); }, {}},
+        {"cnc_rdspdlfeed", [](uint16_t hd) { return cnc_rdspdlfeed(hd, 1, nullptr); }, {}, 5},
+        {"cnc_rdaxisstatus_bg", [&](uint16_t hd) { count = 3; return cnc_rdaxisstatus_bg(hd, &count, words); }, {}, 0},
+        {"cnc_rdaxisstatus_bg", [&](uint16_t hd) { return cnc_rdaxisstatus_bg(hd, &count, nullptr); }, {}, 5},
+        {"cnc_sysinfo", [&](uint16_t hd) { return cnc_sysinfo(hd, &sys); }, {}, 0},
+        {"cnc_sysinfo", [](uint16_t hd) { return cnc_sysinfo(hd, nullptr); }, {}, 5},
+        {"cnc_rdsyssoft", [&](uint16_t hd) { return cnc_rdsyssoft(hd, &sys); }, {}, 1},
+        {"cnc_rdsyssoft2", [&](uint16_t hd) { return cnc_rdsyssoft2(hd, &sys); }, {}, 1},
+        {"cnc_rdmdlconfig2", [&](uint16_t hd) { return cnc_rdmdlconfig2(hd, &sys); }, {}, 1},
+        {"cnc_rdsyssoft3", [&](uint16_t hd) { return cnc_rdsyssoft3(hd, 1, &count, &a, nullptr); }, {}, 5},
+        {"cnc_rdsyshard", [&](uint16_t hd) { return cnc_rdsyshard(hd, 1, nullptr, nullptr); }, {}, 5},
+        {"cnc_rdipltp", [&](uint16_t hd) { return cnc_rdipltp(hd, bytes); }, {}},
+        {"cnc_rdipltp", [](uint16_t hd) { return cnc_rdipltp(hd, nullptr); }, {}, 5},
+        {"cnc_rdipltp_bg", [&](uint16_t hd) { return cnc_rdipltp_bg(hd, bytes); }, {}},
+        {"cnc_rdipltp_bg", [](uint16_t hd) { return cnc_rdipltp_bg(hd, nullptr); }, {}, 5},
+        {"cnc_adcnv", [&](uint16_t hd) { return cnc_adcnv(hd, 0, 0, &ad); }, {}},
+        {"cnc_adcnv", [](uint16_t hd) { return cnc_adcnv(hd, 0, 0, nullptr); }, {}, 5},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    testsupport::expect_requests(ctrl(), handle, cases);
 }
 
 }  // namespace

@@ -178,6 +178,18 @@ TEST_F(SysinfoTest, AdConversion) {
     EXPECT_EQ(values[0], 444u);
 }
 
+// An axis beyond the path's servo axes has no A/D value: the record says 0.
+TEST_F(SysinfoTest, AdConversionOfAnAxisWithoutServo) {
+    sim::NodeModel m;
+    m.paths[0].servo_axes = 2;
+    start(m);
+    sim::put_axis_u32(node(), model, 25, 4, 0, 0, 2, 555u << 16);
+    AdConversionRecord r{-9, -9, 0x5555};
+    ASSERT_EQ(cnc_adcnv(handle, 2, 3, &r), 0);
+    EXPECT_EQ(r.wValue, 0);
+    EXPECT_EQ(r.wNumber, 3);
+}
+
 TEST_F(SysinfoTest, PathUnitCounts) {
     sim::NodeModel m = sim::make_node(1, 5, 2);
     m.paths[0].servo_axes = 4;
