@@ -33,12 +33,10 @@ TEST_F(StateLinkFaultTest, EveryExportPassesTheSweep) {
     uint16_t a = 0, b = 0;
     uint8_t bytes[2];
     int16_t count = 0;
-    using Export = int16_t (*)(uint16_t, int16_t, int16_t, AxisPositionRecord*);
-    const Export positions[] = {cnc_absolute,    cnc_absolute2,  cnc_relative,     cnc_relative2,   cnc_machine,
-                                cnc_distance,    cnc_distancem,  cnc_skip,         cnc_srvdelay,    cnc_accdecdly,
-                                cnc_absolute_bg, cnc_relative_bg, cnc_machine_bg, cnc_absolute_kzl};
     std::vector<std::function<int16_t(uint16_t)>> exports;
-    for (Export e : positions) exports.push_back([&, e](uint16_t h) { return e(h, -1, sizeof pos, &pos); });
+    for (const statetest::NamedPositionExport& e : statetest::kPositionExports) {
+        exports.push_back([&, fn = e.fn](uint16_t h) { return fn(h, -1, sizeof pos, &pos); });
+    }
     for (int16_t type : {0, 1, 2}) {
         exports.push_back([&, type](uint16_t h) { return cnc_machine3(h, -1, sizeof pos, type, &pos); });
     }

@@ -90,18 +90,10 @@ TEST_F(StateRequestTest, TableReadersSendNothingAndRefuseNullRecords) {
     uint16_t a = 0, b = 0;
     uint8_t bytes[2];
     int16_t count = 1;
-    using Position = int16_t (*)(uint16_t, int16_t, int16_t, AxisPositionRecord*);
-    const std::pair<const char*, Position> positions[] = {
-        {"cnc_absolute", cnc_absolute},       {"cnc_absolute2", cnc_absolute2},     {"cnc_relative", cnc_relative},
-        {"cnc_relative2", cnc_relative2},     {"cnc_machine", cnc_machine},         {"cnc_distance", cnc_distance},
-        {"cnc_distancem", cnc_distancem},     {"cnc_skip", cnc_skip},               {"cnc_srvdelay", cnc_srvdelay},
-        {"cnc_accdecdly", cnc_accdecdly},     {"cnc_absolute_bg", cnc_absolute_bg}, {"cnc_relative_bg", cnc_relative_bg},
-        {"cnc_machine_bg", cnc_machine_bg},   {"cnc_absolute_kzl", cnc_absolute_kzl},
-    };
     std::vector<RequestCase> cases;
-    for (const auto& [name, fn] : positions) {
-        cases.push_back({name, [&, fn = fn](uint16_t hd) { return fn(hd, -1, sizeof pos, &pos); }, {}, 0});
-        cases.push_back({name, [fn = fn](uint16_t hd) { return fn(hd, 1, 8, nullptr); }, {}, 5});
+    for (const statetest::NamedPositionExport& e : statetest::kPositionExports) {
+        cases.push_back({e.name, [&, fn = e.fn](uint16_t hd) { return fn(hd, -1, sizeof pos, &pos); }, {}, 0});
+        cases.push_back({e.name, [fn = e.fn](uint16_t hd) { return fn(hd, 1, 8, nullptr); }, {}, 5});
     }
     using Dynamic2 = int16_t (*)(uint16_t, int16_t, int16_t, DynamicRecord2*);
     for (Dynamic2 fn : {cnc_rddynamic2, cnc_rddynamic3, cnc_rddynamic3m}) {

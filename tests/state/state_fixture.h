@@ -57,6 +57,20 @@ class StateTest : public testsupport::LibraryTest {
     uint16_t handle = 0;
 };
 
+// The position exports that share one signature.
+using PositionExport = int16_t (*)(uint16_t, int16_t, int16_t, AxisPositionRecord*);
+struct NamedPositionExport {
+    const char* name;
+    PositionExport fn;
+};
+inline constexpr NamedPositionExport kPositionExports[] = {
+    {"cnc_absolute", cnc_absolute},         {"cnc_absolute2", cnc_absolute2},     {"cnc_relative", cnc_relative},
+    {"cnc_relative2", cnc_relative2},       {"cnc_machine", cnc_machine},         {"cnc_distance", cnc_distance},
+    {"cnc_distancem", cnc_distancem},       {"cnc_skip", cnc_skip},               {"cnc_srvdelay", cnc_srvdelay},
+    {"cnc_accdecdly", cnc_accdecdly},       {"cnc_absolute_bg", cnc_absolute_bg}, {"cnc_relative_bg", cnc_relative_bg},
+    {"cnc_machine_bg", cnc_machine_bg},     {"cnc_absolute_kzl", cnc_absolute_kzl},
+};
+
 // A per-axis byte parameter with these values for the node's axes.
 inline sim::ParamDef axis_param(int32_t number, std::vector<double> values) {
     return sim::ParamDef{number, sim::ParamType::Byte, sim::ParamKind::PerAxis, 0, std::move(values)};
