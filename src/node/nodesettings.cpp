@@ -2,6 +2,7 @@
 // implementations consult on every call, from requests, data tables and
 // parameters.
 #include <cstring>
+#include <iterator>
 
 #include "src/datatables/catalogue.h"
 #include "src/datatables/modal_readers.h"
@@ -237,9 +238,12 @@ int16_t read_path_settings(LibHandle* h) {
     p.cMessageFlag = 1;
     uint8_t message_bit = 0;
     if (dt::test_prm_bit(h, 11931, 0x02, &message_bit) == dt::kPrmReaderDone) p.cMessageFlag = message_bit;
-    for (uint32_t axis = 1; axis <= 32; ++axis) {
+    // Every axis a path can have, not only the first 32.
+    for (uint32_t axis = 1; axis <= 72 && axis <= 32 * std::size(p.dwAxisMask1006); ++axis) {
         uint8_t r = 0;
-        if (dt::test_prm_bit_axis(h, 1006, 0x08, &r, axis) == dt::kPrmReaderDone && r) p.dwAxisMask1006 |= 1u << (axis - 1);
+        if (dt::test_prm_bit_axis(h, 1006, 0x08, &r, axis) == dt::kPrmReaderDone && r) {
+            p.dwAxisMask1006[(axis - 1) / 32] |= 1u << ((axis - 1) % 32);
+        }
     }
     struct PunchBit {
         uint16_t number;

@@ -19,7 +19,7 @@ using testsupport::record;
 TEST_F(LibraryTest, TheFirstRoadOfAnApplication) {
     uint16_t h = 0;
     ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
-    CncStatusInfo info{};
+    StatusInfoRecord info{};
     ASSERT_EQ(cnc_statinfo(h, &info), 0);
     EXPECT_EQ(info.wStatus[0], 0);
     EXPECT_EQ(info.wStatus[1], 1);
@@ -69,7 +69,7 @@ TEST_F(LibraryTest, ACapabilityParameterWithBitZeroClearWithholdsTheExtendedFunc
     rebuild(m);
     const uint16_t h = open();
     EXPECT_EQ(record(h)->dwExtFunc, 0u);
-    CncStatusInfo info{};
+    StatusInfoRecord info{};
     uint16_t word = 0;
     EXPECT_EQ(cnc_statinfo_bg(h, &info), 6);
     EXPECT_EQ(cnc_dtsvinfo(h, &word), 6);
