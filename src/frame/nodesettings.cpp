@@ -123,7 +123,7 @@ int16_t read_node_settings(LibHandle* h) {
     for (int32_t start : kDiagStarts) {
         dt::DiagRangeInfo info{};
         const int32_t r = dt::find_dt_diag_range(start, from, &info, h);
-        if (r == dt::kAbsent) return kControllerData;
+        if (r == dt::kAbsent || r == dt::kCountTooLarge) return kControllerData;
         if (r != dt::kDone) continue;
         ctx->DiagRanges[ctx->wDiagRangeCount++] = DiagRangeEntry{info.iFirstNumber, info.iRecord};
         from = info.iRecord;
@@ -135,7 +135,9 @@ int16_t read_node_settings(LibHandle* h) {
     uint32_t first[kRangeCapacity] = {}, last[kRangeCapacity] = {};
     uint16_t kinds[kRangeCapacity] = {};
     uint16_t count = kRangeCapacity;
-    if (dt::read_dt_number_ranges(&count, first, last, kinds, h) != dt::kDone) count = 0;
+    const int32_t ranges = dt::read_dt_number_ranges(&count, first, last, kinds, h);
+    if (ranges == dt::kCountTooLarge) return kControllerData;
+    if (ranges != dt::kDone) count = 0;
     ctx->wNumberRangeCount = count;
     for (uint16_t i = 0; i < count && i < kMaxNumberRanges; ++i) ctx->NumberRanges[i] = NumberRange{first[i], last[i], kinds[i]};
 
