@@ -111,6 +111,36 @@ TEST_F(LibraryTest, ALinkFailureThatTheRecheckFindsHealedFailsTheCallWithoutStic
     cnc_freelibhndl(h);
 }
 
+// An implementation that runs an export's front inside itself: the inner
+// guard hands the busy word and the call context back as it found them.
+TEST_F(LibraryTest, AGuardedCallInsideAnotherLeavesTheOuterCallAsItWas) {
+    const uint16_t handle = open();
+    uint16_t mactype = 0;
+    uint32_t busy_after = 0, bias_after = 0;
+    int32_t axis_cache_after = 0;
+    uint16_t path_index_after = 0;
+    ASSERT_EQ(frame::guarded(handle, frame::kGuardPlain,
+                             [&](LibHandle* h) -> int16_t {
+                                 frame::reset_call_context(h);
+                                 h->dwAddrBias = 0x40;
+                                 h->iAxisCountCache = 3;
+                                 h->wPathIndex = 0;
+                                 EXPECT_EQ(cnc_getmactype(handle, &mactype), 0);
+                                 busy_after = h->dwBusy;
+                                 bias_after = h->dwAddrBias;
+                                 axis_cache_after = h->iAxisCountCache;
+                                 path_index_after = h->wPathIndex;
+                                 return 0;
+                             }),
+              0);
+    EXPECT_EQ(busy_after, 1u);
+    EXPECT_EQ(bias_after, 0x40u);
+    EXPECT_EQ(axis_cache_after, 3);
+    EXPECT_EQ(path_index_after, 0);
+    EXPECT_EQ(testsupport::record(handle)->dwBusy, 0u) << "the outer guard still ends the call";
+    EXPECT_EQ(cnc_freelibhndl(handle), 0);
+}
+
 TEST_F(LibraryTest, CapabilityIsTestedOnlyByExportsThatAskForIt) {
     const uint16_t h = open();
     LibHandle* rec = frame::lookup_lib_handle(h);

@@ -12,6 +12,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/queries.h"
 #include "src/frame/session.h"
+#include "sim/pmc_sim.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -150,6 +151,21 @@ TEST_F(NodeTest, MissingOrOversizedControllerDataFailsTheOpenAndReleasesEverythi
              sim::add_table(n, 131, 32);
              sim::table_put_u32(n, 135, 16, 0x1000);
              sim::table_put_u32(n, 135, 20, 8193);
+         }},
+        // Refusals of the settings read after the PMC step, which has taken
+        // the PMC area table by then.
+        {"diagnosis records beyond the diagnosis numbers, with a PMC",
+         {},
+         [](sim::NodeSim& n) {
+             sim::build_pmc(n, sim::make_pmc(1));
+             sim::table_put_u32(n, 68, 0, 0x7FFFFFFF);
+         }},
+        {"number-range records beyond the reader's count, with a PMC",
+         {},
+         [](sim::NodeSim& n) {
+             sim::build_pmc(n, sim::make_pmc(2));
+             sim::add_table(n, 92, 24);
+             sim::table_put_u32(n, 92, 0, 0x10000);
          }},
     };
     for (const Case& k : cases) {
