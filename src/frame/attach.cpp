@@ -260,6 +260,7 @@ void set_node_opened(uint32_t node, uint32_t value) {
 
 int16_t allocate_handle(uint32_t node, uint16_t* handle) {
     if (!g_proc.attached) return kNodeError;
+    plat::watch_process_exit();
     if (g_proc.InitError != 0) return g_proc.InitError;
     if (g_proc.LibHandleTable == nullptr) return kNodeError;
     // Per-node tables have eight entries: refuse any other node before

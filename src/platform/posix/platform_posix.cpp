@@ -693,4 +693,19 @@ void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store
 
 void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
 
+namespace {
+std::atomic<bool> g_exit_watched{false};
+std::atomic<bool> g_exiting{false};
+void on_process_exit() { g_exiting.store(true, std::memory_order_release); }
+}  // namespace
+
+void watch_process_exit() {
+    // atexit in a shared object registers with that object: dlclose runs the
+    // handler too, but after the destructor functions, and never later from
+    // unloaded code.
+    if (!g_exit_watched.exchange(true, std::memory_order_acq_rel)) std::atexit(&on_process_exit);
+}
+
+bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }
+
 }  // namespace plat

@@ -528,4 +528,8 @@ void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store
 
 void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
 
+// The DLL entry point tells process exit from unload by itself.
+void watch_process_exit() {}
+bool process_exiting() { return false; }
+
 }  // namespace plat
