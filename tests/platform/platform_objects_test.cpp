@@ -444,31 +444,49 @@ TEST_F(NamedObjects, PosixNamesWithSlashesAreEscapedIntoDistinctObjects) {
     plat::mapping_close(m);
 }
 
-// Plants a leftover segment: a version word and an init-state word ahead of
-// bytes that are not zero.
-void plant_leftover(const std::string& n, uint32_t version, uint32_t init_state) {
+// The segment header as the layer lays it out: version, init state, kind,
+// size of the caller's bytes, creator's process id, in 64 bytes.
+constexpr uint32_t kLayerVersion = 2;
+constexpr size_t kHeader = 64;
+
+// Plants a leftover segment: a header ahead of bytes that are not zero.
+void plant_leftover(const std::string& n, uint32_t version, uint32_t init_state, uint32_t creator,
+                    size_t bytes_after = 4096 - kHeader, uint32_t kind = 1) {
     const std::string shm = "/" + run_prefix() + n;
     const int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
-    std::vector<unsigned char> bytes(4096, 0xEE);
-    std::memcpy(bytes.data(), &version, 4);
-    std::memcpy(bytes.data() + 4, &init_state, 4);
+    std::vector<unsigned char> bytes(kHeader + bytes_after, 0xEE);
+    const uint32_t size = static_cast<uint32_t>(bytes_after);
+    const uint32_t header[5] = {version, init_state, kind, size, creator};
+    std::memcpy(bytes.data(), header, sizeof header);
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
 }
 
-// Another format version, or a creator that died before it finished: either
-// is replaced by a fresh object.
+// The id of a process that has ended.
+uint32_t ended_process_id() {
+    ncltest::ChildProcess child = ncltest::spawn_self("no_such_scenario", {});
+    const uint32_t pid = child.pid;
+    child.wait(kChildTimeoutMs);
+    return pid;
+}
+
+// Another format version, or a creator that died before it finished (its id
+// recorded or not yet): each is replaced by a fresh object.
 TEST_F(NamedObjects, PosixStaleSegmentsAreReplaced) {
     struct Case {
         const char* what;
         uint32_t version;
         uint32_t init_state;
+        uint32_t creator;
     };
-    for (const Case& c : {Case{"version", 0x7777u, 2u}, Case{"unfinished", 1u, 1u}}) {
+    const uint32_t gone = ended_process_id();
+    ASSERT_NE(gone, 0u);
+    for (const Case& c : {Case{"version", 0x7777u, 2u, gone}, Case{"unfinished", kLayerVersion, 1u, gone},
+                          Case{"no creator yet", kLayerVersion, 0u, 0u}}) {
         SCOPED_TRACE(c.what);
         const std::string map_name = name((std::string("map_") + c.what).c_str());
-        plant_leftover(map_name, c.version, c.init_state);
+        plant_leftover(map_name, c.version, c.init_state, c.creator);
         void* view = nullptr;
         bool created = false;
         plat::Mapping* map = plat::mapping_create_or_open(map_name.c_str(), 64, &view, &created);
@@ -478,13 +496,41 @@ TEST_F(NamedObjects, PosixStaleSegmentsAreReplaced) {
         plat::mapping_close(map);
 
         const std::string mutex_name = name((std::string("m_") + c.what).c_str());
-        plant_leftover(mutex_name, c.version, c.init_state);
+        plant_leftover(mutex_name, c.version, c.init_state, c.creator);
         plat::NamedMutex* mutex = plat::mutex_create_or_open(mutex_name.c_str());
         ASSERT_NE(mutex, nullptr);
         EXPECT_EQ(plat::mutex_wait(mutex, 0), WaitResult::Acquired);
         EXPECT_TRUE(plat::mutex_release(mutex));
         plat::mutex_close(mutex);
     }
+}
+
+// A creator that still runs but takes longer than the first wait is waited
+// for: its object is used, not replaced by a second one under its name.
+TEST_F(NamedObjects, PosixSegmentOfACreatorThatStillRunsIsWaitedForAndNotReplaced) {
+    const std::string n = name("slow");
+    plant_leftover(n, kLayerVersion, 1u, plat::current_process_id(), 64);
+    std::atomic<bool> done{false};
+    plat::Mapping* map = nullptr;
+    void* view = nullptr;
+    bool created = true;
+    std::thread opener([&] {
+        map = plat::mapping_create_or_open(n.c_str(), 64, &view, &created);
+        done = true;
+    });
+    plat::sleep_ms(1500);  // past the first wait
+    EXPECT_FALSE(done.load());
+    // The creator finishes.
+    const int fd = shm_open(("/" + run_prefix() + n).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    const uint32_t ready = 2;
+    EXPECT_EQ(pwrite(fd, &ready, 4, 4), 4);
+    close(fd);
+    opener.join();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(static_cast<unsigned char*>(view)[0], 0xEE) << "the creator's bytes, not a fresh object";
+    plat::mapping_close(map);
 }
 
 #endif
