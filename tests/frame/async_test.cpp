@@ -1,9 +1,11 @@
 // Asynchronous requests, transfer streams and coded resource locks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "nclink_cnc.h"
@@ -104,6 +106,37 @@ TEST_F(AsyncTest, ABusyByteOfAProcessThatIsGoneCountsAsClear) {
     frame::common_var_owners()[frame::busy_byte(0, 3, 1) - frame::common_var_map()] = 0x7FFFFFF0u;
     EXPECT_EQ(exchange(1, 0x3001), 1);
     EXPECT_EQ(*frame::busy_byte(0, 3, 1), 0);
+}
+
+// The clean-up of a gone process's busy byte writes under the mailbox's
+// mutex: while another thread holds that mutex, collecting leaves the byte
+// and its owner word alone.
+TEST_F(AsyncTest, AGoneProcesssBusyByteIsClearedOnlyUnderTheMailboxMutex) {
+    uint8_t* byte = frame::busy_byte(0, 2, 1);
+    uint32_t& owner = frame::common_var_owners()[byte - frame::common_var_map()];
+    *byte = 1;
+    owner = 0x7FFFFFF0u;
+    plat::NamedMutex* m = frame::lib_mutex(0, 2, 1);
+    ASSERT_NE(m, nullptr);
+    std::mutex gate;
+    gate.lock();
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        EXPECT_EQ(plat::mutex_wait(m, 0), plat::WaitResult::Acquired);
+        held = true;
+        std::lock_guard<std::mutex> wait(gate);
+        plat::mutex_release(m);
+    });
+    while (!held) std::this_thread::yield();
+    int16_t result = 99;
+    EXPECT_EQ(finish(0x2017, &result), -1);
+    EXPECT_EQ(*byte, 1);
+    EXPECT_EQ(owner, 0x7FFFFFF0u);
+    gate.unlock();
+    holder.join();
+    EXPECT_EQ(finish(0x2017, &result), 1);
+    EXPECT_EQ(*byte, 0);
+    EXPECT_EQ(owner, 0u);
 }
 
 class StreamTest : public AsyncTest {
