@@ -201,11 +201,7 @@ TEST_F(NamedObjects, MappingIsCreatedZeroedAndSharedByLaterOpens) {
     plat::Mapping* m3 = plat::mapping_open_existing(n.c_str(), 0, &v3, &size);
     ASSERT_NE(m3, nullptr);
     EXPECT_EQ(static_cast<unsigned char*>(v3)[7], 0x77);
-#if defined(_WIN32)
-    EXPECT_EQ(size, 8192u);  // whole pages
-#else
-    EXPECT_EQ(size, kSize);
-#endif
+    EXPECT_EQ(size, kSize);  // the recorded size, not whole pages
     plat::mapping_close(m3);
     plat::mapping_close(m2);
     plat::mapping_close(m1);
@@ -223,6 +219,15 @@ TEST_F(NamedObjects, MappingOfAnotherSizeOrAbsentIsRefused) {
     EXPECT_EQ(plat::mapping_open_existing(name("absent").c_str(), 0, &other, &size), nullptr);
     EXPECT_EQ(plat::mapping_open_existing(name("absent").c_str(), 100, &other, &size), nullptr);
     EXPECT_EQ(plat::mapping_create_or_open(name("empty").c_str(), 0, &other, nullptr), nullptr);
+    // Sizes within the same last page are told apart too: the busy-byte
+    // mappings of 161 and 644 bytes must not take a mapping of 100.
+    EXPECT_EQ(plat::mapping_create_or_open(n.c_str(), 161, &other, nullptr), nullptr);
+    EXPECT_EQ(plat::mapping_create_or_open(n.c_str(), 644, &other, nullptr), nullptr);
+    EXPECT_EQ(plat::mapping_open_existing(n.c_str(), 161, &other, &size), nullptr);
+    plat::Mapping* same = plat::mapping_open_existing(n.c_str(), 0, &other, &size);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(size, 100u);
+    plat::mapping_close(same);
     plat::mapping_close(m);
 }
 
