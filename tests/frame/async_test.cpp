@@ -304,6 +304,10 @@ TEST_F(StreamTest, AsynchronousRequestsStreamsAndLocksPassTheLinkFaultSweep) {
     down.upload = false;
     down.rate = 700;
     engine().stream(1, 0x2010, down);
+    // Commands the controller knows, so that each fault-free run succeeds.
+    for (uint16_t command : {0x2017, 0x4001}) {
+        engine().on(1, command, [](const sim::MailboxCall&) { return sim::MailboxAnswer{0, 0, 0}; });
+    }
     const std::vector<uint8_t> data = pattern(1500);
     using Body = std::function<int16_t(LibHandle*)>;
     const Body bodies[] = {

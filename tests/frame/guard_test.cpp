@@ -280,24 +280,6 @@ TEST_F(LibraryTest, EveryHandleLevelExportPassesTheLinkFaultSweep) {
     }
 }
 
-TEST_F(LibraryTest, TheHandleOpenItselfPassesTheLinkFaultSweep) {
-    const testsupport::Holdings before = testsupport::holdings();
-    // Every call of the first 200, then a stride: a full open reads the
-    // parameter catalogue number by number.
-    for (uint64_t i = 1;; i = i < 200 ? i + 1 : i + 1999) {
-        SCOPED_TRACE(i);
-        ctrl().fail_link_after(i);
-        uint16_t h = 0;
-        const int16_t r = cnc_allclibhndl2(0, &h);
-        ctrl().heal_link();
-        if (r == 0) {
-            ASSERT_GT(i, 4u);
-            EXPECT_EQ(cnc_freelibhndl(h), 0);
-            break;
-        }
-        EXPECT_TRUE(testsupport::is_link_error(r) || r == -3) << r;
-        ASSERT_EQ(testsupport::holdings(), before) << testsupport::describe(testsupport::holdings());
-    }
-}
+TEST_F(LibraryTest, TheHandleOpenItselfPassesTheLinkFaultSweep) { testsupport::open_fault_sweep(*lib); }
 
 }  // namespace

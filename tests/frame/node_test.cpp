@@ -271,30 +271,12 @@ TEST_F(NodeTest, BoardMailboxesComeFromTheControllerDirectory) {
     cnc_freelibhndl(handle);
 }
 
-TEST_F(NodeTest, TheFullOpenPassesTheLinkFaultSweep) {
+// A two-path node opened afresh, and read again in place while another
+// handle shares it (the open after a link error).
+TEST_F(NodeTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
     rebuild(sim::make_node(2, 3, 1));
-    const testsupport::Holdings start = holdings();
-    uint64_t calls = 0;
-    {
-        const uint64_t t0 = ctrl().transfers;
-        uint16_t h = 0;
-        ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
-        calls = ctrl().transfers - t0;
-        cnc_freelibhndl(h);
-    }
-    for (uint64_t i = 1; i <= calls; i = i < 200 ? i + 1 : i + 1999) {
-        SCOPED_TRACE(i);
-        ctrl().fail_link_after(i);
-        uint16_t h = 0;
-        const int16_t r = cnc_allclibhndl2(0, &h);
-        ctrl().heal_link();
-        if (r == 0) {
-            cnc_freelibhndl(h);
-        } else {
-            EXPECT_TRUE(testsupport::is_link_error(r) || r == -3) << r;
-        }
-        ASSERT_EQ(holdings(), start) << testsupport::describe(holdings());
-    }
+    testsupport::open_fault_sweep(*lib);
+    testsupport::open_fault_sweep(*lib, {.reread = true});
 }
 
 }  // namespace
