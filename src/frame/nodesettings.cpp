@@ -205,11 +205,14 @@ int16_t read_path_settings(LibHandle* h) {
     if (p.cPathTypeFlag) dt::read_dt_path_type(&p.cPathTypeCache, h, path);
     p.dwWord5B = word(ask(h, kCmdWord5B), 0);
     p.cEightDigitPrograms = bit(h, 11317, 0x01);
+    // Every kind's flag first, then the limits of the kinds it set.
     for (uint32_t k = 0; k < 3; ++k) {
         uint8_t present = 0;
         if (dt::read_dt_pmacro_kind_flag(h, path, static_cast<int32_t>(k), &present) != dt::kDone || !present) continue;
-        if (ask(h, kCmdPcodeKind, 1, 1, k, kFlagPcode).result != kOk) continue;
-        p.cPcodeKinds[k] = 1;
+        if (ask(h, kCmdPcodeKind, 1, 1, k, kFlagPcode).result == kOk) p.cPcodeKinds[k] = 1;
+    }
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (!p.cPcodeKinds[k]) continue;
         p.dwPcodeLimits[k][0] = 33;
         p.dwPcodeLimits[k][1] = 100;
         p.dwPcodeLimits[k][2] = ask(h, kCmdPcodeKind, 999, 999, k, kFlagPcode).result == kOk ? 500 : 50;

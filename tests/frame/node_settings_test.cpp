@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "nclink_cnc.h"
 #include "sim/catalogue_builder.h"
@@ -121,6 +123,33 @@ TEST_F(LibraryTest, OpenTimeSettingsFollowTheControllersAnswers) {
     EXPECT_EQ(ctx->Vrex[0].wPulseModules, 3);
     EXPECT_EQ(ctx->dwNodeReady, 1u);
     EXPECT_EQ(ctx->wCapability, 1);
+    cnc_freelibhndl(h);
+}
+
+// The P-code kinds of a path: the three kind requests go first, then the
+// limit request of each kind whose flag they set.
+TEST_F(LibraryTest, PcodeKindFlagsAreAskedBeforeTheirLimits) {
+    sim::NodeSim& n = ctrl().nodes[0];
+    sim::add_table(n, 123, 4);
+    const uint8_t kinds[4] = {1, 1, 1, 0};  // kinds 2, 1 and 0 exist
+    sim::table_put_bytes(n, 123, 0, kinds, 4);
+    std::vector<std::pair<uint32_t, uint32_t>> asked;  // first argument, kind
+    n.mailboxes.on(0, 0x108A, [&](const sim::MailboxCall& c) {
+        asked.emplace_back(c.args[0], c.args[2]);
+        // Kind 1 is refused; kind 2 has no large limit.
+        const bool ok = c.args[2] != 1 && !(c.args[2] == 2 && c.args[0] == 999);
+        return sim::MailboxAnswer{static_cast<uint16_t>(ok ? 0 : 3)};
+    });
+    const uint16_t h = open();
+    const std::vector<std::pair<uint32_t, uint32_t>> order = {{1, 0}, {1, 1}, {1, 2}, {999, 0}, {999, 2}};
+    EXPECT_EQ(asked, order);
+    const PathRecord& p = frame::node_context_of(0)->Paths[0];
+    EXPECT_EQ(p.cPcodeKinds[0], 1);
+    EXPECT_EQ(p.cPcodeKinds[1], 0);
+    EXPECT_EQ(p.cPcodeKinds[2], 1);
+    EXPECT_EQ(p.dwPcodeLimits[0][2], 500u);
+    EXPECT_EQ(p.dwPcodeLimits[1][0], 0u);
+    EXPECT_EQ(p.dwPcodeLimits[2][2], 50u);
     cnc_freelibhndl(h);
 }
 
