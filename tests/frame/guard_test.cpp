@@ -253,6 +253,11 @@ TEST_F(LibraryTest, LibraryOptionsFollowTheirTable) {
         EXPECT_EQ(cnc_setlibopt(h, bad, &v, 0), 4) << bad;
     }
     EXPECT_EQ(cnc_setlibopt(h, 8, &v, 3), 2);
+    // Null pointers give 5, as in every other export.
+    size = 4;
+    EXPECT_EQ(cnc_getlibopt(h, 0, nullptr, &size), 5);
+    EXPECT_EQ(cnc_getlibopt(h, 0, &v, nullptr), 5);
+    EXPECT_EQ(cnc_setlibopt(h, 0, nullptr, 4), 5);
     cnc_freelibhndl(h);
 }
 
