@@ -105,6 +105,13 @@ TEST_F(TableTest, NumberChecksAndMaps) {
     EXPECT_EQ(spindle, 1);
     EXPECT_EQ(dt::search_spindle_map(9, h, &path, &spindle), -2);
     EXPECT_EQ(dt::resolve_node_spindle(4, h, &spindle, &path), -1);  // at the node's count: no scan
+    EXPECT_EQ(dt::resolve_node_spindle(-1, h, &spindle, &path), -2);  // negative: found nowhere
+    // A used length above the row width stops at the row's end: the spindle
+    // of path 1's first entry is not taken for path 0's ninth.
+    sim::table_put_u32(node(), 91, 0, 100);
+    EXPECT_EQ(dt::search_spindle_map(2, h, &path, &spindle), 0);
+    EXPECT_EQ(path, 1);
+    EXPECT_EQ(spindle, 0);
     // Without the axis map (removed after the open, which needs it, and
     // forgotten by the node's cache) nothing is written.
     sim::remove_table(node(), 41);
