@@ -271,6 +271,52 @@ TEST_F(NodeTest, BoardMailboxesComeFromTheControllerDirectory) {
     cnc_freelibhndl(handle);
 }
 
+// Every open looks the board mailboxes up, a second handle of a shared node
+// too. A link failure during the lookup leaves that handle without board
+// addresses (not with its slot's earlier ones) and the open still succeeds.
+TEST_F(NodeTest, BoardLookupFailingOnTheLinkStillOpensWithoutBoardAddresses) {
+    const auto arrange = [](sim::NodeSim& n) {
+        n.put_u32(0, 0x604000 + 0, 9);
+        n.put_u32(0, 0x604000 + 32, 0x100);
+        n.put_u32(0, 0x604000 + 36, 0x400);
+        n.put_u16(0, 0x604100, 1);
+        for (int a = 0; a < 4; ++a) n.put_u32(0, 0x604100 + 16 + 112 * a + 16 * 4, 0x81000000u + a);
+    };
+    ASSERT_EQ(open_on(sim::NodeModel{}, arrange), 0);
+    const uint16_t first = handle;
+    // The lookup's first call, found in a logged open of a second handle.
+    ctrl().clear_log();
+    ctrl().logging = true;
+    const uint64_t base = ctrl().transfers;
+    uint16_t second = 0;
+    ASSERT_EQ(cnc_allclibhndl2(0, &second), 0);
+    ctrl().logging = false;
+    EXPECT_EQ(record(second)->qwBoardMailbox[2], 0x81000002u);
+    uint64_t lookup = 0;
+    for (const sim::Transfer& t : ctrl().log) {
+        if (t.op == sim::Op::Read && t.address == 0x80604000u) {
+            lookup = t.number - base;
+            break;
+        }
+    }
+    ctrl().clear_log();
+    ASSERT_NE(lookup, 0u);
+    ASSERT_EQ(cnc_freelibhndl(second), 0);
+
+    // The same slot again, with the link down for the lookup's read and the
+    // status request after it.
+    ctrl().faults.link_down_from = ctrl().transfers + lookup;
+    ctrl().faults.link_up_again_at = ctrl().faults.link_down_from + 2;
+    ASSERT_EQ(cnc_allclibhndl2(0, &second), 0);
+    ctrl().heal_link();
+    for (uint64_t a : record(second)->qwBoardMailbox) EXPECT_EQ(a, 0u);
+    EXPECT_EQ(record(first)->qwBoardMailbox[2], 0x81000002u);
+    uint16_t type = 0;
+    EXPECT_EQ(cnc_getmactype(second, &type), 0);
+    cnc_freelibhndl(second);
+    cnc_freelibhndl(first);
+}
+
 // A two-path node opened afresh, and read again in place while another
 // handle shares it (the open after a link error).
 TEST_F(NodeTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
