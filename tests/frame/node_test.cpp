@@ -2,6 +2,8 @@
 // board mailbox discovery.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -269,6 +271,36 @@ TEST_F(NodeTest, BoardMailboxesComeFromTheControllerDirectory) {
     ASSERT_EQ(open_on(sim::NodeModel{}, arrange(9, 0)), 0);
     for (uint64_t a : record(handle)->qwBoardMailbox) EXPECT_EQ(a, 0u);
     cnc_freelibhndl(handle);
+}
+
+TEST(SessionHelpers, TruncationAndNineDigitScaling) {
+    struct Trunc {
+        double value;
+        int32_t expected;
+    } const truncs[] = {{2.9, 2},           {-2.9, -2},         {0.0, 0},
+                        {2147483647.0, INT32_MAX}, {1e12, INT32_MAX}, {-2147483648.0, INT32_MIN},
+                        {-1e300, INT32_MIN}, {std::nan(""), 0}};
+    for (const Trunc& t : truncs) EXPECT_EQ(frame::truncate_to_int(t.value), t.expected) << t.value;
+    struct Scale {
+        double value;
+        int32_t decimals;
+        double scaled;
+        int32_t decimals_after;
+    } const scales[] = {
+        {1234567890.0, 3, 123456789.0, 2},  {-1234567890.0, 3, -123456789.0, 2}, {999999999.0, 4, 999999999.0, 4},
+        {1e12, 0, 100000000.0, -4},         {5.0, 1, 5.0, 1},
+    };
+    for (const Scale& c : scales) {
+        double v = c.value;
+        int32_t d = c.decimals;
+        frame::scale_to_9_digits(&v, &d);
+        EXPECT_DOUBLE_EQ(v, c.scaled) << c.value;
+        EXPECT_EQ(d, c.decimals_after) << c.value;
+    }
+    double inf = HUGE_VAL;
+    int32_t d = 3;
+    frame::scale_to_9_digits(&inf, &d);  // left as it is: dividing it never ends
+    EXPECT_EQ(d, 3);
 }
 
 // Every open looks the board mailboxes up, a second handle of a shared node
