@@ -396,6 +396,81 @@ TEST_F(NamedObjects, MappingIsSharedWithAnotherProcess) {
     plat::mapping_close(m);
 }
 
+// args: prefix, start-line mapping, mapping, mutex, number of children.
+// Waits at the start line, then creates or opens both objects at once with
+// the other children and counts itself in under the mutex; exits with
+// kCreatedBase + 1 when it made the mapping.
+constexpr int kCreatedBase = 20;
+
+NCL_CHILD_SCENARIO(race_create) {
+    plat::set_object_prefix(args.at(0).c_str());
+    void* line_view = nullptr;
+    plat::Mapping* line = plat::mapping_open_existing(args.at(1).c_str(), sizeof(uint32_t) * 2, &line_view, nullptr);
+    if (!line) return kChildSetupFailed;
+    auto* words = static_cast<uint32_t*>(line_view);
+    std::atomic_ref<uint32_t>(words[0]).fetch_add(1);
+    const uint32_t start = plat::tick_ms();
+    while (std::atomic_ref<uint32_t>(words[1]).load() == 0) {
+        if (plat::tick_ms() - start > kChildTimeoutMs) return kChildSetupFailed;
+    }
+    void* view = nullptr;
+    bool created = false;
+    plat::Mapping* m = plat::mapping_create_or_open(args.at(2).c_str(), 64, &view, &created);
+    plat::NamedMutex* mutex = plat::mutex_create_or_open(args.at(3).c_str());
+    if (!m || !mutex) return kChildSetupFailed;
+    if (plat::mutex_wait(mutex, kChildTimeoutMs) != WaitResult::Acquired) return kChildWrongData;
+    // Under the shared mutex: a plain increment is enough if the mutex is one.
+    auto* count = static_cast<uint32_t*>(view);
+    const uint32_t before = *count;
+    plat::sleep_ms(1);
+    *count = before + 1;
+    plat::mutex_release(mutex);
+    // All hold both objects until each has counted itself in: then every
+    // one sees every count (Windows objects would go with their last handle).
+    const uint32_t children = static_cast<uint32_t>(std::stoul(args.at(4)));
+    std::atomic_ref<uint32_t>(words[0]).fetch_add(1);
+    while (std::atomic_ref<uint32_t>(words[0]).load() < 2 * children) {
+        if (plat::tick_ms() - start > kChildTimeoutMs) return kChildSetupFailed;
+    }
+    if (plat::mutex_wait(mutex, kChildTimeoutMs) != WaitResult::Acquired) return kChildWrongData;
+    const uint32_t seen = *count;
+    plat::mutex_release(mutex);
+    if (seen != children) return kChildWrongData;
+    plat::mutex_close(mutex);
+    plat::mapping_close(m);
+    plat::mapping_close(line);
+    return kCreatedBase + (created ? 1 : 0);
+}
+
+// Several processes create the same mapping and mutex at the same moment:
+// one of them makes each object and all of them share it.
+TEST_F(NamedObjects, ProcessesCreatingOneObjectAtOnceShareIt) {
+    const std::string line_name = name("line"), map_name = name("map"), mutex_name = name("m");
+    void* line_view = nullptr;
+    plat::Mapping* line = plat::mapping_create_or_open(line_name.c_str(), sizeof(uint32_t) * 2, &line_view, nullptr);
+    ASSERT_NE(line, nullptr);
+    auto* words = static_cast<uint32_t*>(line_view);
+    constexpr int kChildren = 4;
+    std::vector<ncltest::ChildProcess> children;
+    for (int i = 0; i < kChildren; ++i) {
+        children.push_back(ncltest::spawn_self("race_create", {run_prefix(), line_name, map_name, mutex_name,
+                                                               std::to_string(kChildren)}));
+    }
+    const uint32_t start = plat::tick_ms();
+    while (std::atomic_ref<uint32_t>(words[0]).load() < kChildren && plat::tick_ms() - start < kChildTimeoutMs) {
+        plat::sleep_ms(1);
+    }
+    std::atomic_ref<uint32_t>(words[1]).store(1);
+    int made = 0;
+    for (ncltest::ChildProcess& c : children) {
+        const int code = c.wait(kChildTimeoutMs);
+        EXPECT_TRUE(code == kCreatedBase || code == kCreatedBase + 1) << code;
+        made += code == kCreatedBase + 1 ? 1 : 0;
+    }
+    EXPECT_EQ(made, 1);
+    plat::mapping_close(line);
+}
+
 TEST(ChildHarness, UnknownScenarioEndsWithCodeTwo) {
     EXPECT_EQ(ncltest::spawn_self("no_such_scenario", {}).wait(kChildTimeoutMs), kChildSetupFailed);
 }
