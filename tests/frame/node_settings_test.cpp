@@ -126,6 +126,78 @@ TEST_F(LibraryTest, OpenTimeSettingsFollowTheControllersAnswers) {
     cnc_freelibhndl(h);
 }
 
+// The request-driven fields of both path records and the node, from
+// answers whose values differ per field and per path, and their failure
+// values when every one of those requests is refused.
+TEST_F(LibraryTest, RequestDrivenSettingsAndTheirFailureValues) {
+    using Words = std::vector<uint32_t>;
+    struct Request {
+        uint16_t command;
+        std::function<Words(uint32_t path)> words;
+    };
+    const Request requests[] = {
+        {0x0012, [](uint32_t p) { return Words{3 + p, 0x120 + p, 2, 1, 0}; }},
+        {0x0013, [](uint32_t p) { return Words{0x1300 + p}; }},
+        {0x0014, [](uint32_t p) { return Words{0x1400 + p}; }},
+        {0x0016, [](uint32_t p) { return Words{0x1600 + p, 0x1610 + p}; }},
+        {0x0017, [](uint32_t p) { return Words{0x1700 + p}; }},
+        {0x1035, [](uint32_t p) { return Words{0x3500 + p, 0x3510 + p}; }},
+        {0x005B, [](uint32_t p) { return Words{0x5B00 + p}; }},
+        {0x0069, [](uint32_t p) { return Words{0x6900 + p, 0x6910 + p}; }},
+        {0x0070, [](uint32_t p) { return Words{p}; }},
+        {0x0038, [](uint32_t p) { Words w(17, 0); w[0] = p; w[16] = 1 - p; return w; }},
+        {0x0074, [](uint32_t) { return Words{0xFFFFFFFF}; }},
+    };
+    struct Field {
+        const char* name;
+        std::function<uint64_t(const NodeContext&, uint32_t path)> get;
+        uint64_t answered[2];  // paths 0 and 1
+        uint64_t refused;
+    };
+    const Field fields[] = {
+        {"offset kind", [](const NodeContext& c, uint32_t p) { return c.Paths[p].wOffsetKind; }, {3, 4}, 0},
+        {"offset word", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwOffsetWord; }, {0x120, 0x121}, 0},
+        {"dual kind", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cDualKind; }, {1, 1}, 0},
+        {"offset flag 2", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cOffsetFlag2; }, {1, 1}, 0},
+        {"offset flag 3", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cOffsetFlag3; }, {0, 0}, 0},
+        {"count 0x13", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwCount13; }, {0x1300, 0x1301}, 0},
+        {"count 0x14", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwCount14; }, {0x1400, 0x1401}, 0},
+        {"pair 0x16 first", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwPair16[0]; }, {0x1600, 0x1601}, 0},
+        {"pair 0x16 second", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwPair16[1]; }, {0x1610, 0x1611}, 0},
+        {"word 0x17", [](const NodeContext& c, uint32_t p) { return c.Paths[p].wWord17; }, {0x1700, 0x1701}, 0xFFFF},
+        {"range 0x1035 first", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwRange1035[0]; }, {0x3500, 0x3501}, 0},
+        {"range 0x1035 second", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwRange1035[1]; }, {0x3510, 0x3511}, 0},
+        {"range 0x1035 third", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwRange1035[2]; }, {999, 999}, 0},
+        {"range 0x1035 fourth", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwRange1035[3]; }, {99999999, 99999999}, 0},
+        {"word 0x5B", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwWord5B; }, {0x5B00, 0x5B01}, 0},
+        {"answer 0x69", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cAnswer69; }, {1, 1}, 0},
+        {"pair 0x69 first", [](const NodeContext& c, uint32_t p) { return uint32_t(c.Paths[p].iPair69[0]); }, {0x6900, 0x6901}, 0},
+        {"pair 0x69 second", [](const NodeContext& c, uint32_t p) { return uint32_t(c.Paths[p].iPair69[1]); }, {0x6910, 0x6911}, 0},
+        {"flag 0x70", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cFlag70; }, {0, 1}, 0},
+        {"message type 0", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cMessageTypes[0]; }, {0, 1}, 0},
+        {"message type 4", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cMessageTypes[1]; }, {1, 0}, 0},
+        {"node ready", [](const NodeContext& c, uint32_t) { return c.dwNodeReady; }, {1, 1}, 0},
+    };
+    for (bool answered : {true, false}) {
+        SCOPED_TRACE(answered ? "answered" : "refused");
+        rebuild(sim::make_node(2, 3, 1));
+        for (const Request& r : requests) {
+            const std::function<Words(uint32_t)> words = r.words;
+            ctrl().nodes[0].mailboxes.on(0, r.command, [words, answered](const sim::MailboxCall& c) {
+                return answered ? sim::answer_u32(words(c.path)) : sim::MailboxAnswer{3};
+            });
+        }
+        const uint16_t h = open();
+        const NodeContext& ctx = *frame::node_context_of(0);
+        for (const Field& f : fields) {
+            for (uint32_t p = 0; p < 2; ++p) {
+                EXPECT_EQ(f.get(ctx, p), answered ? f.answered[p] : f.refused) << f.name << ", path " << p;
+            }
+        }
+        cnc_freelibhndl(h);
+    }
+}
+
 // The P-code kinds of a path: the three kind requests go first, then the
 // limit request of each kind whose flag they set.
 TEST_F(LibraryTest, PcodeKindFlagsAreAskedBeforeTheirLimits) {
