@@ -21,6 +21,13 @@ namespace {
 using testsupport::LibraryTest;
 using testsupport::record;
 
+// An answer that carries only its status.
+sim::MailboxAnswer status_only(uint16_t status) {
+    sim::MailboxAnswer a;
+    a.status = status;
+    return a;
+}
+
 frame::MailboxRequest req(uint16_t cls, uint16_t command) {
     frame::MailboxRequest r{};
     r.wClass = cls;
@@ -318,7 +325,7 @@ TEST_F(StreamTest, AStreamStartThatTimesOutSendsTheResetRequestWhenListed) {
     engine().on(0, 0x0055, [&](const sim::MailboxCall& c) {
         ++resets;
         EXPECT_EQ(c.type, 1);
-        return sim::MailboxAnswer{reset_status};
+        return status_only(reset_status);
     });
     struct Case {
         uint16_t command;
@@ -437,7 +444,7 @@ TEST_F(StreamTest, AsynchronousRequestsStreamsAndLocksPassTheLinkFaultSweep) {
     engine().stream(1, 0x2010, down);
     // Commands the controller knows, so that each fault-free run succeeds.
     for (uint16_t command : {0x2017, 0x4001}) {
-        engine().on(1, command, [](const sim::MailboxCall&) { return sim::MailboxAnswer{0, 0, 0}; });
+        engine().on(1, command, [](const sim::MailboxCall&) { return status_only(0); });
     }
     const std::vector<uint8_t> data = pattern(1500);
     using Body = std::function<int16_t(LibHandle*)>;

@@ -18,6 +18,13 @@ using testsupport::holdings;
 using testsupport::LibraryTest;
 using testsupport::record;
 
+// An answer that carries only its status.
+sim::MailboxAnswer status_only(uint16_t status) {
+    sim::MailboxAnswer a;
+    a.status = status;
+    return a;
+}
+
 TEST_F(LibraryTest, TheFirstRoadOfAnApplication) {
     uint16_t h = 0;
     ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
@@ -184,7 +191,7 @@ TEST_F(LibraryTest, RequestDrivenSettingsAndTheirFailureValues) {
         for (const Request& r : requests) {
             const std::function<Words(uint32_t)> words = r.words;
             ctrl().nodes[0].mailboxes.on(0, r.command, [words, answered](const sim::MailboxCall& c) {
-                return answered ? sim::answer_u32(words(c.path)) : sim::MailboxAnswer{3};
+                return answered ? sim::answer_u32(words(c.path)) : status_only(3);
             });
         }
         const uint16_t h = open();
@@ -210,7 +217,7 @@ TEST_F(LibraryTest, PcodeKindFlagsAreAskedBeforeTheirLimits) {
         asked.emplace_back(c.args[0], c.args[2]);
         // Kind 1 is refused; kind 2 has no large limit.
         const bool ok = c.args[2] != 1 && !(c.args[2] == 2 && c.args[0] == 999);
-        return sim::MailboxAnswer{static_cast<uint16_t>(ok ? 0 : 3)};
+        return status_only(ok ? 0 : 3);
     });
     const uint16_t h = open();
     const std::vector<std::pair<uint32_t, uint32_t>> order = {{1, 0}, {1, 1}, {1, 2}, {999, 0}, {999, 2}};

@@ -658,6 +658,44 @@ std::map<std::string, DWORD> dacl_of(HANDLE handle, bool* null_dacl) {
     return aces;
 }
 
+// Handles of this process, valid and inheritable ones, found by trying every
+// small handle value.
+struct HandleCensus {
+    size_t valid = 0;
+    size_t inheritable = 0;
+};
+HandleCensus census() {
+    HandleCensus c;
+    for (uintptr_t v = 4; v < 0x20000; v += 4) {
+        DWORD flags = 0;
+        if (!GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags)) continue;
+        ++c.valid;
+        if (flags & HANDLE_FLAG_INHERIT) ++c.inheritable;
+    }
+    return c;
+}
+
+TEST_F(NamedObjects, WindowsObjectHandlesAreNotInheritable) {
+    const HandleCensus before = census();
+    plat::NamedMutex* mutex = plat::mutex_create_or_open(name("m").c_str());
+    void* view = nullptr;
+    plat::Mapping* made = plat::mapping_create_or_open(name("map").c_str(), 64, &view, nullptr);
+    plat::Mapping* opened = plat::mapping_create_or_open(name("map").c_str(), 64, &view, nullptr);
+    ASSERT_TRUE(mutex && made && opened);
+    const HandleCensus after = census();
+    EXPECT_GE(after.valid, before.valid + 3);
+    EXPECT_EQ(after.inheritable, before.inheritable);
+    // The census does see an inheritable handle.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE event = CreateEventA(&inherit, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(census().inheritable, before.inheritable + 1);
+    CloseHandle(event);
+    plat::mapping_close(opened);
+    plat::mapping_close(made);
+    plat::mutex_close(mutex);
+}
+
 TEST_F(NamedObjects, WindowsObjectsGetAnExplicitDaclWithNarrowSharedRights) {
     const std::string mutex_name = name("m");
     const std::string map_name = name("map");
