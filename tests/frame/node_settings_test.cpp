@@ -92,7 +92,7 @@ TEST_F(LibraryTest, OpenTimeSettingsFollowTheControllersAnswers) {
     n.mailboxes.on(0, 0x0012, [](const sim::MailboxCall& c) {
         return c.path == 0 ? sim::answer_u32({10, 7, 2, 1, 0}) : sim::answer_u32({3, 0, 0, 0, 0});
     });
-    n.mailboxes.on(0, 0x1035, [](const sim::MailboxCall&) { return sim::MailboxAnswer{3}; });  // not offered
+    n.mailboxes.on(0, 0x1035, [](const sim::MailboxCall&) { return status_only(3); });  // not offered
     // Number ranges: {1..10, kind 1}, {11..20, kind 2}, {30..40, kind 1}.
     sim::add_table(n, 92, 4 + 20 * 3);
     const uint32_t ranges[3][3] = {{1, 10, 1}, {11, 20, 2}, {30, 40, 1}};
@@ -199,6 +199,69 @@ TEST_F(LibraryTest, RequestDrivenSettingsAndTheirFailureValues) {
         for (const Field& f : fields) {
             for (uint32_t p = 0; p < 2; ++p) {
                 EXPECT_EQ(f.get(ctx, p), answered ? f.answered[p] : f.refused) << f.name << ", path " << p;
+            }
+        }
+        cnc_freelibhndl(h);
+    }
+}
+
+// The parameter-driven fields of the node and of both path records: with
+// parameters whose bits differ field by field, and with none of them in the
+// catalogue (the failure values; the message flag then stays 1).
+TEST_F(LibraryTest, ParameterDrivenSettingsAndTheirFailureValues) {
+    using sim::ParamDef;
+    using sim::ParamKind;
+    using sim::ParamType;
+    const auto byte = [](int32_t number, double value) {
+        return ParamDef{number, ParamType::Byte, ParamKind::Common, 0, {value}};
+    };
+    const std::vector<ParamDef> present = {
+        byte(9968, 1),      byte(13104, 0x5A), byte(10339, 0x80), byte(9918, 0x00), byte(9995, 0x00),
+        byte(9906, 0x12),   byte(13210, 0x04), byte(9928, 0xA0),  byte(9820, 0x40), byte(11317, 0x01),
+        byte(11931, 0x00),  byte(9957, 0x05),  byte(16282, 0x20), byte(9982, 0x00), byte(16500, 0x01),
+        // Node-wide axes 0, 1, 2 (path 0) and 3, 4, 5 (path 1).
+        ParamDef{1006, ParamType::Byte, ParamKind::PerAxis, 0, {8, 0, 8, 0, 8, 8}},
+    };
+    struct Field {
+        const char* name;
+        std::function<uint64_t(const NodeContext&, uint32_t path)> get;
+        uint64_t present[2];  // paths 0 and 1
+        uint64_t absent;
+    };
+    const Field fields[] = {
+        {"status byte", [](const NodeContext& c, uint32_t) { return c.cStatusParamByte; }, {0x5A, 0x5A}, 0},
+        {"macro write remap", [](const NodeContext& c, uint32_t) { return c.cMacroWriteRemap; }, {1, 1}, 0},
+        {"flag 10 option", [](const NodeContext& c, uint32_t) { return c.cFlag10Option; }, {0, 0}, 0},
+        {"tool flag", [](const NodeContext& c, uint32_t) { return c.cToolFlag; }, {1, 1}, 0},
+        {"9928 flag", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cParam9928Flag; }, {1, 1}, 0},
+        {"9928 word", [](const NodeContext& c, uint32_t p) { return c.Paths[p].wParam9928Word; }, {16, 16}, 0},
+        {"path-type flag", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cPathTypeFlag; }, {0, 1}, 0},
+        {"eight-digit programs", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cEightDigitPrograms; }, {1, 1}, 0},
+        {"message flag", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cMessageFlag; }, {0, 0}, 1},
+        {"axis mask 1006", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwAxisMask1006; }, {5, 6}, 0},
+        {"punch 9957/01", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[0]; }, {1, 1}, 0},
+        {"punch 9957/10", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[1]; }, {0, 0}, 0},
+        {"punch 16282/20", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[2]; }, {1, 1}, 0},
+        {"punch 9957/04", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[3]; }, {1, 1}, 0},
+        {"punch 9982/01", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[4]; }, {0, 0}, 0},
+        {"punch 16500/01", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[5]; }, {1, 1}, 0},
+        {"option 13210", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cOption13210; }, {1, 1}, 0},
+    };
+    const sim::NodeModel model = sim::make_node(2, 3, 1);
+    for (bool with : {true, false}) {
+        SCOPED_TRACE(with ? "parameters present" : "parameters absent");
+        rebuild(model);
+        sim::NodeSim& n = ctrl().nodes[0];
+        sim::build_catalogue(n, model, with ? present : std::vector<ParamDef>{byte(9968, 1)});
+        // Offset kind 10 on path 1 only: the path-type flag needs it.
+        n.mailboxes.on(0, 0x0012, [](const sim::MailboxCall& c) {
+            return sim::answer_u32({c.path == 1 ? 10u : 3u, 0, 0, 0, 0});
+        });
+        const uint16_t h = open();
+        const NodeContext& ctx = *frame::node_context_of(0);
+        for (const Field& f : fields) {
+            for (uint32_t p = 0; p < 2; ++p) {
+                EXPECT_EQ(f.get(ctx, p), with ? f.present[p] : f.absent) << f.name << ", path " << p;
             }
         }
         cnc_freelibhndl(h);
