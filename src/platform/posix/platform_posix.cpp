@@ -200,12 +200,15 @@ OpenResult open_segment(const std::string& name, uint32_t kind, uint32_t size, S
             }
             creator = std::atomic_ref<uint32_t>(h->creator).load(std::memory_order_acquire);
             munmap(base, bytes);
+        } else if (static_cast<std::size_t>(st.st_size) >= sizeof(SegmentHeader)) {
+            // Not sized yet, but the creator's id is there already.
+            SegmentHeader first{};
+            if (pread(fd, &first, sizeof first, 0) == static_cast<ssize_t>(sizeof first)) creator = first.creator;
         }
         close(fd);
         const uint64_t waited = monotonic_ms() - start;
         if (waited >= kInitWaitMs) {
-            // A creator that died before it wrote its id, or before it sized
-            // the segment, left it stale as well.
+            // A creator that died before it wrote its id left it stale too.
             if (creator == 0 || !process_alive(creator)) {
                 *stale_ino = st.st_ino;
                 return OpenResult::Stale;
