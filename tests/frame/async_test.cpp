@@ -63,7 +63,7 @@ class AsyncTest : public LibraryTest {
 TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
     sim::AnswerPolicy later;
     later.after_polls = 2;
-    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return sim::MailboxAnswer{12, 0, 0}; }, later);
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return status_only(12); }, later);
     int16_t result = 99;
     EXPECT_EQ(finish(0x2017, &result), 1);  // nothing started yet
 
@@ -302,7 +302,9 @@ TEST_F(StreamTest, RefusedOpensDecodeTheirStreamAnswerRows) {
             EXPECT_EQ(got, frame::decode_answer_status(h, &general));
         } else {
             EXPECT_EQ(got, c.expected);
-            if (c.expected == 5) EXPECT_EQ(h->DetailError.wNumber, c.detail);
+            if (c.expected == 5) {
+                EXPECT_EQ(h->DetailError.wNumber, c.detail);
+            }
         }
         EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
     }
