@@ -124,7 +124,7 @@ int16_t read_node_settings(LibHandle* h) {
     for (int32_t start : kDiagStarts) {
         dt::DiagRangeInfo info{};
         const int32_t r = dt::find_dt_diag_range(start, from, &info, h);
-        if (r == dt::kAbsent) return kControllerData;
+        if (r == dt::kAbsent || r == dt::kCountTooLarge) return kControllerData;
         if (r != dt::kDone) continue;
         ctx->DiagRanges[ctx->wDiagRangeCount++] = DiagRangeEntry{info.iFirstNumber, info.iRecord};
         from = info.iRecord;
@@ -136,7 +136,9 @@ int16_t read_node_settings(LibHandle* h) {
     uint32_t first[kRangeCapacity] = {}, last[kRangeCapacity] = {};
     uint16_t kinds[kRangeCapacity] = {};
     uint16_t count = kRangeCapacity;
-    if (dt::read_dt_number_ranges(&count, first, last, kinds, h) != dt::kDone) count = 0;
+    const int32_t ranges = dt::read_dt_number_ranges(&count, first, last, kinds, h);
+    if (ranges == dt::kCountTooLarge) return kControllerData;
+    if (ranges != dt::kDone) count = 0;
     ctx->wNumberRangeCount = count;
     for (uint16_t i = 0; i < count && i < kMaxNumberRanges; ++i) ctx->NumberRanges[i] = NumberRange{first[i], last[i], kinds[i]};
 
@@ -204,11 +206,14 @@ int16_t read_path_settings(LibHandle* h) {
     if (p.cPathTypeFlag) dt::read_dt_path_type(&p.cPathTypeCache, h, path);
     p.dwWord5B = word(ask(h, kCmdWord5B), 0);
     p.cEightDigitPrograms = bit(h, 11317, 0x01);
+    // Every kind's flag first, then the limits of the kinds it set.
     for (uint32_t k = 0; k < 3; ++k) {
         uint8_t present = 0;
         if (dt::read_dt_pmacro_kind_flag(h, path, static_cast<int32_t>(k), &present) != dt::kDone || !present) continue;
-        if (ask(h, kCmdPcodeKind, 1, 1, k, kFlagPcode).result != kOk) continue;
-        p.cPcodeKinds[k] = 1;
+        if (ask(h, kCmdPcodeKind, 1, 1, k, kFlagPcode).result == kOk) p.cPcodeKinds[k] = 1;
+    }
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (!p.cPcodeKinds[k]) continue;
         p.dwPcodeLimits[k][0] = 33;
         p.dwPcodeLimits[k][1] = 100;
         p.dwPcodeLimits[k][2] = ask(h, kCmdPcodeKind, 999, 999, k, kFlagPcode).result == kOk ? 500 : 50;
