@@ -67,6 +67,9 @@ struct StreamSpec {
     bool refuse = false;           // answer the open without starting
     MailboxAnswer refusal;         // the answer of a refused open
     MailboxAnswer final_answer;    // the answer once the transfer is over
+    // Makes the plan of each request from the request itself (the data of a
+    // listing depends on its arguments); unset: this plan as it stands.
+    std::function<StreamSpec(const MailboxCall&)> build;
 };
 
 struct MailboxCounters {
