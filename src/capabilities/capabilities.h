@@ -35,10 +35,18 @@ constexpr const CapabilityRow* find_row(std::string_view name) {
 // Not constexpr: reaching it during constant evaluation stops the build.
 inline void export_has_no_capability_row() {}
 
+// By index: the sanitizer build cannot compare a row's address with null
+// during constant evaluation.
+constexpr size_t find_row_index(std::string_view name) {
+    for (size_t i = 0; i < kRowCount; ++i)
+        if (kRows[i].export_name == name) return i;
+    return kRowCount;
+}
+
 consteval uint32_t guard_flags_of(std::string_view name) {
-    const CapabilityRow* row = find_row(name);
-    if (row == nullptr) export_has_no_capability_row();
-    return row->tests_ext_func ? frame::kGuardTestsCapability : frame::kGuardPlain;
+    const size_t i = find_row_index(name);
+    if (i == kRowCount) export_has_no_capability_row();
+    return kRows[i].tests_ext_func ? frame::kGuardTestsCapability : frame::kGuardPlain;
 }
 
 }  // namespace capabilities
