@@ -38,6 +38,8 @@ constexpr uint32_t kSubdirEntryBytes = 40;
 constexpr uint32_t kFolderEntryBytes = 128;
 constexpr uint32_t kDefaultListValue = 4;
 constexpr uint32_t kDncNameMax = kDncNameField - 1;
+constexpr uint32_t kListAnswerBytes = kSubdirBatch * kSubdirEntryBytes;
+static_assert(kListAnswerBytes >= kEntryBatch * kFolderEntryBytes && kListAnswerBytes >= kDirPathField);
 
 // Results and DetailError numbers of failed entry operations, by the
 // controller's answer status, for add, delete, rename, condense and copy or
@@ -116,6 +118,35 @@ int16_t drive_words(LibHandle* h, uint16_t command, const char* drive, int16_t k
     if (answered < needed) return frame::kControllerData;
     std::memcpy(answer, buffer, needed);
     return frame::kOk;
+}
+
+// The two folder lists: requests of at most `batch` entries of
+// `entry_bytes` from `start` on, each entry handed to `convert` with its
+// place; an answer shorter than asked ends the list, "no more" after at
+// least one entry is its normal end.
+template <typename Convert>
+int16_t read_folder_list(LibHandle* h, uint16_t command, const char* folder, uint32_t start, uint32_t a3,
+                         uint32_t batch, uint32_t entry_bytes, uint32_t* count, Convert convert) {
+    uint32_t wanted = *count;
+    *count = 0;
+    int16_t result = frame::kOk;
+    while (wanted > 0) {
+        const uint32_t ask = std::min(wanted, batch);
+        uint8_t buffer[kListAnswerBytes];
+        const TextPart part{folder, kDirPathField};
+        const FolderCall call{1, command, {ask, start, a3}, 0, Remap::None};
+        uint32_t answered = 0;
+        result = folder_request(h, call, &part, 1, buffer, sizeof buffer, &answered);
+        if (result != frame::kOk) break;
+        const uint32_t n = answered / entry_bytes;
+        if (n > ask) return frame::kControllerData;
+        for (uint32_t i = 0; i < n; ++i) convert(buffer + entry_bytes * i, (*count)++);
+        wanted -= n;
+        if (n < ask) break;
+        start += n;
+    }
+    if (result == frame::kBadNumber && *count > 0) return frame::kOk;
+    return result;
 }
 
 }  // namespace
@@ -225,72 +256,34 @@ int16_t write_current_folder(LibHandle* h, int16_t kind, const char* path) {
 }
 
 int16_t read_subfolders(LibHandle* h, const char* folder, uint32_t start, uint32_t* count, CncFolderSubdirEntry* out) {
-    uint32_t wanted = *count;
-    if (wanted == 0) return frame::kBadLength;
-    *count = 0;
-    int16_t result = frame::kOk;
-    while (wanted > 0) {
-        const uint32_t ask = std::min(wanted, kSubdirBatch);
-        uint8_t buffer[kSubdirBatch * kSubdirEntryBytes];
-        const TextPart part{folder, kDirPathField};
-        const FolderCall call{1, kCmdSubfolders, {ask, start, 0}, 0, Remap::None};
-        uint32_t answered = 0;
-        result = folder_request(h, call, &part, 1, buffer, sizeof buffer, &answered);
-        if (result != frame::kOk) break;
-        const uint32_t n = answered / kSubdirEntryBytes;
-        if (n > ask) return frame::kControllerData;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* e = buffer + kSubdirEntryBytes * i;
-            CncFolderSubdirEntry& o = out[*count];
-            o.dwWord = be32(e);
-            std::memcpy(o.szName, e + 4, sizeof o.szName);
-            --wanted;
-            ++*count;
-        }
-        if (n < ask) break;
-        start += n;
-    }
-    if (result == frame::kBadNumber && *count > 0) return frame::kOk;
-    return result;
+    if (*count == 0) return frame::kBadLength;
+    return read_folder_list(h, kCmdSubfolders, folder, start, 0, kSubdirBatch, kSubdirEntryBytes, count,
+                            [&](const uint8_t* e, uint32_t i) {
+                                out[i].dwWord = be32(e);
+                                std::memcpy(out[i].szName, e + 4, sizeof out[i].szName);
+                            });
 }
 
 int16_t read_folder_entries(LibHandle* h, const char* folder, uint32_t start, int16_t selector, uint16_t value,
                             uint32_t* count, CncFolderEntry* out) {
-    uint32_t wanted = *count;
-    if (wanted == 0) return frame::kBadLength;
-    *count = 0;
-    if (selector != 0 && selector != 1) return frame::kBadAttribute;
-    const uint32_t a3 = selector == 0 ? kDefaultListValue : value;
-    int16_t result = frame::kOk;
-    while (wanted > 0) {
-        const uint32_t ask = std::min(wanted, kEntryBatch);
-        uint8_t buffer[kEntryBatch * kFolderEntryBytes];
-        const TextPart part{folder, kDirPathField};
-        const FolderCall call{1, kCmdEntries, {ask, start, a3}, 0, Remap::None};
-        uint32_t answered = 0;
-        result = folder_request(h, call, &part, 1, buffer, sizeof buffer, &answered);
-        if (result != frame::kOk) break;
-        const uint32_t n = answered / kFolderEntryBytes;
-        if (n > ask) return frame::kControllerData;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* e = buffer + kFolderEntryBytes * i;
-            CncFolderEntry& o = out[*count];
-            o.wKind = be16(e);
-            for (int w = 0; w < 6; ++w) o.wWords[w] = be16(e + 2 + 2 * w);
-            o.dwWord20 = be32(e + 20);
-            o.dwWord24 = be32(e + 24);
-            std::memcpy(o.szName, e + 28, sizeof o.szName);
-            std::memcpy(o.szText, e + 64, sizeof o.szText);
-            std::memcpy(o.szText2, e + 116, sizeof o.szText2);
-            if (o.wKind == 1) pad_name_for_caller(h, o.szName, sizeof o.szName);
-            --wanted;
-            ++*count;
-        }
-        if (n < ask) break;
-        start += n;
+    if (*count == 0) return frame::kBadLength;
+    if (selector != 0 && selector != 1) {
+        *count = 0;
+        return frame::kBadAttribute;
     }
-    if (result == frame::kBadNumber && *count > 0) return frame::kOk;
-    return result;
+    const uint32_t a3 = selector == 0 ? kDefaultListValue : value;
+    return read_folder_list(h, kCmdEntries, folder, start, a3, kEntryBatch, kFolderEntryBytes, count,
+                            [&](const uint8_t* e, uint32_t i) {
+                                CncFolderEntry& o = out[i];
+                                o.wKind = be16(e);
+                                for (int w = 0; w < 6; ++w) o.wWords[w] = be16(e + 2 + 2 * w);
+                                o.dwWord20 = be32(e + 20);
+                                o.dwWord24 = be32(e + 24);
+                                std::memcpy(o.szName, e + 28, sizeof o.szName);
+                                std::memcpy(o.szText, e + 64, sizeof o.szText);
+                                std::memcpy(o.szText2, e + 116, sizeof o.szText2);
+                                if (o.wKind == 1) pad_name_for_caller(h, o.szName, sizeof o.szName);
+                            });
 }
 
 int16_t read_folder_program_info(LibHandle* h, const char* path, int16_t selector, uint16_t value,

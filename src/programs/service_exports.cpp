@@ -39,6 +39,30 @@ int16_t schedule_batches(LibHandle* h, int16_t first, int16_t last, Data* data, 
     return kOk;
 }
 
+// The processing-time lists: up to ten records read by `read`, each giving
+// its key (number or name) and its three time fields (a word, then the low
+// bytes of the next two) to the caller's entry, then the count.
+template <typename List, typename Read, typename Key>
+int16_t copy_processing_list(LibHandle* h, List* list, uint32_t record_bytes, uint32_t times_at, Read read, Key key) {
+    if (list == nullptr) return kBadData;
+    uint8_t records[programs::kProcessingTimeEntries * programs::kProcessingNameRecordBytes];
+    uint32_t n = programs::kProcessingTimeEntries;
+    const int16_t result = read(h, &n, records);
+    if (result != kOk) return result;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* r = records + record_bytes * i;
+        auto& e = list->Entries[i];
+        key(e, r);
+        uint16_t t[3];
+        std::memcpy(t, r + times_at, sizeof t);
+        e.wTime1 = t[0];
+        e.cTime2 = static_cast<uint8_t>(t[1]);
+        e.cTime3 = static_cast<uint8_t>(t[2]);
+    }
+    list->wCount = static_cast<uint16_t>(n);
+    return kOk;
+}
+
 }  // namespace
 
 extern "C" {
@@ -114,43 +138,18 @@ NCL_API int16_t cnc_mcdp_mountchk(uint16_t handle, uint8_t* mounted) {
 
 NCL_API int16_t cnc_rdproctime(uint16_t handle, CncProcessingTimeList* list) {
     return guarded(handle, NCL_GUARD(cnc_rdproctime), [&](LibHandle* h) -> int16_t {
-        if (list == nullptr) return kBadData;
-        uint8_t records[programs::kProcessingTimeEntries * programs::kProcessingTimeRecordBytes];
-        uint32_t n = programs::kProcessingTimeEntries;
-        const int16_t result = programs::read_processing_times(h, &n, records);
-        if (result != kOk) return result;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* r = records + programs::kProcessingTimeRecordBytes * i;
-            uint16_t t[3];
-            std::memcpy(&list->Entries[i].dwNumber, r, 4);
-            std::memcpy(t, r + 4, sizeof t);
-            list->Entries[i].wTime1 = t[0];
-            list->Entries[i].cTime2 = static_cast<uint8_t>(t[1]);
-            list->Entries[i].cTime3 = static_cast<uint8_t>(t[2]);
-        }
-        list->wCount = static_cast<uint16_t>(n);
-        return kOk;
+        return copy_processing_list(h, list, programs::kProcessingTimeRecordBytes, 4, programs::read_processing_times,
+                                    [](CncProcessingTimeEntry& e, const uint8_t* r) { std::memcpy(&e.dwNumber, r, 4); });
     });
 }
 
 NCL_API int16_t cnc_rdproctime2(uint16_t handle, CncProcessingTimeNameList* list) {
     return guarded(handle, NCL_GUARD(cnc_rdproctime2), [&](LibHandle* h) -> int16_t {
-        if (list == nullptr) return kBadData;
-        uint8_t records[programs::kProcessingTimeEntries * programs::kProcessingNameRecordBytes];
-        uint32_t n = programs::kProcessingTimeEntries;
-        const int16_t result = programs::read_processing_time_names(h, &n, records);
-        if (result != kOk) return result;
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* r = records + programs::kProcessingNameRecordBytes * i;
-            uint16_t t[3];
-            std::memcpy(list->Entries[i].szName, r, sizeof list->Entries[i].szName);
-            std::memcpy(t, r + 36, sizeof t);
-            list->Entries[i].wTime1 = t[0];
-            list->Entries[i].cTime2 = static_cast<uint8_t>(t[1]);
-            list->Entries[i].cTime3 = static_cast<uint8_t>(t[2]);
-        }
-        list->wCount = static_cast<uint16_t>(n);
-        return kOk;
+        return copy_processing_list(h, list, programs::kProcessingNameRecordBytes, 36,
+                                    programs::read_processing_time_names,
+                                    [](CncProcessingTimeNameEntry& e, const uint8_t* r) {
+                                        std::memcpy(e.szName, r, sizeof e.szName);
+                                    });
     });
 }
 
