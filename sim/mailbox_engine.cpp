@@ -212,6 +212,7 @@ void MailboxEngine::step(NodeSim& n) {
 
 void MailboxEngine::step_stream(NodeSim& n, uint32_t cls, uint32_t index) {
     Pending& p = pending_[cls][index];
+    if (p.plan.every > 1 && ++p.steps % p.plan.every != 0) return;
     const RingPlace ring = ring_of(n, space, p.base);
     if (ring.size == 0) return;
     uint32_t rd = n.get_u32(space, p.base + kRingReadField);

@@ -129,6 +129,7 @@ void add_text_item(Bytes& data, uint16_t tag, const std::string& text) {
 StreamSpec directory_plan(ProgramStore& s, const MailboxCall& c) {
     StreamSpec plan;
     plan.rate = s.directory_rate;
+    plan.every = s.directory_every;
     const auto& list = s.programs[path_of(c)];
     const uint32_t start = s.directory_repeat != 0 ? 0 : c.args[0];
     const uint32_t wanted = c.args[1] + static_cast<uint32_t>(s.extra_entries);

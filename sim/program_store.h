@@ -61,6 +61,7 @@ struct ProgramStore {
     int directory_bad_length = -1;          // the length field of one directory item
     size_t directory_bad_item = 0;          // ... of this item (from 0)
     uint32_t directory_rate = 64;           // bytes the controller produces per driver call
+    uint32_t directory_every = 1;           // ... at every n-th driver call only
     int directory_repeat = 0;               // every batch starts again at the first program
     int merge_busy = 0;                     // the merge answers "busy" this many times
     uint32_t lock_entry_bytes = 0;          // lock entries answered with this many bytes (0: the text)

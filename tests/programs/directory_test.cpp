@@ -176,14 +176,23 @@ TEST_F(DirectoryTest, ItemsThatCannotBeFramedEndTheStream) {
 TEST_F(DirectoryTest, PartialChunksAndADirectoryThatDoesNotMoveOn) {
     fill(50);
     store().directory_rate = 3;
+    store().directory_every = 40;
     CncProgramDirectoryRecord records[50];
     uint32_t top = 0;
     int16_t count = 50;
+    ctrl().clear_log();
+    ctrl().logging = true;
     EXPECT_EQ(cnc_rdprogdir2o8(handle, 1, &top, &count, records), 0);
+    ctrl().logging = false;
     EXPECT_EQ(count, 50);
     EXPECT_STREQ(records[49].szComment, "(C50)");
+    // The reader paused 3 ms whenever the controller had nothing ready yet.
+    size_t pauses = 0;
+    for (const sim::Transfer& t : ctrl().log) pauses += t.op == sim::Op::Sleep && t.length == 3;
+    EXPECT_GT(pauses, 0u);
 
     store().directory_rate = 64;
+    store().directory_every = 1;
     store().directory_repeat = 1;
     count = 50;
     EXPECT_EQ(cnc_rdprogdir2o8(handle, 1, &top, &count, records), -7);

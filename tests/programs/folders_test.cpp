@@ -192,6 +192,17 @@ TEST_F(ProgramsTest, LegacyFlagIsClearAfterALinkDrop) {
     ctrl().heal_link();
 }
 
+TEST_F(ProgramsTest, CopyWaitsForTheControllerWithoutALimit) {
+    store().add_program(0, 1);
+    // Past the exchange's 10000 polls: only the copy keeps waiting.
+    const sim::AnswerPolicy late{.after_polls = 15000};
+    mailboxes().set_policy(1, 0x2094, late);
+    mailboxes().set_policy(1, 0x2095, late);
+    EXPECT_EQ(cnc_pdf_copy(handle, "O1", "O2"), 0);
+    EXPECT_NE(store().find_program(0, "//CNC_MEM/USER/PATH1/O2"), nullptr);
+    EXPECT_EQ(cnc_pdf_move(handle, "O1", "O3"), -1);
+}
+
 TEST_F(ProgramsTest, MainProgramPathIsPaddedOnlyWhereItFits) {
     store().main_program = "/A/B/O1";
     char path[256];
