@@ -26,22 +26,21 @@ inline constexpr CapabilityRow kRows[] = {
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
 
-constexpr const CapabilityRow* find_row(std::string_view name) {
-    for (const CapabilityRow& row : kRows)
-        if (row.export_name == name) return &row;
-    return nullptr;
-}
-
-// Not constexpr: reaching it during constant evaluation stops the build.
-inline void export_has_no_capability_row() {}
-
-// By index: the sanitizer build cannot compare a row's address with null
-// during constant evaluation.
+// The index of an export's row, kRowCount when it has none. (An index, not a
+// pointer: a sanitizing build cannot compare pointers in constant evaluation.)
 constexpr size_t find_row_index(std::string_view name) {
     for (size_t i = 0; i < kRowCount; ++i)
         if (kRows[i].export_name == name) return i;
     return kRowCount;
 }
+
+constexpr const CapabilityRow* find_row(std::string_view name) {
+    const size_t i = find_row_index(name);
+    return i < kRowCount ? &kRows[i] : nullptr;
+}
+
+// Not constexpr: reaching it during constant evaluation stops the build.
+inline void export_has_no_capability_row() {}
 
 consteval uint32_t guard_flags_of(std::string_view name) {
     const size_t i = find_row_index(name);

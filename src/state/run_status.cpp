@@ -8,7 +8,7 @@
 #include "src/datatables/readers.h"
 #include "src/capabilities/capabilities.h"
 #include "src/frame/guard.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
