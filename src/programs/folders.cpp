@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
