@@ -101,6 +101,30 @@ TEST_F(ProgramsTest, EntryListsGoInBatchesOf7AndPadNumberNamesOnRequest) {
     EXPECT_EQ(count, 0);
 }
 
+TEST_F(ProgramsTest, AFailedEntryBatchLeavesTheCountOfWhatItReceived) {
+    // The count then names entries that were not copied, as the list has
+    // always reported it.
+    int calls = 0;
+    mailboxes().on(1, 0x2079, [&](const sim::MailboxCall&) {
+        if (++calls == 2) {
+            sim::MailboxAnswer refused;
+            refused.status = 11;
+            return refused;
+        }
+        sim::MailboxAnswer a = sim::answer_bytes(std::vector<uint8_t>(7 * 128, 0));
+        a.type = 4;
+        return a;
+    });
+    CncFolderDirRequest req{};
+    std::strcpy(req.szPath, kFolder);
+    CncFolderEntry entries[10];
+    std::memset(entries, 0xAB, sizeof entries);
+    int16_t count = 10;
+    EXPECT_EQ(cnc_rdpdf_alldir(handle, &count, &req, entries), 7);
+    EXPECT_EQ(count, 7);
+    EXPECT_EQ(entries[0].wKind, 0xABAB);
+}
+
 TEST_F(ProgramsTest, ListsRefuseMoreEntriesThanAsked) {
     add_folders(store(), 30);
     store().add_program(0, 1);
@@ -195,7 +219,8 @@ TEST_F(ProgramsTest, LegacyFlagIsClearAfterALinkDrop) {
 TEST_F(ProgramsTest, CopyWaitsForTheControllerWithoutALimit) {
     store().add_program(0, 1);
     // Past the exchange's 10000 polls: only the copy keeps waiting.
-    const sim::AnswerPolicy late{.after_polls = 15000};
+    sim::AnswerPolicy late;
+    late.after_polls = 15000;
     mailboxes().set_policy(1, 0x2094, late);
     mailboxes().set_policy(1, 0x2095, late);
     EXPECT_EQ(cnc_pdf_copy(handle, "O1", "O2"), 0);
