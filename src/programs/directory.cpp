@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "nclink_programs.h"
 #include "src/capabilities/capabilities.h"
@@ -40,7 +41,7 @@ void apply_item(Entry* e, uint16_t tag, const uint8_t* data, uint32_t n) {
             }
             break;
         case kTagTime:
-            if constexpr (sizeof(Entry) == sizeof(ProgramDirectoryTimeEntry))
+            if constexpr (std::is_same_v<Entry, ProgramDirectoryTimeEntry>)
                 wrap_in_parentheses(e->time, reinterpret_cast<const char*>(data), n, kTimeWrap);
             break;
         default: break;
