@@ -22,6 +22,7 @@ class SweepTest : public ProgramsTest {
         sim::NodeSim& node = ctrl().nodes[0];
         if (sim::table_address(node, 164) == 0) sim::add_table(node, 164, 16);
         sim::table_put_u16(node, 164, 2, 2);
+        if (sim::table_address(node, 127) == 0) sim::add_table(node, 127, 16);  // memory-card state
         sim::ProgramStore& s = store();
         for (uint32_t n : {1u, 2u, 3u}) s.add_program(0, n, "COMMENT", 10 * n);
         s.folders.push_back({F + "SUB/", 1});
@@ -35,8 +36,9 @@ class SweepTest : public ProgramsTest {
         ProgramsTest::TearDown();
     }
     // Each run starts from the same program memory.
-    void sweep(const std::vector<ExportRun>& runs) {
+    void sweep(const std::vector<ExportRun>& runs, int16_t expected = 0) {
         testsupport::SweepOptions options;
+        options.expected = expected;
         options.reset = [this] { ctrl().nodes[0].mailboxes.answer_all(ctrl().nodes[0]); };
         for (size_t i = 0; i < runs.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "export " << i);
@@ -152,8 +154,9 @@ TEST_F(SweepTest, LockAndServiceExports) {
         [](uint16_t h) { return cnc_confirm_restart(h, 1); },
         [&](uint16_t h) { return cnc_rdembedf_inf(h, "CNC_MEM", 0, pair); },
         [](uint16_t h) { return cnc_pdf_mergeprog(h, 0, "A", 0, 0, "B"); },
-        [&](uint16_t h) { return cnc_buff(h, words); },
     });
+    // Not served by this controller: 1 on a healthy link.
+    sweep({[&](uint16_t h) { return cnc_buff(h, words); }}, 1);
 }
 
 }  // namespace
