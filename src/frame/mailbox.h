@@ -25,6 +25,21 @@ struct MailboxRequest {
     uint8_t cAnswerByte;
 };
 
+// A request with the fields most families set, in the order they give them.
+inline MailboxRequest make_request(uint16_t cls, uint16_t command, uint32_t a1 = 0, uint32_t a2 = 0, uint16_t type = 0,
+                                   uint32_t count = 0, uint8_t flags = 0, uint32_t a3 = 0) {
+    MailboxRequest r{};
+    r.dwArg1 = a1;
+    r.dwArg2 = a2;
+    r.dwArg3 = a3;
+    r.wClass = cls;
+    r.wCommand = command;
+    r.wType = type;
+    r.wCount = static_cast<int16_t>(count);
+    r.cFlags = flags;
+    return r;
+}
+
 // Payload element types.
 enum PayloadType : uint16_t {
     kPayloadU32 = 1,

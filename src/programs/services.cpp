@@ -39,22 +39,9 @@ constexpr uint32_t kLastProcessingEntry = 9;
 // A text of a request travels in one mailbox payload.
 constexpr uint32_t kCheckSumTextMax = 4096;
 
-frame::MailboxRequest request(uint16_t cls, uint16_t command, uint32_t a1 = 0, uint32_t a2 = 0, uint16_t type = 0,
-                              uint32_t count = 0, uint8_t flags = 0) {
-    frame::MailboxRequest r{};
-    r.wClass = cls;
-    r.wCommand = command;
-    r.dwArg1 = a1;
-    r.dwArg2 = a2;
-    r.wType = type;
-    r.wCount = static_cast<int16_t>(count);
-    r.cFlags = flags;
-    return r;
-}
-
 int16_t plain_request(LibHandle* h, uint16_t cls, uint16_t command) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r = request(cls, command);
+    frame::MailboxRequest r = frame::make_request(cls, command);
     return frame::exchange_request(h, &r, nullptr, 0);
 }
 
@@ -81,7 +68,7 @@ int16_t lock_by_number(LibHandle* h, uint32_t number, int16_t (*operation)(LibHa
 int16_t schedule_request(LibHandle* h, uint16_t command, uint16_t first, uint16_t last, uint16_t bytes, void* data,
                          bool sends) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r = request(0, command, first, last, frame::kPayloadBytes, sends ? bytes : 0u);
+    frame::MailboxRequest r = frame::make_request(0, command, first, last, frame::kPayloadBytes, sends ? bytes : 0u);
     return frame::exchange_request(h, &r, data, bytes);
 }
 
@@ -108,7 +95,7 @@ int16_t read_folder_program_lock_status(LibHandle* h, uint32_t* count, uint8_t* 
     for (uint32_t i = 0; i < n; ++i) {
         uint8_t* slot = entries + kLockEntryBytes * i;
         uint8_t answer[kLockEntryBytes] = {};
-        frame::MailboxRequest r = request(1, kCmdLockEntry, i, 0, 0, 0, legacy(h));
+        frame::MailboxRequest r = frame::make_request(1, kCmdLockEntry, i, 0, 0, 0, legacy(h));
         const int16_t result = frame::exchange_request(h, &r, answer, sizeof answer);
         // An entry larger than its slot, or one without its end, is not a
         // lock entry this library can hand on.
@@ -149,7 +136,7 @@ int16_t set_check_sum_data(LibHandle* h, uint16_t kind, const char* text) {
     frame::reset_call_context(h);
     const size_t n = strnlen(text, kCheckSumTextMax);
     if (n >= kCheckSumTextMax) return frame::kBadLength;
-    frame::MailboxRequest r = request(1, kCmdCheckSum, kind, 0, frame::kPayloadBytes4, static_cast<uint32_t>(n + 1));
+    frame::MailboxRequest r = frame::make_request(1, kCmdCheckSum, kind, 0, frame::kPayloadBytes4, static_cast<uint32_t>(n + 1));
     uint8_t buffer[kCheckSumTextMax];
     std::memcpy(buffer, text, n + 1);
     return frame::exchange_request(h, &r, buffer, static_cast<uint32_t>(n + 1));
@@ -169,7 +156,7 @@ int16_t read_memory_card_mount(LibHandle* h, uint8_t* mounted) {
 int16_t read_processing_times(LibHandle* h, uint32_t* count, uint8_t* records) {
     frame::reset_call_context(h);
     if (*count < kProcessingTimeEntries) return frame::kBadLength;
-    frame::MailboxRequest r = request(0, kCmdProcessingTimes, 0, kLastProcessingEntry);
+    frame::MailboxRequest r = frame::make_request(0, kCmdProcessingTimes, 0, kLastProcessingEntry);
     uint32_t words[kProcessingTimeEntries * 4] = {};
     const int16_t result = frame::exchange_request(h, &r, words, sizeof words);
     if (result != frame::kOk) return result;
@@ -189,7 +176,7 @@ int16_t read_processing_times(LibHandle* h, uint32_t* count, uint8_t* records) {
 int16_t read_processing_time_names(LibHandle* h, uint32_t* count, uint8_t* records) {
     frame::reset_call_context(h);
     if (*count < kProcessingTimeEntries) return frame::kBadLength;
-    frame::MailboxRequest r = request(0, kCmdProcessingNames, 0, kLastProcessingEntry);
+    frame::MailboxRequest r = frame::make_request(0, kCmdProcessingNames, 0, kLastProcessingEntry);
     uint8_t answer[kProcessingTimeEntries * kProcessingNameRecordBytes] = {};
     const int16_t result = frame::exchange_request(h, &r, answer, sizeof answer);
     if (result != frame::kOk) return result;
@@ -209,7 +196,7 @@ int16_t read_processing_time_names(LibHandle* h, uint32_t* count, uint8_t* recor
 
 int16_t read_processing_time_by_path(LibHandle* h, uint8_t* path_field, uint16_t out[3]) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r = request(1, kCmdProcessingByPath, 0, 0, frame::kPayloadBytes4, kProcessingPathField);
+    frame::MailboxRequest r = frame::make_request(1, kCmdProcessingByPath, 0, 0, frame::kPayloadBytes4, kProcessingPathField);
     const int16_t result = frame::exchange_request(h, &r, path_field, kProcessingPathField);
     if (result != frame::kOk) return result;
     if (frame::payload_bytes(r.wType, r.wCount) < 6) return frame::kControllerData;
@@ -231,7 +218,7 @@ int16_t read_schedule_data(LibHandle* h, uint16_t first, uint16_t last, uint16_t
 int16_t read_schedule_info(LibHandle* h, uint16_t bytes, uint8_t* buffer) {
     frame::reset_call_context(h);
     std::memset(buffer, 0, bytes);
-    frame::MailboxRequest r = request(0, kCmdScheduleInfo, 0, 0, frame::kPayloadBytes, bytes);
+    frame::MailboxRequest r = frame::make_request(0, kCmdScheduleInfo, 0, 0, frame::kPayloadBytes, bytes);
     return frame::exchange_request(h, &r, buffer, bytes);
 }
 
@@ -242,7 +229,7 @@ int16_t confirm_program_restart(LibHandle* h, uint16_t mode) {
     if (dt::read_dt_path_h2_t164(&state, h, frame::get_path_index(h)) != 0) return frame::kControllerData;
     if (state == 0) return 9;
     if (state == 1) return 13;
-    frame::MailboxRequest r = request(1, kCmdRestart, mode, 0, frame::kPayloadU32, 0);
+    frame::MailboxRequest r = frame::make_request(1, kCmdRestart, mode, 0, frame::kPayloadU32, 0);
     return frame::exchange_request(h, &r, nullptr, 0);
 }
 
@@ -260,7 +247,7 @@ int16_t merge_folder_programs(LibHandle* h, uint16_t mode, const char* first, ui
         put_text_field(payload, kMergeHalfField, first);
         put_text_field(payload + kMergeHalfField, kMergeHalfField, second);
         frame::MailboxRequest r =
-            request(1, kCmdMerge, mode, second_arg, frame::kPayloadBytes, sizeof payload, kFlagBusyResend);
+            frame::make_request(1, kCmdMerge, mode, second_arg, frame::kPayloadBytes, sizeof payload, kFlagBusyResend);
         r.dwArg3 = third_arg;
         result = frame::exchange_request(h, &r, payload, sizeof payload);
     } while (result == kResultBusy && h->DetailError.wNumber == kDetailBusy);

@@ -19,21 +19,9 @@ constexpr uint16_t kCmdSendKey = 0x2143;
 constexpr uint16_t kCmdPowerOffAlarm = 0x0060;
 constexpr uint32_t kKeyBytes = 8;
 
-frame::MailboxRequest request(uint16_t cls, uint16_t command, uint32_t a1 = 0, uint32_t a2 = 0, uint16_t type = 0,
-                              int16_t count = 0) {
-    frame::MailboxRequest r{};
-    r.dwArg1 = a1;
-    r.dwArg2 = a2;
-    r.wClass = cls;
-    r.wCommand = command;
-    r.wType = type;
-    r.wCount = count;
-    return r;
-}
-
 int16_t nc_command(LibHandle* h, uint32_t on) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r = request(0, kCmdNcCommand, on, h->pNodeContext->wCommandVariant, frame::kPayloadU32);
+    frame::MailboxRequest r = frame::make_request(0, kCmdNcCommand, on, h->pNodeContext->wCommandVariant, frame::kPayloadU32);
     return frame::exchange_request(h, &r, nullptr, 0);
 }
 
@@ -44,7 +32,7 @@ int16_t stop_nc_command(LibHandle* h) { return nc_command(h, 0); }
 
 int16_t get_display_mode(LibHandle* h, uint16_t* mode) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r = request(0, kCmdDisplayMode);
+    frame::MailboxRequest r = frame::make_request(0, kCmdDisplayMode);
     uint32_t answer = 0;
     const int16_t result = frame::exchange_request(h, &r, &answer, sizeof answer);
     if (result == frame::kOk) *mode = static_cast<uint16_t>(answer);
@@ -55,14 +43,14 @@ int16_t send_key(LibHandle* h, const uint8_t* key) {
     frame::reset_call_context(h);
     uint8_t buffer[kKeyBytes];
     std::memcpy(buffer, key, kKeyBytes);
-    frame::MailboxRequest r = request(1, kCmdSendKey, 0, 0, frame::kPayloadBytes, kKeyBytes);
+    frame::MailboxRequest r = frame::make_request(1, kCmdSendKey, 0, 0, frame::kPayloadBytes, kKeyBytes);
     const int16_t result = frame::exchange_request(h, &r, buffer, sizeof buffer);
     return result != frame::kOk ? result : frame::kOk;
 }
 
 int16_t send_pwoff_alarm_request(LibHandle* h) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r = request(0, kCmdPowerOffAlarm);
+    frame::MailboxRequest r = frame::make_request(0, kCmdPowerOffAlarm);
     return frame::exchange_request(h, &r, nullptr, 0);
 }
 
