@@ -1,0 +1,67 @@
+// What every board function shares: the exported front (the guard with the
+// capability test, no argument checks), the refusal of an argument, and the
+// two images of one call with the common requests built on them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "src/boards/convert.h"
+#include "src/boards/exchange.h"
+#include "src/frame/guard.h"
+#include "src/frame/libhandle.h"
+
+namespace boards {
+
+constexpr uint16_t kRefusalNumber = 2;
+
+// The front of every board export: handle, link check, capability flag, then
+// the body (the implementation's call).
+template <typename F>
+int16_t board_front(uint16_t handle, F&& body) {
+    return frame::guarded(handle, frame::kGuardTestsCapability, static_cast<F&&>(body));
+}
+
+// A refused argument: DetailError {2, n}, result 5, no board traffic.
+int16_t refuse(LibHandle* h, uint16_t data_number);
+
+// 16-bit arguments reach the board sign-extended.
+constexpr uint32_t board_arg(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+
+// Both images of one board call, zeroed when made and wiped when it ends
+// (they hold the board's settings). The request is addressed to the handle's
+// board with the given function; path_no, arguments and data are the
+// caller's to set.
+struct BoardCall {
+    BoardCall(const LibHandle* h, uint16_t function);
+    ~BoardCall();
+    BoardCall(const BoardCall&) = delete;
+    BoardCall& operator=(const BoardCall&) = delete;
+
+    int16_t run(LibHandle* h) { return exchange_board_request(h, &request, &answer); }
+    // The answer's data as the source of a conversion.
+    ConstRecordSide answer_data(int32_t base = 0) const { return {answer.data, kDataBytes, base}; }
+    // Request data built by pack_fields; data_len is set separately.
+    RecordSide request_data(int32_t base = 0) { return {request.data, kDataBytes, base}; }
+
+    BoardRequest request;
+    BoardAnswer answer;
+};
+
+template <typename T>
+RecordSide record_side(T* record, int32_t base = 0) {
+    return {reinterpret_cast<uint8_t*>(record), sizeof(T), base};
+}
+template <typename T>
+ConstRecordSide record_source(const T* record, int32_t base = 0) {
+    return {reinterpret_cast<const uint8_t*>(record), sizeof(T), base};
+}
+
+// A function with the code alone: no arguments, no data, nothing returned.
+int16_t send_board_function(LibHandle* h, uint16_t function);
+// A function with up to four arguments whose answer fills one record by
+// `map`; the record is written only on success.
+int16_t read_board_record(LibHandle* h, uint16_t function, std::span<const uint32_t> args,
+                          std::span<const FieldMap> map, RecordSide record);
+
+}  // namespace boards
