@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "nclink_boards.h"
@@ -52,6 +55,36 @@ class BoardTest : public testsupport::LibraryTest {
         size_t n = 0;
         for (const sim::Transfer& t : lib->ctrl.log) n += t.op == sim::Op::Write && t.length == length ? 1 : 0;
         return n;
+    }
+    // One export's request as the board found it.
+    struct RequestCase {
+        std::string name;
+        std::function<int16_t()> call;
+        uint16_t function;
+        int area;
+        std::array<uint32_t, 4> args;
+        std::vector<uint8_t> data;
+    };
+    void expect_requests(const std::vector<RequestCase>& cases) {
+        for (const RequestCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            server.log.clear();
+            EXPECT_EQ(c.call(), 0);
+            ASSERT_EQ(server.log.size(), 1u);
+            const sim::BoardRequestLog& r = server.log[0];
+            EXPECT_EQ(r.function, c.function);
+            EXPECT_EQ(r.area, c.area);
+            EXPECT_EQ(r.board_no, 5);
+            EXPECT_EQ(r.path_no, 0);
+            EXPECT_EQ(r.reserved, 0);
+            EXPECT_EQ((std::array<uint32_t, 4>{r.args[0], r.args[1], r.args[2], r.args[3]}), c.args);
+            EXPECT_EQ(r.data_len, c.data.size());
+            EXPECT_EQ(r.data, c.data);
+        }
+    }
+    // From now on `function` answers with `data`.
+    void answer_with(uint16_t function, std::vector<uint8_t> data) {
+        server.on(function, [data](sim::NodeSim&, const sim::BoardRequestLog&) { return sim::board_reply(data); });
     }
     uint16_t area_state(int area) { return server.state(ctrl(), 0, area); }
     uint32_t board_lock_holds() const { return frame::lib_mutex_hold_count(0, 7, 1); }
