@@ -1,25 +1,16 @@
 #include "src/boards/convert.h"
 
+#include <bit>
 #include <cstring>
 
 namespace boards {
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "records are converted for a little-endian host");
+
 bool fits(int32_t base, uint16_t offset, uint16_t width, size_t size) {
     const int64_t at = static_cast<int64_t>(base) + offset;
     return at >= 0 && static_cast<uint64_t>(at) + width <= size;
-}
-
-uint32_t get_be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void put_be32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
 }
 
 enum class Direction { ToHost, ToBoard };
@@ -35,29 +26,15 @@ void convert(std::span<const FieldMap> map, uint8_t* to, size_t to_size, int32_t
         switch (f.kind) {
             case FieldKind::Raw: std::memcpy(d, s, f.width); break;
             case FieldKind::Word:
-                for (uint16_t i = 0; i + 2 <= f.width; i += 2) {
-                    uint16_t v = 0;
-                    if (dir == Direction::ToHost) {
-                        v = get_be16(s + i);
-                        std::memcpy(d + i, &v, sizeof v);
-                    } else {
-                        std::memcpy(&v, s + i, sizeof v);
-                        put_be16(d + i, v);
-                    }
+            case FieldKind::Long: {
+                // Either way, each value's bytes are reversed between the
+                // board's big-endian order and the host's.
+                const uint16_t size = f.kind == FieldKind::Word ? 2 : 4;
+                for (uint16_t i = 0; i + size <= f.width; i += size) {
+                    for (uint16_t j = 0; j < size; ++j) d[i + j] = s[i + size - 1 - j];
                 }
                 break;
-            case FieldKind::Long:
-                for (uint16_t i = 0; i + 4 <= f.width; i += 4) {
-                    uint32_t v = 0;
-                    if (dir == Direction::ToHost) {
-                        v = get_be32(s + i);
-                        std::memcpy(d + i, &v, sizeof v);
-                    } else {
-                        std::memcpy(&v, s + i, sizeof v);
-                        put_be32(d + i, v);
-                    }
-                }
-                break;
+            }
             case FieldKind::Text: copy_text(d, f.width, s, f.width); break;
         }
     }
@@ -89,6 +66,15 @@ void unpack_fields(std::span<const FieldMap> map, RecordSide host, ConstRecordSi
 
 void pack_fields(std::span<const FieldMap> map, RecordSide board, ConstRecordSide host) {
     convert(map, board.bytes, board.size, board.base, host.bytes, host.size, host.base, Direction::ToBoard);
+}
+
+void unpack_list(std::span<const FieldMap> entry, RecordSide host, ConstRecordSide board, int32_t first,
+                 int32_t stride, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t at = first + stride * i;
+        unpack_fields(entry, RecordSide{host.bytes, host.size, host.base + at},
+                      ConstRecordSide{board.bytes, board.size, board.base + at});
+    }
 }
 
 void wipe(void* p, size_t n) {

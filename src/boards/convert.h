@@ -42,6 +42,10 @@ struct ConstRecordSide {
 
 // Board data into a caller's record.
 void unpack_fields(std::span<const FieldMap> map, RecordSide host, ConstRecordSide board);
+// `count` entries of a list, `stride` bytes apart from offset `first` on
+// both sides.
+void unpack_list(std::span<const FieldMap> entry, RecordSide host, ConstRecordSide board, int32_t first,
+                 int32_t stride, int32_t count);
 // A caller's record into board data.
 void pack_fields(std::span<const FieldMap> map, RecordSide board, ConstRecordSide host);
 

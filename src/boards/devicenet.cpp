@@ -4,7 +4,6 @@
 #include "src/boards/devicenet.h"
 
 #include "src/boards/front.h"
-#include "src/frame/results.h"
 #include "src/frame/session.h"
 
 namespace boards {
@@ -137,76 +136,51 @@ int16_t restart_dns(LibHandle* h) {
 
 }  // namespace boards
 
-using boards::board_front;
-
 extern "C" {
 
 NCL_API int16_t dnm_rdparam(uint16_t handle, int16_t kind, int16_t node, DnmParamRecord* param) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (param == nullptr) return frame::kBadData;
-        return boards::read_dnm_param(h, kind, node, param);
-    });
+    return boards::board_call(handle, boards::read_dnm_param, kind, node, param);
 }
 
 NCL_API int16_t dnm_wrparam(uint16_t handle, int16_t kind, int16_t node, const DnmParamPrefix* prefix,
                             const DnmParamRecord* param) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (prefix == nullptr || param == nullptr) return frame::kBadData;
-        return boards::write_dnm_param(h, kind, node, prefix, param);
-    });
+    return boards::board_call(handle, boards::write_dnm_param, kind, node, prefix, param);
 }
 
 NCL_API int16_t dnm_rdnodetable(uint16_t handle, DnmNodeTable* table) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (table == nullptr) return frame::kBadData;
-        return boards::read_dnm_node_table(h, table);
-    });
+    return boards::board_call(handle, boards::read_dnm_node_table, table);
 }
 
 NCL_API int16_t dnm_rdnodeinfo(uint16_t handle, int16_t node, DnmNodeInfo* info) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (info == nullptr) return frame::kBadData;
-        return boards::read_dnm_node_info(h, node, info);
-    });
+    return boards::board_call(handle, boards::read_dnm_node_info, node, info);
 }
 
 NCL_API int16_t dnm_rdfirminfo(uint16_t handle, DnmFirmInfo* info) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (info == nullptr) return frame::kBadData;
-        return boards::read_dnm_firm_info(h, info);
-    });
+    return boards::board_call(handle, boards::read_dnm_firm_info, info);
 }
 
 NCL_API int16_t dnm_rderrorrecord(uint16_t handle, DnmErrorRecord* record) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (record == nullptr) return frame::kBadData;
-        return boards::read_dnm_error_record(h, record);
-    });
+    return boards::board_call(handle, boards::read_dnm_error_record, record);
 }
 
-NCL_API int16_t dnm_clrerrorrecord(uint16_t handle) { return board_front(handle, [](LibHandle* h) { return boards::clear_dnm_error_record(h); }); }
+NCL_API int16_t dnm_clrerrorrecord(uint16_t handle) {
+    return boards::board_call(handle, boards::clear_dnm_error_record);
+}
 
 NCL_API int16_t dns_rdparam(uint16_t handle, DnsParamRecord* param) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (param == nullptr) return frame::kBadData;
-        return boards::read_dns_param(h, param);
-    });
+    return boards::board_call(handle, boards::read_dns_param, param);
 }
 
 NCL_API int16_t dns_wrparam(uint16_t handle, const DnsParamPrefix* prefix, const DnsParamRecord* param) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (prefix == nullptr || param == nullptr) return frame::kBadData;
-        return boards::write_dns_param(h, prefix, param);
-    });
+    return boards::board_call(handle, boards::write_dns_param, prefix, param);
 }
 
 NCL_API int16_t dns_rdinfo(uint16_t handle, DnsInfoRecord* info) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (info == nullptr) return frame::kBadData;
-        return boards::read_dns_info(h, info);
-    });
+    return boards::board_call(handle, boards::read_dns_info, info);
 }
 
-NCL_API int16_t dns_restart(uint16_t handle) { return board_front(handle, [](LibHandle* h) { return boards::restart_dns(h); }); }
+NCL_API int16_t dns_restart(uint16_t handle) {
+    return boards::board_call(handle, boards::restart_dns);
+}
 
 }  // extern "C"

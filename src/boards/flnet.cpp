@@ -119,10 +119,8 @@ int16_t read_flnt_message(LibHandle* h, int16_t first, int16_t second, int16_t t
     // All entries, whatever the answer holds: the answer image is zeroed
     // beyond what the board sent, and every entry lies within it.
     unpack_fields(kFlntMessageHead, record_side(message), call.answer_data());
-    for (int32_t i = 0; i < kFlntMessageEntries; ++i) {
-        const int32_t at = kFlntMessageFirst + kFlntMessageStride * i;
-        unpack_fields(kFlntMessageEntry, record_side(message, at), call.answer_data(at));
-    }
+    unpack_list(kFlntMessageEntry, record_side(message), call.answer_data(), kFlntMessageFirst, kFlntMessageStride,
+                kFlntMessageEntries);
     return r;
 }
 
@@ -133,65 +131,42 @@ int16_t clear_flnt_message(LibHandle* h) {
 
 }  // namespace boards
 
-using boards::board_front;
-
 extern "C" {
 
 NCL_API int16_t flnt_rdparam(uint16_t handle, FlntParamRecord* param) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (param == nullptr) return frame::kBadData;
-        return boards::read_flnt_param(h, param);
-    });
+    return boards::board_call(handle, boards::read_flnt_param, param);
 }
 
 NCL_API int16_t flnt_wrparam(uint16_t handle, const FlntParamPrefix* prefix, const FlntParamWriteRecord* param) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (prefix == nullptr || param == nullptr) return frame::kBadData;
-        return boards::write_flnt_param(h, prefix, param);
-    });
+    return boards::board_call(handle, boards::write_flnt_param, prefix, param);
 }
 
 NCL_API int16_t flnt_rdentry(uint16_t handle, FlntEntryRecord* entry) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (entry == nullptr) return frame::kBadData;
-        return boards::read_flnt_entry(h, entry);
-    });
+    return boards::board_call(handle, boards::read_flnt_entry, entry);
 }
 
 NCL_API int16_t flnt_rdnodeinfo(uint16_t handle, uint16_t node, FlntNodeRecord* info) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (info == nullptr) return frame::kBadData;
-        return boards::read_flnt_node_info(h, node, info);
-    });
+    return boards::board_call(handle, boards::read_flnt_node_info, node, info);
 }
 
 NCL_API int16_t flnt_rdnetwork(uint16_t handle, FlntNetworkRecord* network) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (network == nullptr) return frame::kBadData;
-        return boards::read_flnt_network(h, network);
-    });
+    return boards::board_call(handle, boards::read_flnt_network, network);
 }
 
 NCL_API int16_t flnt_rdlog(uint16_t handle, FlntLogRecord* log) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (log == nullptr) return frame::kBadData;
-        return boards::read_flnt_log(h, log);
-    });
+    return boards::board_call(handle, boards::read_flnt_log, log);
 }
 
 NCL_API int16_t flnt_clrlog(uint16_t handle) {
-    return board_front(handle, [](LibHandle* h) { return boards::clear_flnt_log(h); });
+    return boards::board_call(handle, boards::clear_flnt_log);
 }
 
 NCL_API int16_t flnt_rdmsg(uint16_t handle, int16_t first, int16_t second, int16_t third, FlntMessageRecord* message) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (message == nullptr) return frame::kBadData;
-        return boards::read_flnt_message(h, first, second, third, message);
-    });
+    return boards::board_call(handle, boards::read_flnt_message, first, second, third, message);
 }
 
 NCL_API int16_t flnt_clrmsg(uint16_t handle) {
-    return board_front(handle, [](LibHandle* h) { return boards::clear_flnt_message(h); });
+    return boards::board_call(handle, boards::clear_flnt_message);
 }
 
 }  // extern "C"

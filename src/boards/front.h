@@ -5,21 +5,45 @@
 
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 #include "src/boards/convert.h"
 #include "src/boards/exchange.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
+#include "src/frame/results.h"
 
 namespace boards {
 
 constexpr uint16_t kRefusalNumber = 2;
+constexpr int16_t kNullRecord = frame::kBadData;
+
+template <typename T>
+constexpr bool is_null(T value) {
+    if constexpr (std::is_pointer_v<T>) {
+        return value == nullptr;
+    } else {
+        return false;
+    }
+}
 
 // The front of every board export: handle, link check, capability flag, then
 // the body (the implementation's call).
 template <typename F>
 int16_t board_front(uint16_t handle, F&& body) {
     return frame::guarded(handle, frame::kGuardTestsCapability, static_cast<F&&>(body));
+}
+
+// An export: the front, a null record refused with 5 before anything is
+// sent, then the implementation with the export's arguments.
+template <typename... Args>
+int16_t board_call(uint16_t handle, int16_t (*impl)(LibHandle*, Args...), Args... args) {
+    return board_front(handle, [&](LibHandle* h) -> int16_t {
+        bool null_record = false;
+        ((null_record = null_record || is_null(args)), ...);
+        if (null_record) return kNullRecord;
+        return impl(h, args...);
+    });
 }
 
 // A refused argument: DetailError {2, n}, result 5, no board traffic.

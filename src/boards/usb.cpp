@@ -52,10 +52,7 @@ int16_t read_usb_log(LibHandle* h, int16_t port, int16_t start, int16_t count, U
     const int16_t n = static_cast<int16_t>(get_be16(call.answer.data));
     if (n > count) return frame::kControllerData;
     unpack_fields(kUsbLogHead, record_side(log), call.answer_data());
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t at = kUsbLogFirst + kUsbLogStride * i;
-        unpack_fields(kUsbLogEntry, record_side(log, at), call.answer_data(at));
-    }
+    unpack_list(kUsbLogEntry, record_side(log), call.answer_data(), kUsbLogFirst, kUsbLogStride, n);
     return r;
 }
 
@@ -84,37 +81,26 @@ int16_t read_usb_format_result(LibHandle* h, int16_t port, uint16_t* result) {
 
 }  // namespace boards
 
-using boards::board_front;
-
 extern "C" {
 
 NCL_API int16_t usb_rdinfo(uint16_t handle, int16_t port, UsbInfoRecord* info) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (info == nullptr) return frame::kBadData;
-        return boards::read_usb_info(h, port, info);
-    });
+    return boards::board_call(handle, boards::read_usb_info, port, info);
 }
 
 NCL_API int16_t usb_rdlog(uint16_t handle, int16_t port, int16_t start, int16_t count, UsbLogRecord* log) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (log == nullptr) return frame::kBadData;
-        return boards::read_usb_log(h, port, start, count, log);
-    });
+    return boards::board_call(handle, boards::read_usb_log, port, start, count, log);
 }
 
 NCL_API int16_t usb_clrlog(uint16_t handle) {
-    return board_front(handle, [](LibHandle* h) { return boards::clear_usb_log(h); });
+    return boards::board_call(handle, boards::clear_usb_log);
 }
 
 NCL_API int16_t usb_format_start(uint16_t handle, int16_t port) {
-    return board_front(handle, [&](LibHandle* h) { return boards::start_usb_format(h, port); });
+    return boards::board_call(handle, boards::start_usb_format, port);
 }
 
 NCL_API int16_t usb_format_result(uint16_t handle, int16_t port, uint16_t* result) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
-        if (result == nullptr) return frame::kBadData;
-        return boards::read_usb_format_result(h, port, result);
-    });
+    return boards::board_call(handle, boards::read_usb_format_result, port, result);
 }
 
 }  // extern "C"
