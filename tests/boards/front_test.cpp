@@ -148,19 +148,33 @@ TEST_F(BoardTest, ASuccessfulCallKeepsTheBoardsDetailWords) {
     EXPECT_EQ(e, (CncDetailError{0x0102, 0x0304}));
 }
 
-TEST_F(BoardTest, EveryExportPassesTheLinkFaultSweep) {
-    cnc_freelibhndl(handle);
-    handle = 0;
-    Records r;
-    testsupport::SweepOptions options;
-    // A failed run may leave its request posted; the board is reset as a
-    // restarted board would be.
-    options.reset = [this] { server.free_blocks(ctrl(), 0); };
-    for (const ExportCase& c : boardtest::all_exports(r)) {
-        SCOPED_TRACE(c.name);
-        testsupport::link_fault_sweep(*lib, c.call, options);
-        if (HasFatalFailure()) return;
+class BoardSweepTest : public BoardTest {
+   protected:
+    // Every export whose name starts with one of `prefixes`.
+    void sweep(std::initializer_list<const char*> prefixes) {
+        cnc_freelibhndl(handle);
+        handle = 0;
+        Records r;
+        testsupport::SweepOptions options;
+        // The failed run gave the board lock back at once. It may have left
+        // its request posted; the board is reset as a restarted board would be.
+        options.reset = [this] {
+            EXPECT_EQ(board_lock_holds(), 0u);
+            server.free_blocks(ctrl(), 0);
+        };
+        for (const ExportCase& c : boardtest::all_exports(r)) {
+            bool wanted = false;
+            for (const char* p : prefixes) wanted = wanted || c.name.rfind(p, 0) == 0;
+            if (!wanted) continue;
+            SCOPED_TRACE(c.name);
+            testsupport::link_fault_sweep(*lib, c.call, options);
+            if (HasFatalFailure()) return;
+        }
     }
-}
+};
+
+TEST_F(BoardSweepTest, DeviceNetExports) { sweep({"dnm_", "dns_"}); }
+TEST_F(BoardSweepTest, FlnetExports) { sweep({"flnt_"}); }
+TEST_F(BoardSweepTest, UsbExports) { sweep({"usb_"}); }
 
 }  // namespace
