@@ -99,6 +99,10 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
     c.payload.resize(payload_size(c.type, c.count));
     if (!c.payload.empty()) n.get_bytes(space, base + kPayload, c.payload.data(), static_cast<uint32_t>(c.payload.size()));
     last_call_ = c;
+    // A long-running simulator keeps the newest requests only.
+    constexpr size_t kLogLimit = 1u << 16;
+    if (log_.size() >= kLogLimit) log_.erase(log_.begin(), log_.begin() + kLogLimit / 2);
+    log_.push_back(c);
     ++counters_[cls][index].requests;
     auto st = streams_.find({cls, c.command});
     if (st != streams_.end()) {

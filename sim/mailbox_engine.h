@@ -102,6 +102,9 @@ struct MailboxEngine {
 
     MailboxCounters& counters(uint32_t cls, uint32_t index) { return counters_[cls][index]; }
     const MailboxCall& last_call() const { return last_call_; }
+    // Every request picked up, in order, with all its fields (streams included).
+    const std::vector<MailboxCall>& request_log() const { return log_; }
+    void clear_request_log() { log_.clear(); }
 
     // Driver-call hooks (controller lock held).
     void after_write(NodeSim& node, uint16_t space, uint32_t offset, uint32_t length);
@@ -136,6 +139,7 @@ struct MailboxEngine {
     Pending pending_[4][8];
     MailboxCounters counters_[4][8];
     MailboxCall last_call_;
+    std::vector<MailboxCall> log_;
 };
 
 }  // namespace sim

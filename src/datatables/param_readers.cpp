@@ -1,7 +1,7 @@
 // Typed parameter readers: a parameter in the shape its caller needs, read
 // through a path cursor of the catalogue on the handle's current path.
 #include "src/datatables/catalogue.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 
 namespace dt {
 namespace {

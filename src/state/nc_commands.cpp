@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "nclink_cnc.h"
+#include "src/capabilities/capabilities.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/node_context.h"
@@ -72,29 +73,29 @@ using frame::guarded;
 extern "C" {
 
 NCL_API int16_t cnc_startnccmd(uint16_t handle) {
-    return guarded(handle, frame::kGuardPlain, [](LibHandle* h) { return state::start_nc_command(h, nullptr, 0); });
+    return guarded(handle, NCL_GUARD(cnc_startnccmd), [](LibHandle* h) { return state::start_nc_command(h, nullptr, 0); });
 }
 
 NCL_API int16_t cnc_stopnccmd(uint16_t handle) {
-    return guarded(handle, frame::kGuardPlain, [](LibHandle* h) { return state::stop_nc_command(h); });
+    return guarded(handle, NCL_GUARD(cnc_stopnccmd), [](LibHandle* h) { return state::stop_nc_command(h); });
 }
 
 NCL_API int16_t cnc_getdspmode(uint16_t handle, uint16_t* mode) {
-    return guarded(handle, frame::kGuardPlain, [&](LibHandle* h) -> int16_t {
+    return guarded(handle, NCL_GUARD(cnc_getdspmode), [&](LibHandle* h) -> int16_t {
         if (mode == nullptr) return frame::kBadData;
         return state::get_display_mode(h, mode);
     });
 }
 
 NCL_API int16_t cnc_sendkey(uint16_t handle, const uint8_t* key) {
-    return guarded(handle, frame::kGuardTestsCapability, [&](LibHandle* h) -> int16_t {
+    return guarded(handle, NCL_GUARD(cnc_sendkey), [&](LibHandle* h) -> int16_t {
         if (key == nullptr) return frame::kBadData;
         return state::send_key(h, key);
     });
 }
 
 NCL_API int16_t cnc_pwoff_alarm(uint16_t handle) {
-    return guarded(handle, frame::kGuardTestsCapability, [](LibHandle* h) { return state::send_pwoff_alarm_request(h); });
+    return guarded(handle, NCL_GUARD(cnc_pwoff_alarm), [](LibHandle* h) { return state::send_pwoff_alarm_request(h); });
 }
 
 }  // extern "C"

@@ -6,8 +6,9 @@
 
 #include "nclink_cnc.h"
 #include "src/datatables/readers.h"
+#include "src/capabilities/capabilities.h"
 #include "src/frame/guard.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
@@ -218,7 +219,7 @@ using frame::guarded;
 extern "C" {
 
 NCL_API int16_t cnc_statinfo(uint16_t handle, CncStatusInfo* info) {
-    return guarded(handle, frame::kGuardPlain, [&](LibHandle* h) -> int16_t {
+    return guarded(handle, NCL_GUARD(cnc_statinfo), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         int16_t r = state::read_status_word0(h, &info->wFlagCode);
         if (r == frame::kOk) r = state::read_status_word1(h, &info->wPathWord);
@@ -228,7 +229,7 @@ NCL_API int16_t cnc_statinfo(uint16_t handle, CncStatusInfo* info) {
 }
 
 NCL_API int16_t cnc_statinfo2(uint16_t handle, CncStatusInfo2* info) {
-    return guarded(handle, frame::kGuardPlain, [&](LibHandle* h) -> int16_t {
+    return guarded(handle, NCL_GUARD(cnc_statinfo2), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         int16_t r = state::read_status_word0(h, &info->wFlagCode);
         if (r == frame::kOk) r = state::read_status_word1(h, &info->wPathWord);
@@ -248,7 +249,7 @@ NCL_API int16_t cnc_statinfo2(uint16_t handle, CncStatusInfo2* info) {
 }
 
 NCL_API int16_t cnc_statinfo_bg(uint16_t handle, CncStatusInfo* info) {
-    return guarded(handle, frame::kGuardTestsCapability, [&](LibHandle* h) -> int16_t {
+    return guarded(handle, NCL_GUARD(cnc_statinfo_bg), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         info->wFlagCode = 0;
         return state::read_status_record_bg(h, info->wStatus);
@@ -256,14 +257,14 @@ NCL_API int16_t cnc_statinfo_bg(uint16_t handle, CncStatusInfo* info) {
 }
 
 NCL_API int16_t cnc_statinfo_tqx(uint16_t handle, CncStatusInfo* info) {
-    return guarded(handle, frame::kGuardPlain, [&](LibHandle* h) -> int16_t {
+    return guarded(handle, NCL_GUARD(cnc_statinfo_tqx), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         return state::read_status_flag_code(h, &info->wPathWord);
     });
 }
 
 NCL_API int16_t cnc_dtsvinfo(uint16_t handle, uint16_t* word) {
-    return guarded(handle, frame::kGuardTestsCapability, [&](LibHandle* h) -> int16_t {
+    return guarded(handle, NCL_GUARD(cnc_dtsvinfo), [&](LibHandle* h) -> int16_t {
         if (word == nullptr) return frame::kBadData;
         return state::read_dtsv_info(h, word);
     });

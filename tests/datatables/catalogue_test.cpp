@@ -13,7 +13,7 @@
 #include "sim/catalogue_builder.h"
 #include "src/datatables/catalogue.h"
 #include "src/frame/guard.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/session.h"
 #include "tests/support/fixture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "nclink_cnc.h"
-#include "src/frame/decode_tables.h"
+#include "src/node/decode_tables.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/session.h"
 #include "tests/support/fixture.h"

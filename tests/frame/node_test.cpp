@@ -10,7 +10,7 @@
 #include "src/frame/attach.h"
 #include "src/frame/boards.h"
 #include "src/frame/guard.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/session.h"
 #include "tests/support/fixture.h"
 

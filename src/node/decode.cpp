@@ -6,9 +6,9 @@
 #include <iterator>
 
 #include "src/datatables/readers.h"
-#include "src/frame/decode_tables.h"
+#include "src/node/decode_tables.h"
 #include "src/frame/mailbox.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 
 namespace frame {
 namespace {

@@ -1,7 +1,7 @@
 // Node initialisation: the zeroed NodeContext is filled from the
 // controller's descriptor directory, data-table directory and configuration
 // tables, then the PMC work areas are set up and the node settings read.
-#include "src/frame/nodeinit.h"
+#include "src/node/nodeinit.h"
 
 #include <cstring>
 
@@ -10,7 +10,7 @@
 #include "src/datatables/readers.h"
 #include "src/frame/link.h"
 #include "src/frame/memio.h"
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 

@@ -8,8 +8,8 @@
 #include "src/datatables/readers.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
-#include "src/frame/nodeinit.h"
-#include "src/frame/queries.h"
+#include "src/node/nodeinit.h"
+#include "src/datatables/queries.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 

@@ -1,4 +1,4 @@
-#include "src/frame/queries.h"
+#include "src/datatables/queries.h"
 
 #include "src/datatables/dtaccess.h"
 #include "src/frame/guard.h"

@@ -1,0 +1,53 @@
+// The capability table: one row per cnc_ export, saying which implementation
+// it runs and whether it needs the controller's extended-function flag
+// (dwExtFunc). Fronts take their guard flags from their row by name at compile
+// time, so a front without a row does not build; the remote executor reads the
+// same rows. Each family keeps its rows in a file of its own here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "src/frame/guard.h"
+
+namespace capabilities {
+
+struct CapabilityRow {
+    std::string_view export_name;
+    std::string_view implementation;  // the function the front (and the executor) runs
+    bool tests_ext_func;              // gives 6 when dwExtFunc is clear
+};
+
+inline constexpr CapabilityRow kRows[] = {
+#include "src/capabilities/rows_state.inc"
+};
+
+inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
+
+// The index of an export's row, kRowCount when it has none. (An index, not a
+// pointer: a sanitizing build cannot compare pointers in constant evaluation.)
+constexpr size_t find_row_index(std::string_view name) {
+    for (size_t i = 0; i < kRowCount; ++i)
+        if (kRows[i].export_name == name) return i;
+    return kRowCount;
+}
+
+constexpr const CapabilityRow* find_row(std::string_view name) {
+    const size_t i = find_row_index(name);
+    return i < kRowCount ? &kRows[i] : nullptr;
+}
+
+// Not constexpr: reaching it during constant evaluation stops the build.
+inline void export_has_no_capability_row() {}
+
+consteval uint32_t guard_flags_of(std::string_view name) {
+    const size_t i = find_row_index(name);
+    if (i == kRowCount) export_has_no_capability_row();
+    return kRows[i].tests_ext_func ? frame::kGuardTestsCapability : frame::kGuardPlain;
+}
+
+}  // namespace capabilities
+
+// The guard flags of an export, from its row: NCL_GUARD(cnc_statinfo).
+#define NCL_GUARD(export_name) (::capabilities::guard_flags_of(#export_name))
