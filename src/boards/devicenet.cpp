@@ -4,6 +4,7 @@
 #include "src/boards/devicenet.h"
 
 #include "src/boards/front.h"
+#include "src/capabilities/capabilities.h"
 #include "src/frame/session.h"
 
 namespace boards {
@@ -139,48 +140,48 @@ int16_t restart_dns(LibHandle* h) {
 extern "C" {
 
 NCL_API int16_t dnm_rdparam(uint16_t handle, int16_t kind, int16_t node, DnmParamRecord* param) {
-    return boards::board_call(handle, boards::read_dnm_param, kind, node, param);
+    return boards::board_call(handle, NCL_GUARD(dnm_rdparam), boards::read_dnm_param, kind, node, param);
 }
 
 NCL_API int16_t dnm_wrparam(uint16_t handle, int16_t kind, int16_t node, const DnmParamPrefix* prefix,
                             const DnmParamRecord* param) {
-    return boards::board_call(handle, boards::write_dnm_param, kind, node, prefix, param);
+    return boards::board_call(handle, NCL_GUARD(dnm_wrparam), boards::write_dnm_param, kind, node, prefix, param);
 }
 
 NCL_API int16_t dnm_rdnodetable(uint16_t handle, DnmNodeTable* table) {
-    return boards::board_call(handle, boards::read_dnm_node_table, table);
+    return boards::board_call(handle, NCL_GUARD(dnm_rdnodetable), boards::read_dnm_node_table, table);
 }
 
 NCL_API int16_t dnm_rdnodeinfo(uint16_t handle, int16_t node, DnmNodeInfo* info) {
-    return boards::board_call(handle, boards::read_dnm_node_info, node, info);
+    return boards::board_call(handle, NCL_GUARD(dnm_rdnodeinfo), boards::read_dnm_node_info, node, info);
 }
 
 NCL_API int16_t dnm_rdfirminfo(uint16_t handle, DnmFirmInfo* info) {
-    return boards::board_call(handle, boards::read_dnm_firm_info, info);
+    return boards::board_call(handle, NCL_GUARD(dnm_rdfirminfo), boards::read_dnm_firm_info, info);
 }
 
 NCL_API int16_t dnm_rderrorrecord(uint16_t handle, DnmErrorRecord* record) {
-    return boards::board_call(handle, boards::read_dnm_error_record, record);
+    return boards::board_call(handle, NCL_GUARD(dnm_rderrorrecord), boards::read_dnm_error_record, record);
 }
 
 NCL_API int16_t dnm_clrerrorrecord(uint16_t handle) {
-    return boards::board_call(handle, boards::clear_dnm_error_record);
+    return boards::board_call(handle, NCL_GUARD(dnm_clrerrorrecord), boards::clear_dnm_error_record);
 }
 
 NCL_API int16_t dns_rdparam(uint16_t handle, DnsParamRecord* param) {
-    return boards::board_call(handle, boards::read_dns_param, param);
+    return boards::board_call(handle, NCL_GUARD(dns_rdparam), boards::read_dns_param, param);
 }
 
 NCL_API int16_t dns_wrparam(uint16_t handle, const DnsParamPrefix* prefix, const DnsParamRecord* param) {
-    return boards::board_call(handle, boards::write_dns_param, prefix, param);
+    return boards::board_call(handle, NCL_GUARD(dns_wrparam), boards::write_dns_param, prefix, param);
 }
 
 NCL_API int16_t dns_rdinfo(uint16_t handle, DnsInfoRecord* info) {
-    return boards::board_call(handle, boards::read_dns_info, info);
+    return boards::board_call(handle, NCL_GUARD(dns_rdinfo), boards::read_dns_info, info);
 }
 
 NCL_API int16_t dns_restart(uint16_t handle) {
-    return boards::board_call(handle, boards::restart_dns);
+    return boards::board_call(handle, NCL_GUARD(dns_restart), boards::restart_dns);
 }
 
 }  // extern "C"

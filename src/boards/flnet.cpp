@@ -4,6 +4,7 @@
 #include "src/boards/flnet.h"
 
 #include "src/boards/front.h"
+#include "src/capabilities/capabilities.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
@@ -134,39 +135,39 @@ int16_t clear_flnt_message(LibHandle* h) {
 extern "C" {
 
 NCL_API int16_t flnt_rdparam(uint16_t handle, FlntParamRecord* param) {
-    return boards::board_call(handle, boards::read_flnt_param, param);
+    return boards::board_call(handle, NCL_GUARD(flnt_rdparam), boards::read_flnt_param, param);
 }
 
 NCL_API int16_t flnt_wrparam(uint16_t handle, const FlntParamPrefix* prefix, const FlntParamWriteRecord* param) {
-    return boards::board_call(handle, boards::write_flnt_param, prefix, param);
+    return boards::board_call(handle, NCL_GUARD(flnt_wrparam), boards::write_flnt_param, prefix, param);
 }
 
 NCL_API int16_t flnt_rdentry(uint16_t handle, FlntEntryRecord* entry) {
-    return boards::board_call(handle, boards::read_flnt_entry, entry);
+    return boards::board_call(handle, NCL_GUARD(flnt_rdentry), boards::read_flnt_entry, entry);
 }
 
 NCL_API int16_t flnt_rdnodeinfo(uint16_t handle, uint16_t node, FlntNodeRecord* info) {
-    return boards::board_call(handle, boards::read_flnt_node_info, node, info);
+    return boards::board_call(handle, NCL_GUARD(flnt_rdnodeinfo), boards::read_flnt_node_info, node, info);
 }
 
 NCL_API int16_t flnt_rdnetwork(uint16_t handle, FlntNetworkRecord* network) {
-    return boards::board_call(handle, boards::read_flnt_network, network);
+    return boards::board_call(handle, NCL_GUARD(flnt_rdnetwork), boards::read_flnt_network, network);
 }
 
 NCL_API int16_t flnt_rdlog(uint16_t handle, FlntLogRecord* log) {
-    return boards::board_call(handle, boards::read_flnt_log, log);
+    return boards::board_call(handle, NCL_GUARD(flnt_rdlog), boards::read_flnt_log, log);
 }
 
 NCL_API int16_t flnt_clrlog(uint16_t handle) {
-    return boards::board_call(handle, boards::clear_flnt_log);
+    return boards::board_call(handle, NCL_GUARD(flnt_clrlog), boards::clear_flnt_log);
 }
 
 NCL_API int16_t flnt_rdmsg(uint16_t handle, int16_t first, int16_t second, int16_t third, FlntMessageRecord* message) {
-    return boards::board_call(handle, boards::read_flnt_message, first, second, third, message);
+    return boards::board_call(handle, NCL_GUARD(flnt_rdmsg), boards::read_flnt_message, first, second, third, message);
 }
 
 NCL_API int16_t flnt_clrmsg(uint16_t handle) {
-    return boards::board_call(handle, boards::clear_flnt_message);
+    return boards::board_call(handle, NCL_GUARD(flnt_clrmsg), boards::clear_flnt_message);
 }
 
 }  // extern "C"

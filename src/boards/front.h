@@ -27,18 +27,13 @@ constexpr bool is_null(T value) {
     }
 }
 
-// The front of every board export: handle, link check, capability flag, then
-// the body (the implementation's call).
-template <typename F>
-int16_t board_front(uint16_t handle, F&& body) {
-    return frame::guarded(handle, frame::kGuardTestsCapability, static_cast<F&&>(body));
-}
-
-// An export: the front, a null record refused with 5 before anything is
-// sent, then the implementation with the export's arguments.
+// An export: the guard with the flags of its capability row (every board
+// function tests dwExtFunc), a null record refused with 5 before anything
+// is sent, then the implementation with the export's arguments. The front
+// checks no argument of its own.
 template <typename... Args>
-int16_t board_call(uint16_t handle, int16_t (*impl)(LibHandle*, Args...), Args... args) {
-    return board_front(handle, [&](LibHandle* h) -> int16_t {
+int16_t board_call(uint16_t handle, uint32_t guard_flags, int16_t (*impl)(LibHandle*, Args...), Args... args) {
+    return frame::guarded(handle, guard_flags, [&](LibHandle* h) -> int16_t {
         bool null_record = false;
         ((null_record = null_record || is_null(args)), ...);
         if (null_record) return kNullRecord;

@@ -3,6 +3,7 @@
 #include "src/boards/usb.h"
 
 #include "src/boards/front.h"
+#include "src/capabilities/capabilities.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
@@ -84,23 +85,23 @@ int16_t read_usb_format_result(LibHandle* h, int16_t port, uint16_t* result) {
 extern "C" {
 
 NCL_API int16_t usb_rdinfo(uint16_t handle, int16_t port, UsbInfoRecord* info) {
-    return boards::board_call(handle, boards::read_usb_info, port, info);
+    return boards::board_call(handle, NCL_GUARD(usb_rdinfo), boards::read_usb_info, port, info);
 }
 
 NCL_API int16_t usb_rdlog(uint16_t handle, int16_t port, int16_t start, int16_t count, UsbLogRecord* log) {
-    return boards::board_call(handle, boards::read_usb_log, port, start, count, log);
+    return boards::board_call(handle, NCL_GUARD(usb_rdlog), boards::read_usb_log, port, start, count, log);
 }
 
 NCL_API int16_t usb_clrlog(uint16_t handle) {
-    return boards::board_call(handle, boards::clear_usb_log);
+    return boards::board_call(handle, NCL_GUARD(usb_clrlog), boards::clear_usb_log);
 }
 
 NCL_API int16_t usb_format_start(uint16_t handle, int16_t port) {
-    return boards::board_call(handle, boards::start_usb_format, port);
+    return boards::board_call(handle, NCL_GUARD(usb_format_start), boards::start_usb_format, port);
 }
 
 NCL_API int16_t usb_format_result(uint16_t handle, int16_t port, uint16_t* result) {
-    return boards::board_call(handle, boards::read_usb_format_result, port, result);
+    return boards::board_call(handle, NCL_GUARD(usb_format_result), boards::read_usb_format_result, port, result);
 }
 
 }  // extern "C"

@@ -8,6 +8,7 @@
 
 #include "src/platform/platform.h"
 #include "tests/boards/board_fixture.h"
+#include "tests/support/capability.h"
 #include "tests/boards/exports.h"
 
 namespace {
@@ -34,6 +35,19 @@ TEST_F(BoardTest, WithoutTheCapabilityEveryExportGivesSixEvenWithNullRecords) {
         EXPECT_EQ(c.call(handle), 6);
         EXPECT_FALSE(board_touched(ctrl()));
     }
+    EXPECT_TRUE(server.log.empty());
+
+    // Every export has its row in the capability table, and the row says so.
+    h->dwExtFunc = 1;
+    std::vector<ExportCase> rows = boardtest::null_record_exports();
+    for (const ExportCase& c : boardtest::all_exports(r)) {
+        if (c.name.find("clr") != std::string::npos || c.name == "dns_restart" || c.name == "usb_format_start") {
+            rows.push_back(c);
+        }
+    }
+    std::vector<testsupport::CapabilityCase> capability;
+    for (const ExportCase& c : rows) capability.push_back({c.name.c_str(), c.call});
+    testsupport::expect_capability_rows(ctrl(), handle, "boards", capability);
     EXPECT_TRUE(server.log.empty());
 }
 
