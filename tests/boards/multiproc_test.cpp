@@ -16,7 +16,7 @@ using ncltest::ShmLibrary;
 using ncltest::Steps;
 
 enum Step : uint32_t { kOpened = 1, kGo };
-constexpr int kRounds = 12;
+constexpr int kRounds = 5;  // each call is thousands of transfers over the shared link
 
 // Alternates calls over three areas; a call that fails ends the loop.
 int board_calls(uint16_t h) {
