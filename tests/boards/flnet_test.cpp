@@ -1,6 +1,7 @@
 // FL-net: requests, and big-endian records converted field by field.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "src/boards/flnet.h"
@@ -129,6 +130,24 @@ TEST_F(BoardTest, EveryMessageEntryIsConvertedWhateverTheAnswerHolds) {
     EXPECT_EQ(r.entry[14].wValue0, 0);
     EXPECT_EQ(r.entry[14].szText8[0], 0);
     EXPECT_EQ(static_cast<uint8_t>(r.entry[14].szText8[1]), 0xEE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BoardTest, FlnetImplementationsRunOnAHandleRecordOutsideTheTable) {
+    // As the remote executor calls them: with the handle part of a
+    // caller-owned work area, past the front.
+    auto area = std::make_unique<LibHandle>(*h);
+    area->dwExtFunc = 0;  // not consulted: no front runs
+    FlntEntryRecord entry;
+    EXPECT_EQ(boards::read_flnt_entry(area.get(), &entry), 0);
+    EXPECT_EQ(boards::send_flnt_function_306(area.get()), 0);
+    EXPECT_EQ(boards::read_flnt_message(area.get(), 0, 0, 0, nullptr), 5);  // refused before the record is used
+    EXPECT_EQ(area->DetailError.wDataNumber, 303);
+    EXPECT_EQ(board_lock_holds(), 0u);
+    EXPECT_EQ(server.log.size(), 2u);
 }
 
 }  // namespace
