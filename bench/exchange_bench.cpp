@@ -4,6 +4,8 @@
 // cost above the link.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench/bench_support.h"
 #include "src/frame/link.h"
 #include "src/frame/mailbox.h"
@@ -51,6 +53,48 @@ void BM_DisplayModeExport(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(b.ctrl.transfers - before) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DisplayModeExport);
+
+// The driver calls of two consecutive exchanges (the request toggle goes one
+// way, then back), as the simulated controller recorded them.
+const std::vector<sim::Transfer>& recorded_exchanges(Bench& b) {
+    static const std::vector<sim::Transfer> two = [&b] {
+        b.ctrl.clear_log();
+        b.ctrl.logging = true;
+        one_exchange(b.h);
+        one_exchange(b.h);
+        b.ctrl.logging = false;
+        std::vector<sim::Transfer> log = b.ctrl.log;
+        b.ctrl.clear_log();
+        return log;
+    }();
+    return two;
+}
+
+// The very driver calls of one exchange, served by the simulated controller
+// with no library above them (the controller's own work on each included):
+// the exchange's time over this one is the library's own share.
+void BM_SameTransfersServedBare(benchmark::State& state) {
+    Bench& b = bench();
+    const std::vector<sim::Transfer>& two = recorded_exchanges(b);
+    const size_t half = two.size() / 2;
+    uint8_t scratch[512];
+    bool second = false;
+    for (auto _ : state) {
+        const size_t from = second ? half : 0;
+        for (size_t i = from; i < from + half; ++i) {
+            const sim::Transfer& t = two[i];
+            if (t.op == sim::Op::Write) {
+                b.ctrl.serve_write(t.address, t.node, t.bytes.data(), t.length);
+            } else if (t.op == sim::Op::Read && t.length <= sizeof scratch) {
+                b.ctrl.serve_read(t.address, t.node, scratch, t.length);
+                benchmark::DoNotOptimize(scratch);
+            }
+        }
+        second = !second;
+    }
+    state.counters["transfers"] = benchmark::Counter(static_cast<double>(half));
+}
+BENCHMARK(BM_SameTransfersServedBare);
 
 // The same number of transfers as one exchange, as bare one-byte reads.
 void BM_BareLinkTransfers(benchmark::State& state) {

@@ -19,6 +19,19 @@
 # after its last program (NCL_WINE_LINGER= empty: until stopped with
 # wineserver -k). scripts/run-tests.sh starts one such persistent server per
 # run that way and stops it at the end.
+#
+# A fresh prefix counts as made only once wineboot's whole session has ended
+# (a program started while it still settles fails without a word), and
+# `--init-only` returns only when wine's services have all started and a
+# probe program has run and printed. NCL_WINE_READY=<prefix> (set by
+# scripts/run-tests.sh after `--init-only`) makes later calls skip every
+# check and start the program at once: no test starts wine's services, or
+# scans for them, while the first tests start.
+#
+# NCL_WINE_RESTART_LOG=<file>: a program that ends with an error having printed
+# nothing at all never reached main() (wine did not start it); it is run once
+# more and a line is added to the file. A program that printed anything is
+# never run again.
 set -eu
 
 WINE64=${NCL_WINE64:-/usr/lib/wine/wine64}
@@ -76,28 +89,97 @@ run_detached() {
     )
 }
 
+# The same, with the output into a file (never a pipe that a service could
+# keep open).
+run_detached_to() {
+    local out=$1
+    shift
+    (
+        for fd in /proc/$BASHPID/fd/*; do
+            n=${fd##*/}
+            if [ "$n" -gt 2 ] 2>/dev/null; then
+                eval "exec $n>&-" 2>/dev/null || true
+            fi
+        done
+        exec "$@" </dev/null >"$out" 2>&1
+    )
+}
+
+# Processes come and go while /proc is read: a vanished one is skipped quietly.
+of_prefix() {  # of_prefix PID: true when the process runs in our prefix
+    { tr '\0' '\n' <"/proc/$1/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"
+}
+
 services_running() {
     for comm in /proc/[0-9]*/comm; do
-        read -r name <"$comm" 2>/dev/null || continue
+        { read -r name <"$comm"; } 2>/dev/null || continue
         [ "$name" = services.exe ] || continue
-        env_file=${comm%/comm}/environ
-        if tr '\0' '\n' <"$env_file" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+        pid=${comm#/proc/}
+        if of_prefix "${pid%/comm}"; then
             return 0
         fi
     done
     return 1
 }
 
+# The wine programs of our prefix, as one line.
+prefix_programs() {
+    for comm in /proc/[0-9]*/comm; do
+        { read -r name <"$comm"; } 2>/dev/null || continue
+        case "$name" in *.exe) ;; *) continue ;; esac
+        pid=${comm#/proc/}
+        pid=${pid%/comm}
+        if of_prefix "$pid"; then printf '%s:%s ' "$pid" "$name"; fi
+    done
+}
+
+# Waits until services.exe runs and the set of our wine programs has not
+# changed for a second (services.exe starts the other services one by one).
+wait_services_settled() {
+    local tries=0 stable=0 last="" now
+    while [ $tries -lt 120 ]; do
+        tries=$((tries + 1))
+        now=$(prefix_programs)
+        if [ "$now" = "$last" ] && [[ "$now" == *services.exe* ]]; then
+            stable=$((stable + 1))
+            [ $stable -ge 4 ] && return 0
+        else
+            stable=0
+        fi
+        last=$now
+        sleep 0.25
+    done
+    return 1
+}
+
+# A program must start and print before the session counts as ready.
+probe_program() {
+    local out=$WINEPREFIX.probe i
+    for i in 1 2 3 4 5; do
+        rm -f "$out"
+        run_detached_to "$out" "$WINE64" cmd.exe /c echo ncl-wine-ready || true
+        if grep -q ncl-wine-ready "$out" 2>/dev/null; then
+            rm -f "$out"
+            return 0
+        fi
+        sleep 1
+    done
+    rm -f "$out"
+    return 1
+}
+
 mkdir -p "$(dirname "$WINEPREFIX")"
-if [ ! -f "$WINEPREFIX/.ncl-ready" ] || ! services_running; then
+if [ "${NCL_WINE_READY:-}" != "$WINEPREFIX" ] &&
+        { [ "$init_only" = 1 ] || [ ! -f "$WINEPREFIX/.ncl-ready" ] || ! services_running; }; then
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.ncl-ready" ]; then
             run_detached "$WINE64" wineboot --init || true
             # wineboot returns before the prefix is settled: a program started
-            # right away fails silently. Wait until its wineserver ends.
-            run_detached timeout 60 "$WINESERVER" -w || true
-            if [ -f "$WINEPREFIX/system.reg" ]; then
+            # right away fails silently. Wait until its whole session, and so
+            # its wineserver, has ended; a session still running after the
+            # limit leaves the prefix unready rather than half made.
+            if run_detached timeout 300 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
                 touch "$WINEPREFIX/.ncl-ready"
             fi
         fi
@@ -106,6 +188,10 @@ if [ ! -f "$WINEPREFIX/.ncl-ready" ] || ! services_running; then
             run_detached "$WINESERVER" -p"${NCL_WINE_LINGER-60}" || true
             run_detached "$WINE64" cmd.exe /c exit || true
         fi
+        if [ "$init_only" = 1 ] && [ -f "$WINEPREFIX/.ncl-ready" ]; then
+            wait_services_settled || { echo "wine-run.sh: wine's services did not settle" >&2; exit 1; }
+            probe_program || { echo "wine-run.sh: wine starts no program in $WINEPREFIX" >&2; exit 1; }
+        fi
     ) 9>"$WINEPREFIX.lock"
 fi
 
@@ -113,6 +199,23 @@ if [ "$init_only" = 1 ]; then
     [ -f "$WINEPREFIX/.ncl-ready" ] || { echo "wine-run.sh: could not make the wine prefix $WINEPREFIX" >&2; exit 1; }
     echo "$WINEPREFIX"
     exit 0
+fi
+
+if [ -n "${NCL_WINE_RESTART_LOG:-}" ]; then
+    out=$(mktemp "${TMPDIR:-/tmp}/ncl-wine-out.XXXXXX")
+    trap 'rm -f "$out"' EXIT
+    for attempt in 1 2; do
+        : >"$out"
+        set +e
+        "$WINE64" "$@" 2> >(tee -a "$out" >&2) | tee -a "$out"
+        rc=${PIPESTATUS[0]}
+        [ -z "${!:-}" ] || wait "$!" 2>/dev/null  # the tee of stderr
+        set -e
+        if [ "$rc" = 0 ] || [ -s "$out" ] || [ $attempt = 2 ]; then
+            exit "$rc"
+        fi
+        printf '%s\n' "$*" >>"$NCL_WINE_RESTART_LOG"
+    done
 fi
 
 exec "$WINE64" "$@"

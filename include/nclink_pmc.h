@@ -6,6 +6,12 @@
 
 #include "nclink_common.h"
 
+#ifdef __cplusplus
+#include <cstddef>
+#else
+#include <stddef.h>
+#endif
+
 NCL_EXTERN_C_BEGIN
 
 struct LibHandle;
@@ -19,6 +25,184 @@ NCL_API int16_t pmc_notify_handle_close(struct LibHandle* handle);
 NCL_API int16_t pmc_initialize_node_mutex(struct LibHandle* handle);
 NCL_API int16_t pmc_delete_node_mutex(struct LibHandle* handle);
 NCL_API int16_t pmc_giveout_node_mutex(struct LibHandle* handle);
+
+/* Records of the signal, selection and information functions. Every record
+ * is in host order unless its comment says otherwise. */
+
+/* A run of one PMC area: the 8-byte header, then the data. The caller's
+ * length argument counts header and data; the data array is only as long as
+ * the caller makes it. */
+typedef struct PmcRangeRecord {
+    uint16_t wAreaCode;  /* 0 G, 1 F, 2 Y, 3 X, 4 A, 5 R, 6 T, 7 K, 8 C, 9 D, 10 M, 11 N, 12 E, 13 Z */
+    uint16_t wDataType;  /* 0 bytes, 1 16-bit words, 2 32-bit longs */
+    uint16_t wFirstByte;
+    uint16_t wLastByte;
+    union {
+        uint8_t cData[200];
+        uint16_t wData[100];
+        uint32_t dwData[50];
+    } u;
+} PmcRangeRecord;
+
+typedef struct PmcRangeInfoEntry {
+    uint8_t cLetter;
+    uint8_t cAttribute;
+    uint16_t wFirstByte;
+    uint16_t wLastByte;
+} PmcRangeInfoEntry;
+
+/* The areas of one code (or of all codes) on the current PMC path. */
+typedef struct PmcRangeInfoRecord {
+    int16_t sCount;
+    PmcRangeInfoEntry Entry[64];
+} PmcRangeInfoRecord;
+
+typedef struct PmcAddressEntry {
+    uint16_t wLetter;
+    uint16_t wAttribute;
+    uint32_t dwFirstByte;
+    uint32_t dwByteCount;
+} PmcAddressEntry;
+
+/* The PMC's own detail pair of the last PMC call. */
+typedef struct PmcDetailError {
+    uint16_t wNumber;
+    uint16_t wData;
+} PmcDetailError;
+
+/* As the PMC sends it. */
+typedef struct PmcSoftwareVersion {
+    uint8_t cData[12];
+} PmcSoftwareVersion;
+
+typedef struct PmcInstructionSetVersion {
+    uint16_t wVersion;
+    uint16_t wLevel;
+} PmcInstructionSetVersion;
+
+/* Actual I/O records travel as the PMC keeps them. */
+typedef struct ActualIoEntry {
+    uint16_t wAssign[6];
+    uint32_t dwAddress;  /* a packed PMC address */
+    uint32_t dwValue;
+} ActualIoEntry;
+
+typedef struct ActualIoPosition {
+    uint16_t wPosition[4];
+    uint32_t dwAreaType;
+} ActualIoPosition;
+
+typedef struct ActualIoRequest {
+    ActualIoPosition* pPosition;  /* advanced by the read */
+    int8_t cSelector;
+} ActualIoRequest;
+
+typedef struct ActualIoList {
+    uint32_t dwCount;
+    ActualIoEntry* pEntries;
+} ActualIoList;
+
+/* The font of the PMC's drawing symbols: constant, owned by the library. */
+typedef struct PmcGlyphEntry {
+    uint32_t dwCode;
+    const uint8_t* pBitmap;  /* 16 rows, top first; bit 7 is the leftmost pixel */
+} PmcGlyphEntry;
+
+typedef struct PmcFontSet {
+    uint32_t dwGlyphCount;
+    uint32_t dwBytesPerGlyph;
+    const PmcGlyphEntry* pGlyphs;
+} PmcFontSet;
+
+typedef struct PmcFontInformation {
+    uint32_t dwFontCount;
+    const PmcFontSet* pFontSets;
+} PmcFontInformation;
+
+#ifdef __cplusplus
+static_assert(sizeof(PmcRangeRecord) == 208, "PmcRangeRecord layout");
+static_assert(offsetof(PmcRangeRecord, wDataType) == 2 && offsetof(PmcRangeRecord, wFirstByte) == 4 &&
+                  offsetof(PmcRangeRecord, wLastByte) == 6 && offsetof(PmcRangeRecord, u) == 8,
+              "PmcRangeRecord header");
+static_assert(sizeof(PmcRangeInfoEntry) == 6 && offsetof(PmcRangeInfoEntry, wFirstByte) == 2 &&
+                  offsetof(PmcRangeInfoEntry, wLastByte) == 4,
+              "PmcRangeInfoEntry layout");
+static_assert(sizeof(PmcRangeInfoRecord) == 386 && offsetof(PmcRangeInfoRecord, Entry) == 2,
+              "PmcRangeInfoRecord layout");
+static_assert(sizeof(PmcAddressEntry) == 12 && offsetof(PmcAddressEntry, wAttribute) == 2 &&
+                  offsetof(PmcAddressEntry, dwFirstByte) == 4 && offsetof(PmcAddressEntry, dwByteCount) == 8,
+              "PmcAddressEntry layout");
+static_assert(sizeof(PmcDetailError) == 4 && offsetof(PmcDetailError, wData) == 2, "PmcDetailError layout");
+static_assert(sizeof(PmcSoftwareVersion) == 12, "PmcSoftwareVersion layout");
+static_assert(sizeof(PmcInstructionSetVersion) == 4 && offsetof(PmcInstructionSetVersion, wLevel) == 2,
+              "PmcInstructionSetVersion layout");
+static_assert(sizeof(ActualIoEntry) == 20 && offsetof(ActualIoEntry, dwAddress) == 12 &&
+                  offsetof(ActualIoEntry, dwValue) == 16,
+              "ActualIoEntry layout");
+static_assert(sizeof(ActualIoPosition) == 12 && offsetof(ActualIoPosition, dwAreaType) == 8,
+              "ActualIoPosition layout");
+static_assert(offsetof(ActualIoRequest, cSelector) == sizeof(void*), "ActualIoRequest layout");
+static_assert(offsetof(ActualIoList, pEntries) == sizeof(void*), "ActualIoList layout");
+static_assert(offsetof(PmcGlyphEntry, pBitmap) == sizeof(void*), "PmcGlyphEntry layout");
+static_assert(offsetof(PmcFontSet, dwBytesPerGlyph) == 4 && offsetof(PmcFontSet, pGlyphs) == 8, "PmcFontSet layout");
+static_assert(offsetof(PmcFontInformation, pFontSets) == sizeof(void*), "PmcFontInformation layout");
+#endif
+
+/* Signals by range and the areas of the current PMC path */
+NCL_API int16_t pmc_rdpmcrng(uint16_t handle, uint16_t area_code, uint16_t data_type, uint16_t first_byte, uint16_t last_byte, uint16_t length, PmcRangeRecord* record);
+NCL_API int16_t pmc_wrpmcrng(uint16_t handle, uint16_t length, PmcRangeRecord* record);
+NCL_API int16_t pmc_rdpmcinfo(uint16_t handle, uint16_t area_code, PmcRangeInfoRecord* record);
+NCL_API int16_t pmc_get_number_of_address_entries(uint16_t handle, uint32_t* count);
+NCL_API int16_t pmc_get_address_entry(uint16_t handle, uint32_t first_entry, uint32_t entry_count, PmcAddressEntry* entries);
+NCL_API int16_t pmc_read_cnc_dido(uint16_t handle, uint16_t cnc_path, uint16_t kind, uint32_t first_byte, uint32_t byte_count, uint8_t* data);
+NCL_API int16_t pmc_write_cnc_dido(uint16_t handle, uint16_t cnc_path, uint16_t kind, uint32_t first_byte, uint32_t byte_count, uint8_t* data);
+
+/* Signals by PMC address and by virtual I/O address */
+NCL_API int16_t pmc_read_pmc_address_uint32(uint16_t handle, uint32_t address, uint32_t* value);
+NCL_API int16_t pmc_read_pmc_address_uint16(uint16_t handle, uint32_t address, uint16_t* value);
+NCL_API int16_t pmc_read_pmc_address_uint8(uint16_t handle, uint32_t address, uint8_t* value);
+NCL_API int16_t pmc_read_pmc_address_bit(uint16_t handle, uint32_t address, uint8_t* value);
+NCL_API int16_t pmc_write_pmc_address_uint32(uint16_t handle, uint32_t address, uint32_t value);
+NCL_API int16_t pmc_write_pmc_address_uint16(uint16_t handle, uint32_t address, uint16_t value);
+NCL_API int16_t pmc_write_pmc_address_uint8(uint16_t handle, uint32_t address, uint8_t value);
+NCL_API int16_t pmc_write_pmc_address_bit(uint16_t handle, uint32_t address, uint8_t value);
+NCL_API int16_t pmc_read_vio_address_uint32(uint16_t handle, uint32_t address, uint32_t* value);
+NCL_API int16_t pmc_read_vio_address_uint16(uint16_t handle, uint32_t address, uint16_t* value);
+NCL_API int16_t pmc_read_vio_address_uint8(uint16_t handle, uint32_t address, uint8_t* value);
+NCL_API int16_t pmc_read_vio_address_bit(uint16_t handle, uint32_t address, uint8_t* value);
+NCL_API int16_t pmc_write_vio_address_uint32(uint16_t handle, uint32_t address, uint32_t value);
+NCL_API int16_t pmc_write_vio_address_uint16(uint16_t handle, uint32_t address, uint16_t value);
+NCL_API int16_t pmc_write_vio_address_uint8(uint16_t handle, uint32_t address, uint8_t value);
+NCL_API int16_t pmc_write_vio_address_bit(uint16_t handle, uint32_t address, uint8_t value);
+
+/* PMC path selection and the handle's settings */
+NCL_API int16_t pmc_select_pmc(uint16_t handle, int32_t path);
+NCL_API int16_t pmc_select_pmc_unit(uint16_t handle, uint32_t unit_type);
+NCL_API int16_t pmc_get_current_pmc(uint16_t handle, uint32_t* path);
+NCL_API int16_t pmc_get_current_pmc_unit(uint16_t handle, uint32_t* unit_type);
+NCL_API int16_t pmc_get_number_of_pmc(uint16_t handle, uint32_t* count);
+NCL_API int16_t pmc_get_unit_type(uint16_t handle, int32_t path, uint32_t* unit_type);
+NCL_API int16_t pmc_search_unit_type(uint16_t handle, uint32_t unit_type, uint32_t* path);
+NCL_API int16_t pmc_get_pmc_unit_types(uint16_t handle, uint32_t* unit_types, int32_t* count);
+NCL_API int16_t pmc_set_language(uint16_t handle, int32_t language);
+NCL_API int16_t pmc_getdtailerr(uint16_t handle, PmcDetailError* error);
+
+/* PMC information */
+NCL_API int16_t pmc_read_pmc_software_version(uint16_t handle, PmcSoftwareVersion* version);
+NCL_API int16_t pmc_rdalmmsg(uint16_t handle, int16_t first_number, int16_t* count, int16_t* status, char* buffer);
+NCL_API int16_t pmc_get_alarm_status(uint16_t handle, int32_t path, uint32_t* status);
+NCL_API int16_t pmc_get_available_io_connection(uint16_t handle, uint32_t* value1, uint32_t* value2, uint32_t* value3);
+NCL_API int16_t pmc_get_io_device_id(uint16_t handle, uint32_t selector, int32_t* count, uint32_t* ids);
+NCL_API int16_t pmc_read_actual_io_assignment_data(uint16_t handle, ActualIoRequest* request, ActualIoList* list);
+NCL_API int16_t pmc_read_actual_io_assignment_data_by_address(uint16_t handle, ActualIoList* list);
+NCL_API int16_t pmc_get_instruction_set_version(uint16_t handle, PmcInstructionSetVersion* version);
+NCL_API int16_t pmc_get_common_memory_group(uint16_t handle, int32_t path, uint32_t* member);
+
+/* Queries without a handle */
+NCL_API int16_t pmc_get_font_information(const PmcFontInformation** font);
+NCL_API int16_t pmc_get_number_of_pmc_path(uint32_t* count);
+NCL_API int16_t pmc_get_pmc_path_types(uint32_t* types);
+NCL_API int16_t pmc_get_pmc_address_info(uint32_t path, uint8_t letter, uint32_t byte_number, uint32_t* address, uint32_t* size, uint32_t* first_byte, uint32_t* attribute);
 
 NCL_EXTERN_C_END
 

@@ -115,10 +115,12 @@ start_wine() {
     # Makes the prefix when new (about 10 s), starts a wineserver that stays
     # until stop_wineserver, and wine's services from a program with no open
     # files of ours (see cmake/wine-run.sh).
+    # It returns when the services have settled and a probe program ran.
     wineserver_started=1
     NCL_WINE_LINGER='' NCL_WINEPREFIX=$WINE_PREFIX "$ROOT/cmake/wine-run.sh" --init-only >/dev/null || return 1
     echo "-- wine prefix and wineserver ready in $(( $(date +%s) - start ))s"
 }
+WINE_RESTARTS=$LOGS/wine-restarts.log
 
 # --- tests ----------------------------------------------------------------------
 declare -A test_rc test_secs test_pass test_fail test_skip
@@ -128,7 +130,11 @@ test_one() {
     rm -f "$LOGS/ctest-$b.xml"
     (
         cd "$ROOT/build/$b" || exit 1
-        if [ "$b" = windows ]; then export NCL_WINEPREFIX=$WINE_PREFIX; fi
+        if [ "$b" = windows ]; then
+            # The session is ready: tests start their programs at once, and a
+            # program that wine did not start is run once more (counted).
+            export NCL_WINEPREFIX=$WINE_PREFIX NCL_WINE_READY=$WINE_PREFIX NCL_WINE_RESTART_LOG=$WINE_RESTARTS
+        fi
         exec timeout --kill-after=30 "$CTEST_LIMIT" \
             ctest --output-on-failure --no-tests=error -j "$jobs" \
                 --output-junit "$LOGS/ctest-$b.xml" "${CTEST_EXTRA[@]}"
@@ -151,6 +157,7 @@ for b in "${builds[@]}"; do
     [ "${build_rc[$b]}" = 0 ] || continue
     jobs=$TEST_JOBS
     if [ "$b" = windows ]; then
+        : >"$WINE_RESTARTS"
         start_wine || { echo "-- could not start wine"; build_rc[$b]=1; continue; }
         jobs=$WINE_JOBS
     fi
@@ -193,7 +200,8 @@ echo
 echo "================ summary ================"
 status=0
 sum_pass=0; sum_fail=0; sum_skip=0
-printf '%-8s %-8s %7s   %-8s %7s %7s %7s %7s\n' build build secs tests secs passed failed skipped
+printf '%-8s %-8s %7s   %-8s %7s %7s %7s %7s %8s\n' build build secs tests secs passed failed skipped restarts
+sum_restarts=0
 for b in "${builds[@]}"; do
     if [ "${build_rc[$b]}" != 0 ]; then
         status=1
@@ -201,13 +209,20 @@ for b in "${builds[@]}"; do
         continue
     fi
     if [ "${test_rc[$b]:-1}" != 0 ]; then status=1; tstate=FAILED; else tstate=ok; fi
-    printf '%-8s %-8s %7s   %-8s %7s %7s %7s %7s\n' "$b" ok "${build_secs[$b]}" "$tstate" \
-        "${test_secs[$b]:-0}" "${test_pass[$b]:-0}" "${test_fail[$b]:-0}" "${test_skip[$b]:-0}"
+    restarts=0
+    if [ "$b" = windows ] && [ -f "$WINE_RESTARTS" ]; then restarts=$(grep -c . "$WINE_RESTARTS" || true); fi
+    printf '%-8s %-8s %7s   %-8s %7s %7s %7s %7s %8s\n' "$b" ok "${build_secs[$b]}" "$tstate" \
+        "${test_secs[$b]:-0}" "${test_pass[$b]:-0}" "${test_fail[$b]:-0}" "${test_skip[$b]:-0}" "$restarts"
+    sum_restarts=$(( sum_restarts + restarts ))
     sum_pass=$(( sum_pass + ${test_pass[$b]:-0} ))
     sum_fail=$(( sum_fail + ${test_fail[$b]:-0} ))
     sum_skip=$(( sum_skip + ${test_skip[$b]:-0} ))
 done
 echo "logs: build/logs/; whole run $(( $(date +%s) - t0 ))s"
 if [ $status = 0 ]; then echo "result: all builds and tests passed"; else echo "result: FAILED"; fi
-echo "total: $sum_pass passed, $sum_fail failed, $sum_skip skipped"
+if [ "$sum_restarts" != 0 ]; then
+    echo "wine did not start these programs at first (each ran once more):"
+    sed 's/^/  /' "$WINE_RESTARTS"
+fi
+echo "total: $sum_pass passed, $sum_fail failed, $sum_skip skipped, $sum_restarts restarted"
 exit $status

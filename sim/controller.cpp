@@ -200,7 +200,12 @@ bool Controller::serve_write(uint32_t address, uint32_t node, const void* buffer
             n.mailboxes.step(n);
         }
     }
-    if (logging) log.push_back(Transfer{number, Op::Write, node, address, length, std::vector<uint8_t>(in, in + length)});
+    const bool delivered = !down && ok && node < kNodes && nodes[node].present;
+    if (logging || (after_write && delivered)) {
+        Transfer t{number, Op::Write, node, address, length, std::vector<uint8_t>(in, in + length)};
+        if (after_write && delivered) after_write(*this, t);
+        if (logging) log.push_back(std::move(t));
+    }
     // A driver cannot deliver a write over a link that is down.
     return ok && !down;
 }

@@ -1,6 +1,8 @@
 #include "sim/pmc_sim.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -136,6 +138,42 @@ PmcModel make_pmc(int paths) {
     return m;
 }
 
+PmcModel make_signal_pmc(int paths) {
+    PmcModel m;
+    m.paths.assign(static_cast<size_t>(paths), PmcPathModel{});
+    struct Area {
+        char letter;
+        uint32_t first, bytes;
+        uint16_t attributes;
+        uint8_t vio_type;
+    };
+    const Area first_path[] = {
+        {'G', 0, 128, 0, 0},      {'F', 0, 128, 0x80, 0}, {'Y', 0, 128, 0, 2},    {'X', 0, 128, 0x80, 1},
+        {'A', 0, 64, 0x90, 0},    {'R', 0, 100, 0, 0},    {'R', 100, 100, 0, 0},  {'T', 0, 80, 0x40, 0},
+        {'K', 0, 20, 0, 0},       {'C', 0, 80, 0, 0},     {'D', 39990, 20, 0, 0}, {'M', 0, 64, 0x20, 0},
+        {'N', 0, 64, 0, 0},       {'E', 0, 64, 0, 0},     {'Z', 0, 0, 0, 0},
+    };
+    const Area other_path[] = {{'X', 0, 128, 0x80, 1}, {'Y', 0, 128, 0, 2}, {'R', 0, 128, 0, 0}};
+    for (int p = 0; p < paths; ++p) {
+        m.paths[static_cast<size_t>(p)].unit_type = static_cast<uint32_t>(p);
+        const Area* list = p == 0 ? first_path : other_path;
+        const size_t n = p == 0 ? std::size(first_path) : std::size(other_path);
+        for (size_t i = 0; i < n; ++i) {
+            PmcAreaModel a;
+            a.path = static_cast<uint16_t>(p);
+            a.letter = list[i].letter;
+            a.first_byte = list[i].first;
+            a.bytes = list[i].bytes;
+            a.attributes = list[i].attributes;
+            a.vio_type = list[i].vio_type;
+            a.stated_address = 0x1000u * static_cast<uint32_t>(i + 1) + static_cast<uint32_t>(p);
+            m.areas.push_back(a);
+        }
+        m.cnc_areas.push_back({256, 128});
+    }
+    return m;
+}
+
 PmcLayout build_pmc(NodeSim& node, const PmcModel& m) {
     Builder b{node};
     PmcLayout out;
@@ -172,6 +210,7 @@ PmcLayout build_pmc(NodeSim& node, const PmcModel& m) {
         const uint32_t bits = b.take(a.bytes * 8);
         out.area_bytes.push_back(bytes);
         out.area_bit_image.push_back(bits);
+        out.area_size.push_back(a.bytes);
         const uint32_t r = areas + 4 + kAreaRecordBytes * static_cast<uint32_t>(i);
         b.put_u16(r + 0, a.path);
         b.put_u16(r + 2, static_cast<uint16_t>(a.letter));
@@ -242,6 +281,10 @@ void PmcServer::attach(uint32_t node, const PmcLayout& layout) {
     w.space = space_of(layout.window);
     w.offset = offset_of(layout.window);
     w.size = layout.window_size;
+    bit_images[node].clear();
+    for (size_t i = 0; i < layout.area_bit_image.size() && i < layout.area_size.size(); ++i) {
+        bit_images[node].push_back(BitImage{layout.area_bit_image[i], layout.area_bytes[i], layout.area_size[i]});
+    }
 }
 
 void PmcServer::on(uint16_t command, PmcHandler handler, PmcPolicy policy) {
@@ -340,6 +383,28 @@ void PmcServer::on_read(Controller& c, const Transfer& t) {
     if (!policy.never && w.polls >= policy.after_polls) answer(*this, n, w);
 }
 
+void PmcServer::on_write(Controller& c, const Transfer& t) {
+    if (t.node >= static_cast<uint32_t>(kNodes) || (t.address & kLinkBit) == 0) return;
+    NodeSim& n = c.nodes[t.node];
+    const uint16_t space = space_of(t.address);
+    for (const BitImage& img : bit_images[t.node]) {
+        if (space_of(img.bits) != space) continue;
+        for (uint32_t i = 0; i < t.length; ++i) {
+            const uint32_t at = offset_of(t.address) + i;
+            const uint32_t start = offset_of(img.bits);
+            if (at < start || at - start >= 8 * img.size) continue;
+            const uint8_t v = t.bytes[i];
+            if (v != 0xFF && v != 0x00) continue;
+            const uint32_t k = (at - start) / 8;
+            const uint8_t mask = static_cast<uint8_t>(1u << ((at - start) % 8));
+            // Link byte a is controller byte a XOR 1.
+            const uint32_t byte = (offset_of(img.bytes) + k) ^ 1u;
+            const uint8_t old = n.peek(space, byte);
+            n.poke(space, byte, static_cast<uint8_t>(v != 0 ? (old | mask) : (old & ~mask)));
+        }
+    }
+}
+
 void PmcServer::leave_pending(Controller& c, uint32_t node) {
     std::lock_guard<std::recursive_mutex> lock(c.mu);
     if (node >= static_cast<uint32_t>(kNodes) || !windows[node].served) return;
@@ -371,12 +436,127 @@ void install_pmc_server(Controller& c, PmcServer& server) {
         if (server.previous) server.previous(ctl, t);
         server.on_read(ctl, t);
     };
+    server.previous_write = c.after_write;
+    c.after_write = [&server](Controller& ctl, const Transfer& t) {
+        if (server.previous_write) server.previous_write(ctl, t);
+        server.on_write(ctl, t);
+    };
 }
 
 void uninstall_pmc_server(Controller& c, PmcServer& server) {
     std::lock_guard<std::recursive_mutex> lock(c.mu);
     c.after_read = server.previous;
     server.previous = nullptr;
+    c.after_write = server.previous_write;
+    server.previous_write = nullptr;
+}
+
+namespace {
+
+void put_be16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+}
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    put_be16(out, static_cast<uint16_t>(v >> 16));
+    put_be16(out, static_cast<uint16_t>(v));
+}
+template <typename T>
+void put_raw(std::vector<uint8_t>& out, const T& v) {
+    const auto* b = reinterpret_cast<const uint8_t*>(&v);
+    out.insert(out.end(), b, b + sizeof v);
+}
+
+constexpr uint16_t kAlarmMore = 1;
+constexpr uint32_t kActualIoPerReply = 19;
+constexpr uint32_t kActualIoAreaTypeMask = 0x0FF00000u;
+
+// Index behind the record that a position names, 0 when it names none.
+size_t actual_io_start(const PmcInfoModel& m, const std::vector<uint8_t>& position) {
+    if (position.size() < 12) return 0;
+    uint16_t words[4];
+    uint32_t type = 0;
+    std::memcpy(words, position.data(), sizeof words);
+    std::memcpy(&type, position.data() + 8, sizeof type);
+    for (size_t i = 0; i < m.actual_io.size(); ++i) {
+        const PmcActualIo& e = m.actual_io[i];
+        if (std::equal(words, words + 4, e.assign + 2) && ((e.address & kActualIoAreaTypeMask) >> 20) == type) {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void serve_pmc_information(PmcServer& server, PmcInfoModel& model) {
+    PmcInfoModel* m = &model;
+    server.on(1, [m](NodeSim&, const PmcRequest&) {
+        return pmc_reply(std::vector<uint8_t>(m->software_version.begin(), m->software_version.end()));
+    });
+    server.on(2, [m](NodeSim&, const PmcRequest& r) {
+        std::vector<uint8_t> out;
+        const uint32_t number = r.params[1];
+        if (number == 0 || number > m->alarms.size()) {
+            put_be16(out, 0);
+            put_be16(out, 0);
+            return pmc_reply(out);
+        }
+        put_be16(out, 1);
+        put_be16(out, number == m->alarms.size() ? 0 : kAlarmMore);
+        const std::string& text = m->alarms[number - 1];
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+        return pmc_reply(out);
+    });
+    server.on(3, [m](NodeSim&, const PmcRequest& r) {
+        std::vector<uint8_t> out;
+        put_be32(out, m->alarm_status[r.params[0] & 3u]);
+        return pmc_reply(out);
+    });
+    server.on(5, [m](NodeSim&, const PmcRequest&) {
+        return pmc_reply(std::vector<uint8_t>(m->available_io.begin(), m->available_io.end()));
+    });
+    server.on(6, [m](NodeSim&, const PmcRequest&) {
+        std::vector<uint8_t> out;
+        for (uint32_t id : m->device_ids) put_raw(out, id);
+        return pmc_reply(out);
+    });
+    server.on(136, [m](NodeSim&, const PmcRequest& r) {
+        std::vector<uint8_t> out;
+        const size_t start = actual_io_start(*m, r.data);
+        const size_t n = std::min<size_t>({r.params[1], kActualIoPerReply, m->actual_io.size() - std::min(start, m->actual_io.size())});
+        for (size_t i = 0; i < n; ++i) put_raw(out, m->actual_io[start + i]);
+        return pmc_reply(out);
+    });
+    server.on(137, [m](NodeSim&, const PmcRequest& r) {
+        std::vector<uint8_t> out;
+        for (size_t at = 0; at + 4 <= r.data.size(); at += 4) {
+            uint32_t address = 0;
+            std::memcpy(&address, r.data.data() + at, sizeof address);
+            PmcActualIo found;
+            for (const PmcActualIo& e : m->actual_io) {
+                if (e.address == address) {
+                    found = e;
+                    break;
+                }
+            }
+            put_raw(out, found.assign);
+            put_raw(out, found.value);
+        }
+        return pmc_reply(out);
+    });
+    server.on(165, [m](NodeSim&, const PmcRequest&) {
+        std::vector<uint8_t> out;
+        put_be16(out, m->instruction_set[0]);
+        put_be16(out, m->instruction_set[1]);
+        return pmc_reply(out);
+    });
+    server.on(170, [m](NodeSim&, const PmcRequest& r) {
+        std::vector<uint8_t> out;
+        put_be32(out, m->common_memory_group[r.params[0] & 3u]);
+        return pmc_reply(out);
+    });
 }
 
 }  // namespace sim

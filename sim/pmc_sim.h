@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "sim/model.h"
@@ -85,6 +86,14 @@ struct PmcModel {
 // two CNC signal areas per path.
 PmcModel make_pmc(int paths);
 
+// A PMC whose path 0 has an area of every range code (G 0-127, F 0-127
+// read-only, Y 0-127, X 0-127 read-only, A 0-63 read-only but range
+// writable, R 0-99 and R 100-199 in two records, T 0-79 without bit access,
+// K 0-19, C 0-79, D 39990-40009, M 0-63 hidden, N 0-63, E 0-63, Z of size
+// 0), virtual I/O type 1 over X and 2 over Y (both from virtual byte 0),
+// and further paths with X, Y and R 0-127. Unit types are the path index.
+PmcModel make_signal_pmc(int paths);
+
 // Link addresses (bit 31 set) of what the builder placed.
 struct PmcLayout {
     uint32_t root = 0;
@@ -104,6 +113,7 @@ struct PmcLayout {
     std::vector<Path> paths;
     std::vector<uint32_t> area_bytes;       // per area record: its signal bytes
     std::vector<uint32_t> area_bit_image;   // per area record: its bit image
+    std::vector<uint32_t> area_size;        // per area record: its bytes
     std::vector<std::array<uint32_t, 2>> cnc_area;
 };
 
@@ -161,6 +171,16 @@ struct PmcServer {
 
     // Called by the hook for every read.
     void on_read(Controller& c, const Transfer& t);
+    // Called by the hook for every write: a 0xFF or 0x00 written into an
+    // area's bit image sets or clears that bit of the area's byte.
+    void on_write(Controller& c, const Transfer& t);
+
+    struct BitImage {
+        uint32_t bits = 0;   // link address of the bit image
+        uint32_t bytes = 0;  // link address of the area's bytes
+        uint32_t size = 0;
+    };
+    std::vector<BitImage> bit_images[kNodes];
 
     struct Window {
         bool served = false;
@@ -181,7 +201,36 @@ struct PmcServer {
     };
     std::map<uint16_t, Entry> entries;
     std::function<void(Controller&, const Transfer&)> previous;  // the hook installed before
+    std::function<void(Controller&, const Transfer&)> previous_write;
 };
+
+// What the PMC answers to its information requests.
+struct PmcActualIo {
+    uint16_t assign[6] = {};
+    uint32_t address = 0;  // a packed PMC address, host order
+    uint32_t value = 0;
+};
+static_assert(sizeof(PmcActualIo) == 20, "an actual I/O record is 20 bytes");
+
+struct PmcInfoModel {
+    std::array<uint8_t, 12> software_version = {'P', 'M', 'C', '-', 'S', 'I', 'M', ' ', '0', '1', '.', '0'};
+    std::vector<std::string> alarms;  // message n (from 1) is alarms[n - 1]
+    uint32_t alarm_status[4] = {};    // per path
+    std::array<uint8_t, 12> available_io = {};  // sent as they stand
+    std::vector<uint32_t> device_ids;           // sent as host bytes
+    std::vector<PmcActualIo> actual_io;         // in the PMC's order
+    uint16_t instruction_set[2] = {};
+    uint32_t common_memory_group[4] = {};
+};
+
+// Commands 1, 2, 3, 5, 6, 136, 137, 165 and 170 answered from `model`
+// (which must outlive the server). An alarm message request answers one
+// message: count 1, status 1, the text; status 0 on the last message, and
+// 4 bytes of count 0 and status 0 past it. Actual I/O answers at most 19
+// records a request, continuing behind the record that the position names
+// (from the first when none matches); by address, one 16-byte record per
+// address asked (zeros for an unknown address).
+void serve_pmc_information(PmcServer& server, PmcInfoModel& model);
 
 // Chains the server into the controller's after_read hook; uninstall puts
 // the previous hook back.

@@ -102,6 +102,9 @@ struct Controller {
     std::vector<Transfer> log;
     // Called after every read, with the controller lock held; may change memory.
     std::function<void(Controller&, const Transfer&)> after_read;
+    // Called after every write the controller took in, with the controller
+    // lock held; may change memory.
+    std::function<void(Controller&, const Transfer&)> after_write;
 
     uint64_t transfers = 0;  // driver calls so far (reads, writes, control requests)
     int device_opens = 0;

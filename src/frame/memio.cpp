@@ -8,6 +8,10 @@ namespace frame {
 
 void read_mem_bytes(LibHandle* h, uint16_t space, uint32_t a, void* buffer, uint32_t n) {
     auto* out = static_cast<uint8_t*>(buffer);
+    if (n == 1) {  // one byte (a mailbox toggle or flag), whatever its address
+        *out = link_read_u8(h, space, a ^ 1);
+        return;
+    }
     if (n >= 1 && (a & 1)) {
         *out++ = link_read_u8(h, space, a ^ 1);
         ++a;
@@ -30,6 +34,10 @@ void read_mem_bytes(LibHandle* h, uint16_t space, uint32_t a, void* buffer, uint
 
 void write_mem_bytes(LibHandle* h, uint16_t space, uint32_t a, const void* buffer, uint32_t n) {
     const auto* in = static_cast<const uint8_t*>(buffer);
+    if (n == 1) {  // one byte, with no chunk buffer to set up
+        link_write_u8(h, space, a ^ 1, *in);
+        return;
+    }
     if (n >= 1 && (a & 1)) {
         link_write_u8(h, space, a ^ 1, *in++);
         ++a;
@@ -64,6 +72,12 @@ void read_mem_u32(LibHandle* h, uint16_t space, uint32_t offset, uint32_t* buffe
 }
 
 void write_mem_u32(LibHandle* h, uint16_t space, uint32_t offset, const uint32_t* buffer, uint32_t n) {
+    if (n == 1) {
+        // One word (most mailbox fields): no chunk buffer to set up.
+        const uint32_t word = swap_halves(*buffer);
+        link_write_block(h, space, offset, &word, 4);
+        return;
+    }
     constexpr uint32_t kChunk = kMaxWriteChunk / 4;
     uint32_t work[kChunk];
     while (n > 0) {

@@ -23,7 +23,7 @@ namespace ncltest {
 // Real-time limits of the harness: long enough for a loaded machine or wine,
 // short enough that a broken test ends well before CTest's limit.
 constexpr uint32_t kChildLimitMs = 30000;
-constexpr uint32_t kStepLimitMs = 20000;
+constexpr uint32_t kStepLimitMs = 60000;  // generous: a child opens the node anew, slow under a sanitizer on a busy machine
 
 // The library attached over the shared-memory link. With `host` it also
 // serves a controller laid out from `model` on a server thread of this

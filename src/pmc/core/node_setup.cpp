@@ -39,20 +39,6 @@ uint32_t be32(PmcHandleWorkArea* hwa, uint32_t a) { return rd_pmcmem_be_u32(hwa,
 uint16_t be16(PmcHandleWorkArea* hwa, uint32_t a) { return rd_pmcmem_be_u16(hwa, a); }
 uint32_t ptr(PmcHandleWorkArea* hwa, uint32_t a) { return rd_pmcmem_be_ptr(hwa, a); }
 
-void read_area_record(PmcHandleWorkArea* hwa, uint32_t a, PmcAreaRecord* r) {
-    r->wPath = be16(hwa, a + 0);
-    r->wLetter = be16(hwa, a + 2);
-    r->dwFirstByte = be32(hwa, a + 4);
-    r->dwByteCount = be32(hwa, a + 8);
-    r->dwStatedAddress = be32(hwa, a + 12);
-    r->dwLinkAddress = be32(hwa, a + 16);
-    r->wAttributes = be16(hwa, a + 20);
-    r->cReserved22 = rd_pmcmem_be_u8(hwa, a + 22);
-    r->cVioType = rd_pmcmem_be_u8(hwa, a + 23);
-    r->dwVioFirstByte = be32(hwa, a + 24);
-    r->dwReserved28 = be32(hwa, a + 28);
-    r->dwBitImageAddress = be32(hwa, a + 32);
-}
 
 // Reads the records into the table and groups them by path. Records must
 // come sorted by path index: one out of order ends its path's group, and
@@ -128,6 +114,21 @@ void setup_overrides(PmcHandleWorkArea* hwa, uint32_t p, uint32_t pair) {
 }
 
 }  // namespace
+
+void read_area_record(PmcHandleWorkArea* hwa, uint32_t a, PmcAreaRecord* r) {
+    r->wPath = be16(hwa, a + 0);
+    r->wLetter = be16(hwa, a + 2);
+    r->dwFirstByte = be32(hwa, a + 4);
+    r->dwByteCount = be32(hwa, a + 8);
+    r->dwStatedAddress = be32(hwa, a + 12);
+    r->dwLinkAddress = be32(hwa, a + 16);
+    r->wAttributes = be16(hwa, a + 20);
+    r->cReserved22 = rd_pmcmem_be_u8(hwa, a + 22);
+    r->cVioType = rd_pmcmem_be_u8(hwa, a + 23);
+    r->dwVioFirstByte = be32(hwa, a + 24);
+    r->dwReserved28 = be32(hwa, a + 28);
+    r->dwBitImageAddress = be32(hwa, a + 32);
+}
 
 uint32_t get_ctrl_dir_entry(PmcHandleWorkArea* hwa, uint32_t k) {
     const uint32_t root = frame::get_controller_directory_address();

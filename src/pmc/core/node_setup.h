@@ -44,6 +44,8 @@ uint32_t get_pmc_path_entry(PmcHandleWorkArea* hwa, uint32_t p, uint16_t n);
 void rd_pmc_dir_pair(PmcHandleWorkArea* hwa, uint32_t pair, uint32_t* address, uint32_t* size);
 // Item n of a directory; address and size 0 when absent.
 uint32_t rd_pmc_dir_subpair(PmcHandleWorkArea* hwa, uint32_t directory, uint32_t n, uint32_t* size);
+// One 36-byte area record at link address a, field by field.
+void read_area_record(PmcHandleWorkArea* hwa, uint32_t a, PmcAreaRecord* r);
 uint32_t rd_pmc_unit_pair(PmcHandleWorkArea* hwa, uint32_t p, uint32_t* size);
 
 bool rd_pmc_object_version_entry(PmcHandleWorkArea* hwa, uint32_t p, uint32_t n, uint32_t* entry);
