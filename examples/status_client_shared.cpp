@@ -35,7 +35,7 @@ int main() {
     uint16_t path = 0, paths = 0;
     if (cnc_getpath(handle, &path, &paths) == 0) std::printf("Selected path %u of %u.\n", path, paths);
 
-    CncStatusInfo info{};
+    StatusInfoRecord info{};
     r = cnc_statinfo(handle, &info);
     if (r == 0) {
         std::printf("Run status of path %u:\n", path);

@@ -3,6 +3,7 @@
 #define NCLINK_CNC_H
 
 #include "nclink_common.h"
+#include "nclink_state.h"
 
 NCL_EXTERN_C_BEGIN
 
@@ -14,27 +15,8 @@ typedef struct CncDetailError {
 } CncDetailError;
 #pragma pack(pop)
 
-/* Run status of the selected path. */
-typedef struct CncStatusInfo {
-    uint16_t wFlagCode;   /* from the status flag word */
-    uint16_t wPathWord;   /* 1 for a path of the first machine type with the path-type flag */
-    uint16_t wStatus[7];  /* the seven status codes */
-} CncStatusInfo;
-
-typedef struct CncStatusInfo2 {
-    uint16_t wFlagCode;
-    uint16_t wPathWord;
-    uint16_t wStatus[7];
-    uint16_t wPathsWord;    /* the paths' table word, 2 when any path reports 2 */
-    uint16_t wStateWord;
-    uint16_t wNodeWord;
-    uint16_t wPathFlag;
-} CncStatusInfo2;
-
 #ifdef __cplusplus
 static_assert(sizeof(CncDetailError) == 4, "CncDetailError layout");
-static_assert(sizeof(CncStatusInfo) == 18, "CncStatusInfo layout");
-static_assert(sizeof(CncStatusInfo2) == 26, "CncStatusInfo2 layout");
 #endif
 
 /* Handles */
@@ -63,10 +45,10 @@ NCL_API int16_t cnc_sendkey(uint16_t handle, const uint8_t* key);
 NCL_API int16_t cnc_pwoff_alarm(uint16_t handle);
 
 /* Run status */
-NCL_API int16_t cnc_statinfo(uint16_t handle, CncStatusInfo* info);
-NCL_API int16_t cnc_statinfo2(uint16_t handle, CncStatusInfo2* info);
-NCL_API int16_t cnc_statinfo_bg(uint16_t handle, CncStatusInfo* info);
-NCL_API int16_t cnc_statinfo_tqx(uint16_t handle, CncStatusInfo* info);
+NCL_API int16_t cnc_statinfo(uint16_t handle, StatusInfoRecord* info);
+NCL_API int16_t cnc_statinfo2(uint16_t handle, StatusInfoRecord2* info);
+NCL_API int16_t cnc_statinfo_bg(uint16_t handle, StatusInfoRecord* info);
+NCL_API int16_t cnc_statinfo_tqx(uint16_t handle, StatusInfoRecord* info);
 NCL_API int16_t cnc_dtsvinfo(uint16_t handle, uint16_t* word);
 
 NCL_EXTERN_C_END

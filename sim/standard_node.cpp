@@ -1,5 +1,7 @@
 #include "sim/standard_node.h"
 
+#include "sim/state_sim.h"
+
 namespace sim {
 namespace {
 
@@ -27,6 +29,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     m.on(0, 0x0038, words(std::vector<uint32_t>(17, 1)));
     // The first exports.
     m.on(0, 0x0011, words({kStandardDisplayMode}));
+    install_state_handlers(node);
 }
 
 }  // namespace sim

@@ -133,7 +133,9 @@ int32_t resolve_spindle_index(int32_t spindle, int32_t* node_spindle, LibHandle*
 int32_t resolve_node_spindle(int32_t node_spindle, LibHandle* h, int32_t* spindle, int32_t* path) {
     uint32_t count = 0;
     if (read_dt_node_spindle_count(&count, h) != kDone) return kAbsent;
-    if (node_spindle < 0 || node_spindle >= static_cast<int32_t>(count)) return kAbsent;
+    // Only a spindle at or above the count is refused without a search; a
+    // negative one is searched for and found nowhere (-2).
+    if (node_spindle >= 0 && static_cast<uint32_t>(node_spindle) >= count) return kAbsent;
     return search_spindle_map(static_cast<uint32_t>(node_spindle), h, path, spindle);
 }
 

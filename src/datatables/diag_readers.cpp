@@ -11,6 +11,10 @@ constexpr uint32_t kDiag308 = 163;
 constexpr uint32_t kDiag752 = 182;
 constexpr uint32_t kDiag445 = 183;
 constexpr uint32_t kRecordStride = 72;
+// Diagnosis numbers are 16-bit at the exports: a table of more ranges than
+// there are numbers is no range table, and following its count would cost
+// a read per record inside the node open.
+constexpr int32_t kMaxRecords = 0x8000;
 
 int32_t type_code(uint8_t type) {
     switch (type) {
@@ -48,6 +52,7 @@ int32_t find_dt_diag_range(int32_t number, int32_t start_index, DiagRangeInfo* i
     const uint32_t t = locate_data_table(kDiagRanges, h);
     if (t == 0) return kAbsent;
     const int32_t count = static_cast<int32_t>(fetch_one_u32(t, h));
+    if (count > kMaxRecords) return kCountTooLarge;
     for (int32_t k = start_index < 0 ? 0 : start_index; k < count; ++k) {
         const uint32_t r = t + kRecordStride * static_cast<uint32_t>(k);
         const int32_t first = static_cast<int32_t>(fetch_one_u32(r + 28, h));

@@ -177,6 +177,7 @@ int32_t search_spindle_map(uint32_t node_spindle, LibHandle* h, int32_t* path, i
     if (t42 == 0) return kAbsent;
     const int32_t s = get_spindle_row_width(h);
     for (int32_t p = 0; p < paths; ++p) {
+        // A used length above the row width would read the next path's row.
         const uint32_t used = lengths[p] < static_cast<uint32_t>(s) ? lengths[p] : static_cast<uint32_t>(s);
         for (uint32_t j = 0; j < used; ++j) {
             const uint32_t a = t42 + 4u * static_cast<uint32_t>(s) * static_cast<uint32_t>(p) + 4u * j;

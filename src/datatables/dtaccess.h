@@ -17,6 +17,8 @@ constexpr int32_t kOutOfRange = -2;
 constexpr int32_t kPastEnd = -3;
 constexpr int32_t kTooSmall = -4;
 constexpr int32_t kInconsistent = -5;
+// A count from the controller beyond what the reader's records can describe.
+constexpr int32_t kCountTooLarge = -7;
 
 // Table numbers the frame itself uses.
 constexpr uint32_t kNodeConfig = 0;

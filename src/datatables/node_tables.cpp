@@ -75,6 +75,7 @@ constexpr uint32_t kPathWord48 = 48;  // data table 40
 constexpr uint32_t kRangeCount = 0;
 constexpr uint32_t kRangeRecords = 4;
 constexpr uint32_t kRangeStride = 20;
+constexpr uint32_t kMaxRangeRecords = 0xFFFF;
 constexpr uint32_t kRangeFirst = 0;
 constexpr uint32_t kRangeKind = 16;
 
@@ -226,6 +227,9 @@ int32_t read_dt_number_ranges(uint16_t* count, uint32_t* first, uint32_t* last, 
     if (capacity == 0) return kTooSmall;
 
     const uint32_t records = fetch_one_u32(t + kRangeCount, h);
+    // Records that continue the last range are read on however full the
+    // arrays are; the count that bounds them must fit the reader's count.
+    if (records > kMaxRangeRecords) return kCountTooLarge;
     uint16_t stored = 0;
     for (uint32_t i = 0; i < records; ++i) {
         const uint32_t r = t + kRangeRecords + kRangeStride * i;

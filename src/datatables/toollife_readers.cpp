@@ -50,6 +50,10 @@ constexpr uint16_t kCountTypeOrdinary = 1;
 constexpr uint16_t kCountTypeDivided = 2;
 constexpr uint16_t kToolFields = kTlEntryWord8 | kTlEntryWord10 | kTlEntryState | kTlToolNumber;
 
+// Group numbers travel as 16-bit words (the current group, the ranges of
+// the callers): a larger G is no group count the loops over groups may follow.
+constexpr uint32_t kMaxGroups = 0x7FFF;
+
 struct Limits {
     uint32_t groups;  // G
     uint32_t tools;   // N, entries per group
@@ -283,6 +287,7 @@ int32_t read_dt_tlife_used_groups(uint32_t* count, LibHandle* h, int32_t path) {
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
     if (l.groups == 0) return kNoGroups;
+    if (l.groups > kMaxGroups) return kCountTooLarge;
     uint32_t used = 0;
     for (uint32_t g = 1; g <= l.groups; ++g) {
         ToolLifeReadRecord r{};
@@ -324,6 +329,7 @@ int32_t find_dt_tlife_tool_groups(uint32_t tool, uint32_t* groups, uint16_t* cou
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
     if (l.groups == 0) return kPastEnd;
+    if (l.groups > kMaxGroups) return kCountTooLarge;
     PathGroups g{};
     if (read_path_groups(&g, h, path) != kDone) return kAbsent;
     const uint16_t capacity = *count;

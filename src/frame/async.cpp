@@ -148,8 +148,15 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
 int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity, int16_t* result) {
     const uint32_t index = select_mailbox_index(h, r);
     if (!valid_mailbox(r, index)) return kSystemError;
-    if (!busy_byte_set(h->wNode, index, r->wClass)) return kNotAvailable;
+    // Only a look before the mutex: the byte and its owner word are written
+    // under it, the clean-up of a gone process's byte included.
+    const uint8_t* b = busy_byte(h->wNode, index, r->wClass);
+    if (b == nullptr || *b == 0) return kNotAvailable;
     if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, 0) != kOk) return kBusy;
+    if (!busy_byte_set(h->wNode, index, r->wClass)) {
+        release_mailbox(h, index, r->wClass);
+        return kNotAvailable;
+    }
     MailboxReservation& res = reservation(h, index, r->wClass);
     // Only the handle that started the request collects its answer.
     if (res.pOwner != h || !res.cPending || res.wResCommand != r->wCommand) {
@@ -164,8 +171,8 @@ int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uin
         return kBusy;
     }
     res = MailboxReservation{};
-    release_mailbox(h, index, r->wClass);
     clear_busy_byte(h->wNode, index, r->wClass);
+    release_mailbox(h, index, r->wClass);
     if (polled != kMbDone) return kSystemError;
     *result = overflow ? kControllerData : decode_answer_status(h, r);
     return kOk;

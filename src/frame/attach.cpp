@@ -1,5 +1,6 @@
 #include "src/frame/attach.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "nclink_cnc.h"
@@ -15,6 +16,17 @@ namespace {
 
 // Detach paths never wait without a limit for a lock another thread holds.
 constexpr uint32_t kDetachLockWaitMs = 5000;
+uint32_t g_detach_wait_ms = kDetachLockWaitMs;
+
+// Threads that ended while another thread held GlobalLibLock past the detach
+// wait. Their handles are closed by the next holder of the lock, so no slot
+// stays in use for good. Each entry owns at least one slot, so a table of
+// slots' size cannot run out.
+std::atomic<uint32_t> g_ended_threads[kHandleCount];
+// Depth of GlobalLibLock's holds by its owner (read and written under it):
+// the ended threads' handles are closed only at the outermost hold, never in
+// the middle of an open or close.
+int g_lock_depth = 0;
 
 struct ProcessState {
     plat::CriticalSection GlobalLibLock;
@@ -44,6 +56,46 @@ void release_slot(LibHandle* h) {
 void close_slot(LibHandle* h) {
     close_node_for_handle(h);
     h->dwInUse = 0;
+}
+
+void close_thread_slots(uint32_t thread_id) {
+    for (int i = 0; i < kHandleCount; ++i) {
+        LibHandle* h = &g_proc.LibHandleTable[i];
+        if (h->dwInUse && h->dwOwnerThread == thread_id) close_slot(h);
+    }
+}
+
+// Under GlobalLibLock.
+void close_ended_threads() {
+    if (g_proc.LibHandleTable == nullptr) return;
+    for (std::atomic<uint32_t>& entry : g_ended_threads) {
+        const uint32_t id = entry.exchange(0, std::memory_order_acq_rel);
+        if (id != 0) close_thread_slots(id);
+    }
+}
+
+bool ended_threads_waiting() {
+    for (const std::atomic<uint32_t>& entry : g_ended_threads) {
+        if (entry.load(std::memory_order_acquire) != 0) return true;
+    }
+    return false;
+}
+
+void hand_over_ended_thread(uint32_t thread_id) {
+    for (std::atomic<uint32_t>& entry : g_ended_threads) {
+        uint32_t expected = 0;
+        if (entry.compare_exchange_strong(expected, thread_id, std::memory_order_acq_rel)) return;
+    }
+}
+
+// Only the ending thread itself makes slots with its id, so its own look at
+// the table without the lock is enough to tell whether it holds any.
+bool thread_owns_slots(uint32_t thread_id) {
+    for (int i = 0; i < kHandleCount; ++i) {
+        const LibHandle* h = &g_proc.LibHandleTable[i];
+        if (h->dwInUse && h->dwOwnerThread == thread_id) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -105,7 +157,9 @@ void process_detach(bool process_exit) {
         clear_own_busy_bytes();
         return;
     }
-    const bool locked = plat::cs_enter_timed(&g_proc.GlobalLibLock, kDetachLockWaitMs);
+    const bool locked = plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms);
+    if (locked) ++g_lock_depth;
+    for (std::atomic<uint32_t>& entry : g_ended_threads) entry.store(0, std::memory_order_relaxed);
     if (g_proc.LibHandleTable != nullptr) {
         for (int i = 0; i < kHandleCount; ++i) {
             if (g_proc.LibHandleTable[i].dwInUse) close_slot(&g_proc.LibHandleTable[i]);
@@ -115,7 +169,10 @@ void process_detach(bool process_exit) {
         g_proc.PmcHandleAreaBlock = nullptr;
         g_proc.LibHandleTable = nullptr;
     }
-    if (locked) plat::cs_leave(&g_proc.GlobalLibLock);
+    if (locked) {
+        g_lock_depth = 0;
+        plat::cs_leave(&g_proc.GlobalLibLock);
+    }
     if (g_proc.LibHeap != nullptr) plat::heap_destroy(g_proc.LibHeap);
     g_proc.LibHeap = nullptr;
     reset_link_state();
@@ -129,21 +186,47 @@ void process_detach(bool process_exit) {
 
 void thread_detach(uint32_t thread_id) {
     if (!g_proc.attached || g_proc.LibHandleTable == nullptr) return;
+    if (!thread_owns_slots(thread_id)) return;
     // Closing under the lock keeps the close from racing an open or close of
     // the same node on another thread; the wait is bounded because this runs
-    // from the thread-exit hook.
-    if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, kDetachLockWaitMs)) return;
-    for (int i = 0; i < kHandleCount; ++i) {
-        LibHandle* h = &g_proc.LibHandleTable[i];
-        if (h->dwInUse && h->dwOwnerThread == thread_id) close_slot(h);
+    // from the thread-exit hook. When it runs out, the holder of the lock
+    // closes this thread's handles as it leaves it.
+    if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms)) {
+        hand_over_ended_thread(thread_id);
+        // The holder may have left in between and not seen the hand-over.
+        if (plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) {
+            ++g_lock_depth;
+            global_unlock();
+        }
+        return;
     }
-    plat::cs_leave(&g_proc.GlobalLibLock);
+    ++g_lock_depth;
+    close_thread_slots(thread_id);
+    global_unlock();
 }
+
+void set_detach_wait_ms(uint32_t ms) { g_detach_wait_ms = ms; }
 
 bool is_attached() { return g_proc.attached; }
 
-void global_lock() { plat::cs_enter(&g_proc.GlobalLibLock); }
-void global_unlock() { plat::cs_leave(&g_proc.GlobalLibLock); }
+void global_lock() {
+    plat::cs_enter(&g_proc.GlobalLibLock);
+    if (++g_lock_depth == 1) close_ended_threads();
+}
+
+void global_unlock() {
+    // The outermost hold closes what ended threads handed over before the
+    // lock is free; one handed over just after that takes one more round.
+    while (g_lock_depth == 1) {
+        close_ended_threads();
+        g_lock_depth = 0;
+        plat::cs_leave(&g_proc.GlobalLibLock);
+        if (!ended_threads_waiting() || !plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) return;
+        g_lock_depth = 1;
+    }
+    --g_lock_depth;
+    plat::cs_leave(&g_proc.GlobalLibLock);
+}
 
 plat::Heap* lib_heap() { return g_proc.LibHeap; }
 int16_t init_error() { return g_proc.InitError; }
@@ -177,6 +260,7 @@ void set_node_opened(uint32_t node, uint32_t value) {
 
 int16_t allocate_handle(uint32_t node, uint16_t* handle) {
     if (!g_proc.attached) return kNodeError;
+    plat::watch_process_exit();
     if (g_proc.InitError != 0) return g_proc.InitError;
     if (g_proc.LibHandleTable == nullptr) return kNodeError;
     // Per-node tables have eight entries: refuse any other node before
@@ -205,11 +289,15 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
         }
         if (result == kOk) {
             h = &table[slot];
+            // The owner is set with the claim, under the lock: thread detach
+            // and the close of ended threads' handles look for it there.
             h->pPmcHandleArea = g_proc.PmcHandleAreaBlock + size_t{g_proc.pmc_area_size} * slot;
             h->dwInUse = 1;
             h->dwBusy = 1;
             h->StickyLinkError = 0;
             h->wNode = static_cast<uint16_t>(node);
+            h->wHandle = static_cast<uint16_t>(slot + 1);
+            h->dwOwnerThread = plat::current_thread_id();
             h->wReinit = g_proc.NodeOpenedFlags[node] == 0 ? 1 : 0;
             h->cOpenDone = 0;
             result = open_node_for_handle(h);
@@ -245,8 +333,6 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
 
     if (result != kOk) return result <= -100 ? kSystemError : result;
     *handle = static_cast<uint16_t>(slot + 1);
-    h->wHandle = static_cast<uint16_t>(slot + 1);
-    h->dwOwnerThread = plat::current_thread_id();
     h->dwExtFunc = h->pNodeContext->wCapability & 1u;
     h->dwBusy = 0;
     plat::arm_thread_exit_hook();

@@ -25,6 +25,8 @@ bool process_attach();
 // the library is unloaded and everything is closed.
 void process_detach(bool process_exit);
 void thread_detach(uint32_t thread_id);
+// Tests: the bound of the detach paths' wait for GlobalLibLock.
+void set_detach_wait_ms(uint32_t ms);
 bool is_attached();
 
 void global_lock();

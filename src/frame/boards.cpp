@@ -58,6 +58,9 @@ void locate_board_mailboxes(LibHandle* h) {
     h->dwBoardInfo[0] = 0;
     h->dwBoardInfo[1] = 0;
     h->wBoardNo = kHandleBoard;
+    // A link failure below leaves the handle without board addresses, not
+    // with those of the slot's previous handle.
+    for (uint64_t& address : h->qwBoardMailbox) address = 0;
     for (int i = 0; i < 5; ++i) h->qwBoardMailbox[i] = locate_board_mailbox(h, kHandleBoard, kAreas[i]);
 }
 

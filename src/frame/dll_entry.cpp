@@ -2,6 +2,7 @@
 // this file: the static core that tests link is attached and detached by the
 // tests themselves.
 #include "src/frame/attach.h"
+#include "src/platform/platform.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -21,6 +22,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
 #else
 
 __attribute__((constructor)) static void library_loaded() { frame::process_attach(); }
-__attribute__((destructor)) static void library_unloaded() { frame::process_detach(false); }
+// Runs at dlclose and at process exit alike: at exit other threads may still
+// be inside the library, so only an unload closes and frees everything.
+__attribute__((destructor)) static void library_unloaded() { frame::process_detach(plat::process_exiting()); }
 
 #endif

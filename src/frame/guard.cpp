@@ -44,6 +44,36 @@ int16_t propagate_link_error(LibHandle* h) {
 
 namespace {
 
+// The per-call state an implementation sets up for itself. A guarded call
+// made from inside another one hands it back as the outer call had it.
+struct CallState {
+    uint32_t dwBusy;
+    uint32_t dwAddrBias;
+    uint16_t wPathIndex;
+    int32_t caches[3];
+    uint16_t cache_paths[3];
+};
+
+CallState save_call_state(const LibHandle* h) {
+    return CallState{h->dwBusy,
+                     h->dwAddrBias,
+                     h->wPathIndex,
+                     {h->iAxisCountCache, h->iServoAxisCountCache, h->iSpindleCountCache},
+                     {h->wAxisCountCachePath, h->wServoAxisCountCachePath, h->wSpindleCountCachePath}};
+}
+
+void restore_call_state(LibHandle* h, const CallState& s) {
+    h->dwAddrBias = s.dwAddrBias;
+    h->wPathIndex = s.wPathIndex;
+    h->iAxisCountCache = s.caches[0];
+    h->iServoAxisCountCache = s.caches[1];
+    h->iSpindleCountCache = s.caches[2];
+    h->wAxisCountCachePath = s.cache_paths[0];
+    h->wServoAxisCountCachePath = s.cache_paths[1];
+    h->wSpindleCountCachePath = s.cache_paths[2];
+    h->dwBusy = s.dwBusy;
+}
+
 // Runs the body; a link failure below becomes the link state of the node.
 int16_t run_body(LibHandle* h, GuardBody body, void* ctx) {
     try {
@@ -71,6 +101,7 @@ int16_t front_guard(uint16_t handle, uint32_t flags, GuardBody body, void* ctx) 
         global_unlock();
         return e;
     }
+    const CallState outer = save_call_state(h);
     h->dwBusy = 1;
     global_unlock();
 
@@ -85,7 +116,8 @@ int16_t front_guard(uint16_t handle, uint32_t flags, GuardBody body, void* ctx) 
         result = run_body(h, body, ctx);
     }
 
-    h->dwBusy = 0;
+    if (outer.dwBusy != 0) restore_call_state(h, outer);
+    else h->dwBusy = 0;
     if (h->StickyLinkError != 0) result = h->StickyLinkError;
     return result;
 }

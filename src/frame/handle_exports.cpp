@@ -130,9 +130,11 @@ NCL_API int16_t cnc_setpmactype(uint16_t handle, uint16_t type) {
 
 NCL_API int16_t cnc_getlibopt(uint16_t handle, int32_t code, void* value, int32_t* size) {
     return guarded(handle, kGuardPlain, [&](LibHandle* h) -> int16_t {
+        // A null pointer is refused as by every other export.
+        if (size == nullptr || value == nullptr) return frame::kBadData;
         const frame::LibOptionRow* row = frame::find_lib_option(code);
         if (row == nullptr) return frame::kBadAttribute;
-        if (size == nullptr || value == nullptr || static_cast<uint32_t>(*size) < 4) return frame::kBadLength;
+        if (static_cast<uint32_t>(*size) < 4) return frame::kBadLength;
         *size = 4;
         const uint32_t v = frame::read_lib_option(h, *row);
         std::memcpy(value, &v, sizeof v);
@@ -142,9 +144,10 @@ NCL_API int16_t cnc_getlibopt(uint16_t handle, int32_t code, void* value, int32_
 
 NCL_API int16_t cnc_setlibopt(uint16_t handle, int32_t code, const void* value, int32_t size) {
     return guarded(handle, kGuardPlain, [&](LibHandle* h) -> int16_t {
+        if (value == nullptr) return frame::kBadData;
         const frame::LibOptionRow* row = frame::find_lib_option(code);
         if (row == nullptr) return frame::kBadAttribute;
-        if (value == nullptr || static_cast<uint32_t>(size) < 4) return frame::kBadLength;
+        if (static_cast<uint32_t>(size) < 4) return frame::kBadLength;
         uint32_t v = 0;
         std::memcpy(&v, value, sizeof v);
         frame::store_lib_option(h, *row, v);

@@ -141,7 +141,7 @@ struct PathRecord {
     uint8_t cMessageTypes[2];
     uint8_t cMessageFlag;
     uint8_t cOffsetKind10;
-    uint32_t dwAxisMask1006;
+    uint32_t dwAxisMask1006[3];  // parameter 1006 bit 3: axis index i at bit (i mod 32) of word i / 32
     uint8_t PunchPathFlags[6];
     uint8_t cOption13210;
     uint32_t dwAxisFlags;   // per-axis background scaling bits

@@ -153,12 +153,14 @@ int16_t open_node_session(LibHandle* h) {
     try {
         r = init_node_from_controller(h);
     } catch (const LinkDownException&) {
-        release_handle_locks(h);
-        release_pmc_node_area(h);
         r = check_link_status(h);
         if (r == kOk) r = kLinkDown;
     }
     if (r != kOk) {
+        // A refusal after the PMC step has taken its area table and locks
+        // just as a link failure has: give them back in either case.
+        release_handle_locks(h);
+        release_pmc_node_area(h);
         if (n == 1) {
             delete_node_mutexes(h);
             free_node_context(h);

@@ -2,6 +2,7 @@
 // implementations consult on every call, from requests, data tables and
 // parameters.
 #include <cstring>
+#include <iterator>
 
 #include "src/datatables/catalogue.h"
 #include "src/datatables/modal_readers.h"
@@ -123,7 +124,7 @@ int16_t read_node_settings(LibHandle* h) {
     for (int32_t start : kDiagStarts) {
         dt::DiagRangeInfo info{};
         const int32_t r = dt::find_dt_diag_range(start, from, &info, h);
-        if (r == dt::kAbsent) return kControllerData;
+        if (r == dt::kAbsent || r == dt::kCountTooLarge) return kControllerData;
         if (r != dt::kDone) continue;
         ctx->DiagRanges[ctx->wDiagRangeCount++] = DiagRangeEntry{info.iFirstNumber, info.iRecord};
         from = info.iRecord;
@@ -135,7 +136,9 @@ int16_t read_node_settings(LibHandle* h) {
     uint32_t first[kRangeCapacity] = {}, last[kRangeCapacity] = {};
     uint16_t kinds[kRangeCapacity] = {};
     uint16_t count = kRangeCapacity;
-    if (dt::read_dt_number_ranges(&count, first, last, kinds, h) != dt::kDone) count = 0;
+    const int32_t ranges = dt::read_dt_number_ranges(&count, first, last, kinds, h);
+    if (ranges == dt::kCountTooLarge) return kControllerData;
+    if (ranges != dt::kDone) count = 0;
     ctx->wNumberRangeCount = count;
     for (uint16_t i = 0; i < count && i < kMaxNumberRanges; ++i) ctx->NumberRanges[i] = NumberRange{first[i], last[i], kinds[i]};
 
@@ -203,11 +206,14 @@ int16_t read_path_settings(LibHandle* h) {
     if (p.cPathTypeFlag) dt::read_dt_path_type(&p.cPathTypeCache, h, path);
     p.dwWord5B = word(ask(h, kCmdWord5B), 0);
     p.cEightDigitPrograms = bit(h, 11317, 0x01);
+    // Every kind's flag first, then the limits of the kinds it set.
     for (uint32_t k = 0; k < 3; ++k) {
         uint8_t present = 0;
         if (dt::read_dt_pmacro_kind_flag(h, path, static_cast<int32_t>(k), &present) != dt::kDone || !present) continue;
-        if (ask(h, kCmdPcodeKind, 1, 1, k, kFlagPcode).result != kOk) continue;
-        p.cPcodeKinds[k] = 1;
+        if (ask(h, kCmdPcodeKind, 1, 1, k, kFlagPcode).result == kOk) p.cPcodeKinds[k] = 1;
+    }
+    for (uint32_t k = 0; k < 3; ++k) {
+        if (!p.cPcodeKinds[k]) continue;
         p.dwPcodeLimits[k][0] = 33;
         p.dwPcodeLimits[k][1] = 100;
         p.dwPcodeLimits[k][2] = ask(h, kCmdPcodeKind, 999, 999, k, kFlagPcode).result == kOk ? 500 : 50;
@@ -237,9 +243,12 @@ int16_t read_path_settings(LibHandle* h) {
     p.cMessageFlag = 1;
     uint8_t message_bit = 0;
     if (dt::test_prm_bit(h, 11931, 0x02, &message_bit) == dt::kPrmReaderDone) p.cMessageFlag = message_bit;
-    for (uint32_t axis = 1; axis <= 32; ++axis) {
+    // Every axis a path can have, not only the first 32.
+    for (uint32_t axis = 1; axis <= 72 && axis <= 32 * std::size(p.dwAxisMask1006); ++axis) {
         uint8_t r = 0;
-        if (dt::test_prm_bit_axis(h, 1006, 0x08, &r, axis) == dt::kPrmReaderDone && r) p.dwAxisMask1006 |= 1u << (axis - 1);
+        if (dt::test_prm_bit_axis(h, 1006, 0x08, &r, axis) == dt::kPrmReaderDone && r) {
+            p.dwAxisMask1006[(axis - 1) / 32] |= 1u << ((axis - 1) % 32);
+        }
     }
     struct PunchBit {
         uint16_t number;

@@ -140,6 +140,16 @@ using ThreadExitCallback = void (*)(uint32_t thread_id);
 void set_thread_exit_callback(ThreadExitCallback callback);
 void arm_thread_exit_hook();
 
+// Process exit against unload. Windows: the DLL entry point's reserved
+// argument tells them apart; these do nothing. POSIX: the destructor function
+// runs both at exit() and at dlclose. watch_process_exit (the frame calls it
+// when a handle is allocated, once the program's own start-up is done)
+// registers an exit handler with this library; exit() runs it before any
+// destructor function, dlclose only after them. process_exiting is then true
+// in the destructor function exactly when the process ends.
+void watch_process_exit();
+bool process_exiting();
+
 // ---------------------------------------------------------------------------
 // Platform fault plan for tests: fail the n-th heap allocation (1-based,
 // counted from the moment the plan is set; 0 = never), fail mapping creation,

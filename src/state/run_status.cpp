@@ -218,7 +218,7 @@ using frame::guarded;
 
 extern "C" {
 
-NCL_API int16_t cnc_statinfo(uint16_t handle, CncStatusInfo* info) {
+NCL_API int16_t cnc_statinfo(uint16_t handle, StatusInfoRecord* info) {
     return guarded(handle, NCL_GUARD(cnc_statinfo), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         int16_t r = state::read_status_word0(h, &info->wFlagCode);
@@ -228,7 +228,7 @@ NCL_API int16_t cnc_statinfo(uint16_t handle, CncStatusInfo* info) {
     });
 }
 
-NCL_API int16_t cnc_statinfo2(uint16_t handle, CncStatusInfo2* info) {
+NCL_API int16_t cnc_statinfo2(uint16_t handle, StatusInfoRecord2* info) {
     return guarded(handle, NCL_GUARD(cnc_statinfo2), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         int16_t r = state::read_status_word0(h, &info->wFlagCode);
@@ -248,7 +248,7 @@ NCL_API int16_t cnc_statinfo2(uint16_t handle, CncStatusInfo2* info) {
     });
 }
 
-NCL_API int16_t cnc_statinfo_bg(uint16_t handle, CncStatusInfo* info) {
+NCL_API int16_t cnc_statinfo_bg(uint16_t handle, StatusInfoRecord* info) {
     return guarded(handle, NCL_GUARD(cnc_statinfo_bg), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         info->wFlagCode = 0;
@@ -256,7 +256,7 @@ NCL_API int16_t cnc_statinfo_bg(uint16_t handle, CncStatusInfo* info) {
     });
 }
 
-NCL_API int16_t cnc_statinfo_tqx(uint16_t handle, CncStatusInfo* info) {
+NCL_API int16_t cnc_statinfo_tqx(uint16_t handle, StatusInfoRecord* info) {
     return guarded(handle, NCL_GUARD(cnc_statinfo_tqx), [&](LibHandle* h) -> int16_t {
         if (info == nullptr) return frame::kBadData;
         return state::read_status_flag_code(h, &info->wPathWord);

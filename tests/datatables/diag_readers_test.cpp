@@ -76,6 +76,36 @@ TEST_F(DiagTest, RangeSearchAndInfo) {
     }
 }
 
+// A record count beyond any 16-bit diagnosis number is refused at once, and
+// the node open that reads the ranges gives -7 with nothing left held.
+TEST_F(DiagTest, RecordCountsBeyondTheDiagnosisNumbersAreRefused) {
+    sim::remove_table(node(), 68);
+    std::memset(frame::node_context_of(0)->TableAddressCache, 0, sizeof(NodeContext::TableAddressCache));
+    sim::add_table(node(), 68, 72 * 2 + 8);
+    put_record(0, 100, 3, 0);
+    for (uint32_t count : {0x8001u, 0x7FFFFFFFu}) {
+        SCOPED_TRACE(count);
+        sim::table_put_u32(node(), 68, 0, count);
+        ctrl().fail_link_after(5000);
+        dt::DiagRangeInfo info{};
+        EXPECT_EQ(dt::find_dt_diag_range(9000, 0, &info, h()), -7);
+        ctrl().heal_link();
+    }
+    sim::table_put_u32(node(), 68, 0, 0x8000);
+    dt::DiagRangeInfo info{};
+    EXPECT_EQ(dt::find_dt_diag_range(100, 0, &info, h()), 0) << "the largest count still searches";
+
+    sim::table_put_u32(node(), 68, 0, 0x7FFFFFFF);
+    cnc_freelibhndl(handle);
+    handle = 0;
+    const testsupport::Holdings before = testsupport::holdings();
+    ctrl().fail_link_after(1000000);
+    uint16_t other = 0;
+    EXPECT_EQ(cnc_allclibhndl2(0, &other), -7);
+    ctrl().heal_link();
+    EXPECT_EQ(testsupport::holdings(), before) << testsupport::describe(testsupport::holdings());
+}
+
 TEST_F(DiagTest, DirectNumbers) {
     sim::add_table(node(), 163, 4 * 3);
     const uint8_t axis1[2] = {0x12, 0x34};

@@ -105,6 +105,13 @@ TEST_F(TableTest, NumberChecksAndMaps) {
     EXPECT_EQ(spindle, 1);
     EXPECT_EQ(dt::search_spindle_map(9, h, &path, &spindle), -2);
     EXPECT_EQ(dt::resolve_node_spindle(4, h, &spindle, &path), -1);  // at the node's count: no scan
+    EXPECT_EQ(dt::resolve_node_spindle(-1, h, &spindle, &path), -2);  // negative: found nowhere
+    // A used length above the row width stops at the row's end: the spindle
+    // of path 1's first entry is not taken for path 0's ninth.
+    sim::table_put_u32(node(), 91, 0, 100);
+    EXPECT_EQ(dt::search_spindle_map(2, h, &path, &spindle), 0);
+    EXPECT_EQ(path, 1);
+    EXPECT_EQ(spindle, 0);
     // Without the axis map (removed after the open, which needs it, and
     // forgotten by the node's cache) nothing is written.
     sim::remove_table(node(), 41);
@@ -228,6 +235,43 @@ TEST_F(TableTest, ConfigurationReadersMapTheirCodes) {
     int32_t spindle = 0, spindle_path = 0;
     sim::table_put_u32(node(), 40, 28, 1);
     EXPECT_EQ(dt::read_dt_current_spindle(&spindle, &spindle_path, h, 0), -2);
+}
+
+// The spindle counts, the current spindle and the translations between a
+// path's spindle numbers and the node-wide ones, over two paths of two
+// spindles each (node-wide spindles 0, 1 and 2, 3).
+TEST_F(TableTest, SpindleCountsCurrentSpindleAndTranslations) {
+    LibHandle* h = start(sim::make_node(2, 3, 2));
+    int32_t node_spindle = -9, spindle = -9, path = -9;
+    EXPECT_EQ(dt::resolve_spindle_index(1, &node_spindle, h, 1), 0);
+    EXPECT_EQ(node_spindle, 3);
+    EXPECT_EQ(dt::resolve_spindle_index(2, &node_spindle, h, 1), -2);
+    EXPECT_EQ(dt::resolve_node_spindle(2, h, &spindle, &path), 0);
+    EXPECT_EQ(path, 1);
+    EXPECT_EQ(spindle, 0);
+    // The current spindle of path 0 is spindle 1 of path 1.
+    sim::table_put_u32(node(), 40, 28, 1);
+    sim::table_put_u32(node(), 40, 32, 1);
+    EXPECT_EQ(dt::read_dt_current_spindle(&spindle, &path, h, 0), 0);
+    EXPECT_EQ(spindle, 1);
+    EXPECT_EQ(path, 1);
+    // Counts: node-wide from data table 0, per path from data table 91.
+    sim::table_put_u32(node(), 0, 52, 7);
+    sim::table_put_u32(node(), 0, 16, 5);
+    sim::table_put_u32(node(), 91, 4, 3);
+    uint32_t count = 0;
+    EXPECT_EQ(dt::read_dt_spindle_count(&count, 1, h, 1), 0);
+    EXPECT_EQ(count, 7u);
+    EXPECT_EQ(dt::read_dt_spindle_count(&count, 0, h, 1), 0);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(dt::read_dt_node_spindle_count(&count, h), 0);
+    EXPECT_EQ(count, 5u);
+    sim::remove_table(node(), 91);
+    std::memset(frame::node_context_of(0)->TableAddressCache, 0, sizeof(NodeContext::TableAddressCache));
+    count = 99;
+    EXPECT_EQ(dt::read_dt_spindle_count(&count, 0, h, 1), -1);
+    EXPECT_EQ(count, 99u);
+    EXPECT_EQ(dt::resolve_node_spindle(2, h, &spindle, &path), -1);
 }
 
 TEST_F(TableTest, PagedRegion) {

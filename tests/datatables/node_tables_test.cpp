@@ -425,6 +425,13 @@ TEST_F(NumberRanges, RefusedReads) {
     count = 0;
     EXPECT_EQ(dt::read_dt_number_ranges(&count, first, last, kind, h()), dt::kTooSmall);
     EXPECT_EQ(count, 0);
+    // A record count the reader's count cannot describe is not followed.
+    sim::table_put_u32(node(), 92, 0, 0x10000);
+    count = 1;
+    const uint64_t start = ctrl().transfers;
+    EXPECT_EQ(dt::read_dt_number_ranges(&count, first, last, kind, h()), -7);
+    EXPECT_EQ(count, 1);
+    EXPECT_LT(ctrl().transfers - start, 10u);
 }
 
 // ---- Area of data table 185 ----

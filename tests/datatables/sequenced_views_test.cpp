@@ -664,7 +664,12 @@ TEST_F(SequencedViews, EveryReaderPassesTheLinkFaultSweep) {
         [&](LibHandle* h) { return read_dt_5ax_t86(1, 2, &v, &d, h, 0); },
         [&](LibHandle* h) { return read_dt_5ax_t87(1, 2, &v, &d, h, 0); },
         [&](LibHandle* h) { return read_dt_5ax_t88(1, 2, &v, &d, h, 0); },
-        [&](LibHandle* h) { return read_dt_3d_axis_nums(0, 1, &n, nums, h); },
+        [&](LibHandle* h) {
+            // A full set: the model's own sets end in an empty slot, and the
+            // sweep must sweep the read, not its refusal.
+            for (uint32_t i = 0; i < 5; ++i) sim::table_put_u16(node(), 169, 2 * i, static_cast<uint16_t>(i));
+            return read_dt_3d_axis_nums(0, 1, &n, nums, h);
+        },
         [&](LibHandle* h) { return read_dt_next_distance(-1, 388, &n, vs, ds, 48, h, 0); },
         [&](LibHandle* h) { return read_dt_next_distance_bg(1, 12, &n, vs, ds, 48, h, 0); },
         [&](LibHandle* h) { return read_dt_next_distance_scaled(-1, 388, &n, vs, ds, 48, h, 0); },

@@ -235,6 +235,29 @@ TEST_F(ToolLife, GroupsThatHoldATool) {
     EXPECT_EQ(groups[0], 2u);
 }
 
+// A group count that no 16-bit group number reaches is refused by the loops
+// over groups instead of followed (0xFFFFFFFF never ended). The link gives
+// out after a few thousand transfers, so a loop that follows the count ends
+// in a link failure rather than a hang.
+TEST_F(ToolLife, GroupCountsNoGroupNumberReachesAreRefused) {
+    for (uint32_t groups : {0x8000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(groups);
+        sim::table_put_u32(node(), 138, 8 * 1, groups);
+        ctrl().fail_link_after(5000);
+        const uint64_t start = ctrl().transfers;
+        uint32_t used = 7, found[4] = {};
+        uint16_t count = 4;
+        EXPECT_EQ(dt::read_dt_tlife_used_groups(&used, h(), 1), -7);
+        EXPECT_EQ(used, 7u);
+        EXPECT_EQ(dt::read_dt_tlife_groups_of_tool(200, found, &count, h(), 1), -7);
+        EXPECT_LT(ctrl().transfers - start, 50u);
+        ctrl().heal_link();
+        uint32_t max = 0;
+        EXPECT_EQ(dt::read_dt_tlife_group_max(&max, h(), 1), 0);
+        EXPECT_EQ(max, groups) << "the count itself is reported as it stands";
+    }
+}
+
 TEST_F(ToolLife, AbsentTables) {
     for (int table : {138, 139, 140}) {
         SCOPED_TRACE(table);

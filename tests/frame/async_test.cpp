@@ -1,9 +1,11 @@
 // Asynchronous requests, transfer streams and coded resource locks.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "nclink_cnc.h"
@@ -18,6 +20,13 @@ namespace {
 
 using testsupport::LibraryTest;
 using testsupport::record;
+
+// An answer that carries only its status.
+sim::MailboxAnswer status_only(uint16_t status) {
+    sim::MailboxAnswer a;
+    a.status = status;
+    return a;
+}
 
 frame::MailboxRequest req(uint16_t cls, uint16_t command) {
     frame::MailboxRequest r{};
@@ -54,7 +63,7 @@ class AsyncTest : public LibraryTest {
 TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
     sim::AnswerPolicy later;
     later.after_polls = 2;
-    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return sim::MailboxAnswer{12, 0, 0}; }, later);
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return status_only(12); }, later);
     int16_t result = 99;
     EXPECT_EQ(finish(0x2017, &result), 1);  // nothing started yet
 
@@ -104,6 +113,37 @@ TEST_F(AsyncTest, ABusyByteOfAProcessThatIsGoneCountsAsClear) {
     frame::common_var_owners()[frame::busy_byte(0, 3, 1) - frame::common_var_map()] = 0x7FFFFFF0u;
     EXPECT_EQ(exchange(1, 0x3001), 1);
     EXPECT_EQ(*frame::busy_byte(0, 3, 1), 0);
+}
+
+// The clean-up of a gone process's busy byte writes under the mailbox's
+// mutex: while another thread holds that mutex, collecting leaves the byte
+// and its owner word alone.
+TEST_F(AsyncTest, AGoneProcesssBusyByteIsClearedOnlyUnderTheMailboxMutex) {
+    uint8_t* byte = frame::busy_byte(0, 2, 1);
+    uint32_t& owner = frame::common_var_owners()[byte - frame::common_var_map()];
+    *byte = 1;
+    owner = 0x7FFFFFF0u;
+    plat::NamedMutex* m = frame::lib_mutex(0, 2, 1);
+    ASSERT_NE(m, nullptr);
+    std::mutex gate;
+    gate.lock();
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+        EXPECT_EQ(plat::mutex_wait(m, 0), plat::WaitResult::Acquired);
+        held = true;
+        std::lock_guard<std::mutex> wait(gate);
+        plat::mutex_release(m);
+    });
+    while (!held) std::this_thread::yield();
+    int16_t result = 99;
+    EXPECT_EQ(finish(0x2017, &result), -1);
+    EXPECT_EQ(*byte, 1);
+    EXPECT_EQ(owner, 0x7FFFFFF0u);
+    gate.unlock();
+    holder.join();
+    EXPECT_EQ(finish(0x2017, &result), 1);
+    EXPECT_EQ(*byte, 0);
+    EXPECT_EQ(owner, 0u);
 }
 
 class StreamTest : public AsyncTest {
@@ -234,6 +274,139 @@ TEST_F(StreamTest, ARefusedOpenHoldsNothing) {
     EXPECT_EQ(exchange(1, 0x2017), 1);
 }
 
+// What a refused stream open gives: the stream answer rows first, the
+// general answer decoding for the rest, and an answer with status 0 but no
+// start is a failure once the handle's open is done.
+TEST_F(StreamTest, RefusedOpensDecodeTheirStreamAnswerRows) {
+    struct Case {
+        uint16_t command;
+        uint16_t status;
+        int16_t expected;  // 99: as the general decoding gives
+        uint16_t detail;
+    } const cases[] = {
+        {0x2010, 4, 5, 1},   {0x200E, 34, 5, 1}, {0x202B, 11, 9, 0}, {0x3007, 11, 9, 0},  {0x2010, 11, 99, 0},
+        {0x20F6, 9, 5, 1},   {0x3036, 40, 5, 1}, {0x3036, 34, 5, 1}, {0x20F6, 4, 99, 0},  {0x202B, 0, -6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.command << " status " << std::dec << c.status);
+        sim::StreamSpec refused;
+        refused.refuse = true;
+        refused.refusal.status = c.status;
+        engine().stream(1, c.command, refused);
+        frame::MailboxRequest r = req(1, c.command);
+        h->DetailError.wNumber = 7;
+        const int16_t got = frame::open_stream_transfer(h, &r, nullptr, 0);
+        if (c.expected == 99) {
+            frame::MailboxRequest general = req(1, c.command);
+            general.wAnswerStatus = c.status;
+            EXPECT_EQ(got, frame::decode_answer_status(h, &general));
+        } else {
+            EXPECT_EQ(got, c.expected);
+            if (c.expected == 5) {
+                EXPECT_EQ(h->DetailError.wNumber, c.detail);
+            }
+        }
+        EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+    }
+    // While the handle's own open runs, an answer of 0 without a start is
+    // taken as it is.
+    h->cOpenDone = 0;
+    frame::MailboxRequest r = req(1, 0x202B);
+    EXPECT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), 0);
+    h->cOpenDone = 1;
+}
+
+// A stream start the controller never takes up: the listed starts first
+// send the stream reset request (class 0, 0x0055), then cancel; a refused
+// reset fails the open with -6.
+TEST_F(StreamTest, AStreamStartThatTimesOutSendsTheResetRequestWhenListed) {
+    sim::AnswerPolicy never;
+    never.never = true;
+    uint64_t resets = 0;
+    uint16_t reset_status = 0;
+    engine().on(0, 0x0055, [&](const sim::MailboxCall& c) {
+        ++resets;
+        EXPECT_EQ(c.type, 1);
+        return status_only(reset_status);
+    });
+    struct Case {
+        uint16_t command;
+        uint16_t reset_status;
+        int16_t expected;
+        uint64_t resets;
+    } const cases[] = {{0x200E, 0, -1, 1}, {0x3001, 3, -6, 1}, {0x202B, 0, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.command);
+        engine().on(1, c.command, [](const sim::MailboxCall&) { return sim::MailboxAnswer{}; }, never);
+        resets = 0;
+        reset_status = c.reset_status;
+        const uint64_t cancels = engine().counters(1, 2).cancels;
+        frame::MailboxRequest r = req(1, c.command);
+        EXPECT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), c.expected);
+        EXPECT_EQ(resets, c.resets);
+        EXPECT_EQ(engine().counters(1, 2).cancels - cancels, c.expected == -1 ? 1u : 0u);
+        EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+        std::lock_guard<std::recursive_mutex> lock(ctrl().mu);
+        engine().answer_all(ctrl().nodes[0]);
+    }
+}
+
+// Sampling streams report the controller's end (flag 0x10: end flag 2) and a
+// pause without data (no 0x20 while nothing came: end flag 3) with result 0.
+TEST_F(StreamTest, SamplingStreamsReportTheControllersEndAndPauseFlags) {
+    struct Case {
+        uint32_t flags;
+        int16_t expected;
+        uint16_t end;
+    } const cases[] = {{0x10, 0, 2}, {0x00, 0, 3}, {0x20, 10, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        sim::StreamSpec up;
+        up.rate = 0;  // still producing, nothing in the ring yet
+        up.data = pattern(64);
+        up.stream_flags = c.flags;
+        engine().stream(0, 0x0073, up);
+        frame::MailboxRequest r = req(0, 0x0073);
+        ASSERT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), 0);
+        uint8_t buf[64];
+        uint32_t len = sizeof buf;
+        uint16_t end = 9;
+        EXPECT_EQ(frame::read_stream_chunk(h, &r, &len, buf, &end), c.expected);
+        EXPECT_EQ(end, c.end);
+        EXPECT_EQ(len, 0u);
+        EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndCancel), 0);
+    }
+}
+
+// A chunk written after the controller ended the stream writes nothing and
+// gives the end (-2) or the controller's refusal.
+TEST_F(StreamTest, AChunkAfterTheControllerEndedTheStreamWritesNothing) {
+    for (uint16_t status : {uint16_t{0}, uint16_t{5}}) {
+        SCOPED_TRACE(status);
+        sim::StreamSpec down;
+        down.upload = false;
+        down.rate = 0;
+        engine().stream(1, 0x2010, down);
+        frame::MailboxRequest w = req(1, 0x2010);
+        ASSERT_EQ(frame::open_stream_transfer(h, &w, nullptr, 0), 0);
+        {
+            std::lock_guard<std::recursive_mutex> lock(ctrl().mu);
+            sim::MailboxAnswer a;
+            a.status = status;
+            engine().answer_pending(ctrl().nodes[0], 1, 2, a);
+        }
+        const uint8_t bytes[16] = {1, 2, 3};
+        uint32_t len = sizeof bytes;
+        frame::MailboxRequest general = req(1, 0x2010);
+        general.wAnswerStatus = status;
+        const int16_t refusal = status == 0 ? -2 : frame::decode_answer_status(h, &general);
+        EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, bytes), refusal);
+        EXPECT_EQ(len, 0u);
+        EXPECT_TRUE(engine().received(1, 2).empty());
+        frame::end_stream_transfer(h, &w, frame::kEndCancel);
+    }
+}
+
 TEST_F(StreamTest, ASamplingStreamStillProducingIsNotEndedButByACancel) {
     sim::StreamSpec up;
     up.data = pattern(5000);
@@ -271,6 +444,10 @@ TEST_F(StreamTest, AsynchronousRequestsStreamsAndLocksPassTheLinkFaultSweep) {
     down.upload = false;
     down.rate = 700;
     engine().stream(1, 0x2010, down);
+    // Commands the controller knows, so that each fault-free run succeeds.
+    for (uint16_t command : {0x2017, 0x4001}) {
+        engine().on(1, command, [](const sim::MailboxCall&) { return status_only(0); });
+    }
     const std::vector<uint8_t> data = pattern(1500);
     using Body = std::function<int16_t(LibHandle*)>;
     const Body bodies[] = {

@@ -111,6 +111,36 @@ TEST_F(LibraryTest, ALinkFailureThatTheRecheckFindsHealedFailsTheCallWithoutStic
     cnc_freelibhndl(h);
 }
 
+// An implementation that runs an export's front inside itself: the inner
+// guard hands the busy word and the call context back as it found them.
+TEST_F(LibraryTest, AGuardedCallInsideAnotherLeavesTheOuterCallAsItWas) {
+    const uint16_t handle = open();
+    uint16_t mactype = 0;
+    uint32_t busy_after = 0, bias_after = 0;
+    int32_t axis_cache_after = 0;
+    uint16_t path_index_after = 0;
+    ASSERT_EQ(frame::guarded(handle, frame::kGuardPlain,
+                             [&](LibHandle* h) -> int16_t {
+                                 frame::reset_call_context(h);
+                                 h->dwAddrBias = 0x40;
+                                 h->iAxisCountCache = 3;
+                                 h->wPathIndex = 0;
+                                 EXPECT_EQ(cnc_getmactype(handle, &mactype), 0);
+                                 busy_after = h->dwBusy;
+                                 bias_after = h->dwAddrBias;
+                                 axis_cache_after = h->iAxisCountCache;
+                                 path_index_after = h->wPathIndex;
+                                 return 0;
+                             }),
+              0);
+    EXPECT_EQ(busy_after, 1u);
+    EXPECT_EQ(bias_after, 0x40u);
+    EXPECT_EQ(axis_cache_after, 3);
+    EXPECT_EQ(path_index_after, 0);
+    EXPECT_EQ(testsupport::record(handle)->dwBusy, 0u) << "the outer guard still ends the call";
+    EXPECT_EQ(cnc_freelibhndl(handle), 0);
+}
+
 TEST_F(LibraryTest, CapabilityIsTestedOnlyByExportsThatAskForIt) {
     const uint16_t h = open();
     LibHandle* rec = frame::lookup_lib_handle(h);
@@ -223,6 +253,11 @@ TEST_F(LibraryTest, LibraryOptionsFollowTheirTable) {
         EXPECT_EQ(cnc_setlibopt(h, bad, &v, 0), 4) << bad;
     }
     EXPECT_EQ(cnc_setlibopt(h, 8, &v, 3), 2);
+    // Null pointers give 5, as in every other export.
+    size = 4;
+    EXPECT_EQ(cnc_getlibopt(h, 0, nullptr, &size), 5);
+    EXPECT_EQ(cnc_getlibopt(h, 0, &v, nullptr), 5);
+    EXPECT_EQ(cnc_setlibopt(h, 0, nullptr, 4), 5);
     cnc_freelibhndl(h);
 }
 
@@ -250,24 +285,6 @@ TEST_F(LibraryTest, EveryHandleLevelExportPassesTheLinkFaultSweep) {
     }
 }
 
-TEST_F(LibraryTest, TheHandleOpenItselfPassesTheLinkFaultSweep) {
-    const testsupport::Holdings before = testsupport::holdings();
-    // Every call of the first 200, then a stride: a full open reads the
-    // parameter catalogue number by number.
-    for (uint64_t i = 1;; i = i < 200 ? i + 1 : i + 1999) {
-        SCOPED_TRACE(i);
-        ctrl().fail_link_after(i);
-        uint16_t h = 0;
-        const int16_t r = cnc_allclibhndl2(0, &h);
-        ctrl().heal_link();
-        if (r == 0) {
-            ASSERT_GT(i, 4u);
-            EXPECT_EQ(cnc_freelibhndl(h), 0);
-            break;
-        }
-        EXPECT_TRUE(testsupport::is_link_error(r) || r == -3) << r;
-        ASSERT_EQ(testsupport::holdings(), before) << testsupport::describe(testsupport::holdings());
-    }
-}
+TEST_F(LibraryTest, TheHandleOpenItselfPassesTheLinkFaultSweep) { testsupport::open_fault_sweep(*lib); }
 
 }  // namespace

@@ -81,6 +81,33 @@ TEST_F(LibraryTest, AThreadThatEndsClosesOnlyItsOwnHandles) {
     EXPECT_EQ(holdings().slots_in_use, 0);
 }
 
+// A thread that ends while another thread holds GlobalLibLock past the
+// detach wait (a slow open does) hands its handles to the holder, which
+// closes them before the lock is free.
+TEST_F(LibraryTest, AThreadEndingWhileTheLockIsHeldPastTheWaitLeavesNoSlotInUse) {
+    frame::set_detach_wait_ms(20);
+    std::atomic<bool> opened{false}, locked{false};
+    std::thread t([&] {
+        uint16_t a = 0, b = 0;
+        EXPECT_EQ(cnc_allclibhndl2(0, &a), 0);
+        EXPECT_EQ(cnc_allclibhndl2(0, &b), 0);
+        opened = true;
+        while (!locked) std::this_thread::yield();
+    });
+    while (!opened) std::this_thread::yield();
+    frame::global_lock();
+    locked = true;
+    t.join();  // its detach waited 20 ms and gave up
+    EXPECT_EQ(holdings().slots_in_use, 2);
+    frame::global_lock();  // a nested hold closes nothing in the middle of an open
+    frame::global_unlock();
+    EXPECT_EQ(holdings().slots_in_use, 2);
+    frame::global_unlock();
+    EXPECT_EQ(holdings().slots_in_use, 0);
+    EXPECT_EQ(frame::node_connection_count(0), 0u);
+    frame::set_detach_wait_ms(5000);
+}
+
 TEST_F(LibraryTest, TwoHandlesShareTheNodeAndTheLastOneFreesIt) {
     const uint16_t h1 = open();
     const size_t objects_one = plat::open_object_count();

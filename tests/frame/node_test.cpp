@@ -2,6 +2,8 @@
 // board mailbox discovery.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +14,7 @@
 #include "src/frame/guard.h"
 #include "src/datatables/queries.h"
 #include "src/frame/session.h"
+#include "sim/pmc_sim.h"
 #include "tests/support/fixture.h"
 
 namespace {
@@ -151,6 +154,21 @@ TEST_F(NodeTest, MissingOrOversizedControllerDataFailsTheOpenAndReleasesEverythi
              sim::table_put_u32(n, 135, 16, 0x1000);
              sim::table_put_u32(n, 135, 20, 8193);
          }},
+        // Refusals of the settings read after the PMC step, which has taken
+        // the PMC area table by then.
+        {"diagnosis records beyond the diagnosis numbers, with a PMC",
+         {},
+         [](sim::NodeSim& n) {
+             sim::build_pmc(n, sim::make_pmc(1));
+             sim::table_put_u32(n, 68, 0, 0x7FFFFFFF);
+         }},
+        {"number-range records beyond the reader's count, with a PMC",
+         {},
+         [](sim::NodeSim& n) {
+             sim::build_pmc(n, sim::make_pmc(2));
+             sim::add_table(n, 92, 24);
+             sim::table_put_u32(n, 92, 0, 0x10000);
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -255,30 +273,88 @@ TEST_F(NodeTest, BoardMailboxesComeFromTheControllerDirectory) {
     cnc_freelibhndl(handle);
 }
 
-TEST_F(NodeTest, TheFullOpenPassesTheLinkFaultSweep) {
-    rebuild(sim::make_node(2, 3, 1));
-    const testsupport::Holdings start = holdings();
-    uint64_t calls = 0;
-    {
-        const uint64_t t0 = ctrl().transfers;
-        uint16_t h = 0;
-        ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
-        calls = ctrl().transfers - t0;
-        cnc_freelibhndl(h);
+TEST(SessionHelpers, TruncationAndNineDigitScaling) {
+    struct Trunc {
+        double value;
+        int32_t expected;
+    } const truncs[] = {{2.9, 2},           {-2.9, -2},         {0.0, 0},
+                        {2147483647.0, INT32_MAX}, {1e12, INT32_MAX}, {-2147483648.0, INT32_MIN},
+                        {-1e300, INT32_MIN}, {std::nan(""), 0}};
+    for (const Trunc& t : truncs) EXPECT_EQ(frame::truncate_to_int(t.value), t.expected) << t.value;
+    struct Scale {
+        double value;
+        int32_t decimals;
+        double scaled;
+        int32_t decimals_after;
+    } const scales[] = {
+        {1234567890.0, 3, 123456789.0, 2},  {-1234567890.0, 3, -123456789.0, 2}, {999999999.0, 4, 999999999.0, 4},
+        {1e12, 0, 100000000.0, -4},         {5.0, 1, 5.0, 1},
+    };
+    for (const Scale& c : scales) {
+        double v = c.value;
+        int32_t d = c.decimals;
+        frame::scale_to_9_digits(&v, &d);
+        EXPECT_DOUBLE_EQ(v, c.scaled) << c.value;
+        EXPECT_EQ(d, c.decimals_after) << c.value;
     }
-    for (uint64_t i = 1; i <= calls; i = i < 200 ? i + 1 : i + 1999) {
-        SCOPED_TRACE(i);
-        ctrl().fail_link_after(i);
-        uint16_t h = 0;
-        const int16_t r = cnc_allclibhndl2(0, &h);
-        ctrl().heal_link();
-        if (r == 0) {
-            cnc_freelibhndl(h);
-        } else {
-            EXPECT_TRUE(testsupport::is_link_error(r) || r == -3) << r;
+    double inf = HUGE_VAL;
+    int32_t d = 3;
+    frame::scale_to_9_digits(&inf, &d);  // left as it is: dividing it never ends
+    EXPECT_EQ(d, 3);
+}
+
+// Every open looks the board mailboxes up, a second handle of a shared node
+// too. A link failure during the lookup leaves that handle without board
+// addresses (not with its slot's earlier ones) and the open still succeeds.
+TEST_F(NodeTest, BoardLookupFailingOnTheLinkStillOpensWithoutBoardAddresses) {
+    const auto arrange = [](sim::NodeSim& n) {
+        n.put_u32(0, 0x604000 + 0, 9);
+        n.put_u32(0, 0x604000 + 32, 0x100);
+        n.put_u32(0, 0x604000 + 36, 0x400);
+        n.put_u16(0, 0x604100, 1);
+        for (int a = 0; a < 4; ++a) n.put_u32(0, 0x604100 + 16 + 112 * a + 16 * 4, 0x81000000u + a);
+    };
+    ASSERT_EQ(open_on(sim::NodeModel{}, arrange), 0);
+    const uint16_t first = handle;
+    // The lookup's first call, found in a logged open of a second handle.
+    ctrl().clear_log();
+    ctrl().logging = true;
+    const uint64_t base = ctrl().transfers;
+    uint16_t second = 0;
+    ASSERT_EQ(cnc_allclibhndl2(0, &second), 0);
+    ctrl().logging = false;
+    EXPECT_EQ(record(second)->qwBoardMailbox[2], 0x81000002u);
+    uint64_t lookup = 0;
+    for (const sim::Transfer& t : ctrl().log) {
+        if (t.op == sim::Op::Read && t.address == 0x80604000u) {
+            lookup = t.number - base;
+            break;
         }
-        ASSERT_EQ(holdings(), start) << testsupport::describe(holdings());
     }
+    ctrl().clear_log();
+    ASSERT_NE(lookup, 0u);
+    ASSERT_EQ(cnc_freelibhndl(second), 0);
+
+    // The same slot again, with the link down for the lookup's read and the
+    // status request after it.
+    ctrl().faults.link_down_from = ctrl().transfers + lookup;
+    ctrl().faults.link_up_again_at = ctrl().faults.link_down_from + 2;
+    ASSERT_EQ(cnc_allclibhndl2(0, &second), 0);
+    ctrl().heal_link();
+    for (uint64_t a : record(second)->qwBoardMailbox) EXPECT_EQ(a, 0u);
+    EXPECT_EQ(record(first)->qwBoardMailbox[2], 0x81000002u);
+    uint16_t type = 0;
+    EXPECT_EQ(cnc_getmactype(second, &type), 0);
+    cnc_freelibhndl(second);
+    cnc_freelibhndl(first);
+}
+
+// A two-path node opened afresh, and read again in place while another
+// handle shares it (the open after a link error).
+TEST_F(NodeTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
+    rebuild(sim::make_node(2, 3, 1));
+    testsupport::open_fault_sweep(*lib);
+    testsupport::open_fault_sweep(*lib, {.reread = true});
 }
 
 }  // namespace

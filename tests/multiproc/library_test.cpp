@@ -159,7 +159,7 @@ TEST(Ctrlsim, ServesTheLibraryUntilStopped) {
         EXPECT_EQ(cnc_getpath(h, &path, &maxpath), 0);
         EXPECT_EQ(path, 2);
         // The first road of an application: run status, display mode.
-        CncStatusInfo info{};
+        StatusInfoRecord info{};
         EXPECT_EQ(cnc_statinfo(h, &info), 0);
         EXPECT_EQ(info.wStatus[1], 1);
         uint16_t mode = 0;

@@ -4,10 +4,29 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "src/platform/platform.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#include <time.h>
+
+// A wall clock that a test can step: while the step is set, CLOCK_REALTIME
+// reads that many seconds ahead of the kernel's. The bounded waits of the
+// platform layer must not lengthen with it.
+static std::atomic<long> g_wall_clock_step_s{0};
+
+extern "C" int clock_gettime(clockid_t clock, struct timespec* ts) {
+    using Fn = int (*)(clockid_t, struct timespec*);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "clock_gettime"));
+    const int rc = real(clock, ts);
+    if (rc == 0 && clock == CLOCK_REALTIME) ts->tv_sec += g_wall_clock_step_s.load();
+    return rc;
+}
+#endif
 
 namespace {
 
@@ -45,6 +64,49 @@ TEST_F(CriticalSectionTest, TimedEnterWaitsAboutTheTimeAsked) {
     EXPECT_LT(elapsed, 2000u);
     plat::cs_leave(&cs);
 }
+
+#if !defined(_WIN32)
+// With the wall clock an hour ahead, a 100 ms wait still ends after about
+// 100 ms. A wait that would outlast 2 s is ended by leaving the section, and
+// then reports that it entered.
+TEST_F(CriticalSectionTest, TimedEnterIsNotLengthenedByAWallClockStep) {
+    plat::cs_enter(&cs);
+    std::atomic<int> entered{-1};
+    g_wall_clock_step_s = 3600;
+    std::thread waiter([&] {
+        entered = plat::cs_enter_timed(&cs, 100) ? 1 : 0;
+        if (entered == 1) plat::cs_leave(&cs);
+    });
+    for (int i = 0; i < 2000 && entered.load() < 0; ++i) plat::sleep_ms(1);
+    g_wall_clock_step_s = 0;
+    plat::cs_leave(&cs);
+    waiter.join();
+    EXPECT_EQ(entered.load(), 0);
+}
+
+TEST(NamedMutexWait, TimedWaitIsNotLengthenedByAWallClockStep) {
+    plat::set_object_prefix(("t" + std::to_string(plat::current_process_id()) + "_").c_str());
+    const char* name = "clock_step_mutex";
+    plat::NamedMutex* m = plat::mutex_create_or_open(name);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(plat::mutex_wait(m, 0), plat::WaitResult::Acquired);
+    std::atomic<int> got{-1};
+    g_wall_clock_step_s = 3600;
+    std::thread waiter([&] {
+        const plat::WaitResult r = plat::mutex_wait(m, 100);
+        got = static_cast<int>(r);
+        if (r == plat::WaitResult::Acquired) plat::mutex_release(m);
+    });
+    for (int i = 0; i < 2000 && got.load() < 0; ++i) plat::sleep_ms(1);
+    g_wall_clock_step_s = 0;
+    EXPECT_TRUE(plat::mutex_release(m));
+    waiter.join();
+    EXPECT_EQ(got.load(), static_cast<int>(plat::WaitResult::Timeout));
+    plat::mutex_close(m);
+    plat::mutex_unlink(name);
+    plat::set_object_prefix("");
+}
+#endif
 
 TEST_F(CriticalSectionTest, TimedEnterSucceedsWhenTheHolderLeavesInTime) {
     plat::cs_enter(&cs);

@@ -201,11 +201,7 @@ TEST_F(NamedObjects, MappingIsCreatedZeroedAndSharedByLaterOpens) {
     plat::Mapping* m3 = plat::mapping_open_existing(n.c_str(), 0, &v3, &size);
     ASSERT_NE(m3, nullptr);
     EXPECT_EQ(static_cast<unsigned char*>(v3)[7], 0x77);
-#if defined(_WIN32)
-    EXPECT_EQ(size, 8192u);  // whole pages
-#else
-    EXPECT_EQ(size, kSize);
-#endif
+    EXPECT_EQ(size, kSize);  // the recorded size, not whole pages
     plat::mapping_close(m3);
     plat::mapping_close(m2);
     plat::mapping_close(m1);
@@ -223,6 +219,15 @@ TEST_F(NamedObjects, MappingOfAnotherSizeOrAbsentIsRefused) {
     EXPECT_EQ(plat::mapping_open_existing(name("absent").c_str(), 0, &other, &size), nullptr);
     EXPECT_EQ(plat::mapping_open_existing(name("absent").c_str(), 100, &other, &size), nullptr);
     EXPECT_EQ(plat::mapping_create_or_open(name("empty").c_str(), 0, &other, nullptr), nullptr);
+    // Sizes within the same last page are told apart too: the busy-byte
+    // mappings of 161 and 644 bytes must not take a mapping of 100.
+    EXPECT_EQ(plat::mapping_create_or_open(n.c_str(), 161, &other, nullptr), nullptr);
+    EXPECT_EQ(plat::mapping_create_or_open(n.c_str(), 644, &other, nullptr), nullptr);
+    EXPECT_EQ(plat::mapping_open_existing(n.c_str(), 161, &other, &size), nullptr);
+    plat::Mapping* same = plat::mapping_open_existing(n.c_str(), 0, &other, &size);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(size, 100u);
+    plat::mapping_close(same);
     plat::mapping_close(m);
 }
 
@@ -391,6 +396,81 @@ TEST_F(NamedObjects, MappingIsSharedWithAnotherProcess) {
     plat::mapping_close(m);
 }
 
+// args: prefix, start-line mapping, mapping, mutex, number of children.
+// Waits at the start line, then creates or opens both objects at once with
+// the other children and counts itself in under the mutex; exits with
+// kCreatedBase + 1 when it made the mapping.
+constexpr int kCreatedBase = 20;
+
+NCL_CHILD_SCENARIO(race_create) {
+    plat::set_object_prefix(args.at(0).c_str());
+    void* line_view = nullptr;
+    plat::Mapping* line = plat::mapping_open_existing(args.at(1).c_str(), sizeof(uint32_t) * 2, &line_view, nullptr);
+    if (!line) return kChildSetupFailed;
+    auto* words = static_cast<uint32_t*>(line_view);
+    std::atomic_ref<uint32_t>(words[0]).fetch_add(1);
+    const uint32_t start = plat::tick_ms();
+    while (std::atomic_ref<uint32_t>(words[1]).load() == 0) {
+        if (plat::tick_ms() - start > kChildTimeoutMs) return kChildSetupFailed;
+    }
+    void* view = nullptr;
+    bool created = false;
+    plat::Mapping* m = plat::mapping_create_or_open(args.at(2).c_str(), 64, &view, &created);
+    plat::NamedMutex* mutex = plat::mutex_create_or_open(args.at(3).c_str());
+    if (!m || !mutex) return kChildSetupFailed;
+    if (plat::mutex_wait(mutex, kChildTimeoutMs) != WaitResult::Acquired) return kChildWrongData;
+    // Under the shared mutex: a plain increment is enough if the mutex is one.
+    auto* count = static_cast<uint32_t*>(view);
+    const uint32_t before = *count;
+    plat::sleep_ms(1);
+    *count = before + 1;
+    plat::mutex_release(mutex);
+    // All hold both objects until each has counted itself in: then every
+    // one sees every count (Windows objects would go with their last handle).
+    const uint32_t children = static_cast<uint32_t>(std::stoul(args.at(4)));
+    std::atomic_ref<uint32_t>(words[0]).fetch_add(1);
+    while (std::atomic_ref<uint32_t>(words[0]).load() < 2 * children) {
+        if (plat::tick_ms() - start > kChildTimeoutMs) return kChildSetupFailed;
+    }
+    if (plat::mutex_wait(mutex, kChildTimeoutMs) != WaitResult::Acquired) return kChildWrongData;
+    const uint32_t seen = *count;
+    plat::mutex_release(mutex);
+    if (seen != children) return kChildWrongData;
+    plat::mutex_close(mutex);
+    plat::mapping_close(m);
+    plat::mapping_close(line);
+    return kCreatedBase + (created ? 1 : 0);
+}
+
+// Several processes create the same mapping and mutex at the same moment:
+// one of them makes each object and all of them share it.
+TEST_F(NamedObjects, ProcessesCreatingOneObjectAtOnceShareIt) {
+    const std::string line_name = name("line"), map_name = name("map"), mutex_name = name("m");
+    void* line_view = nullptr;
+    plat::Mapping* line = plat::mapping_create_or_open(line_name.c_str(), sizeof(uint32_t) * 2, &line_view, nullptr);
+    ASSERT_NE(line, nullptr);
+    auto* words = static_cast<uint32_t*>(line_view);
+    constexpr int kChildren = 4;
+    std::vector<ncltest::ChildProcess> children;
+    for (int i = 0; i < kChildren; ++i) {
+        children.push_back(ncltest::spawn_self("race_create", {run_prefix(), line_name, map_name, mutex_name,
+                                                               std::to_string(kChildren)}));
+    }
+    const uint32_t start = plat::tick_ms();
+    while (std::atomic_ref<uint32_t>(words[0]).load() < kChildren && plat::tick_ms() - start < kChildTimeoutMs) {
+        plat::sleep_ms(1);
+    }
+    std::atomic_ref<uint32_t>(words[1]).store(1);
+    int made = 0;
+    for (ncltest::ChildProcess& c : children) {
+        const int code = c.wait(kChildTimeoutMs);
+        EXPECT_TRUE(code == kCreatedBase || code == kCreatedBase + 1) << code;
+        made += code == kCreatedBase + 1 ? 1 : 0;
+    }
+    EXPECT_EQ(made, 1);
+    plat::mapping_close(line);
+}
+
 TEST(ChildHarness, UnknownScenarioEndsWithCodeTwo) {
     EXPECT_EQ(ncltest::spawn_self("no_such_scenario", {}).wait(kChildTimeoutMs), kChildSetupFailed);
 }
@@ -444,31 +524,49 @@ TEST_F(NamedObjects, PosixNamesWithSlashesAreEscapedIntoDistinctObjects) {
     plat::mapping_close(m);
 }
 
-// Plants a leftover segment: a version word and an init-state word ahead of
-// bytes that are not zero.
-void plant_leftover(const std::string& n, uint32_t version, uint32_t init_state) {
+// The segment header as the layer lays it out: version, init state, kind,
+// size of the caller's bytes, creator's process id, in 64 bytes.
+constexpr uint32_t kLayerVersion = 2;
+constexpr size_t kHeader = 64;
+
+// Plants a leftover segment: a header ahead of bytes that are not zero.
+void plant_leftover(const std::string& n, uint32_t version, uint32_t init_state, uint32_t creator,
+                    size_t bytes_after = 4096 - kHeader, uint32_t kind = 1) {
     const std::string shm = "/" + run_prefix() + n;
     const int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
-    std::vector<unsigned char> bytes(4096, 0xEE);
-    std::memcpy(bytes.data(), &version, 4);
-    std::memcpy(bytes.data() + 4, &init_state, 4);
+    std::vector<unsigned char> bytes(kHeader + bytes_after, 0xEE);
+    const uint32_t size = static_cast<uint32_t>(bytes_after);
+    const uint32_t header[5] = {version, init_state, kind, size, creator};
+    std::memcpy(bytes.data(), header, sizeof header);
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
 }
 
-// Another format version, or a creator that died before it finished: either
-// is replaced by a fresh object.
+// The id of a process that has ended.
+uint32_t ended_process_id() {
+    ncltest::ChildProcess child = ncltest::spawn_self("no_such_scenario", {});
+    const uint32_t pid = child.pid;
+    child.wait(kChildTimeoutMs);
+    return pid;
+}
+
+// Another format version, or a creator that died before it finished (its id
+// recorded or not yet): each is replaced by a fresh object.
 TEST_F(NamedObjects, PosixStaleSegmentsAreReplaced) {
     struct Case {
         const char* what;
         uint32_t version;
         uint32_t init_state;
+        uint32_t creator;
     };
-    for (const Case& c : {Case{"version", 0x7777u, 2u}, Case{"unfinished", 1u, 1u}}) {
+    const uint32_t gone = ended_process_id();
+    ASSERT_NE(gone, 0u);
+    for (const Case& c : {Case{"version", 0x7777u, 2u, gone}, Case{"unfinished", kLayerVersion, 1u, gone},
+                          Case{"no creator yet", kLayerVersion, 0u, 0u}}) {
         SCOPED_TRACE(c.what);
         const std::string map_name = name((std::string("map_") + c.what).c_str());
-        plant_leftover(map_name, c.version, c.init_state);
+        plant_leftover(map_name, c.version, c.init_state, c.creator);
         void* view = nullptr;
         bool created = false;
         plat::Mapping* map = plat::mapping_create_or_open(map_name.c_str(), 64, &view, &created);
@@ -478,13 +576,41 @@ TEST_F(NamedObjects, PosixStaleSegmentsAreReplaced) {
         plat::mapping_close(map);
 
         const std::string mutex_name = name((std::string("m_") + c.what).c_str());
-        plant_leftover(mutex_name, c.version, c.init_state);
+        plant_leftover(mutex_name, c.version, c.init_state, c.creator);
         plat::NamedMutex* mutex = plat::mutex_create_or_open(mutex_name.c_str());
         ASSERT_NE(mutex, nullptr);
         EXPECT_EQ(plat::mutex_wait(mutex, 0), WaitResult::Acquired);
         EXPECT_TRUE(plat::mutex_release(mutex));
         plat::mutex_close(mutex);
     }
+}
+
+// A creator that still runs but takes longer than the first wait is waited
+// for: its object is used, not replaced by a second one under its name.
+TEST_F(NamedObjects, PosixSegmentOfACreatorThatStillRunsIsWaitedForAndNotReplaced) {
+    const std::string n = name("slow");
+    plant_leftover(n, kLayerVersion, 1u, plat::current_process_id(), 64);
+    std::atomic<bool> done{false};
+    plat::Mapping* map = nullptr;
+    void* view = nullptr;
+    bool created = true;
+    std::thread opener([&] {
+        map = plat::mapping_create_or_open(n.c_str(), 64, &view, &created);
+        done = true;
+    });
+    plat::sleep_ms(1500);  // past the first wait
+    EXPECT_FALSE(done.load());
+    // The creator finishes.
+    const int fd = shm_open(("/" + run_prefix() + n).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    const uint32_t ready = 2;
+    EXPECT_EQ(pwrite(fd, &ready, 4, 4), 4);
+    close(fd);
+    opener.join();
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(static_cast<unsigned char*>(view)[0], 0xEE) << "the creator's bytes, not a fresh object";
+    plat::mapping_close(map);
 }
 
 #endif
@@ -530,6 +656,44 @@ std::map<std::string, DWORD> dacl_of(HANDLE handle, bool* null_dacl) {
     }
     LocalFree(sd);
     return aces;
+}
+
+// Handles of this process, valid and inheritable ones, found by trying every
+// small handle value.
+struct HandleCensus {
+    size_t valid = 0;
+    size_t inheritable = 0;
+};
+HandleCensus census() {
+    HandleCensus c;
+    for (uintptr_t v = 4; v < 0x20000; v += 4) {
+        DWORD flags = 0;
+        if (!GetHandleInformation(reinterpret_cast<HANDLE>(v), &flags)) continue;
+        ++c.valid;
+        if (flags & HANDLE_FLAG_INHERIT) ++c.inheritable;
+    }
+    return c;
+}
+
+TEST_F(NamedObjects, WindowsObjectHandlesAreNotInheritable) {
+    const HandleCensus before = census();
+    plat::NamedMutex* mutex = plat::mutex_create_or_open(name("m").c_str());
+    void* view = nullptr;
+    plat::Mapping* made = plat::mapping_create_or_open(name("map").c_str(), 64, &view, nullptr);
+    plat::Mapping* opened = plat::mapping_create_or_open(name("map").c_str(), 64, &view, nullptr);
+    ASSERT_TRUE(mutex && made && opened);
+    const HandleCensus after = census();
+    EXPECT_GE(after.valid, before.valid + 3);
+    EXPECT_EQ(after.inheritable, before.inheritable);
+    // The census does see an inheritable handle.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE event = CreateEventA(&inherit, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(census().inheritable, before.inheritable + 1);
+    CloseHandle(event);
+    plat::mapping_close(opened);
+    plat::mapping_close(made);
+    plat::mutex_close(mutex);
 }
 
 TEST_F(NamedObjects, WindowsObjectsGetAnExplicitDaclWithNarrowSharedRights) {

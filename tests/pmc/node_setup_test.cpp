@@ -357,7 +357,7 @@ TEST_F(PmcTest, AFailedPmcMutexFailsTheOpenAndLeavesNothing) {
         f.fail_mutex_from = failing;
         plat::set_faults(f);
         uint16_t h = 0;
-        EXPECT_NE(cnc_allclibhndl2(0, &h), 0);
+        EXPECT_EQ(cnc_allclibhndl2(0, &h), -6);
         plat::clear_faults();
         EXPECT_EQ(pmc::window_mutex(0), nullptr);
         EXPECT_EQ(pmc::general_mutex(0), nullptr);

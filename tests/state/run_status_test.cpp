@@ -62,7 +62,7 @@ TEST_F(RunStatusTest, StatusCodes) {
         SCOPED_TRACE(k.what);
         words(k.w12, k.w16, k.w20, k.w24, k.f);
         frame::node_context_of(0)->cStatusParamByte = k.param;
-        CncStatusInfo info{};
+        StatusInfoRecord info{};
         ASSERT_EQ(cnc_statinfo(handle, &info), 0);
         for (int i = 0; i < 7; ++i) EXPECT_EQ(info.wStatus[i], k.s[i]) << "S" << i;
     }
@@ -70,21 +70,21 @@ TEST_F(RunStatusTest, StatusCodes) {
 
 TEST_F(RunStatusTest, TheOtherWordsAndRecords) {
     words(0, 0, 0, 0, 0x1000 | 0x4000 | (1u << 16) | (1u << 19));
-    CncStatusInfo info{};
+    StatusInfoRecord info{};
     ASSERT_EQ(cnc_statinfo(handle, &info), 0);
     EXPECT_EQ(info.wFlagCode, 2);
     EXPECT_EQ(info.wPathWord, 0);
 
     // The background record never gives S5 3 and writes word 0 as 0.
     words(0, 0, 0, 0, 0x4000, 110);
-    CncStatusInfo bg{};
+    StatusInfoRecord bg{};
     bg.wFlagCode = 9;
     ASSERT_EQ(cnc_statinfo_bg(handle, &bg), 0);
     EXPECT_EQ(bg.wFlagCode, 0);
     EXPECT_EQ(bg.wStatus[5], 0);
 
     // Flag code: bits 16 and 19 give 18; bits 15 and 19 give 17, which is not a code.
-    CncStatusInfo tqx{};
+    StatusInfoRecord tqx{};
     tqx.wFlagCode = 0x5555;
     ASSERT_EQ(cnc_statinfo_tqx(handle, &tqx), 0);
     EXPECT_EQ(tqx.wPathWord, 18);
@@ -108,7 +108,7 @@ TEST_F(RunStatusTest, SecondRecordLooksAtEveryPath) {
     sim::table_put_u16(n, 164, 2, 2);
     sim::table_put_u16(n, 1, 38, 3);
     sim::table_put_u16(n, 172, 0, 0x1234);
-    CncStatusInfo2 info{};
+    StatusInfoRecord2 info{};
     ASSERT_EQ(cnc_statinfo2(handle, &info), 0);
     EXPECT_EQ(info.wPathsWord, 2);
     EXPECT_EQ(info.wStateWord, 2);
@@ -126,7 +126,7 @@ TEST_F(RunStatusTest, DataServerWordAndCapability) {
     EXPECT_EQ(cnc_dtsvinfo(handle, &word), 6);
     EXPECT_EQ(word, 0x0123);
     record(handle)->dwExtFunc = 0;
-    CncStatusInfo info{};
+    StatusInfoRecord info{};
     EXPECT_EQ(cnc_statinfo_bg(handle, &info), 6);
     EXPECT_EQ(cnc_dtsvinfo(handle, &word), 6);
     EXPECT_EQ(cnc_statinfo(handle, &info), 0);
@@ -138,7 +138,7 @@ TEST_F(RunStatusTest, MissingStatusTablesGiveControllerDataErrors) {
     sim::remove_table(ctrl().nodes[0], 1);
     sim::remove_table(ctrl().nodes[0], 110);
     handle = open();
-    CncStatusInfo info{};
+    StatusInfoRecord info{};
     info.wFlagCode = 77;
     EXPECT_EQ(cnc_statinfo(handle, &info), -7);
     EXPECT_EQ(info.wFlagCode, 77);
@@ -148,8 +148,8 @@ TEST_F(RunStatusTest, MissingStatusTablesGiveControllerDataErrors) {
 
 TEST_F(RunStatusTest, RunStatusExportsPassTheLinkFaultSweep) {
     cnc_freelibhndl(handle);
-    CncStatusInfo info{};
-    CncStatusInfo2 info2{};
+    StatusInfoRecord info{};
+    StatusInfoRecord2 info2{};
     uint16_t word = 0;
     const std::function<int16_t(uint16_t)> exports[] = {
         [&](uint16_t h) { return cnc_statinfo(h, &info); },

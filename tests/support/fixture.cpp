@@ -3,12 +3,14 @@
 #include "sim/standard_node.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "nclink_cnc.h"
 #include "src/frame/attach.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
 #include "src/frame/session.h"
+#include "src/link/link_backend.h"
 #include "src/platform/platform.h"
 
 namespace testsupport {
@@ -99,9 +101,10 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& r
     const Holdings before = holdings();
     uint16_t h = 0;
     ASSERT_EQ(cnc_allclibhndl2(o.node, &h), 0);
-    run(h);  // fills the node's caches, as the runs below will find them
+    // The first run fills the node's caches, as the runs below will find them.
+    ASSERT_EQ(run(h), o.expected) << "the fault-free run";
     const uint64_t start = lib.ctrl.transfers;
-    run(h);
+    ASSERT_EQ(run(h), o.expected) << "the fault-free run";
     const uint64_t calls = lib.ctrl.transfers - start;
     ASSERT_EQ(cnc_freelibhndl(h), 0);
     ASSERT_EQ(holdings(), before) << describe(holdings());
@@ -122,6 +125,55 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& r
     }
     // The keeper took the link error with the others: only freeing is left.
     ASSERT_EQ(cnc_freelibhndl(keeper), 0);
+}
+
+void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& o) {
+    uint16_t keeper = 0;
+    if (o.reread) ASSERT_EQ(cnc_allclibhndl2(o.node, &keeper), 0);
+    const Holdings before = holdings();
+    // One healthy open, logged, says which call fails how.
+    if (o.reread) frame::set_node_opened(o.node, 0);
+    lib.ctrl.clear_log();
+    lib.ctrl.logging = true;
+    const uint64_t base = lib.ctrl.transfers;
+    uint16_t h = 0;
+    const int16_t healthy = cnc_allclibhndl2(o.node, &h);
+    lib.ctrl.logging = false;
+    ASSERT_EQ(healthy, 0) << "the fault-free open";
+    std::vector<bool> refusal;  // by call number - 1: a failed call the driver reports as a refused node
+    for (const sim::Transfer& t : lib.ctrl.log) {
+        if (t.number <= base) continue;  // sleeps
+        const uint64_t call = t.number - base;
+        refusal.resize(call, false);
+        refusal[call - 1] = t.op == sim::Op::Control &&
+                                (t.address == linkb::kCtlNodeCheck || t.address == linkb::kCtlNodeWindow);
+    }
+    lib.ctrl.clear_log();
+    ASSERT_EQ(cnc_freelibhndl(h), 0);
+    ASSERT_EQ(holdings(), before) << describe(holdings());
+
+    const uint64_t calls = refusal.size();
+    for (uint64_t i = 1; i <= calls; i = i < o.dense ? i + 1 : i + o.stride) {
+        SCOPED_TRACE("link fails at call " + std::to_string(i) + " of the open's " + std::to_string(calls));
+        if (o.reread) frame::set_node_opened(o.node, 0);
+        lib.ctrl.fail_link_after(i);
+        const int16_t r = cnc_allclibhndl2(o.node, &h);
+        lib.ctrl.heal_link();
+        if (refusal[i - 1]) {
+            EXPECT_EQ(r, -3);
+        } else {
+            EXPECT_TRUE(is_link_error(r)) << "result " << r;
+        }
+        if (r == 0) cnc_freelibhndl(h);
+        ASSERT_EQ(holdings(), before) << describe(holdings());
+    }
+    if (o.reread) {
+        // The node reads again cleanly once the link is back.
+        frame::set_node_opened(o.node, 0);
+        ASSERT_EQ(cnc_allclibhndl2(o.node, &h), 0);
+        ASSERT_EQ(cnc_freelibhndl(h), 0);
+        ASSERT_EQ(cnc_freelibhndl(keeper), 0);
+    }
 }
 
 }  // namespace testsupport

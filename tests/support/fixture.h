@@ -78,8 +78,27 @@ struct SweepOptions {
     // Runs after each failed run, with the link healed: puts the controller
     // back as a run expects it (a stream a failed run left open, say).
     std::function<void()> reset;
+    // What `run` gives on a healthy link; the fault-free runs must give it,
+    // or the sweep would only sweep a refusal.
+    int16_t expected = 0;
 };
 void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t handle)>& run,
                       const SweepOptions& options = {});
+
+// Sweeps the handle open itself: the link fails at call 1, 2, 3, ... of an
+// open (every call up to `dense`, then every `stride`-th). Each failed open
+// must give exactly its result (a link error; -3 where the failed call is
+// the node check or the node-window request, whose failure the driver
+// reports as a refused node) and leave nothing held. With `reread`, a keeper
+// handle shares the node and the node is marked not opened before each
+// open, as a link error leaves it: the sweep covers the re-read of a node in
+// place.
+struct OpenSweepOptions {
+    uint32_t node = 0;
+    uint64_t dense = 200;
+    uint64_t stride = 1999;
+    bool reread = false;
+};
+void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& options = {});
 
 }  // namespace testsupport

@@ -46,9 +46,11 @@ uint64_t monotonic_ms() {
     return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-timespec realtime_deadline(uint32_t timeout_ms) {
+// Deadlines of the bounded waits are taken on the monotonic clock, so that a
+// step of the wall clock neither lengthens nor shortens them.
+timespec monotonic_deadline(uint32_t timeout_ms) {
     timespec t{};
-    clock_gettime(CLOCK_REALTIME, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     t.tv_sec += static_cast<time_t>(timeout_ms / 1000);
     t.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
     if (t.tv_nsec >= 1000000000L) {
@@ -129,8 +131,9 @@ struct SegmentHeader {
     uint32_t init_state;  // moved by the creator only: 0 made, 1 being set up, 2 ready
     uint32_t kind;        // mapping or mutex, so that neither opens the other's segment
     uint32_t size;        // the caller's bytes
+    uint32_t creator;     // process id of the creator, there before the segment has its full size
 };
-constexpr uint32_t kSegmentVersion = 1;
+constexpr uint32_t kSegmentVersion = 2;
 constexpr uint32_t kInitMade = 0;
 constexpr uint32_t kInitBusy = 1;
 constexpr uint32_t kInitReady = 2;
@@ -139,10 +142,13 @@ constexpr uint32_t kKindMutex = 2;
 // Keeps the caller's bytes on a cache line of their own.
 constexpr std::size_t kHeaderBytes = 64;
 static_assert(sizeof(SegmentHeader) <= kHeaderBytes);
-// How long an opener waits for a creator to finish before it calls the
-// segment stale. Setting up takes microseconds; a creator that has not
-// finished by then has died.
+// How long an opener waits for a creator to finish before it looks whether
+// the creator still runs. Setting up takes microseconds; a segment whose
+// creator has gone is stale, one whose creator runs but stalls is waited for
+// up to the longer bound and then not used, so that no process ever makes a
+// second object under the same name while the first one's creator lives.
 constexpr uint64_t kInitWaitMs = 1000;
+constexpr uint64_t kStalledCreatorWaitMs = 10000;
 constexpr mode_t kObjectMode = 0660;
 
 struct Segment {
@@ -158,7 +164,8 @@ enum class OpenResult { Ok, Absent, Mismatch, Stale, Failed };
 // Opens a finished segment of this kind. size 0 accepts any size. On Stale,
 // *stale_ino names the object found, for replace_stale.
 OpenResult open_segment(const std::string& name, uint32_t kind, uint32_t size, Segment* out, ino_t* stale_ino) {
-    const uint64_t deadline = monotonic_ms() + kInitWaitMs;
+    const uint64_t start = monotonic_ms();
+    uint32_t creator = 0;
     for (;;) {
         const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
         if (fd < 0) return errno == ENOENT ? OpenResult::Absent : OpenResult::Failed;
@@ -191,12 +198,22 @@ OpenResult open_segment(const std::string& name, uint32_t kind, uint32_t size, S
                 out->size = h->size;
                 return OpenResult::Ok;
             }
+            creator = std::atomic_ref<uint32_t>(h->creator).load(std::memory_order_acquire);
             munmap(base, bytes);
+        } else if (static_cast<std::size_t>(st.st_size) >= sizeof(SegmentHeader)) {
+            // Not sized yet, but the creator's id is there already.
+            SegmentHeader first{};
+            if (pread(fd, &first, sizeof first, 0) == static_cast<ssize_t>(sizeof first)) creator = first.creator;
         }
         close(fd);
-        if (monotonic_ms() >= deadline) {
-            *stale_ino = st.st_ino;
-            return OpenResult::Stale;
+        const uint64_t waited = monotonic_ms() - start;
+        if (waited >= kInitWaitMs) {
+            // A creator that died before it wrote its id left it stale too.
+            if (creator == 0 || !process_alive(creator)) {
+                *stale_ino = st.st_ino;
+                return OpenResult::Stale;
+            }
+            if (waited >= kStalledCreatorWaitMs) return OpenResult::Failed;
         }
         real_sleep_ms(1);
     }
@@ -229,9 +246,14 @@ CreateResult create_segment(const std::string& name, uint32_t kind, uint32_t siz
     const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kObjectMode);
     if (fd < 0) return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
     const std::size_t bytes = kHeaderBytes + size;
-    // The umask has narrowed the mode given to shm_open.
+    // The creator's id goes in before the segment has the size of a header,
+    // so an opener that can read a header can also tell whether its creator
+    // still runs. The umask has narrowed the mode given to shm_open.
+    SegmentHeader first{};
+    first.creator = current_process_id();
     void* base = MAP_FAILED;
-    if (fchmod(fd, kObjectMode) == 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0)
+    if (fchmod(fd, kObjectMode) == 0 && pwrite(fd, &first, sizeof first, 0) == static_cast<ssize_t>(sizeof first) &&
+        ftruncate(fd, static_cast<off_t>(bytes)) == 0)
         base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (base == MAP_FAILED) {
@@ -327,9 +349,9 @@ void cs_enter(CriticalSection* cs) { pthread_mutex_lock(cs_mutex(cs)); }
 bool cs_enter_timed(CriticalSection* cs, uint32_t timeout_ms) {
     if (timeout_ms == 0) return pthread_mutex_trylock(cs_mutex(cs)) == 0;
     if (timeout_ms == kInfinite) return pthread_mutex_lock(cs_mutex(cs)) == 0;
-    const timespec deadline = realtime_deadline(timeout_ms);
+    const timespec deadline = monotonic_deadline(timeout_ms);
     int rc;
-    while ((rc = pthread_mutex_timedlock(cs_mutex(cs), &deadline)) == EINTR) {
+    while ((rc = pthread_mutex_clocklock(cs_mutex(cs), CLOCK_MONOTONIC, &deadline)) == EINTR) {
     }
     return rc == 0;
 }
@@ -573,8 +595,8 @@ WaitResult mutex_wait(NamedMutex* mutex, uint32_t timeout_ms) {
     } else if (timeout_ms == kInfinite) {
         rc = pthread_mutex_lock(pm);
     } else {
-        const timespec deadline = realtime_deadline(timeout_ms);
-        while ((rc = pthread_mutex_timedlock(pm, &deadline)) == EINTR) {
+        const timespec deadline = monotonic_deadline(timeout_ms);
+        while ((rc = pthread_mutex_clocklock(pm, CLOCK_MONOTONIC, &deadline)) == EINTR) {
         }
     }
     switch (rc) {
@@ -692,5 +714,20 @@ void set_ansi_code_page(uint16_t code_page) { g_code_page.store(code_page, std::
 void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store(callback, std::memory_order_release); }
 
 void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
+
+namespace {
+std::atomic<bool> g_exit_watched{false};
+std::atomic<bool> g_exiting{false};
+void on_process_exit() { g_exiting.store(true, std::memory_order_release); }
+}  // namespace
+
+void watch_process_exit() {
+    // atexit in a shared object registers with that object: dlclose runs the
+    // handler too, but after the destructor functions, and never later from
+    // unloaded code.
+    if (!g_exit_watched.exchange(true, std::memory_order_acq_rel)) std::atexit(&on_process_exit);
+}
+
+bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }
 
 }  // namespace plat

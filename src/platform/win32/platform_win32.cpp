@@ -3,8 +3,10 @@
 // Named objects are real kernel objects under the names the library formats
 // (plus the test prefix). They are never made with a null DACL and no handle
 // is inheritable. Mappings carry no header of their own: other programs that
-// share these names see exactly the caller's bytes. The price is that a size
-// check can only compare whole pages (see mapping_create_or_open).
+// share these names see exactly the caller's bytes. The system reports a
+// view's size in whole pages only, so a mapping this layer creates records its
+// size in a trailer at the end of its last page, past the caller's bytes (see
+// mapping_create_or_open).
 //
 // No std::mutex or std::thread in here: this code runs inside the DLL,
 // partly from its entry point.
@@ -185,6 +187,45 @@ std::size_t view_bytes(void* view) {
     return info.RegionSize;
 }
 
+// The size record at the end of the last page of a mapping this layer made.
+// Peers see only their bytes at the start of the mapping and never this page
+// end; a mapping without the record (a peer made it) is checked by its pages.
+struct SizeTrailer {
+    uint32_t magic;
+    uint32_t size;
+    uint32_t check;  // ~size
+    uint32_t zero;
+};
+constexpr uint32_t kTrailerMagic = 0x4D4C434Eu;
+
+SizeTrailer* trailer_of(void* view, std::size_t size) {
+    const std::size_t pages = round_to_pages(size);
+    if (pages - size < sizeof(SizeTrailer)) return nullptr;  // no room past the caller's bytes
+    return reinterpret_cast<SizeTrailer*>(static_cast<unsigned char*>(view) + pages - sizeof(SizeTrailer));
+}
+
+void record_size(void* view, uint32_t size) {
+    if (SizeTrailer* t = trailer_of(view, size)) *t = SizeTrailer{kTrailerMagic, size, ~size, 0};
+}
+
+// The size an existing view was made with: the recorded one, else its pages.
+std::size_t made_size(void* view, std::size_t pages) {
+    if (pages < sizeof(SizeTrailer)) return pages;
+    const auto* t =
+        reinterpret_cast<const SizeTrailer*>(static_cast<const unsigned char*>(view) + pages - sizeof(SizeTrailer));
+    if (t->magic == kTrailerMagic && t->check == ~t->size && t->zero == 0 && t->size <= pages) return t->size;
+    return pages;
+}
+
+// An existing view fits `size` when its recorded size is `size`, or, without a
+// record, when it has the pages of `size`.
+bool view_fits(void* view, std::size_t size) {
+    const std::size_t pages = view_bytes(view);
+    if (pages != round_to_pages(size)) return false;
+    const std::size_t made = made_size(view, pages);
+    return made == pages || made == size;
+}
+
 // ---------------------------------------------------------------------------
 // Thread exit hook. The DLL entry point also runs the frame's thread detach;
 // the frame makes the second call harmless.
@@ -301,9 +342,8 @@ static Mapping* finish_mapping(const std::string& name, HANDLE h, void* view) {
     return m;
 }
 
-// An existing object of another size is refused. The system reports a view's
-// size in whole pages only, so two sizes within the same last page are not
-// told apart.
+// An existing object of another size is refused: by its recorded size when
+// this layer made it, else by its whole pages.
 Mapping* mapping_create_or_open(const char* name, uint32_t size, void** view, bool* created) {
     if (!name || !view || size == 0 || mapping_fault_hits()) return nullptr;
     try {
@@ -319,11 +359,12 @@ Mapping* mapping_create_or_open(const char* name, uint32_t size, void** view, bo
             &made);
         if (!h) return nullptr;
         void* base = MapViewOfFile(h, kMappingSharedRights, 0, 0, 0);
-        if (!base || (!made && view_bytes(base) != round_to_pages(size))) {
+        if (!base || (!made && !view_fits(base, size))) {
             if (base) UnmapViewOfFile(base);
             CloseHandle(h);
             return nullptr;
         }
+        if (made) record_size(base, size);
         Mapping* m = finish_mapping(n, h, base);
         if (m) {
             *view = base;
@@ -335,8 +376,8 @@ Mapping* mapping_create_or_open(const char* name, uint32_t size, void** view, bo
     }
 }
 
-// Objects of other programs are opened too. *size_out is the view's size in
-// whole pages.
+// Objects of other programs are opened too. *size_out is the recorded size,
+// or the view's size in whole pages when there is no record.
 Mapping* mapping_open_existing(const char* name, uint32_t size, void** view, uint32_t* size_out) {
     if (!name || !view) return nullptr;
     try {
@@ -344,8 +385,9 @@ Mapping* mapping_open_existing(const char* name, uint32_t size, void** view, uin
         HANDLE h = OpenFileMappingA(kMappingSharedRights, FALSE, n.c_str());
         if (!h) return nullptr;
         void* base = MapViewOfFile(h, kMappingSharedRights, 0, 0, 0);
-        const std::size_t bytes = base ? view_bytes(base) : 0;
-        if (!base || bytes == 0 || bytes > UINT32_MAX || (size != 0 && bytes != round_to_pages(size))) {
+        const std::size_t pages = base ? view_bytes(base) : 0;
+        const std::size_t bytes = pages != 0 ? made_size(base, pages) : 0;
+        if (!base || bytes == 0 || pages > UINT32_MAX || (size != 0 && !view_fits(base, size))) {
             if (base) UnmapViewOfFile(base);
             CloseHandle(h);
             return nullptr;
@@ -527,5 +569,9 @@ void set_ansi_code_page(uint16_t code_page) { g_code_page.store(code_page, std::
 void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store(callback, std::memory_order_release); }
 
 void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
+
+// The DLL entry point tells process exit from unload by itself.
+void watch_process_exit() {}
+bool process_exiting() { return false; }
 
 }  // namespace plat
