@@ -106,12 +106,13 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
     ++counters_[cls][index].requests;
     auto st = streams_.find({cls, c.command});
     if (st != streams_.end()) {
-        if (st->second.refuse) {
-            answer(n, cls, index, base, st->second.refusal);
+        const StreamSpec plan = st->second.build ? st->second.build(c) : st->second;
+        if (plan.refuse) {
+            answer(n, cls, index, base, plan.refusal);
             return;
         }
         p.stream = true;
-        p.plan = st->second;
+        p.plan = plan;
         p.base = base;
         received_[cls][index].clear();
         n.put_u32(space, base + kRingSizeField, static_cast<uint32_t>(p.plan.ring_size));
@@ -211,6 +212,7 @@ void MailboxEngine::step(NodeSim& n) {
 
 void MailboxEngine::step_stream(NodeSim& n, uint32_t cls, uint32_t index) {
     Pending& p = pending_[cls][index];
+    if (p.plan.every > 1 && ++p.steps % p.plan.every != 0) return;
     const RingPlace ring = ring_of(n, space, p.base);
     if (ring.size == 0) return;
     uint32_t rd = n.get_u32(space, p.base + kRingReadField);

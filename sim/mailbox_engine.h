@@ -62,11 +62,15 @@ struct StreamSpec {
     int32_t ring_size = -1;        // written at the start; -1 keeps the 512-byte internal ring
     uint32_t external_ring = 0;    // link address of an external ring (0: internal)
     uint32_t rate = 64;            // bytes produced or consumed per driver call
+    uint32_t every = 1;            // ... at every n-th driver call only (the others find nothing)
     std::vector<uint8_t> data;     // upload: what the controller delivers
     uint32_t stream_flags = 0;     // written at +52 at the start
     bool refuse = false;           // answer the open without starting
     MailboxAnswer refusal;         // the answer of a refused open
     MailboxAnswer final_answer;    // the answer once the transfer is over
+    // Makes the plan of each request from the request itself (the data of a
+    // listing depends on its arguments); unset: this plan as it stands.
+    std::function<StreamSpec(const MailboxCall&)> build;
 };
 
 struct MailboxCounters {
@@ -126,6 +130,7 @@ struct MailboxEngine {
         StreamSpec plan;
         size_t produced = 0;
         uint32_t base = 0;
+        uint64_t steps = 0;
     };
     void step_stream(NodeSim& node, uint32_t cls, uint32_t index);
     bool stream_done(NodeSim& node, uint32_t cls, uint32_t index);

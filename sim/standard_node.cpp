@@ -1,6 +1,7 @@
 #include "sim/standard_node.h"
 
 #include "sim/state_sim.h"
+#include "sim/program_store.h"
 
 namespace sim {
 namespace {
@@ -30,6 +31,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     // The first exports.
     m.on(0, 0x0011, words({kStandardDisplayMode}));
     install_state_handlers(node);
+    // The program memory and its folders.
+    install_program_store(node);
 }
 
 }  // namespace sim

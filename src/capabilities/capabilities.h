@@ -21,6 +21,7 @@ struct CapabilityRow {
 
 inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_state.inc"
+#include "src/capabilities/rows_programs.inc"
 #include "src/capabilities/rows_boards.inc"
 };
 

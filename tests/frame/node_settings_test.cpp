@@ -238,7 +238,7 @@ TEST_F(LibraryTest, ParameterDrivenSettingsAndTheirFailureValues) {
         {"path-type flag", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cPathTypeFlag; }, {0, 1}, 0},
         {"eight-digit programs", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cEightDigitPrograms; }, {1, 1}, 0},
         {"message flag", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cMessageFlag; }, {0, 0}, 1},
-        {"axis mask 1006", [](const NodeContext& c, uint32_t p) { return c.Paths[p].dwAxisMask1006; }, {5, 6}, 0},
+        {"axis mask 1006", [](const NodeContext& c, uint32_t p) -> uint64_t { return c.Paths[p].dwAxisMask1006[0]; }, {5, 6}, 0},
         {"punch 9957/01", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[0]; }, {1, 1}, 0},
         {"punch 9957/10", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[1]; }, {0, 0}, 0},
         {"punch 16282/20", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[2]; }, {1, 1}, 0},

@@ -58,9 +58,6 @@ TEST_F(StateLinkFaultTest, EveryExportPassesTheSweep) {
         [&](uint16_t h) { count = -1; return cnc_rdaxisstatus_bg(h, &count, words); },
         [&](uint16_t h) { return cnc_sysinfo(h, &sys); },
         [&](uint16_t h) { return cnc_sysinfo_ex(h, &config); },
-        [&](uint16_t h) { return cnc_rdsyssoft(h, &sys); },
-        [&](uint16_t h) { return cnc_rdsyssoft2(h, &sys); },
-        [&](uint16_t h) { return cnc_rdmdlconfig2(h, &sys); },
         [&](uint16_t h) { count = 5; return cnc_rdsyssoft3(h, 1, &count, &a, soft); },
         [&](uint16_t h) { count = 5; return cnc_rdsyshard(h, 1, &count, hard); },
         [&](uint16_t h) { return cnc_chglang(h, 3); },
@@ -78,6 +75,15 @@ TEST_F(StateLinkFaultTest, EveryExportPassesTheSweep) {
         SCOPED_TRACE(i);
         testsupport::link_fault_sweep(*lib, exports[i]);
     }
+    // The older system-information layouts are not served: 1 on a healthy link.
+    const std::function<int16_t(uint16_t)> unserved[] = {
+        [&](uint16_t h) { return cnc_rdsyssoft(h, &sys); },
+        [&](uint16_t h) { return cnc_rdsyssoft2(h, &sys); },
+        [&](uint16_t h) { return cnc_rdmdlconfig2(h, &sys); },
+    };
+    testsupport::SweepOptions not_available;
+    not_available.expected = 1;
+    for (const auto& run : unserved) testsupport::link_fault_sweep(*lib, run, not_available);
 }
 
 }  // namespace

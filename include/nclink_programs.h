@@ -1,0 +1,221 @@
+/* Program family: program folders, programs by number, the program
+ * directory, program locks and the smaller program services. */
+#ifndef NCLINK_PROGRAMS_H
+#define NCLINK_PROGRAMS_H
+
+#include "nclink_common.h"
+
+NCL_EXTERN_C_BEGIN
+
+#pragma pack(push, 4)
+/* Drives of the program folders, 12 controller bytes each. */
+typedef struct CncFolderDriveList {
+    int16_t sCount;          /* written on success only */
+    uint8_t cReserved[2];    /* left as the caller had it */
+    uint8_t Drives[16][12];
+} CncFolderDriveList;
+
+typedef struct CncFolderDriveInfo {
+    uint32_t dwWords[4];
+} CncFolderDriveInfo;
+
+typedef struct CncFolderSubdirRequest {
+    char szPath[212];
+    int16_t sStart;          /* first subfolder wanted, from 0 */
+} CncFolderSubdirRequest;
+
+typedef struct CncFolderSubdirEntry {
+    uint32_t dwWord;
+    char szName[36];
+} CncFolderSubdirEntry;
+
+typedef struct CncFolderDirRequest {
+    char szPath[212];
+    int16_t sStart;
+    uint16_t wValue;         /* list value sent with selector 1 */
+    int16_t sSelector;       /* 0: the value 4 is sent; 1: wValue */
+} CncFolderDirRequest;
+
+typedef struct CncFolderEntry {
+    uint16_t wKind;          /* 1: a program file */
+    uint16_t wWords[6];
+    uint8_t cUntouched[6];   /* never written by the library */
+    uint32_t dwWord20;
+    uint32_t dwWord24;
+    char szName[36];
+    char szText[52];
+    char szText2[12];
+} CncFolderEntry;
+
+typedef struct CncFolderProgramInfoRequest {
+    char szPath[244];        /* at most 211 characters reach the controller */
+    uint16_t wValue;
+    int16_t sDefault;        /* 0: wValue is sent; otherwise the value 4 */
+} CncFolderProgramInfoRequest;
+
+typedef struct CncFolderProgramInfo {
+    uint16_t wWords[6];
+    uint32_t dwWord12;
+    uint32_t dwWord16;
+    char szText[52];
+    char szText2[12];
+} CncFolderProgramInfo;
+
+typedef struct CncProgramDirectoryRecord {
+    uint32_t dwNumber;
+    uint32_t dwSize;
+    char szComment[52];
+} CncProgramDirectoryRecord;
+
+typedef struct CncProgramDirectoryDatedRecord {
+    uint32_t dwNumber;
+    uint32_t dwSize;
+    uint32_t dwUnfilled;
+    char szComment[52];
+    uint16_t wDate[6];
+    uint8_t cUnfilled[12];
+} CncProgramDirectoryDatedRecord;
+
+typedef struct CncProgramDirectoryTimeRecord {
+    uint32_t dwNumber;
+    char szComment[51];
+    char szTime[13];
+} CncProgramDirectoryTimeRecord;
+
+typedef struct CncProcessingTimeEntry {
+    uint32_t dwNumber;
+    uint16_t wTime1;
+    uint8_t cTime2;
+    uint8_t cTime3;
+} CncProcessingTimeEntry;
+
+typedef struct CncProcessingTimeList {
+    uint16_t wCount;
+    uint8_t cReserved[2];
+    CncProcessingTimeEntry Entries[10];
+} CncProcessingTimeList;
+#pragma pack(pop)
+
+#pragma pack(push, 2)
+typedef struct CncProcessingTimeNameEntry {
+    char szName[36];
+    uint16_t wTime1;
+    uint8_t cTime2;
+    uint8_t cTime3;
+} CncProcessingTimeNameEntry;
+
+typedef struct CncProcessingTimeNameList {
+    uint16_t wCount;
+    CncProcessingTimeNameEntry Entries[10];
+} CncProcessingTimeNameList;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#include <cstddef>
+static_assert(sizeof(CncFolderDriveList) == 196 && offsetof(CncFolderDriveList, Drives) == 4, "CncFolderDriveList");
+static_assert(sizeof(CncFolderDriveInfo) == 16, "CncFolderDriveInfo");
+static_assert(offsetof(CncFolderSubdirRequest, sStart) == 212, "CncFolderSubdirRequest");
+static_assert(sizeof(CncFolderSubdirEntry) == 40 && offsetof(CncFolderSubdirEntry, szName) == 4, "CncFolderSubdirEntry");
+static_assert(offsetof(CncFolderDirRequest, sStart) == 212 && offsetof(CncFolderDirRequest, wValue) == 214 &&
+                  offsetof(CncFolderDirRequest, sSelector) == 216,
+              "CncFolderDirRequest");
+static_assert(sizeof(CncFolderEntry) == 128 && offsetof(CncFolderEntry, wWords) == 2 &&
+                  offsetof(CncFolderEntry, cUntouched) == 14 && offsetof(CncFolderEntry, dwWord20) == 20 &&
+                  offsetof(CncFolderEntry, dwWord24) == 24 && offsetof(CncFolderEntry, szName) == 28 &&
+                  offsetof(CncFolderEntry, szText) == 64 && offsetof(CncFolderEntry, szText2) == 116,
+              "CncFolderEntry");
+static_assert(offsetof(CncFolderProgramInfoRequest, wValue) == 244 &&
+                  offsetof(CncFolderProgramInfoRequest, sDefault) == 246,
+              "CncFolderProgramInfoRequest");
+static_assert(sizeof(CncFolderProgramInfo) == 84 && offsetof(CncFolderProgramInfo, dwWord12) == 12 &&
+                  offsetof(CncFolderProgramInfo, dwWord16) == 16 && offsetof(CncFolderProgramInfo, szText) == 20 &&
+                  offsetof(CncFolderProgramInfo, szText2) == 72,
+              "CncFolderProgramInfo");
+static_assert(sizeof(CncProgramDirectoryRecord) == 60 && offsetof(CncProgramDirectoryRecord, szComment) == 8,
+              "CncProgramDirectoryRecord");
+static_assert(sizeof(CncProgramDirectoryDatedRecord) == 88 &&
+                  offsetof(CncProgramDirectoryDatedRecord, szComment) == 12 &&
+                  offsetof(CncProgramDirectoryDatedRecord, wDate) == 64,
+              "CncProgramDirectoryDatedRecord");
+static_assert(sizeof(CncProgramDirectoryTimeRecord) == 68 && offsetof(CncProgramDirectoryTimeRecord, szComment) == 4 &&
+                  offsetof(CncProgramDirectoryTimeRecord, szTime) == 55,
+              "CncProgramDirectoryTimeRecord");
+static_assert(sizeof(CncProcessingTimeList) == 84 && offsetof(CncProcessingTimeList, Entries) == 4,
+              "CncProcessingTimeList");
+static_assert(sizeof(CncProcessingTimeNameList) == 402 && offsetof(CncProcessingTimeNameList, Entries) == 2 &&
+                  sizeof(CncProcessingTimeNameEntry) == 40,
+              "CncProcessingTimeNameList");
+#endif
+
+/* Program data folders */
+NCL_API int16_t cnc_rdpdf_drive(uint16_t handle, CncFolderDriveList* list);
+NCL_API int16_t cnc_rdpdf_inf(uint16_t handle, const char* drive, int16_t kind, CncFolderDriveInfo* info);
+NCL_API int16_t cnc_rdpdf_curdir(uint16_t handle, int16_t kind, char* path);
+NCL_API int16_t cnc_wrpdf_curdir(uint16_t handle, int16_t kind, const char* path);
+NCL_API int16_t cnc_rdpdf_subdir(uint16_t handle, int16_t* count, const CncFolderSubdirRequest* request, CncFolderSubdirEntry* entries);
+NCL_API int16_t cnc_rdpdf_alldir(uint16_t handle, int16_t* count, const CncFolderDirRequest* request, CncFolderEntry* entries);
+NCL_API int16_t cnc_rdpdf_prginf(uint16_t handle, const CncFolderProgramInfoRequest* request, CncFolderProgramInfo* info);
+NCL_API int16_t cnc_rdprotect(uint16_t handle, int16_t kind, const char* path, uint16_t* words);
+NCL_API int16_t cnc_rdpdf_subdirn(uint16_t handle, const char* path, uint16_t* counts);
+NCL_API int16_t cnc_pdf_add(uint16_t handle, const char* path);
+NCL_API int16_t cnc_pdf_add_bgedt(uint16_t handle, const char* path);
+NCL_API int16_t cnc_pdf_del(uint16_t handle, const char* path);
+NCL_API int16_t cnc_pdf_rename(uint16_t handle, const char* path, const char* new_name);
+NCL_API int16_t cnc_pdf_rdmain(uint16_t handle, char* path);
+NCL_API int16_t cnc_pdf_slctmain(uint16_t handle, const char* path);
+NCL_API int16_t cnc_pdf_cond(uint16_t handle, const char* path);
+NCL_API int16_t cnc_wrpdf_attr(uint16_t handle, const char* path, const uint32_t* words);
+NCL_API int16_t cnc_pdf_copy(uint16_t handle, const char* source, const char* destination);
+NCL_API int16_t cnc_pdf_move(uint16_t handle, const char* source, const char* destination);
+NCL_API int16_t cnc_pdf_dncset(uint16_t handle, const char* name);
+NCL_API int16_t cnc_pdf_dncset2(uint16_t handle, const char* name, int16_t value);
+NCL_API int16_t cnc_pdf_dncread(uint16_t handle, char* name);
+
+/* Programs by number */
+NCL_API int16_t cnc_search(uint16_t handle, int16_t number);
+NCL_API int16_t cnc_search2(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_searcho8(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_delete(uint16_t handle, int16_t number);
+NCL_API int16_t cnc_deleteo8(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_delall(uint16_t handle);
+NCL_API int16_t cnc_newprog(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_copyprog(uint16_t handle, uint32_t source, uint32_t destination);
+NCL_API int16_t cnc_renameprog(uint16_t handle, uint32_t old_number, uint32_t new_number);
+NCL_API int16_t cnc_condense(uint16_t handle, uint16_t type, uint32_t number);
+NCL_API int16_t cnc_pdf_delall(uint16_t handle, int16_t type, const char* path);
+
+/* Program directory */
+NCL_API int16_t cnc_rdprogdir(uint16_t handle, int16_t type, int16_t top, int16_t bottom, uint16_t length, char* text);
+NCL_API int16_t cnc_rdprogdiro8(uint16_t handle, int16_t type, int32_t top, int32_t bottom, uint16_t length, char* text);
+NCL_API int16_t cnc_rdprogdir2(uint16_t handle, int16_t type, int16_t* top, int16_t* count, CncProgramDirectoryRecord* records);
+NCL_API int16_t cnc_rdprogdir2o8(uint16_t handle, int16_t type, uint32_t* top, int16_t* count, CncProgramDirectoryRecord* records);
+NCL_API int16_t cnc_rdprogdir3(uint16_t handle, int16_t type, uint32_t* top, int16_t* count, CncProgramDirectoryDatedRecord* records);
+NCL_API int16_t cnc_rdprogdir4(uint16_t handle, int16_t type, uint32_t top, int16_t* count, CncProgramDirectoryDatedRecord* records);
+NCL_API int16_t cnc_rdprgdirtime(uint16_t handle, uint32_t* top, int16_t* count, CncProgramDirectoryTimeRecord* records);
+
+/* Program locks and program services */
+NCL_API int16_t cnc_setpdf_pglock(uint16_t handle, const char* path);
+NCL_API int16_t cnc_resetpdf_pglock(uint16_t handle, const char* path);
+NCL_API int16_t cnc_setpdf_pglockexec(uint16_t handle, const char* path);
+NCL_API int16_t cnc_rdpdf_pglockstat(uint16_t handle, int32_t* count, char* entries);
+NCL_API int16_t cnc_setpglock(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_resetpglock(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_rdpglockstat(uint16_t handle, int32_t* count, uint32_t* numbers);
+NCL_API int16_t cnc_setsumdt(uint16_t handle, uint16_t kind, const char* text);
+NCL_API int16_t cnc_mcdp_mount(uint16_t handle);
+NCL_API int16_t cnc_mcdp_unmount(uint16_t handle);
+NCL_API int16_t cnc_mcdp_mountchk(uint16_t handle, uint8_t* mounted);
+NCL_API int16_t cnc_rdproctime(uint16_t handle, CncProcessingTimeList* list);
+NCL_API int16_t cnc_rdproctime2(uint16_t handle, CncProcessingTimeNameList* list);
+NCL_API int16_t cnc_rdproctime3(uint16_t handle, const char* path, uint16_t* times);
+NCL_API int16_t cnc_wrscdldat(uint16_t handle, int16_t first, int16_t last, uint16_t length, const void* data);
+NCL_API int16_t cnc_rdscdldat(uint16_t handle, int16_t first, int16_t last, uint16_t length, void* data);
+NCL_API int16_t cnc_rdscdlinfo(uint16_t handle, uint16_t* a, uint16_t* b, uint16_t* c, char* d);
+NCL_API int16_t cnc_confirm_restart(uint16_t handle, uint16_t mode);
+NCL_API int16_t cnc_rdembedf_inf(uint16_t handle, const char* drive, uint16_t kind, uint32_t* words);
+NCL_API int16_t cnc_pdf_mergeprog(uint16_t handle, uint16_t mode, const char* first, uint32_t second_arg, uint32_t third_arg, const char* second);
+NCL_API int16_t cnc_buff(uint16_t handle, uint16_t* out);
+
+NCL_EXTERN_C_END
+
+#endif
