@@ -325,14 +325,22 @@ uint32_t perm_release_one(const Operation& op, PmcHandle* p) {
     free_pmc_handle(p);
     SemaphoreHandle* s = find_semaphore_handle(op.sems(), sem_id);
     if (s == nullptr) return kPermNotHeld;
+    uint32_t r = kPermOk;
     if (find_pmc_handle_by_sem(op.handles(), sem_id) == nullptr) {
-        const uint32_t r = release_sem_to(op, s, 0, info);
+        r = release_sem_to(op, s, 0, info);
         clear_semaphore_handle(s);
-        return r;
+    } else {
+        const uint32_t m = max_active_sem_mode(op.handles(), sem_id);
+        r = m == s->wMode && !semaphore_lost(op, s) ? send_listed(op, s, m, info) : release_sem_to(op, s, m, info);
     }
-    const uint32_t m = max_active_sem_mode(op.handles(), sem_id);
-    if (m == s->wMode && !semaphore_lost(op, s)) return send_listed(op, s, m, info);
-    return release_sem_to(op, s, m, info);
+    // Resumed holders whose semaphore was deleted while they were all
+    // suspended get it back; one that cannot be made fails the checks.
+    for (SemaphoreHandle& t : op.tables()->Semaphores) {
+        if (t.wInUse == 0 || !semaphore_lost(op, &t)) continue;
+        const uint32_t made = set_sem_mode(op, &t, max_active_sem_mode(op.handles(), t.dwId), first_kept_password(op, &t));
+        if (r == kPermOk) r = made;
+    }
+    return r;
 }
 
 // After a failure in the middle of a release: the records of the closing
@@ -485,6 +493,7 @@ uint32_t perm_change_mode(PmcHandleWorkArea* hwa, uint32_t* id, uint32_t mode, c
     SemaphoreHandle* s = nullptr;
     if (perm_lookup(op, *id, &r, &s) != kPermOk) return kPermNotHeld;
     if (!is_valid_new_mode(mode)) return kPermBadArgument2;
+    const bool lost = semaphore_lost(op, s);
     r->set(kPermSuspended);
     const uint32_t n = sem_mode_of(mode);
     const uint32_t o = max_active_sem_mode(op.handles(), s->dwId);
@@ -494,7 +503,7 @@ uint32_t perm_change_mode(PmcHandleWorkArea* hwa, uint32_t* id, uint32_t mode, c
     } else {
         // The other active holders keep what they need.
         const uint32_t target = std::max(n, o);
-        if (target != s->wMode || semaphore_lost(op, s)) result = set_sem_mode(op, s, target, pw);
+        if (target != s->wMode || lost) result = set_sem_mode(op, s, target, pw);
         if (result == kPermOk) {
             uint16_t version = 0;
             read_perm_object_version(hwa, sem_path(s), s->wTarget, &version);
