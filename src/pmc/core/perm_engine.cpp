@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "src/frame/link.h"
 #include "src/pmc/core/addresses.h"
@@ -40,6 +41,7 @@ class Operation {
     }
     ~Operation() {
         if (!locked_) return;
+        if (std::uncaught_exceptions() > 0) drop_orphans();
         ctx_->pHandles = nullptr;
         ctx_->pSemaphores = nullptr;
         unlock_pmc_general_mutex(hwa_->pOwner, kMutexIndex);
@@ -54,6 +56,26 @@ class Operation {
     PermNodeTables* tables() const { return handles_.pTables; }
 
    private:
+    // A link failure in the middle of a grant or release leaves a record
+    // without semaphore or an entry without records; neither is anything
+    // the process holds. Records suspended by a dropped one are active again.
+    void drop_orphans() {
+        PermNodeTables* t = handles_.pTables;
+        for (PmcHandle& r : t->Handles) {
+            if (!r.in_use() || r.dwSemId != 0) continue;
+            for (PmcHandle& q : t->Handles) {
+                if (q.in_use() && q.dwSuspendedBy == r.dwId) {
+                    q.dwSuspendedBy = 0;
+                    q.clear(kPermSuspended);
+                }
+            }
+            clear_pmc_handle(&r);
+        }
+        for (SemaphoreHandle& e : t->Semaphores) {
+            if (e.wInUse != 0 && find_pmc_handle_by_sem(handles_, e.dwId) == nullptr) clear_semaphore_handle(&e);
+        }
+    }
+
     PmcHandleWorkArea* hwa_;
     bool locked_ = false;
     PmcHandleList handles_{};
