@@ -300,6 +300,18 @@ uint32_t perm_lookup(const Operation& op, uint32_t id, PmcHandle** record, Semap
     return kPermOk;
 }
 
+// An operation on one held id: the mutex, the caller's record and its
+// semaphore, then `f`; 4 when the id is not held.
+template <typename F>
+uint32_t with_held(PmcHandleWorkArea* hwa, uint32_t id, F&& f) {
+    Operation op(hwa);
+    if (!op.ok()) return kPermFailed;
+    PmcHandle* r = nullptr;
+    SemaphoreHandle* s = nullptr;
+    if (perm_lookup(op, id, &r, &s) != kPermOk) return kPermNotHeld;
+    return f(op, r, s);
+}
+
 // Active holders whose controller semaphore could not be made again hold
 // nothing the controller knows of.
 bool semaphore_lost(const Operation& op, const SemaphoreHandle* s) {
@@ -624,37 +636,31 @@ uint32_t perm_exchange(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target, u
 }
 
 uint32_t perm_retrieve(PmcHandleWorkArea* hwa, uint32_t id, uint8_t* changed) {
-    Operation op(hwa);
-    if (!op.ok()) return kPermFailed;
-    PmcHandle* r = nullptr;
-    SemaphoreHandle* s = nullptr;
-    if (perm_lookup(op, id, &r, &s) != kPermOk) return kPermNotHeld;
-    *changed = 0;
-    if ((r->byMode != 3 && r->byMode != 4) || !r->has(kPermChanged)) return kPermOk;
-    uint16_t version = 0;
-    const uint32_t vr = read_perm_object_version(hwa, sem_path(s), s->wTarget, &version);
-    if (vr != kPermOk) return vr;
-    const uint32_t ar = cmd_ask(hwa, sem_path(s), s->wTarget, sem_mode_of(r->byMode), s->dwPmcSemHandle, r->pszPasswd);
-    if (ar != kPermOk) return ar;
-    if (version != r->wVersion) *changed = 1;
-    r->wVersion = version;
-    r->clear(kPermChanged);
-    return kPermOk;
+    return with_held(hwa, id, [&](const Operation&, PmcHandle* r, SemaphoreHandle* s) -> uint32_t {
+        *changed = 0;
+        if ((r->byMode != 3 && r->byMode != 4) || !r->has(kPermChanged)) return kPermOk;
+        uint16_t version = 0;
+        const uint32_t vr = read_perm_object_version(hwa, sem_path(s), s->wTarget, &version);
+        if (vr != kPermOk) return vr;
+        const uint32_t ar = cmd_ask(hwa, sem_path(s), s->wTarget, sem_mode_of(r->byMode), s->dwPmcSemHandle, r->pszPasswd);
+        if (ar != kPermOk) return ar;
+        if (version != r->wVersion) *changed = 1;
+        r->wVersion = version;
+        r->clear(kPermChanged);
+        return kPermOk;
+    });
 }
 
 uint32_t perm_get_version(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* version) {
-    Operation op(hwa);
-    if (!op.ok()) return kPermFailed;
-    PmcHandle* r = nullptr;
-    SemaphoreHandle* s = nullptr;
-    if (perm_lookup(op, id, &r, &s) != kPermOk) return kPermNotHeld;
-    const uint32_t cr = check_perm_object_version(hwa, r, s);
-    if (cr != kPermOk) return cr;
-    uint16_t v = 0;
-    const uint32_t vr = read_perm_object_version(hwa, sem_path(s), s->wTarget, &v);
-    if (vr != kPermOk) return vr;
-    *version = v;
-    return kPermOk;
+    return with_held(hwa, id, [&](const Operation&, PmcHandle* r, SemaphoreHandle* s) -> uint32_t {
+        const uint32_t cr = check_perm_object_version(hwa, r, s);
+        if (cr != kPermOk) return cr;
+        uint16_t v = 0;
+        const uint32_t vr = read_perm_object_version(hwa, sem_path(s), s->wTarget, &v);
+        if (vr != kPermOk) return vr;
+        *version = v;
+        return kPermOk;
+    });
 }
 
 uint32_t perm_get_counter(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target, uint32_t* counter) {
@@ -667,12 +673,9 @@ uint32_t perm_get_counter(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target
 }
 
 uint32_t perm_get_status(PmcHandleWorkArea* hwa, uint32_t id) {
-    Operation op(hwa);
-    if (!op.ok()) return kPermFailed;
-    PmcHandle* r = nullptr;
-    SemaphoreHandle* s = nullptr;
-    if (perm_lookup(op, id, &r, &s) != kPermOk) return kPermNotHeld;
-    return check_perm_object_version(hwa, r, s);
+    return with_held(hwa, id, [&](const Operation&, PmcHandle* r, SemaphoreHandle* s) {
+        return check_perm_object_version(hwa, r, s);
+    });
 }
 
 uint32_t perm_force_release(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target) {
@@ -712,19 +715,15 @@ uint32_t check_perm_work(PmcHandleWorkArea* hwa, uint32_t path, uint32_t id, uin
 uint32_t recheck_perm_read(PmcHandleWorkArea* hwa, uint32_t id) { return check_perm(hwa, 0, id, 0, Access::Recheck); }
 
 uint32_t get_perm_pmc_path(PmcHandleWorkArea* hwa, uint32_t id) {
-    Operation op(hwa);
-    PmcHandle* r = nullptr;
-    SemaphoreHandle* s = nullptr;
-    if (!op.ok() || perm_lookup(op, id, &r, &s) != kPermOk) return 0;
-    return sem_path(s);
+    uint32_t path = 0;
+    with_held(hwa, id, [&](const Operation&, PmcHandle*, SemaphoreHandle* s) { return path = sem_path(s), kPermOk; });
+    return path;
 }
 
 uint32_t get_perm_semaphore(PmcHandleWorkArea* hwa, uint32_t id) {
-    Operation op(hwa);
-    PmcHandle* r = nullptr;
-    SemaphoreHandle* s = nullptr;
-    if (!op.ok() || perm_lookup(op, id, &r, &s) != kPermOk) return 0;
-    return s->dwPmcSemHandle;
+    uint32_t handle = 0;
+    with_held(hwa, id, [&](const Operation&, PmcHandle*, SemaphoreHandle* s) { return handle = s->dwPmcSemHandle, kPermOk; });
+    return handle;
 }
 
 }  // namespace pmc

@@ -42,6 +42,12 @@ int16_t check_override_permission(PmcHandleWorkArea* hwa, uint32_t id, uint32_t 
     return path_usable(hwa, path) ? kOk : kNotConfigured;
 }
 
+// The permission, the path and the byte's masks of an edit.
+int16_t locate_for_edit(PmcHandleWorkArea* hwa, uint32_t id, uint32_t pmc_adr, OverrideBytes* b) {
+    const int16_t rc = check_override_permission(hwa, id, adr_path(pmc_adr));
+    return rc != kOk ? rc : find_override_bytes(hwa, pmc_adr, b);
+}
+
 // Sets `set` and clears `clear` in the byte at a (one read, one write).
 void modify(PmcHandleWorkArea* hwa, uint32_t a, uint8_t set, uint8_t clear) {
     const uint8_t v = rd8(hwa, a);
@@ -80,10 +86,8 @@ int16_t can_apply_override(LibHandle* h, uint32_t pmc_adr) {
 int16_t set_override(LibHandle* h, uint32_t id, uint32_t pmc_adr, uint8_t mask) {
     PmcCall call(h);
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
-    int16_t rc = check_override_permission(hwa, id, adr_path(pmc_adr));
     OverrideBytes b;
-    if (rc == kOk) rc = find_override_bytes(hwa, pmc_adr, &b);
-    if (rc != kOk) return rc;
+    if (const int16_t rc = locate_for_edit(hwa, id, pmc_adr, &b); rc != kOk) return rc;
     const uint8_t or_mask = rd8(hwa, b.or_mask);
     // Newly overridden bits keep the value they have on the machine side
     // now; bits already overridden keep their forced value.
@@ -98,10 +102,8 @@ int16_t set_override(LibHandle* h, uint32_t id, uint32_t pmc_adr, uint8_t mask) 
 int16_t reset_override(LibHandle* h, uint32_t id, uint32_t pmc_adr, uint8_t mask) {
     PmcCall call(h);
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
-    int16_t rc = check_override_permission(hwa, id, adr_path(pmc_adr));
     OverrideBytes b;
-    if (rc == kOk) rc = find_override_bytes(hwa, pmc_adr, &b);
-    if (rc != kOk) return rc;
+    if (const int16_t rc = locate_for_edit(hwa, id, pmc_adr, &b); rc != kOk) return rc;
     modify(hwa, b.or_mask, mask, 0);
     modify(hwa, b.and_mask, 0, mask);
     return kOk;
