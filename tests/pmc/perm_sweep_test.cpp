@@ -139,4 +139,45 @@ TEST_F(PermTest, ClosingAHandleOnASlowPmcHoldsUpNoOtherThread) {
     EXPECT_TRUE(sems.semaphores.empty());
 }
 
+// Two threads on two nodes: each node's operations see only that node's
+// tables and commands.
+TEST_F(PermTest, PermissionsOnTwoNodesRunSideBySide) {
+    use(sim::make_perm_pmc(1), 1);
+    constexpr int kRounds = 100;
+    auto work = [&](uint32_t node, int16_t* failures) {
+        uint16_t mine = 0;
+        if (cnc_allclibhndl2(node, &mine) != 0) {
+            *failures = -1;
+            return;
+        }
+        for (int i = 0; i < kRounds; ++i) {
+            uint32_t id = 0;
+            if (pmc_request_permission(mine, 5 + node, 1, &id) != 0 || pmc_return_permission(mine, id) != 0) ++*failures;
+        }
+        cnc_freelibhndl(mine);
+    };
+    int16_t failures[2] = {};
+    std::thread zero(work, 0u, &failures[0]);
+    std::thread one(work, 1u, &failures[1]);
+    zero.join();
+    one.join();
+    EXPECT_EQ(failures[0], 0);
+    EXPECT_EQ(failures[1], 0);
+    size_t per_node[2] = {};
+    for (const sim::PmcRequest& r : server.log) {
+        ASSERT_LT(r.node, 2u);
+        if (r.command < 15 || r.command > 19) continue;
+        ++per_node[r.node];
+        if (r.command == 15) {
+            EXPECT_EQ(r.params[1], 5 + r.node);  // each node's own object
+        }
+    }
+    EXPECT_EQ(per_node[0], 2u * kRounds);
+    EXPECT_EQ(per_node[1], 2u * kRounds);
+    for (uint16_t node : {0, 1}) {
+        for (const pmc::PmcHandle& r : pmc::perm_tables(node)->Handles) EXPECT_FALSE(r.in_use());
+        for (const pmc::SemaphoreHandle& e : pmc::perm_tables(node)->Semaphores) EXPECT_EQ(e.wInUse, 0);
+    }
+}
+
 }  // namespace
