@@ -51,7 +51,9 @@ TEST_F(PermSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFailsAndLeavesThe
              return with_id(h, kSymbols, 1, [&](uint32_t id) {
                  const uint32_t list[] = {id, 0};
                  uint32_t n = 0;
-                 return pmc_exchange_permission(h, 4, 5, list, &n);
+                 // The new permission goes back, so that the next run can ask again.
+                 const int16_t r = pmc_exchange_permission(h, 4, 5, list, &n);
+                 return r != 0 ? r : pmc_return_permission(h, n);
              });
          }},
         {"pmc_retrieve_permission",
