@@ -21,6 +21,7 @@ struct CapabilityRow {
 
 inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_state.inc"
+#include "src/capabilities/rows_settings.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
