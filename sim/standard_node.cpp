@@ -1,5 +1,7 @@
 #include "sim/standard_node.h"
 
+#include "sim/settings_sim.h"
+
 namespace sim {
 namespace {
 
@@ -27,6 +29,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     m.on(0, 0x0038, words(std::vector<uint32_t>(17, 1)));
     // The first exports.
     m.on(0, 0x0011, words({kStandardDisplayMode}));
+    // Parameters, settings and diagnosis data.
+    if (model.catalogue) install_settings_sim(node, model);
 }
 
 }  // namespace sim

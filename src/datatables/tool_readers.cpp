@@ -285,11 +285,11 @@ int32_t read_dt_robot_signals(LibHandle* h, uint8_t kind, uint8_t* out, uint8_t*
     const uint32_t t = locate_data_table(kRobotTable, h);
     if (t == 0) return kAbsent;
     if (kind > 2) return kTooSmall;
-    // Single bytes at their exact controller address: the link exchanges
-    // the bytes of each word, so bit 0 is inverted for the fetch.
+    // Single bytes at their exact controller address (the byte fetch undoes
+    // the link's exchange of the bytes of each word).
     auto exact_byte = [&](uint32_t a) {
         uint8_t b = 0;
-        fetch_bytes(a ^ 1u, &b, 1, h);
+        fetch_bytes(a, &b, 1, h);
         return b;
     };
     if (kind < 2) {
