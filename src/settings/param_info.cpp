@@ -200,10 +200,6 @@ int16_t read_diag_info(LibHandle* h, uint32_t start, uint32_t* count, ParamInfoE
     return info_body(h, start, count, out, previous, next, read_diag_info2, diag_type_word);
 }
 
-namespace {
-
-using NumRangeReader = int16_t (*)(LibHandle*, uint32_t*);
-
 int16_t read_num_range_core(uint32_t flags, uint16_t handle, ParamNumRange* range, NumRangeReader impl) {
     return frame::guarded(handle, flags, [&](LibHandle* h) -> int16_t {
         if (range == nullptr) return frame::kBadData;
@@ -292,7 +288,6 @@ int16_t read_info2_core(uint32_t flags, uint16_t handle, int16_t start, int16_t*
     });
 }
 
-}  // namespace
 }  // namespace settings
 
 using settings::read_info2_core;

@@ -109,6 +109,12 @@ int16_t read_prm_core(uint32_t flags, uint16_t handle, int16_t number, int16_t a
 int16_t read_prm_range_core(uint32_t flags, uint16_t handle, int16_t* start, int16_t axis, int16_t* end, int16_t* length,
                             void* buffer, RangeReader impl);
 int16_t write_prm_core(uint32_t flags, uint16_t handle, int16_t length, const ParamDataRecord* record, RangeWriter impl);
+using NumRangeReader = int16_t (*)(LibHandle* h, uint32_t* out);
+int16_t read_num_range_core(uint32_t flags, uint16_t handle, ParamNumRange* range, NumRangeReader impl);
+int16_t read_info_core(uint32_t flags, uint16_t handle, int16_t start, uint16_t count, ParamInfoBlock* block,
+                       InfoReader impl);
+int16_t read_info2_core(uint32_t flags, uint16_t handle, int16_t start, int16_t* count, uint16_t* previous,
+                        uint16_t* next, ParamAttrRecord* records, Info2Reader impl);
 int16_t write_prm_multi_core(uint32_t flags, uint16_t handle, int16_t length, const void* buffer, RangeWriter impl);
 
 // Runs `core` with the common parameter flag set to `common`, then clears it.
