@@ -153,6 +153,8 @@ int16_t settings::with_common_flag(uint16_t handle, int16_t common, Core core) {
     const int32_t zero = 0;
     cnc_setlibopt(handle, 2, &value, 4);
     const int16_t result = core();
-    cnc_setlibopt(handle, 2, &zero, 4);
-    return result;
+    // The option calls' own refusals do not matter, but a link that failed
+    // while clearing the flag must not leave a dead handle reporting success.
+    const int16_t cleared = cnc_setlibopt(handle, 2, &zero, 4);
+    return result == 0 && cleared < 0 ? cleared : result;
 }
