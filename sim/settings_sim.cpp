@@ -206,7 +206,7 @@ void install_service_handlers(MailboxEngine& m, const std::shared_ptr<SettingsSi
 }  // namespace
 
 std::shared_ptr<SettingsSim> install_settings_sim(NodeSim& node, const NodeModel& model, std::vector<ParamDef> params,
-                                                  std::vector<DiagDef> diags, bool direct_tables) {
+                                                  std::vector<DiagDef> diags, bool direct_tables, bool writable) {
     auto s = std::make_shared<SettingsSim>();
     s->model = model;
     // What the node open reads.
@@ -222,7 +222,7 @@ std::shared_ptr<SettingsSim> install_settings_sim(NodeSim& node, const NodeModel
     s->diags = std::move(diags);
     MailboxEngine& m = node.mailboxes;
     NodeSim* n = &node;
-    m.on(1, 0x2017, [n, s](const MailboxCall& call) { return write_params(*n, *s, call); });
+    if (writable) m.on(1, 0x2017, [n, s](const MailboxCall& call) { return write_params(*n, *s, call); });
     m.on(0, 0x1039, [s](const MailboxCall& call) { return diag_values(*s, call); });
     install_service_handlers(m, s);
     return s;

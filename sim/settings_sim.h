@@ -38,10 +38,13 @@ struct SettingsSim {
 // Lays out the catalogue of `params` (plus the parameters a node open reads)
 // and the diagnosis table of `diags` in `node` and installs the handlers;
 // call it before the node is opened. Diagnosis numbers 308, 309, 445 and 752
-// are also placed in their direct tables when `direct_tables` is set.
+// are also placed in their direct tables when `direct_tables` is set; the
+// parameter write handler is installed when `writable` is set (the standard
+// node leaves it out: frame tests use the write command as one without a
+// handler).
 std::shared_ptr<SettingsSim> install_settings_sim(NodeSim& node, const NodeModel& model,
                                                   std::vector<ParamDef> params = {}, std::vector<DiagDef> diags = {},
-                                                  bool direct_tables = true);
+                                                  bool direct_tables = true, bool writable = true);
 
 // The value a catalogue parameter holds now (element e of its array).
 double param_value(const NodeSim& node, const SettingsSim& s, int32_t number, uint32_t element);

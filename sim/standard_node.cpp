@@ -30,7 +30,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     // The first exports.
     m.on(0, 0x0011, words({kStandardDisplayMode}));
     // Parameters, settings and diagnosis data.
-    if (model.catalogue) install_settings_sim(node, model);
+    if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
 }
 
 }  // namespace sim
