@@ -26,19 +26,27 @@ inline constexpr CapabilityRow kRows[] = {
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
 
+// The index of an export's row, kRowCount when it has none. Constant
+// evaluation works on indexes: with the sanitizers GCC cannot fold the null
+// checks they add to pointers into a long constant array.
+constexpr size_t find_row_index(std::string_view name) {
+    for (size_t i = 0; i < kRowCount; ++i)
+        if (kRows[i].export_name == name) return i;
+    return kRowCount;
+}
+
 constexpr const CapabilityRow* find_row(std::string_view name) {
-    for (const CapabilityRow& row : kRows)
-        if (row.export_name == name) return &row;
-    return nullptr;
+    const size_t i = find_row_index(name);
+    return i < kRowCount ? &kRows[i] : nullptr;
 }
 
 // Not constexpr: reaching it during constant evaluation stops the build.
 inline void export_has_no_capability_row() {}
 
 consteval uint32_t guard_flags_of(std::string_view name) {
-    const CapabilityRow* row = find_row(name);
-    if (row == nullptr) export_has_no_capability_row();
-    return row->tests_ext_func ? frame::kGuardTestsCapability : frame::kGuardPlain;
+    const size_t i = find_row_index(name);
+    if (i == kRowCount) export_has_no_capability_row();
+    return kRows[i].tests_ext_func ? frame::kGuardTestsCapability : frame::kGuardPlain;
 }
 
 }  // namespace capabilities
