@@ -31,13 +31,35 @@ bool kind_is_common(const LibHandle* h, uint32_t kind) {
     return false;  // nothing sets diagnosis common mode
 }
 
+// Asks `fetch` for batches of at most `batch` entries from `start` on until
+// `wanted` are in or the list ends: fewer came back than asked, or the next
+// number does not lie past the batch's start (past the caller's start when
+// `wrap_at_start`): the list wrapped. `store` takes each batch at its offset.
+template <typename Fetch, typename Store>
+int16_t collect_batches(uint32_t start, uint32_t wanted, uint32_t batch, bool wrap_at_start, Fetch fetch,
+                        Store store) {
+    uint32_t cur = start, done = 0;
+    while (done < wanted) {
+        const uint32_t ask = wanted - done < batch ? wanted - done : batch;
+        uint32_t got = ask, before = 0, after = 0;
+        const int16_t r = fetch(cur, &got, &before, &after);
+        if (r != kOk) return r;
+        if (got > ask) return kControllerData;
+        store(done, got, before, after);
+        done += got;
+        if (got < ask || after <= (wrap_at_start ? start : cur)) break;
+        cur = after;
+    }
+    return kOk;
+}
+
 int16_t info2_body(LibHandle* h, uint32_t start, uint32_t* count, ParamInfo2Record* out, uint32_t* previous,
                    uint32_t* next, uint32_t settings_only) {
     const uint32_t room = *count;
     frame::reset_call_context(h);
     dt::ParameterCatalogue c;
     if (dt::open_prm_catalogue(&c, h, 0) != dt::kPrmDone) return kControllerData;
-    dt::set_prm_catalogue_limit(&c, h->cPrmCatalogueLimit ? kCatalogueLimit : 0);
+    dt::set_prm_catalogue_limit(&c, catalogue_limit(h));
     if (room == 0) return kBadLength;
     *count = 0;
     int32_t number = static_cast<int32_t>(start);
@@ -95,22 +117,18 @@ int16_t info_body(LibHandle* h, uint32_t start, uint32_t* count, ParamInfoEntry*
     const uint32_t room = *count;
     if (room == 0) return kBadLength;
     *count = 0;
-    uint32_t cur = start;
     ParamInfo2Record records[kInfoBatch];
-    while (*count < room) {
-        const uint32_t ask = room - *count < kInfoBatch ? room - *count : kInfoBatch;
-        uint32_t got = ask, before = 0, after = 0;
-        const int16_t r = info2(h, cur, &got, records, &before, &after);
-        if (r != kOk) return r;
-        if (got > ask) return kControllerData;
-        if (*count == 0) *previous = before;
-        for (uint32_t i = 0; i < got; ++i) out[*count + i] = ParamInfoEntry{records[i].dwNumber, type_word(records[i])};
-        *count += got;
-        *next = after;
-        if (after <= start || got < ask) break;
-        cur = after;
-    }
-    return kOk;
+    return collect_batches(
+        start, room, kInfoBatch, true,
+        [&](uint32_t cur, uint32_t* got, uint32_t* before, uint32_t* after) {
+            return info2(h, cur, got, records, before, after);
+        },
+        [&](uint32_t at, uint32_t got, uint32_t before, uint32_t after) {
+            if (at == 0) *previous = before;
+            for (uint32_t i = 0; i < got; ++i) out[at + i] = ParamInfoEntry{records[i].dwNumber, type_word(records[i])};
+            *count = at + got;
+            *next = after;
+        });
 }
 
 }  // namespace
@@ -219,37 +237,27 @@ int16_t read_info_core(uint32_t flags, uint16_t handle, int16_t start, uint16_t 
         if (block == nullptr) return frame::kBadData;
         if (count == 0) return kBadLength;
         if (start < 0) return kBadNumber;
-        const uint32_t batch = count < kInfoCoreBatch ? count : kInfoCoreBatch;
         block->wCount = 0;
         block->wPrevious = static_cast<uint16_t>(start);
         block->wNext = static_cast<uint16_t>(start);
         auto* items = reinterpret_cast<uint8_t*>(block) + offsetof(ParamInfoBlock, Items);
         const bool compat = h->cLibOpt0 != 0;
-        uint32_t remaining = count;
-        uint32_t cur = static_cast<uint32_t>(start);
         ParamInfoEntry entries[kInfoCoreBatch];
-        bool first = true;
-        while (remaining > 0) {
-            const uint32_t ask = remaining < batch ? remaining : batch;
-            uint32_t got = ask, before = 0, after = 0;
-            const int16_t r = impl(h, cur, &got, entries, &before, &after);
-            if (r != kOk) return r;
-            if (got > ask) return kControllerData;
-            for (uint32_t i = 0; i < got; ++i) {
-                const ParamInfoItem item{static_cast<uint16_t>(entries[i].dwNumber),
-                                         static_cast<uint16_t>(compat ? entries[i].dwType & kCompatTypeMask
-                                                                      : entries[i].dwType)};
-                std::memcpy(items + sizeof(ParamInfoItem) * (block->wCount + i), &item, sizeof item);
-            }
-            if (first) block->wPrevious = static_cast<uint16_t>(before);
-            first = false;
-            block->wNext = static_cast<uint16_t>(after);
-            block->wCount = static_cast<uint16_t>(block->wCount + got);
-            if (got < ask || after <= cur) break;
-            cur = after;
-            remaining -= ask;
-        }
-        return kOk;
+        return collect_batches(
+            static_cast<uint32_t>(start), count, kInfoCoreBatch, false,
+            [&](uint32_t cur, uint32_t* got, uint32_t* before, uint32_t* after) {
+                return impl(h, cur, got, entries, before, after);
+            },
+            [&](uint32_t at, uint32_t got, uint32_t before, uint32_t after) {
+                for (uint32_t i = 0; i < got; ++i) {
+                    const uint32_t type = compat ? entries[i].dwType & kCompatTypeMask : entries[i].dwType;
+                    const ParamInfoItem item{static_cast<uint16_t>(entries[i].dwNumber), static_cast<uint16_t>(type)};
+                    std::memcpy(items + sizeof(ParamInfoItem) * (at + i), &item, sizeof item);
+                }
+                if (at == 0) block->wPrevious = static_cast<uint16_t>(before);
+                block->wNext = static_cast<uint16_t>(after);
+                block->wCount = static_cast<uint16_t>(at + got);
+            });
     });
 }
 
@@ -259,32 +267,23 @@ int16_t read_info2_core(uint32_t flags, uint16_t handle, int16_t start, int16_t*
         if (count == nullptr || previous == nullptr || next == nullptr || records == nullptr) return frame::kBadData;
         if (*count < 1) return kBadLength;
         const uint32_t wanted = static_cast<uint32_t>(*count);
-        const uint32_t batch = wanted < kInfo2CoreBatch ? wanted : kInfo2CoreBatch;
-        uint32_t remaining = wanted;
         *count = 0;
-        uint32_t cur = static_cast<uint32_t>(static_cast<int32_t>(start));
         ParamInfo2Record got_records[kInfo2CoreBatch];
-        bool first = true;
-        while (remaining > 0) {
-            const uint32_t ask = remaining < batch ? remaining : batch;
-            uint32_t got = ask, before = 0, after = 0;
-            const int16_t r = impl(h, cur, &got, got_records, &before, &after);
-            if (r != kOk) return r;
-            if (got > ask) return kControllerData;
-            for (uint32_t i = 0; i < got; ++i) {
-                const ParamInfo2Record& s = got_records[i];
-                records[*count + i] = ParamAttrRecord{static_cast<uint16_t>(s.dwNumber), s.wType, s.wKind, s.wCode1,
+        return collect_batches(
+            static_cast<uint32_t>(static_cast<int32_t>(start)), wanted, kInfo2CoreBatch, false,
+            [&](uint32_t cur, uint32_t* got, uint32_t* before, uint32_t* after) {
+                return impl(h, cur, got, got_records, before, after);
+            },
+            [&](uint32_t at, uint32_t got, uint32_t before, uint32_t after) {
+                for (uint32_t i = 0; i < got; ++i) {
+                    const ParamInfo2Record& s = got_records[i];
+                    records[at + i] = ParamAttrRecord{static_cast<uint16_t>(s.dwNumber), s.wType, s.wKind, s.wCode1,
                                                       s.wFlags1, s.wCode2, s.wFlags2, s.wFlags3};
-            }
-            if (first) *previous = static_cast<uint16_t>(before);
-            first = false;
-            *next = static_cast<uint16_t>(after);
-            *count = static_cast<int16_t>(*count + got);
-            if (got < ask || after <= cur) break;
-            cur = after;
-            remaining -= ask;
-        }
-        return kOk;
+                }
+                if (at == 0) *previous = static_cast<uint16_t>(before);
+                *next = static_cast<uint16_t>(after);
+                *count = static_cast<int16_t>(at + got);
+            });
     });
 }
 

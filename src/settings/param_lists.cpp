@@ -20,7 +20,6 @@ constexpr uint32_t kHsRecordBytes = 400;   // the prepared read's local record
 constexpr uint32_t kHsAllValues = 48;      // values a multi-value request is prepared for
 constexpr uint32_t kTypeMultiBit = 0x4;
 constexpr uint32_t kTypeRealBit = 0x1000;
-constexpr uint32_t kMaxRecordBytes = 8 + 8 * NCL_PARAM_MAX_VALUES;
 
 void fill_ext_record(LibHandle* h, ParamExtRecord* out, const ParamRangeRecord* rec, const ParamInfo2Record& info,
                      bool diagnosis) {
@@ -75,17 +74,6 @@ int16_t read_prm_list_core(uint32_t flags, uint16_t handle, const uint32_t* numb
         }
         return withheld ? kProtectedResult : kOk;
     });
-}
-
-uint32_t width_of_type(uint32_t type) {
-    switch (type) {
-        case 0:
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 4;
-        case 4: return 8;
-        default: return 0;
-    }
 }
 
 }  // namespace
@@ -151,7 +139,7 @@ NCL_API int16_t cnc_rdhsparam(uint16_t handle, int32_t count, HsParamRequest* re
             const int16_t r = cnc_rdparar(handle, &first, req.wAxis, &last, &length, record);
             if (r != frame::kOk && r != settings::kProtectedResult) return r;
             req.wLength = length;
-            const uint32_t width = settings::width_of_type(record[3]);
+            const uint32_t width = settings::value_width(record[3]);
             uint32_t n = req.wAxis != 0 ? slots : 1;
             if (width != 0 && length >= 4 && n > (static_cast<uint32_t>(length) - 4) / width) {
                 n = (static_cast<uint32_t>(length) - 4) / width;

@@ -23,12 +23,6 @@ using frame::kOk;
 constexpr int16_t kRangeLeft = 2;  // room ran out inside the range
 constexpr uint32_t kCompatValues = 8;  // all-values records in compatibility mode
 
-// The largest single record and the largest batch a core keeps on its stack.
-constexpr uint32_t kMaxRecordBytes = 8 + 8 * NCL_PARAM_MAX_VALUES;
-constexpr uint32_t kBatchBuffer = kBatchBytes + kMaxRecordBytes;
-
-int32_t catalogue_limit(const LibHandle* h) { return h->cPrmCatalogueLimit ? kCatalogueLimit : 0; }
-
 int16_t read_body(LibHandle* h, uint32_t* start, int16_t axis, uint32_t* end, uint32_t* count,
                   ParamRangeRecord* out, uint32_t settings_only) {
     const uint32_t first = *start;
@@ -87,17 +81,6 @@ int32_t caller_type(int32_t type, bool diagnosis) {
     if (type == 3 || type == 4) return 0;
     if (type == 5) return 4;
     return type + 1;
-}
-
-uint32_t value_width(int32_t type) {
-    switch (type) {
-        case 0:
-        case 1: return 1;
-        case 2: return 2;
-        case 3: return 4;
-        case 4: return 8;
-        default: return 0;
-    }
 }
 
 // Packs n values of `type` at `dst`.

@@ -32,8 +32,6 @@ constexpr uint8_t kFlagSettings = 0xA0;
 constexpr uint8_t kFlagOption2048 = 0x40;
 constexpr uint32_t kSingleValueIndex = 0xFF;
 constexpr uint32_t kCompatValues = 8;
-constexpr uint32_t kMaxRecordBytes = 8 + 8 * NCL_PARAM_MAX_VALUES;
-constexpr uint32_t kBatchBuffer = kBatchBytes + kMaxRecordBytes;
 // Decimal places of a slot the caller did not supply: never sent.
 constexpr int32_t kNotSupplied = INT32_MIN;
 
@@ -49,8 +47,6 @@ struct EntryBatch {
     WriteEntry entries[kEntriesPerRequest];
     uint32_t n = 0;
 };
-
-int32_t catalogue_limit(const LibHandle* h) { return h->cPrmCatalogueLimit ? kCatalogueLimit : 0; }
 
 uint32_t target_word(int32_t path, uint32_t type, uint32_t index) {
     return (static_cast<uint32_t>(path + 1) << 16) | ((type & 0xFF) << 8) | (index & 0xFF);
@@ -140,18 +136,6 @@ int16_t write_body(LibHandle* h, uint32_t count, ParamRangeRecord* records, uint
         if (r != kOk) return r;
     }
     return send_batch(h, &batch, flags);
-}
-
-uint32_t value_width(int32_t type) {
-    switch (type) {
-        case 0:
-        case 1: return 1;
-        case 2: return 2;
-        case 3:
-        case -1: return 4;
-        case 4: return 8;
-        default: return 0;
-    }
 }
 
 // Values of `type` packed at `src` into the slots of a range record; the

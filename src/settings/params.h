@@ -33,8 +33,26 @@ inline ParamRangeRecord* range_at(void* base, uint32_t stride, uint32_t i) {
 
 // The largest batch a core hands to an implementation, in bytes.
 constexpr uint32_t kBatchBytes = 3072;
+// The largest single record and the largest batch a core keeps on its stack.
+constexpr uint32_t kMaxRecordBytes = 8 + 8 * NCL_PARAM_MAX_VALUES;
+constexpr uint32_t kBatchBuffer = kBatchBytes + kMaxRecordBytes;
 // The highest number the parameter implementations look at.
 constexpr int32_t kCatalogueLimit = 29999;
+inline int32_t catalogue_limit(const LibHandle* h) { return h->cPrmCatalogueLimit ? kCatalogueLimit : 0; }
+
+// Bytes of one value of a caller's type (-1: a 32-bit value whose writer
+// decides between long and real); 0 for types without values.
+constexpr uint32_t value_width(int32_t type) {
+    switch (type) {
+        case 0:
+        case 1: return 1;
+        case 2: return 2;
+        case -1:
+        case 3: return 4;
+        case 4: return 8;
+        default: return 0;
+    }
+}
 
 // Range reads: in *start, *end the range and *count the room in records of
 // `out`; out the first and last number returned and the records written.

@@ -13,16 +13,6 @@ using namespace settingstest;
 
 constexpr uint16_t kDiagRequest = 0x1039;
 
-template <typename T>
-std::vector<uint8_t> packed(std::initializer_list<T> values) {
-    std::vector<uint8_t> out;
-    for (T v : values) {
-        const auto* b = reinterpret_cast<const uint8_t*>(&v);
-        out.insert(out.end(), b, b + sizeof v);
-    }
-    return out;
-}
-
 TEST_F(SettingsTest, DiagnosisReadsTranslateTheirTypes) {
     struct Case {
         const char* what;

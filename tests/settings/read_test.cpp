@@ -16,16 +16,6 @@ std::vector<uint8_t> bytes_of(const void* p, size_t n) {
     return {b, b + n};
 }
 
-template <typename T>
-std::vector<uint8_t> packed(std::initializer_list<T> values) {
-    std::vector<uint8_t> out;
-    for (T v : values) {
-        const auto* b = reinterpret_cast<const uint8_t*>(&v);
-        out.insert(out.end(), b, b + sizeof v);
-    }
-    return out;
-}
-
 TEST_F(SettingsTest, SingleReadsFillExactlyTheirValues) {
     struct Case {
         const char* what;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -57,6 +58,17 @@ inline std::vector<DiagDef> standard_diags() {
         {308, 5, 1, {1, 2, 3}},             // byte, per axis, from memory
         {752, 3, 1, {-1, -2, -3}},          // 16-bit, per axis, from memory
     };
+}
+
+// Values as a record packs them.
+template <typename T>
+inline std::vector<uint8_t> packed(std::initializer_list<T> values) {
+    std::vector<uint8_t> out;
+    for (T v : values) {
+        const auto* b = reinterpret_cast<const uint8_t*>(&v);
+        out.insert(out.end(), b, b + sizeof v);
+    }
+    return out;
 }
 
 class SettingsTest : public testsupport::LibraryTest {
