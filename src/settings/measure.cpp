@@ -23,9 +23,9 @@ constexpr FixedRequest kToolLengthWrite{1, 0x2097, frame::kPayloadU32Pairs};
 constexpr FixedRequest kCenter{0, 0x1080, 0};
 constexpr FixedRequest kPalAxis{0, 0x10D8, frame::kPayloadU32};
 
-int16_t read_first_byte(LibHandle* h, const FixedRequest& spec, uint8_t* info) {
+int16_t read_first_byte(LibHandle* h, const FixedRequest& request, uint8_t* info) {
     uint8_t answer[kDiscardBytes] = {};
-    const int16_t r = exchange_fixed(h, spec, 0, 0, 0, 0, answer, sizeof answer);
+    const int16_t r = exchange_fixed(h, request, 0, 0, 0, 0, answer, sizeof answer);
     if (r == kOk) *info = answer[0];
     return r;
 }

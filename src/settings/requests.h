@@ -15,11 +15,11 @@ struct FixedRequest {
     uint16_t type;  // element type announced with the request
 };
 
-// Resets the call context and exchanges `spec` with arguments a1, a2, a3
+// Resets the call context and exchanges the request `kind` with arguments a1, a2, a3
 // and `count` elements of payload in `buffer` (capacity bytes: also the
 // room for the answer, which is delivered there). *answered receives the
 // answer's element count when not null.
-int16_t exchange_fixed(LibHandle* h, const FixedRequest& spec, uint32_t a1, uint32_t a2, uint32_t a3, int16_t count,
+int16_t exchange_fixed(LibHandle* h, const FixedRequest& kind, uint32_t a1, uint32_t a2, uint32_t a3, int16_t count,
                        void* buffer, uint32_t capacity, int16_t* answered = nullptr);
 
 // Room for answers a request does not use.

@@ -10,15 +10,8 @@ namespace {
 
 using namespace settingstest;
 
-TEST_F(SettingsTest, SettingsExportsPassTheLinkFaultSweep) {
-    std::vector<ParamDef> params = standard_params();
-    params.push_back({9909, ParamType::Byte, ParamKind::Common, 0, {8}});
-    params.push_back({9925, ParamType::Byte, ParamKind::Common, 0, {8}});
-    params.push_back({13634, ParamType::Byte, ParamKind::Common, 0, {0}});
-    start(standard_model(), params, standard_diags());
-    cnc_freelibhndl(handle);
-    handle = 0;
-
+// The calls of the 49 exports, each succeeding on the sweep's controller.
+std::vector<std::function<int16_t(uint16_t)>> export_calls() {
     static ParamDataRecord rec;
     static uint8_t buffer[512];
     static ParamAttrRecord attrs[4];
@@ -47,8 +40,8 @@ TEST_F(SettingsTest, SettingsExportsPassTheLinkFaultSweep) {
             return fn(h, length, &rec);
         };
     };
-    const uint32_t numbers[2] = {1020, 1500};
-    const uint32_t diags[2] = {100, 308};
+    static const uint32_t numbers[2] = {1020, 1500};
+    static const uint32_t diags[2] = {100, 308};
     const std::vector<std::function<int16_t(uint16_t)>> exports = {
         [](uint16_t h) { return cnc_rdparam(h, 1030, -1, 28, &rec); },
         [](uint16_t h) { return cnc_rdparam3(h, 1020, -1, 7, 1, &rec); },
@@ -89,8 +82,8 @@ TEST_F(SettingsTest, SettingsExportsPassTheLinkFaultSweep) {
         info2(cnc_rddiaginfo2, 100),
         [](uint16_t h) { return cnc_diagnoss(h, 100, -1, 16, &rec); },
         range(cnc_diagnosr, 101, 104),
-        [numbers](uint16_t h) { return cnc_rdparam_ext(h, numbers, 2, ext); },
-        [diags](uint16_t h) { return cnc_rddiag_ext(h, diags, 2, ext); },
+        [](uint16_t h) { return cnc_rdparam_ext(h, numbers, 2, ext); },
+        [](uint16_t h) { return cnc_rddiag_ext(h, diags, 2, ext); },
         [](uint16_t h) { HsParamRequest r; return cnc_rdhsprminfo(h, 1020, &r); },
         [](uint16_t h) {
             HsParamRequest r{};
@@ -123,8 +116,25 @@ TEST_F(SettingsTest, SettingsExportsPassTheLinkFaultSweep) {
         [](uint16_t h) { int32_t c[6]; return cnc_rdcenter(h, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5]); },
         [](uint16_t h) { return cnc_rdpalaxis(h, 1, words); },
     };
-    ASSERT_EQ(exports.size(), 49u);
-    for (size_t i = 0; i < exports.size(); ++i) {
+    return exports;
+}
+
+constexpr size_t kExports = 49;
+constexpr size_t kPerGroup = 7;  // a group's sweeps stay well inside the time-out of a sanitizer run
+
+class SettingsSweep : public SettingsTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(SettingsSweep, ExportsPassTheLinkFaultSweep) {
+    std::vector<ParamDef> params = standard_params();
+    params.push_back({9909, sim::ParamType::Byte, ParamKind::Common, 0, {8}});
+    params.push_back({9925, sim::ParamType::Byte, ParamKind::Common, 0, {8}});
+    params.push_back({13634, sim::ParamType::Byte, ParamKind::Common, 0, {0}});
+    start(standard_model(), params, standard_diags());
+    cnc_freelibhndl(handle);
+    handle = 0;
+    const std::vector<std::function<int16_t(uint16_t)>> exports = export_calls();
+    ASSERT_EQ(exports.size(), kExports);
+    for (size_t i = GetParam() * kPerGroup; i < (GetParam() + 1) * kPerGroup && i < kExports; ++i) {
         SCOPED_TRACE(i);
         const uint16_t h = open();
         EXPECT_EQ(exports[i](h), 0) << "the export works before the sweep";
@@ -132,5 +142,7 @@ TEST_F(SettingsTest, SettingsExportsPassTheLinkFaultSweep) {
         testsupport::link_fault_sweep(*lib, exports[i]);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, SettingsSweep, ::testing::Range<size_t>(0, (kExports + kPerGroup - 1) / kPerGroup));
 
 }  // namespace
