@@ -120,7 +120,7 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
 }
 
 constexpr size_t kExports = 49;
-constexpr size_t kPerGroup = 7;  // a group's sweeps stay well inside the time-out of a sanitizer run
+constexpr size_t kPerGroup = 1;  // one export per test: each stays well inside the time-out of a sanitizer run
 
 class SettingsSweep : public SettingsTest, public ::testing::WithParamInterface<size_t> {};
 
@@ -129,6 +129,10 @@ TEST_P(SettingsSweep, ExportsPassTheLinkFaultSweep) {
     params.push_back({9909, sim::ParamType::Byte, ParamKind::Common, 0, {8}});
     params.push_back({9925, sim::ParamType::Byte, ParamKind::Common, 0, {8}});
     params.push_back({13634, sim::ParamType::Byte, ParamKind::Common, 0, {0}});
+    // Neighbours of the numbers the calls start at, so that the walks to the
+    // previous and next numbers stay short and the sweeps small.
+    params.push_back({999, sim::ParamType::Byte, ParamKind::Common, 0, {0}});
+    for (int32_t n : {2999, 3002, 3003}) params.push_back({n, sim::ParamType::Byte, ParamKind::Common, sim::kParamAttrSetting, {0}});
     start(standard_model(), params, standard_diags());
     cnc_freelibhndl(handle);
     handle = 0;
