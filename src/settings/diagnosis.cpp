@@ -57,9 +57,10 @@ int16_t build_config(LibHandle* h, DiagConfig* cfg) {
     cfg->unit_element = word40 & 0xFF;
     for (uint32_t s = 0; s < cfg->spindles; ++s) {
         int32_t node_spindle = 0;
-        cfg->spindle_map[s] = dt::resolve_spindle_index(static_cast<int32_t>(s), &node_spindle, h, path) == dt::kDone
-                                  ? static_cast<int16_t>(s)
-                                  : -1;
+        // A map entry of -1: the spindle has no node-wide index.
+        const bool mapped =
+            dt::resolve_spindle_index(static_cast<int32_t>(s), &node_spindle, h, path) == dt::kDone && node_spindle >= 0;
+        cfg->spindle_map[s] = mapped ? static_cast<int16_t>(s) : -1;
     }
     return kOk;
 }

@@ -50,6 +50,18 @@ TEST_F(SettingsTest, DiagnosisReadsTranslateTheirTypes) {
     EXPECT_EQ(cnc_diagnoss(handle, 800, 0, 16, &rec), 3);
 }
 
+TEST_F(SettingsTest, ASpindleWithoutNodeIndexLeavesItsSlot) {
+    sim::table_put_u32(node(), 42, 4 * 1, 0xFFFFFFFFu);  // path 0, spindle 1
+    ParamDataRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    mailboxes().clear_request_log();
+    ASSERT_EQ(cnc_diagnoss(handle, 105, -1, 10, &rec), 0);
+    EXPECT_EQ(rec.u.wValues[0], 40);
+    EXPECT_EQ(rec.u.wValues[1], 0);
+    ASSERT_EQ(mailboxes().request_log().size(), 1u);
+    EXPECT_EQ(mailboxes().last_call().count, 1);
+}
+
 TEST_F(SettingsTest, DiagnosisWithoutItsMemoryTablesIsRequested) {
     start(standard_model(), standard_params(), standard_diags(), false);
     ParamDataRecord rec{};
