@@ -9,16 +9,6 @@
 #  define NCL_API
 #else
 #  define NCL_API __attribute__((visibility("default")))
-/* A value with its decimal places, as most controller values travel;
- * decimal places -1 mean "not given". */
-#ifndef NCL_SCALED_VALUE_DEFINED
-#define NCL_SCALED_VALUE_DEFINED
-typedef struct ScaledValue {
-    int32_t iValue;
-    int32_t iDecimals;
-} ScaledValue;
-#endif
-
 #endif
 
 #ifdef __cplusplus
@@ -27,16 +17,6 @@ typedef struct ScaledValue {
 #else
 #  define NCL_EXTERN_C_BEGIN
 #  define NCL_EXTERN_C_END
-/* A value with its decimal places, as most controller values travel;
- * decimal places -1 mean "not given". */
-#ifndef NCL_SCALED_VALUE_DEFINED
-#define NCL_SCALED_VALUE_DEFINED
-typedef struct ScaledValue {
-    int32_t iValue;
-    int32_t iDecimals;
-} ScaledValue;
-#endif
-
 #endif
 
 /* Result codes that every family shares. Positive values are refusals by
