@@ -204,6 +204,12 @@ NCL_API int16_t pmc_get_number_of_pmc_path(uint32_t* count);
 NCL_API int16_t pmc_get_pmc_path_types(uint32_t* types);
 NCL_API int16_t pmc_get_pmc_address_info(uint32_t path, uint8_t letter, uint32_t byte_number, uint32_t* address, uint32_t* size, uint32_t* first_byte, uint32_t* attribute);
 
+/* One PMC record of a gateway batch: the request record (converted to host
+ * order in place), the response slot and the bytes it may take. Gives 0 when
+ * a response record was written, 1 when the room does not hold it, 2 when the
+ * request is shorter than its command reads. */
+NCL_API int16_t PmcProcessCB(void* work, void* request, void* response, uint32_t room);
+
 NCL_EXTERN_C_END
 
 #endif
