@@ -56,9 +56,10 @@ static_assert((kRequestScratchOffset + kRequestHeaderBytes) % kPayloadAlign == 0
 }  // namespace
 
 bool request_lengths_ok(const uint8_t* record) {
+    // The payload word is read only once the record is known to reach it.
     const uint32_t length = load_be16(record + req::kLength);
-    const uint32_t payload = load_be16(record + req::kPayloadLength);
-    return length >= kRequestHeaderBytes && length <= kMaxRequestRecord && payload <= length - kRequestHeaderBytes;
+    if (length < kRequestHeaderBytes || length > kMaxRequestRecord) return false;
+    return load_be16(record + req::kPayloadLength) <= length - kRequestHeaderBytes;
 }
 
 int16_t execute_remote_record(LibHandle* work, uint8_t* request, uint8_t* response, uint32_t room,

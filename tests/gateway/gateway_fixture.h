@@ -110,6 +110,7 @@ class GatewayTest : public pmctest::PmcTest {
     GatewayWorkArea* work() { return reinterpret_cast<GatewayWorkArea*>(area); }
     LibHandle* handle() { return reinterpret_cast<LibHandle*>(area); }
     gateway::ErrorWords words() { return {&err, &dno, &ddata}; }
+    pmc::PmcHandleWorkArea* hwa_of() { return pmc::get_pmc_handle_area(handle()); }
 
     int32_t init() {
         uint8_t reply[360];
