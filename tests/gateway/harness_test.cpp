@@ -45,7 +45,7 @@ TEST_F(RandomBatchTest, NothingPastTheBuffersWhateverTheRecordsSay) {
     std::mt19937 g(20261227);
     auto pick = [&](uint32_t n) { return static_cast<uint32_t>(g() % n); };
     const uint16_t commands[] = {kEchoWords, kAfterCall, kFromRoom, kStops, kReplyOnTwo, kResultOf,
-                                 kDetail,    kShared,    112,       kReals, 999,         0};
+                                 kDetail,    kShared,    112,       kReals, kLinkRead,   999, 0};
     int stopped = 0, answered = 0;
     for (int round = 0; round < 400; ++round) {
         std::vector<Request> records(1 + pick(12));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "src/frame/link.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/remote_rows.h"
 
@@ -26,6 +27,7 @@ enum TestCommand : uint16_t {
     kDetail = 16,       // sets the detail pair to (a1, a2) when a3 != 0
     kShared = 103,      // 112 runs it too
     kReals = 20,        // WireReal in (a1 values), the same values back
+    kLinkRead = 17,     // reads the node's ready word over the link (2 bytes)
 };
 
 inline int16_t echo_words(RowCtx& c) {
@@ -74,6 +76,12 @@ inline int16_t reals(RowCtx& c) {
     return 0;
 }
 
+inline int16_t link_read(RowCtx& c) {
+    const uint16_t v = frame::window_read_u16(c.h, frame::kWinReadyWord);
+    std::memcpy(c.out, &v, 2);
+    return 0;
+}
+
 inline constexpr SizeExpr per_a1(uint32_t elem) { return {SizeKind::A1, elem, 0, false}; }
 inline constexpr SizeExpr fixed(uint32_t bytes) { return {SizeKind::Const, 1, bytes, false}; }
 
@@ -88,6 +96,7 @@ inline constexpr RowSpec kTestRows[] = {
     {kResultOf, result_of, {}, fixed(8), {}, {}, fixed(8), 0},
     {kDetail, detail, {}, {}, {}, {}, {}, 0},
     {kShared, shared, {}, fixed(2), {}, {ConvSpec{ConvKind::Swap, 0, 0, fixed(1)}, {}}, fixed(2), 0},
+    {kLinkRead, link_read, {}, fixed(2), {}, {ConvSpec{ConvKind::Swap, 0, 0, fixed(1)}, {}}, fixed(2), 0},
     {kReals, reals, per_a1(8), per_a1(8), {ConvSpec{ConvKind::RealsFrom, 0, 0, per_a1(1)}, {}},
      {ConvSpec{ConvKind::RealsTo, 0, 0, per_a1(1)}, {}}, per_a1(8), 0},
 };
