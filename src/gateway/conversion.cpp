@@ -297,24 +297,27 @@ void* convert_reals_from_wire(void* buffer, uint32_t count) {
     return buffer;
 }
 
-void convert_real_records_to_wire(void* buffer, uint32_t count, uint32_t n) {
+namespace {
+
+// The records' three leading fields, then their n values either way.
+void convert_real_records(void* buffer, uint32_t count, uint32_t n, void (*values)(void*, uint32_t)) {
     uint8_t* p = static_cast<uint8_t*>(buffer);
     for (uint32_t i = 0; i < count; ++i, p += real_record_bytes(n)) {
         swap_field(p, 4);
         swap_field(p + 4, 2);
         swap_field(p + 6, 2);
-        convert_reals_to_wire(p + 8, n);
+        values(p + 8, n);
     }
 }
 
+}  // namespace
+
+void convert_real_records_to_wire(void* buffer, uint32_t count, uint32_t n) {
+    convert_real_records(buffer, count, n, convert_reals_to_wire);
+}
+
 void convert_real_records_from_wire(void* buffer, uint32_t count, uint32_t n) {
-    uint8_t* p = static_cast<uint8_t*>(buffer);
-    for (uint32_t i = 0; i < count; ++i, p += real_record_bytes(n)) {
-        swap_field(p, 4);
-        swap_field(p + 4, 2);
-        swap_field(p + 6, 2);
-        convert_reals_from_wire(p + 8, n);
-    }
+    convert_real_records(buffer, count, n, [](void* b, uint32_t k) { convert_reals_from_wire(b, k); });
 }
 
 int16_t swap_pbm_param_record(uint32_t kind, void* record, uint32_t* size) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "src/frame/memio.h"
+
 namespace gateway {
 
 inline uint16_t load_packet_u16(const void* p) {
@@ -28,26 +30,24 @@ inline void store_packet_u16(void* p, uint16_t v) { std::memcpy(p, &v, sizeof v)
 inline void store_packet_u32(void* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 inline void store_packet_u64(void* p, uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
-constexpr uint16_t swap16(uint16_t v) { return static_cast<uint16_t>((v << 8) | (v >> 8)); }
-constexpr uint32_t swap32(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-constexpr uint64_t swap64(uint64_t v) {
-    return (uint64_t{swap32(static_cast<uint32_t>(v))} << 32) | swap32(static_cast<uint32_t>(v >> 32));
+using frame::swap_dword;
+using frame::swap_word;
+constexpr uint64_t swap_qword(uint64_t v) {
+    return (uint64_t{swap_dword(static_cast<uint32_t>(v))} << 32) | swap_dword(static_cast<uint32_t>(v >> 32));
 }
 
 // Big-endian fields of a record, read as host values and written back.
-inline uint16_t load_be16(const void* p) { return swap16(load_packet_u16(p)); }
-inline uint32_t load_be32(const void* p) { return swap32(load_packet_u32(p)); }
-inline void store_be16(void* p, uint16_t v) { store_packet_u16(p, swap16(v)); }
-inline void store_be32(void* p, uint32_t v) { store_packet_u32(p, swap32(v)); }
+inline uint16_t load_be16(const void* p) { return swap_word(load_packet_u16(p)); }
+inline uint32_t load_be32(const void* p) { return swap_dword(load_packet_u32(p)); }
+inline void store_be16(void* p, uint16_t v) { store_packet_u16(p, swap_word(v)); }
+inline void store_be32(void* p, uint32_t v) { store_packet_u32(p, swap_dword(v)); }
 
 // Reverses the bytes of one field in place (width 2, 4 or 8).
 inline void swap_field(uint8_t* p, unsigned width) {
     switch (width) {
-        case 2: store_packet_u16(p, swap16(load_packet_u16(p))); break;
-        case 4: store_packet_u32(p, swap32(load_packet_u32(p))); break;
-        case 8: store_packet_u64(p, swap64(load_packet_u64(p))); break;
+        case 2: store_packet_u16(p, swap_word(load_packet_u16(p))); break;
+        case 4: store_packet_u32(p, swap_dword(load_packet_u32(p))); break;
+        case 8: store_packet_u64(p, swap_qword(load_packet_u64(p))); break;
         default: break;
     }
 }
