@@ -4,6 +4,7 @@
 
 #include "nclink_cnc.h"
 #include "src/frame/attach.h"
+#include "src/frame/link.h"
 #include "src/frame/node_context.h"
 #include "src/frame/session.h"
 #include "tests/gateway/gateway_fixture.h"
@@ -108,6 +109,30 @@ TEST_F(OpenGatewayTest, AStoredLinkErrorStaysUntilWorkinitAndExitStillCloses) {
     ASSERT_EQ(eth_workinit(work(), 0, 0, &err, &dno, &ddata), 432);
     EXPECT_EQ(init(), 360);
     EXPECT_EQ(connections(), open_connections);
+    EXPECT_EQ(batch({{}}, &out), 18);
+}
+
+TEST_F(GatewayTest, OpenFailuresKeepTheirResult) {
+    // A node the link has no entry for: the open's -3, not remapped.
+    ASSERT_EQ(eth_workinit(work(), 8, 0, &err, &dno, &ddata), 432);
+    const uint32_t before = connections();
+    EXPECT_EQ(init(), -1);
+    EXPECT_EQ(static_cast<int16_t>(err), -3);
+    EXPECT_EQ(dno + ddata, 0);
+    EXPECT_EQ(connections(), before);
+}
+
+TEST_F(OpenGatewayTest, ALinkFailureTheCheckDoesNotConfirmKeepsTheBodysErrorWords) {
+    const int32_t r = gateway::gateway_guarded(handle(), words(), [&](LibHandle*) -> int32_t {
+        words().set(5, 6, 7);
+        throw frame::LinkDownException{};
+    });
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(err, 5);
+    EXPECT_EQ(dno, 6);
+    EXPECT_EQ(ddata, 7);
+    EXPECT_EQ(handle()->StickyLinkError, 0);
+    std::vector<Response> out;
     EXPECT_EQ(batch({{}}, &out), 18);
 }
 
