@@ -38,7 +38,10 @@ class AlarmTest : public StateTest {
         for (int i = 0; i < model.axis_total() && i < static_cast<int>(letters.size()); ++i) {
             sim::put_axis_name(node(), i, 1, letters.substr(static_cast<size_t>(i), 1));
         }
-        for (int s = 0; s < model.spindle_total(); ++s) sim::put_spindle_name(node(), s, 0, 1, "S");
+        for (int s = 0; s < model.spindle_total(); ++s) {
+            sim::put_spindle_signal_byte5(node(), s, 0);  // name form 0
+            sim::put_spindle_name(node(), s, 0, 1, "S");
+        }
     }
     sim::AlarmSimData& alarms() { return sim::alarm_data(node()); }
     LibHandle* lib_handle() { return testsupport::record(handle); }
