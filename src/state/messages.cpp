@@ -52,6 +52,16 @@ int16_t ask_presence(LibHandle* h, PresenceTable& table) {
     return frame::exchange_request(h, &r, table, sizeof table);
 }
 
+// A single type names itself as first and last; -1 keeps the first given.
+uint32_t begin_range(LibHandle* h, int16_t number, uint32_t* first, uint32_t* count) {
+    frame::reset_call_context(h);
+    if (number != -1) {
+        *count = 1;
+        *first = static_cast<uint32_t>(number);
+    }
+    return *first;
+}
+
 // Narrows first .. last for number -1 (step shared by both roads).
 int16_t narrow_range(uint32_t first, uint32_t* count, bool extended, uint32_t* last) {
     const uint32_t cap = extended ? kLastType : kShortType;
@@ -84,12 +94,7 @@ void fill_records(LibHandle* h, const PresenceTable& table, uint32_t first, uint
 
 int16_t read_opmsg_by_status(LibHandle* h, uint32_t first, int16_t number, uint32_t* count,
                              OperatorMessageRecord* records) {
-    frame::reset_call_context(h);
-    uint32_t last = first;
-    if (number != -1) {
-        *count = 1;
-        first = last = static_cast<uint32_t>(number);
-    }
+    uint32_t last = begin_range(h, number, &first, count);
     uint32_t status = 0;
     if (dt::read_dt_opmsg_status(&status, h, h->wPathIndex) != dt::kDone) return frame::kControllerData;
     const PathRecord* p = frame::get_path_record(h);
@@ -123,12 +128,7 @@ int16_t read_opmsg_by_status(LibHandle* h, uint32_t first, int16_t number, uint3
 
 int16_t read_opmsg_by_request(LibHandle* h, uint32_t first, int16_t number, uint32_t* count,
                               OperatorMessageRecord* records) {
-    frame::reset_call_context(h);
-    uint32_t last = first;
-    if (number != -1) {
-        *count = 1;
-        first = last = static_cast<uint32_t>(number);
-    }
+    uint32_t last = begin_range(h, number, &first, count);
     const bool extended = extended_set(h);
     PresenceTable table;
     int16_t r = ask_presence(h, table);
