@@ -93,6 +93,10 @@ void put_opmsg_status(NodeSim& node, int path, uint32_t word) {
     table_put_u32(node, kStatusTable, kStatusStride * static_cast<uint32_t>(path) + kOpmsgWord, word);
 }
 
+void build_alarm_tables(NodeSim& node) {
+    if (table_address(node, kNochangeTable) == 0) add_table(node, kNochangeTable, kNochangeWords + 4 * kNochangePaths);
+}
+
 void put_nochange_word(NodeSim& node, int path, uint32_t word) {
     table_put_u32(node, kNochangeTable, kNochangeWords + 4 * static_cast<uint32_t>(path), word);
 }
@@ -104,7 +108,6 @@ void install_alarm_handlers(NodeSim& node) {
     data.message_available.fill(1);
     AlarmSimData* d = &data;
     NodeSim* n = &node;
-    if (table_address(node, kNochangeTable) == 0) add_table(node, kNochangeTable, kNochangeWords + 4 * kNochangePaths);
     // Alarm entries and texts, foreground and background.
     m.on(0, 0x101C, [d](const MailboxCall& c) { return entry_handler(d, c, false, false); });
     m.on(0, 0x101D, [d](const MailboxCall& c) { return entry_handler(d, c, false, true); });

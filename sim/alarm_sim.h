@@ -52,9 +52,10 @@ AlarmSimData& alarm_data(NodeSim& node);
 
 // Handlers of the alarm, message, torque and safety requests; the pending
 // alarms also set the status words of data tables 1 and 110. Part of the
-// standard node; adds data table 189.
+// standard node.
 void install_alarm_handlers(NodeSim& node);
-// Data table 189 (one no-change word per path, added with the handlers).
+// Data table 189: one no-change word for each of up to ten paths.
+void build_alarm_tables(NodeSim& node);
 void put_nochange_word(NodeSim& node, int path, uint32_t word);
 
 // Sets the pending alarms of a path and its status words.

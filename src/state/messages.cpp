@@ -151,6 +151,11 @@ int16_t read_opmsg_by_request(LibHandle* h, uint32_t first, int16_t number, uint
 
 int16_t read_operator_messages3(LibHandle* h, uint32_t first, int16_t number, uint32_t* count,
                                 OperatorMessageRecord* records) {
+    // Every road stores at least one record.
+    if (*count < 1) {
+        frame::reset_call_context(h);
+        return frame::kBadLength;
+    }
     const PathRecord* p = frame::get_path_record(h);
     if (p->cMessageFlag == 1 && h->pNodeContext->wTransferSelector < kSelectorsByRequest) {
         return read_opmsg_by_request(h, first, number, count, records);

@@ -31,6 +31,7 @@ class AlarmTest : public StateTest {
     void start_alarms(const sim::NodeModel& m = sim::make_node(1, 3, 2), bool extended = false,
                       std::vector<sim::ParamDef> more = {}) {
         start(m, params(extended, std::move(more)));
+        sim::build_alarm_tables(node());
         name_axes("XYZABCUVW");
     }
     // One-letter names for the first axes and "S" for every spindle.
