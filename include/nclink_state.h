@@ -765,6 +765,60 @@ NCL_API int16_t cnc_reset2(uint16_t handle);
 NCL_API int16_t cnc_clralm(uint16_t handle, int16_t id);
 NCL_API int16_t cnc_settpnlcalib(uint16_t handle, int16_t value);
 
+/* Alarms */
+NCL_API int16_t cnc_alarm(uint16_t handle, AlarmStatusRecord* record);
+NCL_API int16_t cnc_alarm2(uint16_t handle, uint32_t* word);
+/* Entries of AlarmNumberEntry(Narrow) for info kind 0, AlarmInfoEntry(Narrow)
+ * for kinds 1 and 2: the narrow forms on nodes of at most 16 axes. */
+NCL_API int16_t cnc_rdalminfo(uint16_t handle, int16_t info_kind, int16_t alarm_type, int16_t length, AlarmInfoEntry* entries);
+NCL_API int16_t cnc_rdalminfo_bg(uint16_t handle, int16_t info_kind, int16_t alarm_type, int16_t length, AlarmInfoEntry* entries);
+NCL_API int16_t cnc_rdalminfo2_bg(uint16_t handle, int16_t info_kind, int16_t alarm_type, int16_t length, AlarmInfoEntry64* entries);
+NCL_API int16_t cnc_rdalmmsg(uint16_t handle, int16_t alarm_type, int16_t* count, AlarmMessageEntry* entries);
+NCL_API int16_t cnc_rdalmmsg2(uint16_t handle, int16_t alarm_type, int16_t* count, AlarmMessageEntry2* entries);
+NCL_API int16_t cnc_clearalm(uint16_t handle, int16_t kind);
+NCL_API int16_t cnc_rdsysalm(uint16_t handle, int16_t kind, int16_t item, uint16_t size, char* text);
+NCL_API int16_t cnc_delsysalm(uint16_t handle);
+NCL_API int16_t cnc_hdck_nochange_info(uint16_t handle, int16_t path, NochangeInfoRecord* record);
+
+/* Operator messages */
+NCL_API int16_t cnc_rdopmsg(uint16_t handle, int16_t number, int16_t length, OperatorMessageEntry* entries);
+NCL_API int16_t cnc_rdopmsg2(uint16_t handle, int16_t number, int16_t length, OperatorMessageEntry2* entries);
+NCL_API int16_t cnc_rdopmsg3(uint16_t handle, int16_t number, int16_t* count, OperatorMessageEntry* entries);
+NCL_API int16_t cnc_rdopmsg3m(uint16_t handle, int16_t number, int16_t* count, OperatorMessageEntry* entries);
+
+/* Axis and spindle names and counts */
+NCL_API int16_t cnc_rdaxisname(uint16_t handle, int16_t* count, AxisNameEntry* names);
+NCL_API int16_t cnc_rdspdlname(uint16_t handle, int16_t* count, NameSlot* names);
+NCL_API int16_t cnc_rdspdlnamem(uint16_t handle, int16_t* count, NameSlot* names);
+NCL_API int16_t cnc_exaxisname(uint16_t handle, int16_t type, int16_t* count, NameSlot* names);
+NCL_API int16_t cnc_exaxisname2(uint16_t handle, int16_t type, uint16_t scope, int16_t* count, NameSlot* names);
+NCL_API int16_t cnc_axisnum2(uint16_t handle, int16_t kind, int16_t scope, uint16_t* count);
+
+/* Display figures: f2 and f3 hold one entry per axis of the path (up to
+ * NCL_MAX_AXES) for the per-axis kinds. */
+NCL_API int16_t cnc_getfigure(uint16_t handle, int16_t kind, uint16_t* f1, uint16_t* f2, uint16_t* f3);
+
+/* Load torque and torque limits */
+NCL_API int16_t cnc_loadtorq(uint16_t handle, int16_t kind, int16_t number, int16_t length, LoadTorqueRecord* record);
+NCL_API int16_t cnc_wrtrqlimit(uint16_t handle, int16_t length, TorqueLimitRecord* record);
+
+/* Safety functions */
+NCL_API int16_t cnc_get_mccteststs(uint16_t handle, int16_t test, int16_t* count, MccTestRecord* record);
+NCL_API int16_t cnc_get_flowmonitor(uint16_t handle, int16_t first, int16_t second, FlowMonitorRecord* record);
+NCL_API int16_t cnc_get_crosschk_alarm(uint16_t handle, CrossCheckAlarmRecord* record);
+NCL_API int16_t cnc_get_safetysts(uint16_t handle, int16_t kind, int16_t sub, int16_t* count, SafetyStatusItem* items);
+NCL_API int16_t cnc_get_safetysts2(uint16_t handle, int16_t kind, int16_t sub, int16_t* count, SafetyStatus2Record* records);
+
+/* Axis data by class and the older element layouts */
+NCL_API int16_t cnc_rdaxisdata(uint16_t handle, int16_t cls, int16_t* types, int16_t count, int16_t* length, AxisDataRecord* records);
+NCL_API int16_t cnc_rdposition(uint16_t handle, int16_t type, int16_t* length, AxisElementRecord* elements);
+NCL_API int16_t cnc_rdspeed(uint16_t handle, int16_t type, AxisElementRecord* elements);
+NCL_API int16_t cnc_rdhndintrpt(uint16_t handle, int16_t type, int16_t* length, AxisElementRecord* elements);
+NCL_API int16_t cnc_rdsvmeter(uint16_t handle, int16_t* length, AxisElementRecord* elements);
+NCL_API int16_t cnc_rdspmeter(uint16_t handle, int16_t type, int16_t* length, AxisElementRecord* elements);
+NCL_API int16_t cnc_rdjogdrun(uint16_t handle, uint16_t unused, AxisElementRecord* elements);
+NCL_API int16_t cnc_rdspdlspeed(uint16_t handle, int16_t spindle, int16_t type, uint32_t* values);
+
 NCL_EXTERN_C_END
 
 #endif

@@ -1,6 +1,7 @@
 #include "sim/standard_node.h"
 
 #include "sim/state_sim.h"
+#include "sim/alarm_sim.h"
 #include "sim/program_store.h"
 #include "sim/settings_sim.h"
 
@@ -32,6 +33,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     // The first exports.
     m.on(0, 0x0011, words({kStandardDisplayMode}));
     install_state_handlers(node);
+    install_alarm_handlers(node);
     // The program memory and its folders.
     install_program_store(node);
     // Parameters, settings and diagnosis data.

@@ -35,7 +35,7 @@ constexpr uint16_t kOffsetKindTen = 10;
 constexpr uint32_t kParamScanLast = 29999;
 constexpr int32_t kDiagStarts[kDiagRangeStarts] = {0, 200, 400, 600, 800, 1000, 3000, 5000, 8000};
 constexpr uint32_t kRangeCapacity = 8;
-constexpr uint32_t kAnswerWords = 64;
+constexpr uint32_t kAnswerWords = 68;  // the message-type table: 17 entries of four words
 
 // One class-0 request whose answer is a list of u32 words.
 struct Answer {

@@ -4,6 +4,7 @@
 #include "nclink_cnc.h"
 #include "tests/support/capability.h"
 #include "tests/support/fixture.h"
+#include "tests/state/alarm_capability_cases.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using testsupport::LibraryTest;
 
 TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
     const uint16_t handle = open();
-    const std::vector<CapabilityCase> cases = {
+    std::vector<CapabilityCase> cases = {
         {"cnc_statinfo", [](uint16_t hd) { return cnc_statinfo(hd, nullptr); }},
         {"cnc_statinfo2", [](uint16_t hd) { return cnc_statinfo2(hd, nullptr); }},
         {"cnc_statinfo_bg", [](uint16_t hd) { return cnc_statinfo_bg(hd, nullptr); }},
@@ -70,6 +71,7 @@ TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
         {"cnc_clralm", [](uint16_t hd) { return cnc_clralm(hd, 0); }},
         {"cnc_settpnlcalib", [](uint16_t hd) { return cnc_settpnlcalib(hd, 1); }},
     };
+    statetest::append_alarm_family_cases(cases);
     testsupport::expect_capability_rows(ctrl(), handle, "state", cases);
     cnc_freelibhndl(handle);
 }
