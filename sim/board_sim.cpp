@@ -561,7 +561,8 @@ std::shared_ptr<EthProfibusBoard> add_ethernet_profibus_handlers(BoardServer& s)
         const int32_t kind = arg(r, 0);
         const size_t block = kind == 0 || kind == 21 ? 32 : 16;
         std::vector<uint8_t> image(392, 0);
-        if (r.data.size() > block) std::copy(r.data.begin() + static_cast<std::ptrdiff_t>(block), r.data.end(), image.begin());
+        const auto from = r.data.begin() + static_cast<std::ptrdiff_t>(std::min(block, r.data.size()));
+        std::copy(from, r.data.end(), image.begin());
         st->pbm_params[kind] = image;
         return BoardReply{};
     });
@@ -598,7 +599,8 @@ std::shared_ptr<EthProfibusBoard> add_ethernet_profibus_handlers(BoardServer& s)
     s.on(0x205, [st](NodeSim&, const BoardRequestLog&) { return board_reply(st->pbs_param); });
     auto write_pbs = [st](size_t bytes) {
         return [st, bytes](NodeSim&, const BoardRequestLog& r) {
-            if (r.data.size() >= 16 + bytes) std::copy(r.data.begin() + 16, r.data.begin() + 16 + static_cast<std::ptrdiff_t>(bytes), st->pbs_param.begin());
+            const auto from = r.data.begin() + 16;
+            if (r.data.size() >= 16 + bytes) std::copy(from, from + static_cast<std::ptrdiff_t>(bytes), st->pbs_param.begin());
             return BoardReply{};
         };
     };

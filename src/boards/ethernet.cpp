@@ -14,13 +14,10 @@ namespace {
 
 using K = FieldKind;
 
-constexpr uint16_t kDeviceRefusal = 3;
-constexpr uint16_t kFirstDevice = 1;
-constexpr uint16_t kLastDevice = 5;
 constexpr uint16_t kNoValue = 0xFFFF;
 constexpr uint16_t kTextRefusal = 0;
-constexpr uint16_t kTextRoom = kDataBytes;            // a text with its zero in the data area
-constexpr uint16_t kHostNameRoom = kDataBytes - 2;    // behind the number
+constexpr uint16_t kTextRoom = kDataBytes;          // a text with its zero in the data area
+constexpr uint16_t kHostNameRoom = kDataBytes - 2;  // behind the number
 
 enum class PathFrom : uint8_t { Handle, Caller, None };
 enum class Check : uint8_t { None, Device, Mode, FormatType, BackupKind };
@@ -43,8 +40,8 @@ struct EthArgs {
     uint16_t path = 0;
     uint32_t arg1 = 0;
     uint32_t arg2 = 0;
-    int32_t checked = 0;       // the value the row's check tests
-    uint16_t value = 0;        // data word
+    int32_t checked = 0;  // the value the row's check tests
+    uint16_t value = 0;   // data word
     const char* text = nullptr;
     uint16_t* word = nullptr;  // Word, Words10, WordText
     char* text_out = nullptr;  // Text, WordText
@@ -87,8 +84,6 @@ constexpr EthFunction kBackupParam{0x21, PathFrom::None, Check::BackupKind, Data
 constexpr EthFunction kRestoreParam{0x22, PathFrom::None, Check::BackupKind, Data::Text, Answer::None, false};
 constexpr EthFunction kDisconWqClnt{0x25, PathFrom::Handle, Check::None, Data::None, Answer::None, false};
 constexpr EthFunction kDisconWqClntAll{0x26, PathFrom::Handle, Check::None, Data::None, Answer::None, false};
-
-bool valid_device(int32_t device) { return device >= kFirstDevice && device <= kLastDevice; }
 
 // 0, or the refusal's result with DetailError set.
 int16_t check_row(LibHandle* h, const EthFunction& f, const EthArgs& a) {
@@ -141,7 +136,8 @@ int16_t run_eth_function(LibHandle* h, const EthFunction& f, const EthArgs& a) {
             call.request.data_len = 2;
             break;
         case Data::Text:
-            call.request.data_len = static_cast<uint16_t>(copy_text(d, kTextRoom, reinterpret_cast<const uint8_t*>(a.text), kTextRoom));
+            call.request.data_len =
+                static_cast<uint16_t>(copy_text(d, kTextRoom, reinterpret_cast<const uint8_t*>(a.text), kTextRoom));
             break;
         case Data::NumberText:
             put_be16(d, a.value);
@@ -161,15 +157,21 @@ int16_t run_eth_function(LibHandle* h, const EthFunction& f, const EthArgs& a) {
         case Answer::Words10:
             for (uint16_t i = 0; i < kModeWords; ++i) a.word[i] = get_be16(answer + 2 * i);
             break;
-        case Answer::Text:
-            copy_text(reinterpret_cast<uint8_t*>(a.text_out), kTextRoom, answer, kTextRoom);
-            break;
+        case Answer::Text: copy_text(reinterpret_cast<uint8_t*>(a.text_out), kTextRoom, answer, kTextRoom); break;
         case Answer::WordText:
             *a.word = get_be16(answer);
             copy_text(reinterpret_cast<uint8_t*>(a.text_out), kHostNameRoom, answer + 2, kHostNameRoom);
             break;
     }
     return r;
+}
+
+// A single word read for a device passed on unchecked.
+int16_t read_device_word(LibHandle* h, const EthFunction& f, int16_t device, uint16_t* out) {
+    EthArgs a;
+    a.arg1 = board_arg(device);
+    a.word = out;
+    return run_eth_function(h, f, a);
 }
 
 EthArgs device_args(uint16_t device) {
@@ -210,10 +212,7 @@ int16_t clear_eth_lsi_state(LibHandle* h, uint16_t device) {
 }
 int16_t clear_eth_log(LibHandle* h, uint16_t device) { return run_eth_function(h, kClrLog, device_args(device)); }
 int16_t read_eth_host(LibHandle* h, int16_t device, uint16_t* value) {
-    EthArgs a;
-    a.arg1 = board_arg(device);
-    a.word = value;
-    return run_eth_function(h, kRdHost, a);
+    return read_device_word(h, kRdHost, device, value);
 }
 int16_t write_eth_host(LibHandle* h, uint16_t device, uint16_t value) {
     EthArgs a = device_args(device);
@@ -265,10 +264,7 @@ int16_t check_eth_ds_disk(LibHandle* h, uint16_t* value) {
     return run_eth_function(h, kDsChkDsk, a);
 }
 int16_t read_eth_rmd_inquiry(LibHandle* h, int16_t device, uint16_t* value) {
-    EthArgs a;
-    a.arg1 = board_arg(device);
-    a.word = value;
-    return run_eth_function(h, kRdRmdInquiry, a);
+    return read_device_word(h, kRdRmdInquiry, device, value);
 }
 int16_t write_eth_rmd_inquiry(LibHandle* h, uint16_t device, uint16_t value) {
     EthArgs a = device_args(device);
@@ -276,10 +272,7 @@ int16_t write_eth_rmd_inquiry(LibHandle* h, uint16_t device, uint16_t value) {
     return run_eth_function(h, kWrRmdInquiry, a);
 }
 int16_t read_eth_unsolic_mode(LibHandle* h, int16_t device, uint16_t* mode) {
-    EthArgs a;
-    a.arg1 = board_arg(device);
-    a.word = mode;
-    return run_eth_function(h, kRdUnsolicMode, a);
+    return read_device_word(h, kRdUnsolicMode, device, mode);
 }
 int16_t write_eth_unsolic_mode(LibHandle* h, uint16_t device, int16_t mode) {
     EthArgs a = device_args(device);

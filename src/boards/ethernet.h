@@ -10,6 +10,11 @@
 namespace boards {
 
 constexpr uint16_t kEthReadParam = 0x01;
+
+// The board's devices are 1 to 5; functions that test the number refuse
+// others with {2, 3}.
+constexpr uint16_t kDeviceRefusal = 3;
+constexpr bool valid_device(int32_t device) { return device >= 1 && device <= 5; }
 constexpr uint16_t kEthWriteParam = 0x02;
 
 // Parameter sets.

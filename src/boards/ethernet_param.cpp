@@ -91,8 +91,9 @@ constexpr EthField kClass5[] = {T(12, 17, 16, 32), T(29, 19, 48, 32), ETH_CLASS5
 // Kinds 6, 26, 66 and 86 carry the first entry only but check all three.
 constexpr EthField kClass6[] = {T(12, 64, 16, 64), NC(76, 80, 1, kPortRange, 512), C(144, 3, kPortRange, 522),
                                 C(212, 5, kPortRange, 532)};
-constexpr EthField kClass46[] = {T(12, 64, 16, 64),  NC(76, 80, 1, kPortRange, 512),   T(80, 64, 96, 64),
-                                 NC(144, 160, 3, kPortRange, 522), T(148, 64, 176, 64), NC(212, 240, 5, kPortRange, 532)};
+constexpr EthField kClass46[] = {T(12, 64, 16, 64),   NC(76, 80, 1, kPortRange, 512),   T(80, 64, 96, 64),
+                                 NC(144, 160, 3, kPortRange, 522), T(148, 64, 176, 64),
+                                 NC(212, 240, 5, kPortRange, 532)};
 
 constexpr EthField kClass7[] = {T(12, 64, 16, 64), WC(76, 80, 1, kUpTo10, 602)};
 

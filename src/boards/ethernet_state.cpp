@@ -14,10 +14,6 @@ namespace {
 
 using K = FieldKind;
 
-constexpr uint16_t kDeviceRefusal = 3;
-constexpr uint16_t kFirstDevice = 1;
-constexpr uint16_t kLastDevice = 5;
-
 constexpr uint16_t kPing = 0x08;
 constexpr uint16_t kPingResult = 0x09;
 constexpr uint16_t kLsiState = 0x0B;
@@ -68,8 +64,6 @@ constexpr int32_t kClientFirst = 4, kWqStride = 72, kMbsStride = 68;
 constexpr int16_t kMaxClients = 10;
 constexpr uint16_t kClientCountRefusal = 0;
 
-bool valid_device(uint16_t device) { return device >= kFirstDevice && device <= kLastDevice; }
-
 uint16_t first_word(const BoardCall& call) { return get_be16(call.answer.data); }
 
 // One request with arg1 (and path_no); the conversion only after a success.
@@ -77,6 +71,14 @@ int16_t exchange(LibHandle* h, BoardCall& call, uint32_t arg1 = 0) {
     call.request.path_no = h->wPathNo;
     call.request.arg1 = arg1;
     return call.run(h);
+}
+
+// A function for one device whose answer names the device it is for.
+int16_t device_exchange(LibHandle* h, BoardCall& call, uint16_t device) {
+    if (!valid_device(device)) return refuse(h, kDeviceRefusal);
+    const int16_t r = exchange(h, call, device);
+    if (r != frame::kOk) return r;
+    return first_word(call) == device ? r : refuse(h, kDeviceRefusal);
 }
 
 template <typename T>
@@ -132,11 +134,9 @@ int16_t start_eth_ping(LibHandle* h, uint16_t device, const char* host, uint32_t
 
 int16_t read_eth_ping_result(LibHandle* h, uint16_t device, EthPingResult* result) {
     frame::reset_call_context(h);
-    if (!valid_device(device)) return refuse(h, kDeviceRefusal);
     BoardCall call(h, kPingResult);
-    const int16_t r = exchange(h, call, device);
+    const int16_t r = device_exchange(h, call, device);
     if (r != frame::kOk) return r;
-    if (first_word(call) != device) return refuse(h, kDeviceRefusal);
     // No run has more than 10 pings; a larger count is no answer to one.
     const int16_t n = static_cast<int16_t>(get_be16(call.answer.data + 2));
     if (n > static_cast<int16_t>(kPingMaxCount)) return frame::kControllerData;
@@ -151,11 +151,9 @@ int16_t read_eth_ping_result(LibHandle* h, uint16_t device, EthPingResult* resul
 
 int16_t read_eth_lsi_state(LibHandle* h, uint16_t device, EthLsiState* state) {
     frame::reset_call_context(h);
-    if (!valid_device(device)) return refuse(h, kDeviceRefusal);
     BoardCall call(h, kLsiState);
-    const int16_t r = exchange(h, call, device);
+    const int16_t r = device_exchange(h, call, device);
     if (r != frame::kOk) return r;
-    if (first_word(call) != device) return refuse(h, kDeviceRefusal);
     unpack_fields(kLsi, record_side(state), call.answer_data());
     if (device == kLsiLongDevice) unpack_fields(kLsiDevice3, record_side(state), call.answer_data());
     return r;
@@ -163,11 +161,9 @@ int16_t read_eth_lsi_state(LibHandle* h, uint16_t device, EthLsiState* state) {
 
 int16_t read_eth_task_state(LibHandle* h, uint16_t device, EthTaskState* state) {
     frame::reset_call_context(h);
-    if (!valid_device(device)) return refuse(h, kDeviceRefusal);
     BoardCall call(h, kTaskState);
-    const int16_t r = exchange(h, call, device);
+    const int16_t r = device_exchange(h, call, device);
     if (r != frame::kOk) return r;
-    if (first_word(call) != device) return refuse(h, kDeviceRefusal);
     unpack_fields(kTaskHead, record_side(state), call.answer_data());
     unpack_list(kTaskEntry, record_side(state), call.answer_data(), kTaskFirst, kTaskStride, kTaskEntries);
     return r;
@@ -224,7 +220,6 @@ int16_t read_eth_mbs_clients(LibHandle* h, MbsClientList* list) {
 }
 
 }  // namespace boards
-
 
 extern "C" {
 

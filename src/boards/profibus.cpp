@@ -139,7 +139,8 @@ uint16_t unpack_pbm(const PbmKind& k, uint8_t* rec, const uint8_t* data) {
 uint16_t check_pbm(const PbmKind& k, const uint8_t* sel, const uint8_t* rec) {
     uint16_t code = 0;
     for (const PbmElement& e : k.elements) {
-        if (e.type == PbmType::Counted && e.sel >= 0 && sel[e.sel] != 0 && load16(rec + e.offset) > e.max) code = e.code;
+        const bool selected = e.sel >= 0 && sel[e.sel] != 0;
+        if (e.type == PbmType::Counted && selected && load16(rec + e.offset) > e.max) code = e.code;
     }
     return code;
 }
@@ -186,7 +187,8 @@ constexpr int32_t kSlaveEntries = 80, kSlaveStride = 10;
 constexpr FieldMap kErrorCodes[] = {{0, 0, 16, K::Word}};
 constexpr FieldMap kModeAnswer[] = {{0, 0, 1, K::Raw}, {2, 2, 2, K::Word}};
 constexpr FieldMap kNodeInfoEntry[] = {{0, 0, 6, K::Raw}, {6, 6, 2, K::Word}};
-constexpr FieldMap kSlotInfoEntry[] = {{0, 0, 8, K::Raw}, {8, 8, 4, K::Word}, {12, 12, 2, K::Raw}, {14, 14, 2, K::Word}};
+constexpr FieldMap kSlotInfoEntry[] = {
+    {0, 0, 8, K::Raw}, {8, 8, 4, K::Word}, {12, 12, 2, K::Raw}, {14, 14, 2, K::Word}};
 
 constexpr int16_t kAllStations = -1;
 constexpr int16_t kLastStation = 125;
