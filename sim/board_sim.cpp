@@ -561,8 +561,9 @@ std::shared_ptr<EthProfibusBoard> add_ethernet_profibus_handlers(BoardServer& s)
         const int32_t kind = arg(r, 0);
         const size_t block = kind == 0 || kind == 21 ? 32 : 16;
         std::vector<uint8_t> image(392, 0);
-        const auto from = r.data.begin() + static_cast<std::ptrdiff_t>(std::min(block, r.data.size()));
-        std::copy(from, r.data.end(), image.begin());
+        const size_t at = std::min(block, r.data.size());
+        std::copy_n(r.data.begin() + static_cast<std::ptrdiff_t>(at), std::min(image.size(), r.data.size() - at),
+                    image.begin());
         st->pbm_params[kind] = image;
         return BoardReply{};
     });
