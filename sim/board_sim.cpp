@@ -428,6 +428,189 @@ void add_standard_board_handlers(BoardServer& s) {
         put_be16(v, 0, st->usb_formatted ? 1 : 0);
         return board_reply(v);
     });
+
+    add_ethernet_profibus_handlers(s);
+}
+
+std::shared_ptr<EthProfibusBoard> add_ethernet_profibus_handlers(BoardServer& s) {
+    auto st = std::make_shared<EthProfibusBoard>();
+    st->pbs_param = counting(18, 0x21);
+
+    // Ethernet: parameter sets by kind, in the board's layout.
+    s.on(0x01, [st](NodeSim&, const BoardRequestLog& r) {
+        auto it = st->eth_sets.find(arg(r, 0));
+        if (it != st->eth_sets.end()) return board_reply(it->second);
+        std::vector<uint8_t> v(16 + 1024, 0);
+        put_be16(v, 2, static_cast<uint16_t>(arg(r, 0)));
+        return board_reply(v);
+    });
+    s.on(0x02, [st](NodeSim&, const BoardRequestLog& r) {
+        const int32_t kind = arg(r, 0);
+        const size_t mask = kind % 20 == 9 ? 96 : 32;
+        if (r.data.size() < mask) return board_reply({}, 3);
+        bool any = false;
+        for (size_t i = 0; i < mask; ++i) any = any || r.data[i] != 0;
+        if (any) st->eth_sets[kind].assign(r.data.begin() + static_cast<std::ptrdiff_t>(mask), r.data.end());
+        return BoardReply{};
+    });
+    auto word = [](uint16_t v) {
+        return [v](NodeSim&, const BoardRequestLog&) {
+            std::vector<uint8_t> d(2);
+            put_be16(d, 0, v);
+            return board_reply(d);
+        };
+    };
+    for (uint16_t f : {0x04, 0x05, 0x07, 0x08, 0x0A, 0x0C, 0x0F, 0x13, 0x15, 0x17, 0x1C, 0x1E, 0x20, 0x21, 0x22, 0x25,
+                       0x26}) {
+        s.on(f, ok());
+    }
+    s.on(0x03, word(2));
+    s.on(0x06, [](NodeSim&, const BoardRequestLog&) {
+        std::vector<uint8_t> v(20);
+        for (uint16_t i = 0; i < 10; ++i) put_be16(v, 2 * i, static_cast<uint16_t>(0x0100 + i));
+        return board_reply(v);
+    });
+    s.on(0x09, [st](NodeSim&, const BoardRequestLog& r) {
+        std::vector<uint8_t> v(2016, 0);
+        put_be16(v, 0, static_cast<uint16_t>(arg(r, 0)));
+        put_be16(v, 2, static_cast<uint16_t>(st->ping_entries));
+        for (int32_t i = 0; i < st->ping_entries && 4 + 68 * (i + 1) <= 2016; ++i) {
+            put_be16(v, 4 + 68 * i, static_cast<uint16_t>(0x0200 + i));
+            put_text(v, 8 + 68 * i, "REPLY");
+        }
+        return board_reply(v);
+    });
+    s.on(0x0B, [](NodeSim&, const BoardRequestLog& r) {
+        std::vector<uint8_t> v(44, 0);
+        for (size_t i = 2; i < 44; i += 2) put_be16(v, i, static_cast<uint16_t>(0x0B00 + i));
+        put_be16(v, 0, static_cast<uint16_t>(arg(r, 0)));
+        return board_reply(v);
+    });
+    s.on(0x0D, [](NodeSim&, const BoardRequestLog& r) {
+        std::vector<uint8_t> v(1040, 0);
+        put_be16(v, 0, static_cast<uint16_t>(arg(r, 0)));
+        put_be16(v, 2, 0x0D0D);
+        for (size_t i = 0; i < 32; ++i) {
+            put_be16(v, 16 + 32 * i, static_cast<uint16_t>(i));
+            put_text(v, 18 + 32 * i, "TASK");
+        }
+        return board_reply(v);
+    });
+    s.on(0x0E, [st](NodeSim&, const BoardRequestLog& r) {
+        const int32_t n = st->log_entries < 0 ? arg(r, 2) : st->log_entries;
+        std::vector<uint8_t> v(2016, 0);
+        put_be16(v, 0, static_cast<uint16_t>(n));
+        for (int32_t i = 0; i < n && 16 + 96 * (i + 1) <= 2016; ++i) {
+            put_be16(v, 16 + 96 * i, static_cast<uint16_t>(arg(r, 1) + i));
+            put_text(v, 28 + 96 * i, "LOGGED");
+        }
+        return board_reply(v);
+    });
+    s.on(0x10, bytes(counting(8, 0x10)));
+    s.on(0x11, [](NodeSim&, const BoardRequestLog& r) {
+        std::vector<uint8_t> v = counting(16, 0x11);
+        put_be16(v, 0, r.path_no);
+        return board_reply(v);
+    });
+    s.on(0x12, word(0x1212));
+    s.on(0x14, [](NodeSim&, const BoardRequestLog&) {
+        std::vector<uint8_t> v(32, 0);
+        put_text(v, 0, "//M198/DIR");
+        return board_reply(v);
+    });
+    s.on(0x16, [](NodeSim&, const BoardRequestLog&) {
+        std::vector<uint8_t> v(32, 0);
+        put_be16(v, 0, 7);
+        put_text(v, 2, "DSHOST");
+        return board_reply(v);
+    });
+    s.on(0x18, word(1));
+    s.on(0x19, [](NodeSim&, const BoardRequestLog& r) {
+        std::vector<uint8_t> v(2);
+        put_be16(v, 0, static_cast<uint16_t>(0x1900 + arg(r, 0)));
+        return board_reply(v);
+    });
+    s.on(0x1A, word(0x1A1A));
+    s.on(0x1B, word(0x1B1B));
+    s.on(0x1D, word(0x1D1D));
+    s.on(0x1F, [](NodeSim&, const BoardRequestLog&) {
+        std::vector<uint8_t> v(66, 0);
+        put_text(v, 0, "UNSOLICITED");
+        put_be16(v, 64, 0x1F1F);
+        return board_reply(v);
+    });
+    s.on(0x23, bytes(counting(24, 0x23)));
+    auto clients = [](int16_t n, size_t stride) {
+        std::vector<uint8_t> v(2016, 0);
+        put_be16(v, 0, static_cast<uint16_t>(n));
+        for (int32_t i = 0; i < n && 4 + stride * static_cast<size_t>(i + 1) <= 2016; ++i) {
+            put_text(v, 4 + stride * static_cast<size_t>(i), "CLIENT");
+            put_be32(v, 4 + stride * static_cast<size_t>(i) + 64, 0x01020304u + static_cast<uint32_t>(i));
+        }
+        return board_reply(v);
+    };
+    s.on(0x24, [st, clients](NodeSim&, const BoardRequestLog&) { return clients(st->wq_clients, 72); });
+    s.on(0x28, [st, clients](NodeSim&, const BoardRequestLog&) { return clients(st->mbs_clients, 68); });
+
+    // PROFIBUS master.
+    s.on(0x101, [st](NodeSim&, const BoardRequestLog& r) {
+        auto it = st->pbm_params.find(arg(r, 0));
+        return board_reply(it != st->pbm_params.end() ? it->second : std::vector<uint8_t>(392, 0));
+    });
+    s.on(0x102, [st](NodeSim&, const BoardRequestLog& r) {
+        const int32_t kind = arg(r, 0);
+        const size_t block = kind == 0 || kind == 21 ? 32 : 16;
+        std::vector<uint8_t> image(392, 0);
+        const size_t at = std::min(block, r.data.size());
+        std::copy_n(r.data.begin() + static_cast<std::ptrdiff_t>(at), std::min(image.size(), r.data.size() - at),
+                    image.begin());
+        st->pbm_params[kind] = image;
+        return BoardReply{};
+    });
+    s.on(0x103, ok());
+    s.on(0x104, bytes(counting(800, 0)));
+    s.on(0x105, ok());
+    s.on(0x106, bytes(counting(3, 0x61)));
+    s.on(0x107, bytes(counting(16, 0x70)));
+    s.on(0x108, [](NodeSim&, const BoardRequestLog& r) {
+        std::vector<uint8_t> v(4, 0);
+        v[0] = static_cast<uint8_t>(arg(r, 0));
+        put_be16(v, 2, 0x0808);
+        return board_reply(v);
+    });
+    s.on(0x109, bytes(counting(6, 0x90)));
+    s.on(0x10B, [st](NodeSim&, const BoardRequestLog& r) {
+        const int32_t n = st->node_table_bytes >= 0 ? st->node_table_bytes : arg(r, 0) == -1 ? 126 : 1;
+        return board_reply(counting(static_cast<size_t>(n), 1));
+    });
+    s.on(0x10C, [st](NodeSim&, const BoardRequestLog& r) {
+        const int32_t n = st->node_info_bytes >= 0 ? st->node_info_bytes : arg(r, 1) * 8;
+        return board_reply(counting(static_cast<size_t>(n), 0x0C));
+    });
+    s.on(0x10D, word(4));
+    s.on(0x10E, [st](NodeSim&, const BoardRequestLog& r) {
+        const int32_t n = st->slot_info_bytes >= 0 ? st->slot_info_bytes : arg(r, 1) * 16;
+        return board_reply(counting(static_cast<size_t>(n), 0x0E));
+    });
+
+    // PROFIBUS slave: the shorter form is the longer one's first 14 bytes.
+    s.on(0x201, [st](NodeSim&, const BoardRequestLog&) {
+        return board_reply(std::vector<uint8_t>(st->pbs_param.begin(), st->pbs_param.begin() + 14));
+    });
+    s.on(0x205, [st](NodeSim&, const BoardRequestLog&) { return board_reply(st->pbs_param); });
+    auto write_pbs = [st](size_t bytes) {
+        return [st, bytes](NodeSim&, const BoardRequestLog& r) {
+            const auto from = r.data.begin() + 16;
+            if (r.data.size() >= 16 + bytes) std::copy(from, from + static_cast<std::ptrdiff_t>(bytes), st->pbs_param.begin());
+            return BoardReply{};
+        };
+    };
+    s.on(0x202, write_pbs(14));
+    s.on(0x206, write_pbs(18));
+    s.on(0x203, ok());
+    s.on(0x204, bytes(counting(6, 0x24)));
+    s.on(0x207, bytes(counting(7, 0x27)));
+    return st;
 }
 
 }  // namespace sim

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "sim/model.h"
@@ -138,5 +139,25 @@ void uninstall_board_server(Controller& c, BoardServer& server);
 // 0x0501-0x0504), FL-net (0x0301-0x030A) and USB memory (0x0701-0x0705)
 // handlers over settings that a write changes and a read returns.
 void add_standard_board_handlers(BoardServer& server);
+
+// What the Ethernet and PROFIBUS handlers keep and answer; tests change the
+// counts and lengths to script the board.
+struct EthProfibusBoard {
+    std::map<int32_t, std::vector<uint8_t>> eth_sets;  // kind -> set image (header and body)
+    int16_t ping_entries = 2;
+    int16_t log_entries = -1;       // -1: as many as asked for
+    int16_t wq_clients = 2;
+    int16_t mbs_clients = 2;
+    std::map<int32_t, std::vector<uint8_t>> pbm_params;  // kind -> record image (392 bytes)
+    int32_t node_table_bytes = -1;  // -1: 126 for all stations, else 1
+    int32_t node_info_bytes = -1;   // -1: count x 8
+    int32_t slot_info_bytes = -1;   // -1: count x 16
+    std::vector<uint8_t> pbs_param;  // the 18-byte image of the longer form
+};
+
+// The embedded Ethernet board (0x01-0x28) and the PROFIBUS master
+// (0x101-0x10E) and slave (0x201-0x207). A parameter set written with any
+// mask byte set is taken whole; device and path words are echoed.
+std::shared_ptr<EthProfibusBoard> add_ethernet_profibus_handlers(BoardServer& server);
 
 }  // namespace sim

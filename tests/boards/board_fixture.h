@@ -64,6 +64,7 @@ class BoardTest : public testsupport::LibraryTest {
         int area;
         std::array<uint32_t, 4> args;
         std::vector<uint8_t> data;
+        uint16_t path_no = 0;
     };
     void expect_requests(const std::vector<RequestCase>& cases) {
         for (const RequestCase& c : cases) {
@@ -75,7 +76,7 @@ class BoardTest : public testsupport::LibraryTest {
             EXPECT_EQ(r.function, c.function);
             EXPECT_EQ(r.area, c.area);
             EXPECT_EQ(r.board_no, 5);
-            EXPECT_EQ(r.path_no, 0);
+            EXPECT_EQ(r.path_no, c.path_no);
             EXPECT_EQ(r.reserved, 0);
             EXPECT_EQ((std::array<uint32_t, 4>{r.args[0], r.args[1], r.args[2], r.args[3]}), c.args);
             EXPECT_EQ(r.data_len, c.data.size());

@@ -10,6 +10,7 @@
 #include "tests/boards/board_fixture.h"
 #include "tests/support/capability.h"
 #include "tests/boards/exports.h"
+#include "tests/boards/ethernet_profibus_exports.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ TEST_F(BoardTest, WithoutTheCapabilityEveryExportGivesSixEvenWithNullRecords) {
     Records r;
     std::vector<ExportCase> cases = boardtest::all_exports(r);
     for (ExportCase& c : boardtest::null_record_exports()) cases.push_back(c);
+    boardtest::EthPbRecords more;
+    for (ExportCase& c : boardtest::ethernet_profibus_exports(more)) cases.push_back(c);
+    for (ExportCase& c : boardtest::ethernet_profibus_null_records()) cases.push_back(c);
     for (const ExportCase& c : cases) {
         SCOPED_TRACE(c.name);
         log_transfers();
@@ -45,6 +49,7 @@ TEST_F(BoardTest, WithoutTheCapabilityEveryExportGivesSixEvenWithNullRecords) {
             rows.push_back(c);
         }
     }
+    for (const ExportCase& c : boardtest::ethernet_profibus_exports(more)) rows.push_back(c);
     std::vector<testsupport::CapabilityCase> capability;
     for (const ExportCase& c : rows) capability.push_back({c.name.c_str(), c.call});
     testsupport::expect_capability_rows(ctrl(), handle, "boards", capability);
