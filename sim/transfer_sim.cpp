@@ -318,7 +318,9 @@ void TransferSim::consume(NodeSim& n, uint32_t blocks) {
 void TransferSim::set_dnc_state(NodeSim& n, int16_t state) { n.win_put_u16(kDncControlBlock + 0, static_cast<uint16_t>(state)); }
 void TransferSim::set_dnc_error(NodeSim& n, int16_t error) { n.win_put_u16(kDncControlBlock + 2, static_cast<uint16_t>(error)); }
 void TransferSim::set_dnc_name(NodeSim& n, const std::string& name) {
-    for (uint32_t i = 0; i < 16; ++i) n.poke(n.window_space(), n.window_base() + kDncControlBlock + 4 + i, i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    // Single bytes of the window travel in controller word order.
+    for (uint32_t i = 0; i < 16; ++i)
+        n.poke(n.window_space(), (n.window_base() + kDncControlBlock + 4 + i) ^ 1u, i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
 }
 void TransferSim::set_dnc_indexes(NodeSim& n, uint16_t read, uint16_t write) {
     n.win_put_u16(kDncRingHeader + 0, read);
