@@ -420,7 +420,8 @@ int16_t read_folder_program(LibHandle* h, const char* name, const char* file, ui
             frame::reset_call_context(h);
             uint16_t collected = 0;
             const int16_t s = run(h, &r, buffer, sizeof buffer, RunMode::End, &collected);
-            if (s != frame::kBusy && held) {
+            if (s == frame::kBusy) return s;
+            if (held) {
                 const int16_t released = release_other_paths(h);
                 if (s == kOk && collected == 0) collected = static_cast<uint16_t>(released);
             }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "sim/catalogue_builder.h"
 #include "sim/model.h"
 #include "sim/transfer_sim.h"
 #include "tests/programs/programs_fixture.h"
