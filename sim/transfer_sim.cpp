@@ -250,6 +250,15 @@ void install_files(NodeSim& node, std::shared_ptr<TransferSim> t) {
         t->holds.emplace_back(c.path, c.args[0]);
         return status(kStatusOk);
     });
+    // Data punch and read of the data kind 2 (the others are not served).
+    for (auto [cls, cmd] : {std::pair{1, 0x20A3}, {3, 0x301E}, {1, 0x20A2}, {3, 0x301D}}) {
+        const bool punch_data = cmd == 0x20A3 || cmd == 0x301E;
+        m.on(static_cast<uint32_t>(cls), static_cast<uint16_t>(cmd), [t, punch_data](const MailboxCall& c) {
+            const std::string file = payload_text(c);
+            if (punch_data) t->files[file] = "DATA\n";
+            return status(punch_data || t->files.count(file) ? kStatusOk : kStatusNotFound);
+        });
+    }
     // Data punch: two values come back in an 84-byte record.
     m.on(3, 0x3066, [t](const MailboxCall&) {
         MailboxAnswer a;
@@ -318,9 +327,8 @@ void TransferSim::consume(NodeSim& n, uint32_t blocks) {
 void TransferSim::set_dnc_state(NodeSim& n, int16_t state) { n.win_put_u16(kDncControlBlock + 0, static_cast<uint16_t>(state)); }
 void TransferSim::set_dnc_error(NodeSim& n, int16_t error) { n.win_put_u16(kDncControlBlock + 2, static_cast<uint16_t>(error)); }
 void TransferSim::set_dnc_name(NodeSim& n, const std::string& name) {
-    // Single bytes of the window travel in controller word order.
     for (uint32_t i = 0; i < 16; ++i)
-        n.poke(n.window_space(), (n.window_base() + kDncControlBlock + 4 + i) ^ 1u, i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+        n.poke(n.window_space(), n.window_base() + kDncControlBlock + 4 + i, i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
 }
 void TransferSim::set_dnc_indexes(NodeSim& n, uint16_t read, uint16_t write) {
     n.win_put_u16(kDncRingHeader + 0, read);

@@ -10,6 +10,7 @@
 #include "src/frame/async.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
+#include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
@@ -37,6 +38,25 @@ constexpr uint32_t kWriteIndex = 2;
 constexpr uint32_t kBlockEntryBytes = 8;
 constexpr uint32_t kBlockBuffer = 4;
 
+// Window words in the controller's byte order.
+uint16_t rd16(LibHandle* h, uint32_t at) {
+    uint16_t v = 0;
+    frame::read_mem_u16(h, frame::kSpaceWindow, at, &v, 1);
+    return v;
+}
+uint32_t rd32(LibHandle* h, uint32_t at) {
+    uint32_t v = 0;
+    frame::read_mem_u32(h, frame::kSpaceWindow, at, &v, 1);
+    return v;
+}
+void wr16(LibHandle* h, uint32_t at, uint16_t v) { frame::write_mem_u16(h, frame::kSpaceWindow, at, &v, 1); }
+void wr32(LibHandle* h, uint32_t at, uint32_t v) { frame::write_mem_u32(h, frame::kSpaceWindow, at, &v, 1); }
+uint8_t rd8(LibHandle* h, uint32_t at) {
+    uint8_t v = 0;
+    frame::read_mem_bytes(h, frame::kSpaceWindow, at, &v, 1);
+    return v;
+}
+
 struct DncArea {
     uint32_t control;
     const DescriptorRecord* ring;
@@ -49,7 +69,7 @@ int16_t locate(LibHandle* h, DncArea* area) {
         // A first word of 0: the path has no DNC; else its offset is 0.
         const NodeContext* ctx = h->pNodeContext;
         const uint32_t at = ctx->dwTransferTableOffset[h->wPathIndex] + 8u * kDncDescriptor;
-        return frame::window_read_u16(h, at) == 0 ? kNoDnc : frame::kNoCapability;
+        return rd16(h, at) == 0 ? kNoDnc : frame::kNoCapability;
     }
     if (r != kOk) return r;
     area->control = d.dwOffset;
@@ -60,7 +80,7 @@ int16_t locate(LibHandle* h, DncArea* area) {
 // The control block's name: up to its first NUL (copied) or 16 bytes.
 void copy_name(LibHandle* h, uint32_t control, char* out) {
     for (uint32_t i = 0; i < kDncNameBytes; ++i) {
-        out[i] = static_cast<char>(frame::window_read_u8(h, control + kName + i));
+        out[i] = static_cast<char>(rd8(h, control + kName + i));
         if (out[i] == '\0') return;
     }
 }
@@ -75,12 +95,12 @@ int16_t start_dnc(LibHandle* h, char* name) {
     if (const int16_t r = locate(h, &a); r != kOk) return r;
     if (h->cDncActive) return frame::kBusy;
     if (frame::lock_resource(h, kDncLockCode) != kOk) return frame::kBusy;
-    if (static_cast<int16_t>(frame::window_read_u16(h, a.control + kState)) != 1) {
+    if (static_cast<int16_t>(rd16(h, a.control + kState)) != 1) {
         frame::unlock_resource(h, kDncLockCode);
         return kNotReady;
     }
     copy_name(h, a.control, name);
-    frame::window_write_u32(h, a.control + kBytesSent, 0);
+    wr32(h, a.control + kBytesSent, 0);
     h->cDncActive = 1;
     h->wDncPathNumber = h->wPathNo;
     return kOk;
@@ -92,21 +112,21 @@ int16_t write_dnc_data(LibHandle* h, uint32_t* length, const char* data) {
     DncArea a{};
     if (const int16_t r = locate(h, &a); r != kOk) return r;
     if (*length == 0) return frame::kBadLength;
-    if (frame::window_read_u16(h, a.control + kState) == 0) return kStreamEnded;
-    if (static_cast<int16_t>(frame::window_read_u16(h, a.control + kError)) < 0) return kStreamEnded;
+    if (rd16(h, a.control + kState) == 0) return kStreamEnded;
+    if (static_cast<int16_t>(rd16(h, a.control + kError)) < 0) return kStreamEnded;
     const DescriptorRecord& d = *a.ring;
     const uint32_t header = d.dwWord28;
-    const uint32_t r = frame::window_read_u16(h, header + kReadIndex);
-    uint32_t w = frame::window_read_u16(h, header + kWriteIndex);
-    const uint32_t sent = frame::window_read_u32(h, a.control + kBytesSent);
+    const uint32_t r = rd16(h, header + kReadIndex);
+    uint32_t w = rd16(h, header + kWriteIndex);
+    const uint32_t sent = rd32(h, a.control + kBytesSent);
     const uint32_t n = d.wCount;
     const uint32_t s = d.wBlockSize;
     // Indexes from the controller that do not fit its own ring would place
     // blocks past the block table.
     if (n < 2 || s == 0 || r >= n || w >= n) return frame::kControllerData;
     if (r == w && sent != 0) {
-        frame::window_write_u16(h, a.control + kEmptyCount,
-                                static_cast<uint16_t>(frame::window_read_u16(h, a.control + kEmptyCount) + 1));
+        wr16(h, a.control + kEmptyCount,
+                                static_cast<uint16_t>(rd16(h, a.control + kEmptyCount) + 1));
     }
     const uint32_t free_bytes = (r > w ? r - w - 1 : n - (w - r) - 1) * s;
     if (free_bytes == 0) return kCallAgain;
@@ -114,14 +134,14 @@ int16_t write_dnc_data(LibHandle* h, uint32_t* length, const char* data) {
     for (uint32_t placed = 0; placed < take;) {
         const uint32_t part = std::min(take - placed, s);
         const uint32_t entry = d.dwWord4 + kBlockEntryBytes * w;
-        const uint32_t buffer = frame::window_read_u32(h, entry + kBlockBuffer);
-        frame::window_write_block(h, buffer, data + placed, part);
-        frame::window_write_u16(h, entry, static_cast<uint16_t>(part));
+        const uint32_t buffer = rd32(h, entry + kBlockBuffer);
+        frame::write_mem_bytes(h, frame::kSpaceWindow, buffer, data + placed, part);
+        wr16(h, entry, static_cast<uint16_t>(part));
         placed += part;
         w = w + 1 == n ? 0 : w + 1;
     }
     frame::write_ring_put_index(h, &d, static_cast<uint16_t>(w));
-    frame::window_write_u32(h, a.control + kBytesSent, sent + take);
+    wr32(h, a.control + kBytesSent, sent + take);
     *length = take;
     return kOk;
 }
@@ -131,9 +151,9 @@ int16_t end_dnc(LibHandle* h, int16_t code) {
     if (!running_here(h)) return frame::kNotAvailable;
     DncArea a{};
     if (const int16_t r = locate(h, &a); r != kOk) return r;
-    if (frame::window_read_u16(h, a.control + kState) != 0) {
+    if (rd16(h, a.control + kState) != 0) {
         if (std::find(std::begin(kEndCodes), std::end(kEndCodes), code) == std::end(kEndCodes)) return frame::kBadData;
-        frame::window_write_u16(h, a.control + kState, static_cast<uint16_t>(code));
+        wr16(h, a.control + kState, static_cast<uint16_t>(code));
     }
     h->cDncActive = 0;
     h->wDncPathNumber = 0;
@@ -146,13 +166,13 @@ int16_t read_dnc_diagnosis(LibHandle* h, DncDiagnosisRecord* out) {
     DncArea a{};
     if (const int16_t r = locate(h, &a); r != kOk) return r;
     const uint32_t header = a.ring->dwWord28;
-    out->sState = static_cast<int16_t>(frame::window_read_u16(h, a.control + kState));
-    out->sError = static_cast<int16_t>(frame::window_read_u16(h, a.control + kError));
+    out->sState = static_cast<int16_t>(rd16(h, a.control + kState));
+    out->sError = static_cast<int16_t>(rd16(h, a.control + kError));
     copy_name(h, a.control, out->Name);
-    out->dwReadIndex = frame::window_read_u16(h, header + kReadIndex);
-    out->dwWriteIndex = frame::window_read_u16(h, header + kWriteIndex);
-    out->dwEmptyCount = frame::window_read_u16(h, a.control + kEmptyCount);
-    out->dwBytesSent = frame::window_read_u32(h, a.control + kBytesSent);
+    out->dwReadIndex = rd16(h, header + kReadIndex);
+    out->dwWriteIndex = rd16(h, header + kWriteIndex);
+    out->dwEmptyCount = rd16(h, a.control + kEmptyCount);
+    out->dwBytesSent = rd32(h, a.control + kBytesSent);
     return kOk;
 }
 
