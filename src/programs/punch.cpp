@@ -42,29 +42,25 @@ constexpr uint32_t kDataPunchAnswerBytes = 84;
 constexpr uint16_t kStoppable[] = {0x3019, 0x301A, 0x301C, 0x3034, 0x3035, 0x305B, 0x305C};
 constexpr uint16_t kReadOptionCommands[] = {0x301F, 0x301D, 0x3021, 0x3039, 0x3049};
 
-struct Pair {
-    uint16_t c1;
-    uint16_t c3;
-};
-constexpr Pair kPunchNumber{0x209D, 0x3018};
-constexpr Pair kPunchAll{0x209E, 0x3019};
-constexpr Pair kPunchRange{0x209F, 0x301A};
-constexpr Pair kPunchName{0x20EF, 0x3034};
-constexpr Pair kReadNumber{0x20A0, 0x301B};
-constexpr Pair kReadFile{0x20A1, 0x301C};
-constexpr Pair kReadName{0x20F0, 0x3035};
+constexpr CommandPair kPunchNumber{0x209D, 0x3018};
+constexpr CommandPair kPunchAll{0x209E, 0x3019};
+constexpr CommandPair kPunchRange{0x209F, 0x301A};
+constexpr CommandPair kPunchName{0x20EF, 0x3034};
+constexpr CommandPair kReadNumber{0x20A0, 0x301B};
+constexpr CommandPair kReadFile{0x20A1, 0x301C};
+constexpr CommandPair kReadName{0x20F0, 0x3035};
 constexpr uint16_t kCmdFolderPunch = 0x305B;
 constexpr uint16_t kCmdFolderRead = 0x305C;
 constexpr uint16_t kCmdVerifyName = 0x3057;
 constexpr uint16_t kCmdVerifyFile = 0x3056;
 
-uint16_t pick(LibHandle* h, Pair p) { return transfer_class(h) == 1 ? p.c1 : p.c3; }
+uint16_t pick(LibHandle* h, CommandPair p) { return pick_command(transfer_class(h), p); }
 
 MailboxRequest file_request(uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t count,
                             uint8_t flags = kFlagsWaitable, uint32_t a3 = 1) {
     return frame::make_request(cls, command, a1, a2, frame::kPayloadBytes4, count, flags, a3);
 }
-MailboxRequest file_request(LibHandle* h, Pair p, uint32_t a1, uint32_t a2, uint32_t count,
+MailboxRequest file_request(LibHandle* h, CommandPair p, uint32_t a1, uint32_t a2, uint32_t count,
                             uint8_t flags = kFlagsWaitable) {
     return file_request(transfer_class(h), pick(h, p), a1, a2, count, flags);
 }
@@ -311,7 +307,7 @@ int16_t punch_folder_program(LibHandle* h, int32_t kind, const char* name, const
 
 namespace {
 
-int16_t read_by_file(LibHandle* h, Pair p, uint32_t number, const char* file, char* answer) {
+int16_t read_by_file(LibHandle* h, CommandPair p, uint32_t number, const char* file, char* answer) {
     frame::reset_call_context(h);
     char buffer[kAnswerByNumberBytes] = {};
     if (const int16_t bad = file_alone(h, file, kReadFileMax, buffer); bad != kOk) return bad;

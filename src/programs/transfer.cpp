@@ -74,18 +74,14 @@ constexpr KindRow kStartRows[] = {
 // Commands of the program kinds whose failed start sets the detail number.
 constexpr uint16_t kProgramStarts[] = {0x2011, 0x2013, 0x3004, 0x3006, 0x200F, 0x205D, 0x3002, 0x300F};
 
-struct Pair {
-    uint16_t c1;
-    uint16_t c3;
-};
-constexpr Pair kDownloadPrograms{0x2011, 0x3004};
-constexpr Pair kNamedDownload{0x20EE, 0x3033};
-constexpr Pair kNamedVerify{0x20F6, 0x3036};
-constexpr Pair kUploadAll{0x200F, 0x3002};
-constexpr Pair kUploadRange{0x205D, 0x300F};
-constexpr Pair kNamedUpload{0x20ED, 0x3032};
+constexpr CommandPair kDownloadPrograms{0x2011, 0x3004};
+constexpr CommandPair kNamedDownload{0x20EE, 0x3033};
+constexpr CommandPair kNamedVerify{0x20F6, 0x3036};
+constexpr CommandPair kUploadAll{0x200F, 0x3002};
+constexpr CommandPair kUploadRange{0x205D, 0x300F};
+constexpr CommandPair kNamedUpload{0x20ED, 0x3032};
 
-uint16_t pick(uint16_t cls, Pair p) { return cls == 1 ? p.c1 : p.c3; }
+uint16_t pick(uint16_t cls, CommandPair p) { return pick_command(cls, p); }
 int column(uint16_t cls, bool upload) { return upload ? (cls == 1 ? kUp1 : kUp3) : (cls == 1 ? kDown1 : kDown3); }
 
 MailboxRequest stream_request(LibHandle* h) {

@@ -30,4 +30,11 @@ int16_t end_upload(LibHandle* h);
 // The command set of the node now: 0 class 1, else class 3.
 uint16_t transfer_class(LibHandle* h);
 
+// One operation's command in each command set.
+struct CommandPair {
+    uint16_t c1;
+    uint16_t c3;
+};
+inline uint16_t pick_command(uint16_t cls, CommandPair p) { return cls == 1 ? p.c1 : p.c3; }
+
 }  // namespace programs

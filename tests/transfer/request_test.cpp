@@ -20,25 +20,10 @@ Bytes text(const std::string& s, size_t zeros = 1) {
     return b;
 }
 
-const std::string kData = "O1\nM30\n";
-
-int16_t down(uint16_t h, int16_t (*data)(uint16_t, int32_t*, const char*)) {
-    int32_t n = static_cast<int32_t>(kData.size());
-    return data(h, &n, kData.data());
-}
-int16_t up(uint16_t h, int16_t (*data)(uint16_t, int32_t*, char*)) {
-    char b[64];
-    int32_t n = sizeof b;
-    const int16_t r = data(h, &n, b);
-    return r == -2 || r == 10 ? 0 : r;
-}
-template <typename End>
-int16_t collect(End end) {
-    int16_t r;
-    while ((r = end()) == -1) {
-    }
-    return r;
-}
+using transfer_test::collect;
+const std::string& kData = transfer_test::kSmallProgram;
+int16_t down(uint16_t h, int16_t (*data)(uint16_t, int32_t*, const char*)) { return transfer_test::send_small(h, data); }
+int16_t up(uint16_t h, int16_t (*data)(uint16_t, int32_t*, char*)) { return transfer_test::receive_some(h, data); }
 
 TEST_F(TransferTest, TransferExportsSendTheirRequests) {
     store().add_program(0, 1).text = kData;

@@ -11,7 +11,7 @@ namespace {
 using transfer_test::TransferTest;
 using ExportRun = std::function<int16_t(uint16_t)>;
 
-const std::string kText = "O1\nG00X1\nM30\n";
+const std::string& kText = transfer_test::kSmallProgram;
 
 // Runs the calls in order and gives the first result that is not 0.
 template <typename... Calls>
@@ -21,25 +21,9 @@ int16_t first_failure(Calls... calls) {
     return r;
 }
 
-template <typename Data>
-int16_t send(uint16_t h, Data data) {
-    int32_t n = static_cast<int32_t>(kText.size());
-    return data(h, &n, kText.data());
-}
-template <typename Data>
-int16_t receive(uint16_t h, Data data) {
-    char b[64];
-    int32_t n = sizeof b;
-    const int16_t r = data(h, &n, b);
-    return r == -2 || r == 10 ? 0 : r;
-}
-template <typename End>
-int16_t collect(End end) {
-    int16_t r;
-    while ((r = end()) == -1) {
-    }
-    return r;
-}
+using transfer_test::collect;
+int16_t send(uint16_t h, int16_t (*data)(uint16_t, int32_t*, const char*)) { return transfer_test::send_small(h, data); }
+int16_t receive(uint16_t h, int16_t (*data)(uint16_t, int32_t*, char*)) { return transfer_test::receive_some(h, data); }
 
 class SweepTest : public TransferTest {
    protected:
@@ -105,12 +89,14 @@ TEST_F(SweepTest, Streams) {
             CncUploadRecord rec;
             uint16_t a = 10, b = 10;
             return first_failure([&] { return cnc_upstart(h, 1); }, [&] { const int16_t r = cnc_cupload(h, &rec, &a); return r == 10 ? 0 : r; },
-                                 [&] { return cnc_upload(h, &rec, &b); }, [&] { return cnc_upend(h); });
+                                 [&] { const int16_t r = cnc_upload(h, &rec, &b); return r == -2 ? 0 : r; },
+                                 [&] { return cnc_upend(h); });
         },
         [](uint16_t h) {
             CncUploadRecord rec;
             uint16_t a = 10;
-            return first_failure([&] { return cnc_upstarto8(h, 1); }, [&] { return cnc_upload(h, &rec, &a); },
+            return first_failure([&] { return cnc_upstarto8(h, 1); },
+                                 [&] { const int16_t r = cnc_upload(h, &rec, &a); return r == -2 ? 0 : r; },
                                  [&] { return cnc_upend(h); });
         },
         [](uint16_t h) { return first_failure([&] { return cnc_dwnstart(h); },

@@ -13,6 +13,28 @@
 
 namespace transfer_test {
 
+// One small program, offered in one data call.
+inline const std::string kSmallProgram = "O1\nM30\n";
+inline int16_t send_small(uint16_t h, int16_t (*data)(uint16_t, int32_t*, const char*)) {
+    int32_t n = static_cast<int32_t>(kSmallProgram.size());
+    return data(h, &n, kSmallProgram.data());
+}
+// One upload data call; the end of the data and "call again" count as done.
+inline int16_t receive_some(uint16_t h, int16_t (*data)(uint16_t, int32_t*, char*)) {
+    char b[64];
+    int32_t n = sizeof b;
+    const int16_t r = data(h, &n, b);
+    return r == -2 || r == 10 ? 0 : r;
+}
+// Repeats an end call while the controller has not answered.
+template <typename End>
+int16_t collect(End end) {
+    int16_t r;
+    while ((r = end()) == -1) {
+    }
+    return r;
+}
+
 class TransferTest : public programs_test::ProgramsTest {
    protected:
     sim::NodeSim& node() { return ctrl().nodes[0]; }
