@@ -336,19 +336,22 @@ void TransferSim::set_dnc_indexes(NodeSim& n, uint16_t read, uint16_t write) {
 }
 int16_t TransferSim::dnc_state(const NodeSim& n) const { return static_cast<int16_t>(n.win_get_u16(kDncControlBlock)); }
 
-TransferSim& install_transfer_sim(NodeSim& node) {
-    auto t = std::make_shared<TransferSim>();
-    install_streams(node, t);
-    install_files(node, t);
+void TransferSim::add_dnc_area(NodeSim& node) {
     // Transfer descriptor 1 points at the DNC control block.
     if (node.win_get_u16(76) < 2) node.win_put_u16(76, 2);
     const uint32_t table = node.win_get_u32(80);
     node.win_put_u16(table + 8, 1);
     node.win_put_u16(table + 10, 0);
     node.win_put_u32(table + 12, kDncControlBlock);
-    t->set_dnc_ring(node, kDefaultBlocks, kDefaultBlockSize);
-    t->set_dnc_state(node, 1);
-    t->set_dnc_name(node, "O1234");
+    set_dnc_ring(node, kDefaultBlocks, kDefaultBlockSize);
+    set_dnc_state(node, 1);
+    set_dnc_name(node, "O1234");
+}
+
+TransferSim& install_transfer_sim(NodeSim& node) {
+    auto t = std::make_shared<TransferSim>();
+    install_streams(node, t);
+    install_files(node, t);
     std::lock_guard<std::mutex> lock(registry_mutex());
     registry()[&node] = t;
     return *t;

@@ -48,6 +48,10 @@ struct TransferSim {
     int16_t dnc_state(const NodeSim& node) const;
     // Lays out a ring of `count` blocks of `size` bytes (before the node open).
     void set_dnc_ring(NodeSim& node, uint16_t count, uint16_t size);
+    // Gives the node its DNC area (before the node open): transfer descriptor
+    // 1 pointing at the control block (state 1, program "O1234") and a ring
+    // of 8 blocks of 256 bytes. A node has none until then.
+    void add_dnc_area(NodeSim& node);
 };
 
 // Programs of a text: each from its "O" number (or, without one, under

@@ -13,6 +13,10 @@ using transfer_test::TransferTest;
 
 class DncTest : public TransferTest {
    protected:
+    void SetUp() override {
+        TransferTest::SetUp();
+        with_dnc();
+    }
     int16_t start() {
         char name[16];
         return cnc_dncstart2(handle, name);
@@ -91,7 +95,9 @@ TEST_F(DncTest, StartAndEndCodes) {
     for (int16_t code : {-32768, -517, -516, -514}) {
         SCOPED_TRACE(code);
         tsim().set_dnc_state(node(), 1);
-        if (code != -32768) ASSERT_EQ(start(), 0);
+        if (code != -32768) {
+            ASSERT_EQ(start(), 0);
+        }
         EXPECT_EQ(cnc_dncend2(handle, code), 0);
         EXPECT_EQ(tsim().dnc_state(node()), code);
         EXPECT_TRUE(lock_free());

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "tests/transfer/transfer_fixture.h"
 
 namespace {
 
 using transfer_test::TransferTest;
+
+// Answered after `polls` polls.
+sim::AnswerPolicy late(int polls) {
+    sim::AnswerPolicy p;
+    p.after_polls = polls;
+    return p;
+}
 
 class PunchTest : public TransferTest {
    protected:
@@ -192,7 +200,7 @@ TEST_F(PunchTest, BackgroundAnswersMustFitTheirBuffers) {
 }
 
 TEST_F(PunchTest, AsynchronousPairsAreCollectedByTheirEnd) {
-    mailboxes().set_policy(1, 0x209F, sim::AnswerPolicy{8});
+    mailboxes().set_policy(1, 0x209F, late(8));
     ASSERT_EQ(cnc_start_async_punch_prog3(handle, "O10,O20", "FILE"), 0);
     EXPECT_EQ(rec()->wStreamCommand, 0x209F);
     EXPECT_EQ(cnc_start_async_punch_prog3(handle, "O10,O20", "FILE"), -1);  // the mailbox is reserved
@@ -222,14 +230,14 @@ TEST_F(PunchTest, AsynchronousPairsAreCollectedByTheirEnd) {
 
 TEST_F(PunchTest, OnlyAPendingClassThreePunchOrReadIsStopped) {
     tsim().files["F"] = "O12\nM30\n%\n";
-    mailboxes().set_policy(1, 0x20A1, sim::AnswerPolicy{1000});
+    mailboxes().set_policy(1, 0x20A1, late(1000));
     ASSERT_EQ(cnc_start_async_read_prog3(handle, nullptr, "F"), 0);
     EXPECT_EQ(cnc_stop_async_read_punch(handle), 1);
     mailboxes().answer_all(node());
     uint16_t result = 0;
     EXPECT_EQ(cnc_end_async_read_prog3(handle, nullptr, &result), 0);
     selector(1);
-    mailboxes().set_policy(3, 0x301C, sim::AnswerPolicy{1000});
+    mailboxes().set_policy(3, 0x301C, late(1000));
     ASSERT_EQ(cnc_start_async_read_prog3(handle, nullptr, "F"), 0);
     // Any handle of the node may stop it; its owner still collects it.
     const uint16_t other = open();
@@ -281,7 +289,7 @@ TEST_F(FolderReadTest, OtherPathsAreHeldAroundTheRead) {
 }
 
 TEST_F(FolderReadTest, AsynchronousFolderReadHoldsOnceAndReleasesAtItsEnd) {
-    mailboxes().set_policy(3, 0x305C, sim::AnswerPolicy{3});
+    mailboxes().set_policy(3, 0x305C, late(3));
     ASSERT_EQ(cnc_start_async_pdf_read(handle, "O12", "F"), 0);
     EXPECT_EQ(tsim().holds.size(), 2u);
     uint16_t result = 99;
@@ -295,6 +303,8 @@ TEST_F(FolderReadTest, AsynchronousFolderReadHoldsOnceAndReleasesAtItsEnd) {
 }
 
 TEST_F(FolderReadTest, AFailedPathChangeHoldsNothing) {
+    with_dnc();
+    clear_requests();
     char name[16];
     ASSERT_EQ(cnc_dncstart2(handle, name), 0);  // DNC keeps the handle on its path
     EXPECT_EQ(cnc_pdf_read(handle, "O12", "F"), -1);
@@ -378,7 +388,7 @@ TEST_F(PunchTest, TheDataPunchNeedsTheClassThreeSetAtOpen) {
     rebuild(model);
     handle = open();
     clear_requests();
-    mailboxes().set_policy(3, 0x3066, sim::AnswerPolicy{4});
+    mailboxes().set_policy(3, 0x3066, late(4));
     const std::string text(300, 'T');
     ASSERT_EQ(cnc_punch_data_start(handle, 9, 0x01020304, 0x0A0B0C0D, text.c_str()), 0);
     ASSERT_EQ(requests().size(), 1u);

@@ -26,6 +26,7 @@ int16_t down(uint16_t h, int16_t (*data)(uint16_t, int32_t*, const char*)) { ret
 int16_t up(uint16_t h, int16_t (*data)(uint16_t, int32_t*, char*)) { return transfer_test::receive_some(h, data); }
 
 TEST_F(TransferTest, TransferExportsSendTheirRequests) {
+    with_dnc();
     store().add_program(0, 1).text = kData;
     store().add_program(0, 5).text = "O5\nM30\n";
     tsim().files["F"] = "O5\nM30\n%\n";

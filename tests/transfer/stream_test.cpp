@@ -90,8 +90,10 @@ TEST_F(TransferTest, UploadRangesAreCheckedBeforeAnyRequest) {
         if (c.result == 0) {
             ASSERT_EQ(requests().size(), 1u);
             EXPECT_EQ(requests()[0].command, c.command);
-            if (c.command == 0x205D) EXPECT_EQ(requests()[0].args[0], static_cast<uint32_t>(c.first));
-            if (c.command == 0x205D) EXPECT_EQ(requests()[0].args[1], static_cast<uint32_t>(c.last));
+            if (c.command == 0x205D) {
+                EXPECT_EQ(requests()[0].args[0], static_cast<uint32_t>(c.first));
+                EXPECT_EQ(requests()[0].args[1], static_cast<uint32_t>(c.last));
+            }
             EXPECT_EQ(cnc_upend3(handle), 0);
         } else {
             EXPECT_TRUE(requests().empty());
@@ -139,7 +141,9 @@ TEST_F(TransferTest, StartCommandsFollowTheKindTable) {
                 EXPECT_EQ(requests()[0].cls, set ? 3u : 1u);
                 EXPECT_EQ(requests()[0].command, want);
                 EXPECT_EQ(requests()[0].args[0], set ? row.arg3 : 0u);
-                if (r == 0) EXPECT_EQ(upload ? cnc_upend3(handle) : cnc_dwnend3(handle), 0);
+                if (r == 0) {
+                    EXPECT_EQ(upload ? cnc_upend3(handle) : cnc_dwnend3(handle), 0);
+                }
                 mailboxes().answer_all(node());
             }
         }

@@ -30,6 +30,7 @@ class SweepTest : public TransferTest {
     void SetUp() override {
         TransferTest::SetUp();
         cnc_freelibhndl(handle);
+        tsim().add_dnc_area(node());
         store().add_program(0, 1).text = kText;
         store().add_program(0, 5).text = "O5\nM30\n";
         tsim().files["F"] = "O5\nM30\n%\n";

@@ -39,6 +39,12 @@ class TransferTest : public programs_test::ProgramsTest {
    protected:
     sim::NodeSim& node() { return ctrl().nodes[0]; }
     sim::TransferSim& tsim() { return sim::transfer_sim(node()); }
+    // The node with its DNC area, and a fresh handle that sees it.
+    void with_dnc() {
+        cnc_freelibhndl(handle);
+        tsim().add_dnc_area(node());
+        handle = open();
+    }
     // 0 selects the class 1 commands, anything else class 3.
     void selector(uint16_t value) { sim::table_put_u16(node(), 153, 0, value); }
     uint8_t flags_of(const sim::MailboxCall& c) { return static_cast<uint8_t>(c.flags & ~0x10); }
