@@ -216,6 +216,110 @@ NCL_API int16_t cnc_rdembedf_inf(uint16_t handle, const char* drive, uint16_t ki
 NCL_API int16_t cnc_pdf_mergeprog(uint16_t handle, uint16_t mode, const char* first, uint32_t second_arg, uint32_t third_arg, const char* second);
 NCL_API int16_t cnc_buff(uint16_t handle, uint16_t* out);
 
+/* Program transfer: download, verify and upload streams */
+#pragma pack(push, 4)
+/* The record of the chunked upload: the data land from Data on; the first
+ * four bytes are never written. The caller's record holds 4 + length bytes. */
+typedef struct CncUploadRecord {
+    uint8_t cReserved[4];
+    char Data[256];
+} CncUploadRecord;
+
+/* The DNC diagnosis snapshot of the selected path. */
+typedef struct CncDncDiagnosisData {
+    int16_t sState;
+    int16_t sError;
+    char Name[16];           /* NUL-terminated when shorter than 16 bytes */
+    uint16_t wReadIndex;
+    uint16_t wWriteIndex;
+    uint16_t wEmptyCount;
+    uint16_t wReserved;      /* not written */
+    uint32_t dwBytesSent;
+} CncDncDiagnosisData;
+#pragma pack(pop)
+
+NCL_API int16_t cnc_dwnstart3(uint16_t handle, int16_t type);
+NCL_API int16_t cnc_download3(uint16_t handle, int32_t* length, const char* data);
+NCL_API int16_t cnc_dwnend3(uint16_t handle);
+NCL_API int16_t cnc_dwnstart3m(uint16_t handle, int16_t type, int32_t number);
+NCL_API int16_t cnc_download3m(uint16_t handle, int32_t* length, const char* data);
+NCL_API int16_t cnc_dwnend3m(uint16_t handle, int16_t mode);
+NCL_API int16_t cnc_dwnstart4(uint16_t handle, int16_t type, const char* name);
+NCL_API int16_t cnc_download4(uint16_t handle, int32_t* length, const char* data);
+NCL_API int16_t cnc_dwnend4(uint16_t handle);
+NCL_API int16_t cnc_upstart3(uint16_t handle, int16_t type, int32_t first, int32_t last);
+NCL_API int16_t cnc_upload3(uint16_t handle, int32_t* length, char* buffer);
+NCL_API int16_t cnc_upend3(uint16_t handle);
+NCL_API int16_t cnc_upstart4(uint16_t handle, int16_t type, const char* name);
+NCL_API int16_t cnc_upload4(uint16_t handle, int32_t* length, char* buffer);
+NCL_API int16_t cnc_upend4(uint16_t handle);
+NCL_API int16_t cnc_vrfstart(uint16_t handle);
+NCL_API int16_t cnc_cverify(uint16_t handle, const char* data, int16_t length);
+NCL_API int16_t cnc_verify(uint16_t handle, const char* data, int16_t length);
+NCL_API int16_t cnc_vrfend(uint16_t handle);
+NCL_API int16_t cnc_vrfstart4(uint16_t handle, const char* name);
+NCL_API int16_t cnc_verify4(uint16_t handle, int32_t* length, const char* data);
+NCL_API int16_t cnc_vrfend4(uint16_t handle);
+NCL_API int16_t cnc_upstart(uint16_t handle, int16_t number);
+NCL_API int16_t cnc_upstarto8(uint16_t handle, int32_t number);
+NCL_API int16_t cnc_cupload(uint16_t handle, CncUploadRecord* record, uint16_t* length);
+NCL_API int16_t cnc_upload(uint16_t handle, CncUploadRecord* record, uint16_t* length);
+NCL_API int16_t cnc_upend(uint16_t handle);
+NCL_API int16_t cnc_dwnstart(uint16_t handle);
+NCL_API int16_t cnc_cdownload(uint16_t handle, const char* data, int16_t length);
+NCL_API int16_t cnc_download(uint16_t handle, const char* data, int16_t length);
+NCL_API int16_t cnc_dwnend(uint16_t handle);
+
+/* DNC operation */
+NCL_API int16_t cnc_dncstart2(uint16_t handle, char* name);
+NCL_API int16_t cnc_dnc2(uint16_t handle, uint32_t* length, const char* data);
+NCL_API int16_t cnc_dncend2(uint16_t handle, int16_t code);
+NCL_API int16_t cnc_rddncdgndt(uint16_t handle, CncDncDiagnosisData* data);
+
+/* Punch and read programs to and from the controller's files. Program names
+ * may not hold < > " , or control characters, nor "/" unless they begin with
+ * "//"; file names may not hold " or control characters (5, detail 1 for the
+ * name, 2 for the file). The answer buffers of the background variants hold
+ * 248 bytes (by number, of a file), 280 bytes (by name) and 40 bytes (end of
+ * an asynchronous read); an answer that does not fit gives -7. */
+NCL_API int16_t cnc_punch_prog(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_punch_prog2(uint16_t handle, uint32_t number, const char* file);
+NCL_API int16_t cnc_punch_prog_bg(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_punch_prog2_bg(uint16_t handle, uint32_t number, const char* file);
+NCL_API int16_t cnc_punch_prog3(uint16_t handle, const char* text, const char* file);
+NCL_API int16_t cnc_punch_prog3_bg(uint16_t handle, const char* text, const char* file);
+NCL_API int16_t cnc_start_async_punch_prog3(uint16_t handle, const char* text, const char* file);
+NCL_API int16_t cnc_end_async_punch_prog3(uint16_t handle, const char* text, uint16_t* result);
+NCL_API int16_t cnc_start_async_punch_prog3_bg(uint16_t handle, const char* text, const char* file);
+NCL_API int16_t cnc_end_async_punch_prog3_bg(uint16_t handle, const char* text, uint16_t* result);
+NCL_API int16_t cnc_pdf_punch(uint16_t handle, int32_t kind, const char* name, const char* file);
+NCL_API int16_t cnc_pdf_punch_bg(uint16_t handle, int32_t kind, const char* name, const char* file);
+NCL_API int16_t cnc_start_async_pdf_punch(uint16_t handle, int32_t kind, const char* name, const char* file);
+NCL_API int16_t cnc_end_async_pdf_punch(uint16_t handle, uint16_t* result);
+NCL_API int16_t cnc_read_prog(uint16_t handle, uint32_t number);
+NCL_API int16_t cnc_read_prog2(uint16_t handle, uint32_t number, const char* file);
+NCL_API int16_t cnc_read_prog_bg(uint16_t handle, uint32_t number, char* answer);
+NCL_API int16_t cnc_read_prog2_bg(uint16_t handle, uint32_t number, const char* file, char* answer);
+NCL_API int16_t cnc_read_prog3(uint16_t handle, const char* name, const char* file);
+NCL_API int16_t cnc_read_prog3_bg(uint16_t handle, const char* name, const char* file, char* answer);
+NCL_API int16_t cnc_start_async_read_prog3(uint16_t handle, const char* name, const char* file);
+NCL_API int16_t cnc_end_async_read_prog3(uint16_t handle, const char* name, uint16_t* result);
+NCL_API int16_t cnc_start_async_read_prog3_bg(uint16_t handle, const char* name, const char* file);
+NCL_API int16_t cnc_end_async_read_prog3_bg(uint16_t handle, const char* name, char* answer, uint16_t* result);
+NCL_API int16_t cnc_pdf_read(uint16_t handle, const char* name, const char* file);
+NCL_API int16_t cnc_pdf_read_bg(uint16_t handle, const char* name, const char* file);
+NCL_API int16_t cnc_start_async_pdf_read(uint16_t handle, const char* name, const char* file);
+NCL_API int16_t cnc_end_async_pdf_read(uint16_t handle, uint16_t* result);
+NCL_API int16_t cnc_stop_async_read_punch(uint16_t handle);
+NCL_API int16_t cnc_verify_prog(uint16_t handle, const char* name, const char* file);
+NCL_API int16_t cnc_verify_prog_bg(uint16_t handle, const char* name, const char* file);
+
+/* Punch and read controller data to and from its files */
+NCL_API int16_t cnc_punch_data(uint16_t handle, int16_t kind, const char* file);
+NCL_API int16_t cnc_read_data(uint16_t handle, int16_t kind, const char* file);
+NCL_API int16_t cnc_punch_data_start(uint16_t handle, int16_t kind, uint32_t first, uint32_t second, const char* text);
+NCL_API int16_t cnc_punch_data_end(uint16_t handle, uint32_t* first, uint32_t* second, uint16_t* result);
+
 NCL_EXTERN_C_END
 
 #endif

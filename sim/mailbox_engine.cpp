@@ -262,7 +262,8 @@ void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32
             if (sp_.cancelled) {
                 answer(n, cls, index, base, sp_.plan.final_answer);
             } else if (stream_done(n, cls, index)) {
-                answer(n, cls, index, base, sp_.plan.final_answer);
+                const bool finish = !sp_.plan.upload && sp_.plan.finish;
+                answer(n, cls, index, base, finish ? sp_.plan.finish(received_[cls][index]) : sp_.plan.final_answer);
             }
             return;
         }

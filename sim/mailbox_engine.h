@@ -71,6 +71,9 @@ struct StreamSpec {
     // Makes the plan of each request from the request itself (the data of a
     // listing depends on its arguments); unset: this plan as it stands.
     std::function<StreamSpec(const MailboxCall&)> build;
+    // A download's normal end: the answer made from all the bytes taken
+    // (unset: final_answer). A cancelled download does not call it.
+    std::function<MailboxAnswer(const std::vector<uint8_t>& received)> finish;
 };
 
 struct MailboxCounters {

@@ -4,6 +4,7 @@
 #include "sim/alarm_sim.h"
 #include "sim/program_store.h"
 #include "sim/settings_sim.h"
+#include "sim/transfer_sim.h"
 
 namespace sim {
 namespace {
@@ -38,6 +39,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_program_store(node);
     // Parameters, settings and diagnosis data.
     if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
+    // Program transfer, DNC and the device files.
+    install_transfer_sim(node);
 }
 
 }  // namespace sim

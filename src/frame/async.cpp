@@ -390,7 +390,15 @@ void clear_handle_reservations(LibHandle* h) {
 int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
     const int32_t index = map_lock_code(code);
     const int32_t cls = (code & 0x8000) ? 1 : 0;
-    return lock_mailbox(h, index, cls, wait) == kOk ? kOk : kLockError;
+    if (lock_mailbox(h, index, cls, wait) != kOk) return kLockError;
+    // The mutex is recursive per thread: taken while another handle holds
+    // it, it was that handle's thread taking it again, and a coded lock
+    // belongs to one handle (the holder itself may take it again).
+    if (lib_mutex_held_by_other(h, index, cls)) {
+        unlock_mailbox(h, index, cls);
+        return kLockError;
+    }
+    return kOk;
 }
 
 int16_t lock_resource(LibHandle* h, uint16_t code) { return lock_resource_mode(h, code, h->cWaitLock); }

@@ -219,4 +219,7 @@ struct NodeContext {
     // 12. Per-path records.
     PathRecord Paths[kMaxPaths];
     uint8_t cStatusParamByte;
+    // 13. Program transfer: the number of the last replace-and-select
+    // download of any handle of the node (0xFFFFFFFF: none).
+    uint32_t dwReplaceProgramNumber;
 };

@@ -258,6 +258,7 @@ int16_t alloc_node_context(LibHandle* h) {
         return kMemoryError;
     }
     std::memset(ctx, 0, sizeof *ctx);
+    ctx->dwReplaceProgramNumber = 0xFFFFFFFF;
     std::memset(area, 0, size);
     g_session.NodeContextTable[node] = ctx;
     g_session.PmcNodeAreaTable[node] = area;
@@ -363,6 +364,14 @@ const LibHandle* lib_mutex_owner(uint16_t node, int index, int cls) {
         if (m.handle[k] != nullptr) return m.handle[k];
     }
     return nullptr;
+}
+bool lib_mutex_held_by_other(const LibHandle* h, int index, int cls) {
+    if (lib_mutex(h->wNode, index, cls) == nullptr) return false;
+    const MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+    for (int k = 0; k < kMaxHolders; ++k) {
+        if (m.handle[k] != nullptr && m.handle[k] != h) return true;
+    }
+    return false;
 }
 uint32_t lib_mutex_hold_count(uint16_t node, int index, int cls) {
     if (lib_mutex(node, index, cls) == nullptr) return 0;

@@ -56,5 +56,7 @@ NodeContext* node_context_of(uint16_t node);
 plat::NamedMutex* lib_mutex(uint16_t node, int index, int cls);
 const LibHandle* lib_mutex_owner(uint16_t node, int index, int cls);
 uint32_t lib_mutex_hold_count(uint16_t node, int index, int cls);
+// Another handle of this process holds the mutex too.
+bool lib_mutex_held_by_other(const LibHandle* h, int index, int cls);
 
 }  // namespace frame
