@@ -219,4 +219,9 @@ struct NodeContext {
     // 12. Per-path records.
     PathRecord Paths[kMaxPaths];
     uint8_t cStatusParamByte;
+    // Program features of the node: kFeatureDirectPointer, kFeatureSkipToMarker.
+    uint16_t wFeatureWord;
 };
+
+constexpr uint16_t kFeatureDirectPointer = 0x0001;  // active pointer through data tables 137 and 150
+constexpr uint16_t kFeatureSkipToMarker = 0x0002;   // executing-block text starts at the marked block
