@@ -2,6 +2,7 @@
 
 #include "sim/state_sim.h"
 #include "sim/program_store.h"
+#include "sim/edit_sim.h"
 
 namespace sim {
 namespace {
@@ -33,6 +34,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_state_handlers(node);
     // The program memory and its folders.
     install_program_store(node);
+    install_edit_sim(node);
 }
 
 }  // namespace sim
