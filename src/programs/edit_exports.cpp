@@ -45,6 +45,15 @@ int16_t exec_text_front(uint16_t* length, int16_t* blocks, int16_t* current, cha
     return kOk;
 }
 
+// The fronts with one output: refused with 5 when it is missing.
+template <typename T, typename Impl>
+int16_t out_front(uint16_t handle, uint32_t flags, T* out, Impl impl) {
+    return guarded(handle, flags, [&](LibHandle* h) -> int16_t {
+        if (out == nullptr) return kBadData;
+        return impl(h, out);
+    });
+}
+
 }  // namespace
 
 extern "C" {
@@ -216,10 +225,7 @@ NCL_POINTER_WRITE(cnc_pdf_wractpt_bgedt, write_folder_active_pointer_bgedt)
 #undef NCL_POINTER_WRITE
 
 NCL_API int16_t cnc_pdf_rdprgname(uint16_t handle, char* name) {
-    return guarded(handle, NCL_GUARD(cnc_pdf_rdprgname), [&](LibHandle* h) -> int16_t {
-        if (name == nullptr) return kBadData;
-        return programs::read_folder_program_name(h, name);
-    });
+    return out_front(handle, NCL_GUARD(cnc_pdf_rdprgname), name, programs::read_folder_program_name);
 }
 
 NCL_API int16_t cnc_setactptopt(uint16_t handle, uint32_t option) {
@@ -269,17 +275,23 @@ NCL_API int16_t cnc_pdf_replaceword_all(uint16_t handle, const char* path, uint3
 
 // ---- Program information and execution state ----
 
-NCL_API int16_t cnc_rdprgnumo8(uint16_t handle, ProgramNumberRecord* record) {
-    return guarded(handle, NCL_GUARD(cnc_rdprgnumo8), [&](LibHandle* h) -> int16_t {
-        if (record == nullptr) return kBadData;
-        uint32_t executing = 0, main = 0;
-        const int16_t result = state::read_program_numbers(h, &executing, &main);
-        if (result != kOk) return result;
-        record->dwProgram = executing;
-        record->dwMainProgram = main;
-        return kOk;
-    });
-}
+// The two 12-byte number records: executing (or first) number to +4, main
+// (or second) to +8.
+#define NCL_NUMBER_RECORD(name, read)                                              \
+    NCL_API int16_t name(uint16_t handle, ProgramNumberRecord* record) {           \
+        return guarded(handle, NCL_GUARD(name), [&](LibHandle* h) -> int16_t {     \
+            if (record == nullptr) return kBadData;                                \
+            uint32_t first = 0, second = 0;                                        \
+            const int16_t result = read(h, &first, &second);                       \
+            if (result != kOk) return result;                                      \
+            record->dwProgram = first;                                             \
+            record->dwMainProgram = second;                                        \
+            return kOk;                                                            \
+        });                                                                        \
+    }
+NCL_NUMBER_RECORD(cnc_rdprgnumo8, state::read_program_numbers)
+NCL_NUMBER_RECORD(cnc_rdprgnumo8_bg, programs::read_background_program_numbers)
+#undef NCL_NUMBER_RECORD
 
 NCL_API int16_t cnc_rdprgnum(uint16_t handle, ProgramNumberRecord16* record) {
     if (record == nullptr) return cnc_rdprgnumo8(handle, nullptr);
@@ -289,18 +301,6 @@ NCL_API int16_t cnc_rdprgnum(uint16_t handle, ProgramNumberRecord16* record) {
     record->sProgram = static_cast<int16_t>(wide.dwProgram);
     record->sMainProgram = static_cast<int16_t>(wide.dwMainProgram);
     return kOk;
-}
-
-NCL_API int16_t cnc_rdprgnumo8_bg(uint16_t handle, ProgramNumberRecord* record) {
-    return guarded(handle, NCL_GUARD(cnc_rdprgnumo8_bg), [&](LibHandle* h) -> int16_t {
-        if (record == nullptr) return kBadData;
-        uint32_t first = 0, second = 0;
-        const int16_t result = programs::read_background_program_numbers(h, &first, &second);
-        if (result != kOk) return result;
-        record->dwProgram = first;
-        record->dwMainProgram = second;
-        return kOk;
-    });
 }
 
 NCL_API int16_t cnc_exeprgname(uint16_t handle, ExecProgramNameRecord* record) {
@@ -317,10 +317,7 @@ NCL_API int16_t cnc_exeprgname(uint16_t handle, ExecProgramNameRecord* record) {
 }
 
 NCL_API int16_t cnc_exeprgname2(uint16_t handle, char* text) {
-    return guarded(handle, NCL_GUARD(cnc_exeprgname2), [&](LibHandle* h) -> int16_t {
-        if (text == nullptr) return kBadData;
-        return programs::read_exec_program_long_name(h, text);
-    });
+    return out_front(handle, NCL_GUARD(cnc_exeprgname2), text, programs::read_exec_program_long_name);
 }
 
 NCL_API int16_t cnc_exeprgname_bg(uint16_t handle, ExecProgramNameRecord* record) {
@@ -329,7 +326,7 @@ NCL_API int16_t cnc_exeprgname_bg(uint16_t handle, ExecProgramNameRecord* record
         uint32_t number = 0;
         const int16_t result = programs::read_background_exec_program_number(h, &number);
         if (result != kOk) return result;
-        if (number >= 1 && number <= 99999999) {
+        if (number >= 1 && number <= programs::kBackgroundNameMax) {
             std::snprintf(record->szName, sizeof record->szName, "O%u", static_cast<unsigned>(number));
         } else {
             record->szName[0] = '\0';
@@ -367,10 +364,7 @@ NCL_SEQUENCE(cnc_rdseqnum_bg, programs::read_background_sequence_number)
 #undef NCL_SEQUENCE
 
 NCL_API int16_t cnc_rdblkcount(uint16_t handle, uint32_t* count) {
-    return guarded(handle, NCL_GUARD(cnc_rdblkcount), [&](LibHandle* h) -> int16_t {
-        if (count == nullptr) return kBadData;
-        return programs::read_block_counter(h, count);
-    });
+    return out_front(handle, NCL_GUARD(cnc_rdblkcount), count, programs::read_block_counter);
 }
 
 NCL_API int16_t cnc_seqsrch(uint16_t handle, uint32_t sequence) {
@@ -508,10 +502,7 @@ NCL_API int16_t cnc_wrmdipntr(uint16_t handle, uint32_t pointer) {
 }
 
 NCL_API int16_t cnc_rdmdiprgstat(uint16_t handle, uint16_t* state) {
-    return guarded(handle, NCL_GUARD(cnc_rdmdiprgstat), [&](LibHandle* h) -> int16_t {
-        if (state == nullptr) return kBadData;
-        return programs::read_mdi_state(h, state);
-    });
+    return out_front(handle, NCL_GUARD(cnc_rdmdiprgstat), state, programs::read_mdi_state);
 }
 
 }  // extern "C"

@@ -30,7 +30,6 @@ constexpr int kCounterWaits = 100;
 constexpr uint32_t kCounterWaitMs = 32;
 constexpr uint32_t kCounterUnread = 0xFFFFFFFF;
 constexpr int32_t kRingRetries = 10;
-constexpr uint32_t kBackgroundNameMax = 99999999;
 constexpr int32_t kDncNoProgram = -2;
 constexpr int32_t kDncNotSelected = -1;
 constexpr int16_t kCurrentFolderKind = 2;

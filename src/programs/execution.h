@@ -11,6 +11,7 @@ namespace programs {
 
 constexpr uint32_t kExecTextBytes = 2048;
 constexpr uint32_t kExecTextBytesBg = 512;
+constexpr uint32_t kBackgroundNameMax = 99999999;  // background numbers that have an "O" name
 
 // How the executing-block text is built: mode 0 (with the current block),
 // mode 1 (the leading partial block dropped) or the background form.
