@@ -35,12 +35,10 @@ int16_t read_lines(LibHandle* h, const LineRead& how, const char* path, uint32_t
                                                (h->cLibOpt1 ? kFlagOption : 0));
     frame::MailboxRequest r =
         frame::make_request(1, how.command, line, *lines, frame::kPayloadBytes4, kEntryPathField, flags, how.arg3);
-    set_detail(h, 0);
     int16_t opened = frame::open_stream_transfer(h, &r, payload, sizeof payload);
     while (how.reserve && answered_busy(h, opened)) {
         frame::end_stream_transfer(h, &r, frame::kEndCancel);
         r = frame::make_request(1, how.command, line, *lines, frame::kPayloadBytes4, kEntryPathField, flags, how.arg3);
-        set_detail(h, 0);
         opened = frame::open_stream_transfer(h, &r, payload, sizeof payload);
     }
     if (opened != kOk) return opened;

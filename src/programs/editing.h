@@ -34,12 +34,10 @@ inline bool answered_busy(const LibHandle* h, int16_t result) {
 
 // Runs `send` again as long as the controller answers "busy" (12 with detail
 // 1). `tries` 0 repeats without a limit and without pause; otherwise at most
-// `tries` sends 1 ms apart, after which the result is -1. The detail is
-// cleared before each send, so that only the answer to it can ask for another.
+// `tries` sends 1 ms apart, after which the result is -1.
 template <typename Send>
 int16_t resend_while_busy(LibHandle* h, uint32_t tries, Send send) {
     for (uint32_t n = 1;; ++n) {
-        set_detail(h, 0);
         const int16_t result = send();
         if (!answered_busy(h, result)) return result;
         if (tries == 0) continue;

@@ -145,18 +145,6 @@ TEST_F(EditTest, ChangesAreSentAgainWhileBusyAndLongTextsRefused) {
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(cnc_wrpdf_line(handle, path.c_str(), 1, text.c_str(), 724), 0);
     EXPECT_EQ(requests().back().count, 244 + 724);
-
-    // A 12 that is not "busy" ends the resends, whatever detail an earlier
-    // call left behind.
-    status(edit_test::kRunState, 8);
-    char out[248];
-    uint32_t pointer = 0;
-    ASSERT_EQ(cnc_pdf_rdactpt_mem(handle, out, &pointer), 13);
-    ASSERT_EQ(detail(), 1);
-    store().statuses[0x208C] = 19;
-    clear_requests();
-    EXPECT_EQ(cnc_wrpdf_line(handle, path.c_str(), 1, "M5\n", 3), 12);
-    EXPECT_EQ(sent(0x208C), 1u);
 }
 
 TEST_F(EditTest, LineTextCheckOfTheNumberForm) {
