@@ -28,6 +28,12 @@ namespace sim {
 constexpr uint16_t kPmcSpace = 5;
 constexpr uint32_t kControllerDirectoryOffset = 0x604000;  // in space 0
 constexpr uint32_t kCtrlDirEntryArea = 0x1000;             // entries 1 to 3 from root + this
+// The directory's board part, beside the PMC entries at +8 to +16 (the
+// board tables it leads to are laid out by sim/board_sim.h).
+constexpr uint32_t kCtrlDirBoardCount = 0;       // 9 or more: the extension table exists
+constexpr uint32_t kCtrlDirBoardInfo = 4;        // board-information record, from the directory
+constexpr uint32_t kCtrlDirBoardTable = 32;      // board table, from the directory
+constexpr uint32_t kCtrlDirBoardExtension = 36;  // extension table, from the board table
 
 struct PmcAreaModel {
     uint16_t path = 0;
