@@ -159,9 +159,13 @@ TEST_F(EditTest, DncProgramName) {
         sim::put_dnc_program(node(), 0, c.number, "O42");
         ExecProgramNameRecord name{};
         EXPECT_EQ(cnc_dncprgname(handle, &name), c.result);
-        if (c.result == 5) EXPECT_EQ(detail(), c.detail);
+        if (c.result == 5) {
+            EXPECT_EQ(detail(), c.detail);
+        }
         EXPECT_EQ(name.dwNumber, c.result == 0 ? 42u : 0u);
-        if (c.result == 0) EXPECT_STREQ(name.szName, "O42");
+        if (c.result == 0) {
+            EXPECT_STREQ(name.szName, "O42");
+        }
     }
 }
 
@@ -251,7 +255,9 @@ TEST_F(EditTest, LockedWordSearchByNumber) {
         std::vector<uint16_t> got;
         for (const sim::MailboxCall& r : requests()) got.push_back(r.command);
         EXPECT_EQ(got, c.commands);
-        if (c.result == 5) EXPECT_EQ(detail(), 1);
+        if (c.result == 5) {
+            EXPECT_EQ(detail(), 1);
+        }
     }
     clear_requests();
     ASSERT_EQ(cnc_searchword2(handle, 7, 0, 0, 0, 2, "X1"), 0);

@@ -173,7 +173,9 @@ TEST_F(EditTest, LineTextCheckOfTheNumberForm) {
         uint16_t code = 0;
         EXPECT_EQ(programs::check_program_line_text(static_cast<uint32_t>(c.text.size()), c.text.c_str(), c.line, &code),
                   c.code != 0);
-        if (c.code != 0) EXPECT_EQ(code, c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(code, c.code);
+        }
         clear_requests();
         const int16_t result =
             cnc_wrprogline(handle, 1, c.line, c.text.c_str(), static_cast<uint32_t>(c.text.size()));
