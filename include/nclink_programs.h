@@ -319,6 +319,142 @@ NCL_API int16_t cnc_punch_data(uint16_t handle, int16_t kind, const char* file);
 NCL_API int16_t cnc_read_data(uint16_t handle, int16_t kind, const char* file);
 NCL_API int16_t cnc_punch_data_start(uint16_t handle, int16_t kind, uint32_t first, uint32_t second, const char* text);
 NCL_API int16_t cnc_punch_data_end(uint16_t handle, uint32_t* first, uint32_t* second, uint16_t* result);
+/* ---- Program editing, word search, the active pointer, execution state and the MDI program ---- */
+#pragma pack(push, 4)
+typedef struct ProgramNumberRecord {
+    uint32_t dwUnused;       /* left as the caller had it */
+    uint32_t dwProgram;      /* executing program number */
+    uint32_t dwMainProgram;
+} ProgramNumberRecord;
+
+typedef struct ProgramNumberRecord16 {
+    uint8_t cUnused[4];      /* left as the caller had it */
+    int16_t sProgram;        /* low 16 bits */
+    int16_t sMainProgram;
+} ProgramNumberRecord16;
+
+typedef struct ExecProgramNameRecord {
+    char szName[36];
+    uint32_t dwNumber;
+} ExecProgramNameRecord;
+
+typedef struct SequenceNumberRecord {
+    uint32_t dwUnused;       /* left as the caller had it */
+    uint32_t dwSequence;
+} SequenceNumberRecord;
+
+typedef struct ProgramMemoryInfo {
+    uint16_t wFirst;         /* low 16 bits */
+    uint16_t wSecond;
+    uint32_t dwThird;
+    uint32_t dwFourth;
+} ProgramMemoryInfo;
+
+typedef struct ActivePointerRecord {
+    uint32_t dwProgram;
+    uint32_t dwPointer;
+} ActivePointerRecord;
+
+typedef struct MdiPointerRecord {
+    uint32_t dwProgram;      /* 0: the MDI program is active; 0xFFFFFFFF: another one */
+    uint32_t dwPointer;
+    uint32_t dwZero;
+    uint32_t dwPointer2;
+} MdiPointerRecord;
+
+typedef struct MdiPointerRecord16 {
+    int16_t sProgram;
+    uint8_t cUnused0[2];
+    uint32_t dwPointer;
+    int16_t sZero;
+    uint8_t cUnused8[2];
+    uint32_t dwPointer2;
+} MdiPointerRecord16;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+static_assert(sizeof(ProgramNumberRecord) == 12 && sizeof(ProgramNumberRecord16) == 8 &&
+                  offsetof(ProgramNumberRecord16, sProgram) == 4,
+              "ProgramNumberRecord");
+static_assert(sizeof(ExecProgramNameRecord) == 40 && offsetof(ExecProgramNameRecord, dwNumber) == 36,
+              "ExecProgramNameRecord");
+static_assert(sizeof(SequenceNumberRecord) == 8 && sizeof(ProgramMemoryInfo) == 12 &&
+                  offsetof(ProgramMemoryInfo, dwThird) == 4 && sizeof(ActivePointerRecord) == 8,
+              "SequenceNumberRecord");
+static_assert(sizeof(MdiPointerRecord) == 16 && sizeof(MdiPointerRecord16) == 16 &&
+                  offsetof(MdiPointerRecord16, dwPointer) == 4 && offsetof(MdiPointerRecord16, sZero) == 8 &&
+                  offsetof(MdiPointerRecord16, dwPointer2) == 12,
+              "MdiPointerRecord");
+#endif
+
+/* Program lines and characters */
+NCL_API int16_t cnc_rdpdf_line(uint16_t handle, const char* path, uint32_t line, char* buffer, uint32_t* lines, uint32_t* length);
+NCL_API int16_t cnc_rdpdf_execline(uint16_t handle, const char* path, uint32_t line, char* buffer, uint32_t* lines, uint32_t* length);
+NCL_API int16_t cnc_rdpdf_line_bgedt(uint16_t handle, const char* path, uint32_t line, char* buffer, uint32_t* lines, uint32_t* length);
+NCL_API int16_t cnc_rdprogline(uint16_t handle, uint32_t number, uint32_t line, char* buffer, uint32_t* lines, uint32_t* length);
+NCL_API int16_t cnc_rdprogdata(uint16_t handle, uint32_t number, uint32_t line, char* buffer, uint32_t* lines, uint32_t* length);
+NCL_API int16_t cnc_rdprogline2(uint16_t handle, uint32_t number, uint32_t line, char* buffer, uint32_t* lines, uint32_t* length);
+NCL_API int16_t cnc_wrpdf_line(uint16_t handle, const char* path, uint32_t line, const char* text, uint32_t length);
+NCL_API int16_t cnc_wrprogline(uint16_t handle, uint32_t number, uint32_t line, const char* text, uint32_t length);
+NCL_API int16_t cnc_pdf_delline(uint16_t handle, const char* path, uint32_t line, uint32_t count);
+NCL_API int16_t cnc_delprogline(uint16_t handle, uint32_t number, uint32_t line, uint32_t count);
+NCL_API int16_t cnc_wrpdf_char(uint16_t handle, const char* path, uint32_t line, uint32_t position, const char* text, uint32_t length);
+NCL_API int16_t cnc_pdf_delchar(uint16_t handle, const char* path, uint32_t line, uint32_t position, uint32_t count);
+NCL_API int16_t cnc_pdf_replacechar(uint16_t handle, const char* path, uint32_t line, uint32_t position, uint32_t count, const char* text, uint32_t length);
+
+/* Word search, the active pointer and word replacement */
+NCL_API int16_t cnc_pdf_searchword(uint16_t handle, const char* path, uint32_t start, uint32_t direction, int16_t kind, uint32_t length, const char* word);
+NCL_API int16_t cnc_pdf_dssearch(uint16_t handle, const char* path, uint32_t start, uint32_t direction, uint32_t kind, uint32_t length, const char* word, int16_t set);
+NCL_API int16_t cnc_pdf_searchword_bgedt(uint16_t handle, const char* path, uint32_t start, uint32_t direction, int16_t kind, uint32_t length, const char* word);
+NCL_API int16_t cnc_searchword(uint16_t handle, uint32_t number, uint32_t start, uint16_t direction, int16_t kind, uint32_t length, const char* word);
+NCL_API int16_t cnc_pdf_searchresult(uint16_t handle, uint32_t* result);
+NCL_API int16_t cnc_searchresult(uint16_t handle, uint32_t* result);
+NCL_API int16_t cnc_pdf_searchresult_bgedt(uint16_t handle, uint32_t* result);
+NCL_API int16_t cnc_pdf_rdactpt(uint16_t handle, char* path, uint32_t* pointer);
+NCL_API int16_t cnc_pdf_rdprgname(uint16_t handle, char* name);
+NCL_API int16_t cnc_setactptopt(uint16_t handle, uint32_t option);
+NCL_API int16_t cnc_pdf_wractpt(uint16_t handle, const char* path, uint16_t selector, uint32_t* pointer);
+NCL_API int16_t cnc_rdactpt(uint16_t handle, uint32_t* number, uint32_t* pointer);
+NCL_API int16_t cnc_rdexecpt(uint16_t handle, uint32_t* first, uint32_t* second);
+NCL_API int16_t cnc_wractpt(uint16_t handle, uint32_t number, uint16_t selector, uint32_t* pointer);
+NCL_API int16_t cnc_pdf_rdactpt_bg(uint16_t handle, char* path, uint32_t* pointer);
+NCL_API int16_t cnc_pdf_wractpt_bg(uint16_t handle, const char* path, uint16_t selector, uint32_t* pointer);
+NCL_API int16_t cnc_pdf_rdactpt_bgedt(uint16_t handle, char* path, uint32_t* pointer);
+NCL_API int16_t cnc_pdf_wractpt_bgedt(uint16_t handle, const char* path, uint16_t selector, uint32_t* pointer);
+NCL_API int16_t cnc_pdf_replaceword_all(uint16_t handle, const char* path, uint32_t first, uint32_t second, int16_t mode, const char* old_word, const char* new_word);
+NCL_API int16_t cnc_pdf_rdactpt_mem(uint16_t handle, char* path, uint32_t* pointer);
+
+/* Program information and execution state */
+NCL_API int16_t cnc_rdprgnum(uint16_t handle, ProgramNumberRecord16* record);
+NCL_API int16_t cnc_rdprgnumo8(uint16_t handle, ProgramNumberRecord* record);
+NCL_API int16_t cnc_rdprgnumo8_bg(uint16_t handle, ProgramNumberRecord* record);
+NCL_API int16_t cnc_exeprgname(uint16_t handle, ExecProgramNameRecord* record);
+NCL_API int16_t cnc_exeprgname2(uint16_t handle, char* text);
+NCL_API int16_t cnc_exeprgname_bg(uint16_t handle, ExecProgramNameRecord* record);
+NCL_API int16_t cnc_dncprgname(uint16_t handle, ExecProgramNameRecord* record);
+NCL_API int16_t cnc_rdseqnum(uint16_t handle, SequenceNumberRecord* record);
+NCL_API int16_t cnc_rdseqnum_bg(uint16_t handle, SequenceNumberRecord* record);
+NCL_API int16_t cnc_rdblkcount(uint16_t handle, uint32_t* count);
+NCL_API int16_t cnc_seqsrch(uint16_t handle, uint32_t sequence);
+NCL_API int16_t cnc_seqsrch2(uint16_t handle, uint32_t sequence);
+NCL_API int16_t cnc_rewind(uint16_t handle);
+NCL_API int16_t cnc_rdproginfo(uint16_t handle, int16_t type, int16_t length, void* out);
+NCL_API int16_t cnc_rdexecprog(uint16_t handle, uint16_t* length, int16_t* blocks, char* text);
+NCL_API int16_t cnc_rdexecprog_bg(uint16_t handle, uint16_t* length, int16_t* blocks, char* text);
+NCL_API int16_t cnc_rdexecprog2(uint16_t handle, uint16_t* length, int16_t* blocks, int16_t* current, char* text);
+NCL_API int16_t cnc_progdigit(uint16_t handle, int16_t* digits);
+NCL_API int16_t cnc_getsysfolder_num(uint16_t handle, uint16_t* count);
+NCL_API int16_t cnc_searchword2(uint16_t handle, uint32_t number, uint32_t start, uint16_t direction, int16_t kind, uint32_t length, const char* word);
+NCL_API int16_t cnc_searchresult2(uint16_t handle, uint32_t* result);
+NCL_API int16_t cnc_rdexecptm(uint16_t handle, ActivePointerRecord* first, ActivePointerRecord* second);
+
+/* The MDI program */
+NCL_API int16_t cnc_rdmdiprog(uint16_t handle, int16_t* length, char* text);
+NCL_API int16_t cnc_wrmdiprog(uint16_t handle, int16_t length, const char* text);
+NCL_API int16_t cnc_rdmdipntro8(uint16_t handle, MdiPointerRecord* record);
+NCL_API int16_t cnc_rdmdipntr(uint16_t handle, MdiPointerRecord16* record);
+NCL_API int16_t cnc_wrmdipntr(uint16_t handle, uint32_t pointer);
+NCL_API int16_t cnc_rdmdiprgstat(uint16_t handle, uint16_t* state);
 
 NCL_EXTERN_C_END
 

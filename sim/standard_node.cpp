@@ -3,6 +3,7 @@
 #include "sim/state_sim.h"
 #include "sim/alarm_sim.h"
 #include "sim/program_store.h"
+#include "sim/edit_sim.h"
 #include "sim/settings_sim.h"
 #include "sim/transfer_sim.h"
 
@@ -37,6 +38,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_alarm_handlers(node);
     // The program memory and its folders.
     install_program_store(node);
+    install_edit_sim(node);
     // Parameters, settings and diagnosis data.
     if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
     // Program transfer, DNC and the device files.

@@ -222,4 +222,9 @@ struct NodeContext {
     // 13. Program transfer: the number of the last replace-and-select
     // download of any handle of the node (0xFFFFFFFF: none).
     uint32_t dwReplaceProgramNumber;
+    // Program features of the node: kFeatureDirectPointer, kFeatureSkipToMarker.
+    uint16_t wFeatureWord;
 };
+
+constexpr uint16_t kFeatureDirectPointer = 0x0001;  // active pointer through data tables 137 and 150
+constexpr uint16_t kFeatureSkipToMarker = 0x0002;   // executing-block text starts at the marked block

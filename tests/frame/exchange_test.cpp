@@ -79,7 +79,7 @@ TEST_F(ExchangeTest, MailboxIndexAndFlagsFollowTheCommand) {
         uint32_t index;
         uint8_t flags;
     } const cases[] = {
-        {1, 0x2017, 2, 0x14}, {1, 0x2021, 2, 0x10}, {0, 0x1000, 1, 0x00}, {1, 0x3001, 3, 0x14}, {0, 0x4000, 4, 0},
+        {1, 0x2017, 2, 0x14}, {1, 0x2030, 2, 0x10}, {0, 0x1000, 1, 0x00}, {1, 0x3001, 3, 0x14}, {0, 0x4000, 4, 0},
         {1, 0x7FFF, 4, 0},    {2, 0x2017, 0, 0x14}, {3, 0x1001, 0, 0},    {0, 0x0010, 0, 0},
     };
     for (const Case& k : cases) {
