@@ -323,8 +323,10 @@ void convert_real_records_from_wire(void* buffer, uint32_t count, uint32_t n) {
 int16_t swap_pbm_param_record(uint32_t kind, void* record, uint32_t* size) {
     const PbmParamKind* k = find_pbm_param_kind(kind);
     if (k == nullptr) return 1;
+    const boards::PbmKindSize* sizes = boards::find_pbm_kind_size(static_cast<int32_t>(kind));
+    if (sizes == nullptr) return 1;
     if (k->swap_code >= 0) swap_remote_payload(static_cast<uint16_t>(k->swap_code), record, 1);
-    *size = k->size;
+    *size = sizes->record_bytes;
     return 0;
 }
 
