@@ -1,6 +1,7 @@
 #include "sim/standard_node.h"
 
 #include "sim/state_sim.h"
+#include "sim/panel_sim.h"
 #include "sim/program_store.h"
 
 namespace sim {
@@ -31,6 +32,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     // The first exports.
     m.on(0, 0x0011, words({kStandardDisplayMode}));
     install_state_handlers(node);
+    install_panel_handlers(node);
     // The program memory and its folders.
     install_program_store(node);
 }
