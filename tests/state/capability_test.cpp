@@ -4,6 +4,7 @@
 #include "nclink_cnc.h"
 #include "tests/support/capability.h"
 #include "tests/support/fixture.h"
+#include "tests/state/panel_capability_cases.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
         {"cnc_clralm", [](uint16_t hd) { return cnc_clralm(hd, 0); }},
         {"cnc_settpnlcalib", [](uint16_t hd) { return cnc_settpnlcalib(hd, 1); }},
     };
-    testsupport::expect_capability_rows(ctrl(), handle, "state", cases);
+    std::vector<CapabilityCase> all = cases;
+    const std::vector<CapabilityCase> panel = paneltest::capability_cases();
+    all.insert(all.end(), panel.begin(), panel.end());
+    testsupport::expect_capability_rows(ctrl(), handle, "state", all);
     cnc_freelibhndl(handle);
 }
 
