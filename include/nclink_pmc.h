@@ -204,6 +204,32 @@ NCL_API int16_t pmc_get_number_of_pmc_path(uint32_t* count);
 NCL_API int16_t pmc_get_pmc_path_types(uint32_t* types);
 NCL_API int16_t pmc_get_pmc_address_info(uint32_t path, uint8_t letter, uint32_t byte_number, uint32_t* address, uint32_t* size, uint32_t* first_byte, uint32_t* attribute);
 
+/* Permissions on PMC objects. Passwords are zero-terminated texts. */
+NCL_API int16_t pmc_request_permission(uint16_t handle, uint32_t target, uint32_t mode, uint32_t* id);
+NCL_API int16_t pmc_request_permission_with_passwd(uint16_t handle, uint32_t target, uint32_t mode, const char* password, uint32_t* id);
+NCL_API int16_t pmc_check_permission(uint16_t handle, uint32_t target, uint32_t mode, uint32_t id);
+NCL_API int16_t pmc_check_permission_with_passwd(uint16_t handle, uint32_t target, uint32_t mode, const char* password, uint32_t id);
+NCL_API int16_t pmc_return_permission(uint16_t handle, uint32_t id);
+NCL_API int16_t pmc_change_operation(uint16_t handle, uint32_t mode, uint32_t* id);
+NCL_API int16_t pmc_change_operation_with_passwd(uint16_t handle, uint32_t mode, const char* password, uint32_t* id);
+/* ids: up to 8, ended by 0 when fewer. */
+NCL_API int16_t pmc_exchange_permission(uint16_t handle, uint32_t target, uint32_t mode, const uint32_t* ids, uint32_t* new_id);
+NCL_API int16_t pmc_retrieve_permission(uint16_t handle, uint32_t id, uint8_t* changed);
+NCL_API int16_t pmc_get_object_version(uint16_t handle, uint32_t id, uint32_t* version);
+NCL_API int16_t pmc_get_object_update_counter(uint16_t handle, uint32_t path, uint32_t target, uint32_t* counter);
+NCL_API int16_t pmc_get_permission_status(uint16_t handle, uint32_t id);
+NCL_API int16_t pmc_force_release_object(uint16_t handle, uint32_t target);
+
+/* Signal override of X and Y */
+NCL_API int16_t pmc_can_apply_override(uint16_t handle, uint32_t address);
+NCL_API int16_t pmc_set_override(uint16_t handle, uint32_t id, uint32_t address, uint8_t mask);
+NCL_API int16_t pmc_reset_override(uint16_t handle, uint32_t id, uint32_t address, uint8_t mask);
+NCL_API int16_t pmc_reset_all_override(uint16_t handle, uint32_t id);
+NCL_API int16_t pmc_get_override_status(uint16_t handle, uint32_t address, uint32_t count, uint8_t* status);
+NCL_API int16_t pmc_force_status_bit(uint16_t handle, uint32_t address, uint8_t value);
+NCL_API int16_t pmc_force_status_byte(uint16_t handle, uint32_t address, uint8_t value);
+NCL_API int16_t pmc_read_machine_signal(uint16_t handle, uint32_t address, uint32_t count, uint8_t* buffer);
+
 NCL_EXTERN_C_END
 
 #endif

@@ -342,12 +342,24 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
 int16_t free_handle(uint16_t handle) {
     LibHandle* h = lookup_lib_handle(handle);
     if (h == nullptr) return kBadHandle;
+    // The PMC permissions go back outside the lock: their window commands
+    // can each wait up to the poll limit, and other threads' calls go on
+    // meanwhile. The slot stays in use (so its node stays open) and is
+    // marked closing until it is freed under the lock.
+    global_lock();
+    h->wClosing = 1;
+    global_unlock();
+    try {
+        pmc_notify_handle_close(h);
+    } catch (...) {
+    }
     global_lock();
     try {
-        close_slot(h);
+        if (h->dwInUse) close_slot(h);
     } catch (...) {
         h->dwInUse = 0;
     }
+    h->wClosing = 0;
     global_unlock();
     return kOk;
 }

@@ -95,7 +95,7 @@ struct LibHandle {
     uint32_t dwOwnerThread;
     uint32_t dwExtFunc;               // capability flag
     int16_t StickyLinkError;
-    uint16_t wReserved9;
+    uint16_t wClosing;                // 1 while a close returns the PMC permissions, outside GlobalLibLock
     uint32_t dwInUse;
     uint32_t dwBusy;
     uint32_t dwBoardInfo[2];          // board-information words written at open

@@ -9,6 +9,7 @@
 #include "src/frame/session.h"
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/node_setup.h"
+#include "src/pmc/core/perm_engine.h"
 #include "src/pmc/core/results.h"
 #include "src/pmc/core/work_areas.h"
 
@@ -160,6 +161,9 @@ int16_t lock_pmc_general_mutex(LibHandle* h, uint32_t index, uint8_t wait) {
     return lock_node_mutex(h, kGeneralMutex, index, wait_time(wait));
 }
 void unlock_pmc_general_mutex(LibHandle* h, uint32_t index) { unlock_node_mutex(h, kGeneralMutex, index); }
+int16_t lock_pmc_general_mutex_for(LibHandle* h, uint32_t index, uint32_t wait_ms) {
+    return lock_node_mutex(h, kGeneralMutex, index, wait_ms);
+}
 
 void give_out_node_mutexes(LibHandle* h) {
     give_out(h, kWindowMutex);
@@ -222,14 +226,14 @@ NCL_API int16_t pmc_release_node_work_area(LibHandle* h) {
     return 0;
 }
 
-// Until handles hold PMC object permissions, closing one only passes
-// through the node's general mutex, as the permission release will.
+// A closing handle returns its permissions (and its kept passwords are
+// wiped). The wait for the general mutex is bounded: this runs from thread
+// detach too.
 NCL_API int16_t pmc_notify_handle_close(LibHandle* h) {
     try {
-        if (pmc::lock_node_mutex(h, pmc::kGeneralMutex, pmc::kMutexIndex, pmc::kCloseWaitMs) == 0) {
-            pmc::unlock_node_mutex(h, pmc::kGeneralMutex, pmc::kMutexIndex);
-        }
+        pmc::perm_release_all(pmc::get_pmc_handle_area(h), pmc::kCloseWaitMs);
     } catch (...) {
+        pmc::give_out_node_mutexes(h);
     }
     return 0;
 }

@@ -22,6 +22,8 @@ int16_t lock_pmc_window_mutex(LibHandle* h, uint32_t index, uint8_t wait);
 void unlock_pmc_window_mutex(LibHandle* h, uint32_t index);
 int16_t lock_pmc_general_mutex(LibHandle* h, uint32_t index, uint8_t wait);
 void unlock_pmc_general_mutex(LibHandle* h, uint32_t index);
+// As above, waiting at most wait_ms.
+int16_t lock_pmc_general_mutex_for(LibHandle* h, uint32_t index, uint32_t wait_ms);
 
 // Gives back every hold of both mutexes that h has (window first).
 void give_out_node_mutexes(LibHandle* h);

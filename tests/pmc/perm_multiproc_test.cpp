@@ -1,0 +1,235 @@
+// Permissions between two processes on one controller: the PMC decides
+// between them, ids belong to their process, and what a process leaves
+// behind (closed, killed, killed in the middle) is what the other finds.
+// The child is process A; this test's process is B and hosts the PMC.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "nclink_cnc.h"
+#include "nclink_pmc.h"
+#include "sim/pmc_perm_sim.h"
+#include "src/pmc/core/perm_tables.h"
+#include "tests/support/multiproc.h"
+
+namespace {
+
+using ncltest::kChildLimitMs;
+using ncltest::Steps;
+
+constexpr uint32_t kSymbols = 5;
+enum Word : uint32_t { kStep = 0, kId = 1, kResult = 2 };
+
+// A: requests (target, mode); on step 2 changes to mode 1 when asked; on
+// step 4 closes its handle.
+NCL_CHILD_SCENARIO(perm_holder) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    Steps steps("pmcperm");
+    CHILD_CHECK(steps.ok(), 11);
+    const uint32_t target = static_cast<uint32_t>(std::atoi(args.at(1).c_str()));
+    const uint32_t mode = static_cast<uint32_t>(std::atoi(args.at(2).c_str()));
+    uint16_t h = 0;
+    CHILD_CHECK(cnc_allclibhndl2(0, &h) == 0, 12);
+    uint32_t id = 0;
+    steps.set(static_cast<uint32_t>(pmc_request_permission(h, target, mode, &id)), kResult);
+    steps.set(id, kId);
+    steps.set(1);
+    CHILD_CHECK(steps.wait_for(2), 13);
+    steps.set(static_cast<uint32_t>(pmc_change_operation(h, 1, &id)), kResult);
+    steps.set(3);
+    CHILD_CHECK(steps.wait_for(4), 14);
+    CHILD_CHECK(cnc_freelibhndl(h) == 0, 15);
+    steps.set(5);
+    ncltest::detach_library();
+    return 0;
+}
+
+// A: three permissions, released together when its handle closes on step 2.
+NCL_CHILD_SCENARIO(perm_three) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    Steps steps("pmcperm");
+    CHILD_CHECK(steps.ok(), 11);
+    uint16_t h = 0;
+    CHILD_CHECK(cnc_allclibhndl2(0, &h) == 0, 12);
+    for (uint32_t target : {4u, 5u, 6u}) {
+        uint32_t id = 0;
+        CHILD_CHECK(pmc_request_permission(h, target, 1, &id) == 0, 13);
+    }
+    steps.set(1);
+    CHILD_CHECK(steps.wait_for(2), 14);
+    CHILD_CHECK(cnc_freelibhndl(h) == 0, 15);
+    steps.set(3);
+    ncltest::detach_library();
+    return 0;
+}
+
+// A: a request whose reply never comes; it is killed there.
+NCL_CHILD_SCENARIO(perm_stuck) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    Steps steps("pmcperm");
+    CHILD_CHECK(steps.ok(), 11);
+    uint16_t h = 0;
+    CHILD_CHECK(cnc_allclibhndl2(0, &h) == 0, 12);
+    steps.set(1);
+    uint32_t id = 0;
+    pmc_request_permission(h, kSymbols, 1, &id);
+    return 16;  // not reached: the PMC never answers
+}
+
+class PermMultiProcess : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        pmc::reset_perm_tables_for_tests();
+        lib = std::make_unique<ncltest::ShmLibrary>();
+        ASSERT_TRUE(lib->server.running());
+        {
+            std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
+            server.attach(0, sim::build_pmc(lib->ctrl.nodes[0], sim::make_perm_pmc(1)));
+            sim::serve_pmc_semaphores(server, sems);
+        }
+        sim::install_pmc_server(lib->ctrl, server);
+        steps = std::make_unique<Steps>("pmcperm");
+        ASSERT_TRUE(steps->ok());
+    }
+    void TearDown() override {
+        if (b != 0) cnc_freelibhndl(b);
+        steps.reset();
+        sim::uninstall_pmc_server(lib->ctrl, server);
+        lib.reset();
+    }
+    void open_b() { ASSERT_EQ(cnc_allclibhndl2(0, &b), 0); }
+    ncltest::ChildProcess spawn(const char* scenario, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {plat::object_prefix()};
+        args.insert(args.end(), more.begin(), more.end());
+        return ncltest::spawn_self(scenario, args);
+    }
+    size_t semaphores_on(uint32_t target) {
+        std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
+        return sems.on_object(0, target).size();
+    }
+    std::vector<sim::SemRequest> log() {
+        std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
+        return sim::sem_requests(server.log);
+    }
+    int in_use_records() {
+        int n = 0;
+        for (const pmc::PmcHandle& r : pmc::perm_tables(0)->Handles) n += r.in_use() ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<ncltest::ShmLibrary> lib;
+    sim::PmcServer server;
+    sim::PmcSemaphoreModel sems;
+    std::unique_ptr<Steps> steps;
+    uint16_t b = 0;
+};
+
+TEST_F(PermMultiProcess, ThePmcDecidesBetweenProcessesAndIdsStayWithTheirProcess) {
+    ncltest::ChildProcess a = spawn("perm_holder", {"5", "5"});
+    ASSERT_NE(a.pid, 0u);
+    open_b();
+    ASSERT_TRUE(steps->wait_for(1));
+    ASSERT_EQ(steps->get(kResult), 0u);
+    const uint32_t a_id = steps->get(kId);
+    uint32_t id = 0;
+    EXPECT_EQ(pmc_request_permission(b, kSymbols, 1, &id), 18);
+    PmcDetailError e{};
+    pmc_getdtailerr(b, &e);
+    EXPECT_EQ(e.wNumber, 6);
+    EXPECT_EQ(in_use_records(), 0);
+    EXPECT_EQ(pmc_return_permission(b, a_id), 19);
+
+    steps->set(2);  // A comes down to mode 1
+    ASSERT_TRUE(steps->wait_for(3));
+    ASSERT_EQ(steps->get(kResult), 0u);
+    ASSERT_EQ(pmc_request_permission(b, kSymbols, 1, &id), 0);
+    EXPECT_EQ(semaphores_on(kSymbols), 2u);
+
+    steps->set(4);  // A closes
+    ASSERT_TRUE(steps->wait_for(5));
+    EXPECT_EQ(a.wait(kChildLimitMs), 0);
+    EXPECT_EQ(semaphores_on(kSymbols), 1u);
+    EXPECT_EQ(pmc_change_operation(b, 5, &id), 0);  // nobody else left
+}
+
+TEST_F(PermMultiProcess, AKilledProcessLeavesItsSemaphoresUntilAForcedRelease) {
+    ncltest::ChildProcess a = spawn("perm_holder", {"5", "5"});
+    ASSERT_NE(a.pid, 0u);
+    open_b();
+    ASSERT_TRUE(steps->wait_for(1));
+    a.kill();
+    a.wait(kChildLimitMs);
+    uint32_t id = 0;
+    EXPECT_EQ(pmc_request_permission(b, kSymbols, 1, &id), 18);
+    EXPECT_EQ(semaphores_on(kSymbols), 1u);
+    EXPECT_EQ(pmc_force_release_object(b, kSymbols), 0);
+    EXPECT_EQ(semaphores_on(kSymbols), 0u);
+    EXPECT_EQ(pmc_request_permission(b, kSymbols, 1, &id), 0);
+}
+
+TEST_F(PermMultiProcess, AProcessKilledInsideAnOperationDoesNotStopTheOther) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
+        server.set_policy(15, sim::PmcPolicy{0, true});
+    }
+    ncltest::ChildProcess a = spawn("perm_stuck");
+    ASSERT_NE(a.pid, 0u);
+    open_b();
+    ASSERT_TRUE(steps->wait_for(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildLimitMs);
+    while (log().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(log().size(), 1u);  // A is inside its operation, holding both mutexes
+    a.kill();
+    a.wait(kChildLimitMs);
+    {
+        std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
+        server.set_policy(15, sim::PmcPolicy{});
+        server.answer_now(lib->ctrl, 0);  // the PMC finishes the abandoned request
+    }
+    uint32_t id = 0;
+    EXPECT_EQ(pmc_request_permission(b, kSymbols, 1, &id), 0);
+    EXPECT_EQ(pmc_return_permission(b, id), 0);
+}
+
+TEST_F(PermMultiProcess, TheReleasesOfOneCloseStayTogetherWhileTheOtherProcessRequests) {
+    ncltest::ChildProcess a = spawn("perm_three");
+    ASSERT_NE(a.pid, 0u);
+    open_b();
+    ASSERT_TRUE(steps->wait_for(1));
+    const size_t before = log().size();
+    {
+        std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
+        server.set_policy(17, sim::PmcPolicy{20, false});  // a slow PMC
+    }
+    steps->set(2);
+    int rounds = 0;
+    while (steps->get() < 3 && rounds < 2000) {
+        uint32_t id = 0;
+        ASSERT_EQ(pmc_request_permission(b, 7, 1, &id), 0);
+        ASSERT_EQ(pmc_return_permission(b, id), 0);
+        ++rounds;
+    }
+    EXPECT_EQ(a.wait(kChildLimitMs), 0);
+    EXPECT_GT(rounds, 0);
+    const std::vector<sim::SemRequest> all = log();
+    std::vector<size_t> releases;
+    for (size_t i = before; i < all.size(); ++i) {
+        // A's three semaphores were the first the PMC gave out.
+        if (all[i].command == 17 && all[i].p[3] >= sim::PmcSemaphoreModel{}.next_handle &&
+            all[i].p[3] < sim::PmcSemaphoreModel{}.next_handle + 3) {
+            releases.push_back(i);
+        }
+    }
+    ASSERT_EQ(releases.size(), 3u);
+    EXPECT_EQ(releases[1], releases[0] + 1);
+    EXPECT_EQ(releases[2], releases[1] + 1);
+    EXPECT_EQ(semaphores_on(4) + semaphores_on(5) + semaphores_on(6), 0u);
+}
+
+}  // namespace
