@@ -40,4 +40,11 @@ enum {
     NCL_ERR_PATH = 11
 };
 
+/* A value with its decimal places, as most controller values travel;
+ * decimal places -1 mean "not given". */
+typedef struct ScaledValue {
+    int32_t iValue;
+    int32_t iDecimals;
+} ScaledValue;
+
 #endif

@@ -17,15 +17,7 @@ NCL_EXTERN_C_BEGIN
 #define NCL_MAX_SPINDLES 32
 #define NCL_MAX_PATHS 10
 
-/* A value with its decimal places, as most controller values travel;
- * decimal places -1 mean "not given". */
-#ifndef NCL_SCALED_VALUE_DEFINED
-#define NCL_SCALED_VALUE_DEFINED
-typedef struct ScaledValue {
-    int32_t iValue;
-    int32_t iDecimals;
-} ScaledValue;
-#endif
+/* ScaledValue: see nclink_common.h. */
 
 /* ---- Positions ---- */
 

@@ -3,6 +3,7 @@
 #include "sim/state_sim.h"
 #include "sim/panel_sim.h"
 #include "sim/program_store.h"
+#include "sim/settings_sim.h"
 
 namespace sim {
 namespace {
@@ -35,6 +36,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_panel_handlers(node);
     // The program memory and its folders.
     install_program_store(node);
+    // Parameters, settings and diagnosis data.
+    if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
 }
 
 }  // namespace sim

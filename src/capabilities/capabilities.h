@@ -23,6 +23,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_state.inc"
 #include "src/capabilities/rows_programs.inc"
 #include "src/capabilities/rows_boards.inc"
+#include "src/capabilities/rows_settings.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

@@ -40,7 +40,9 @@ inline void expect_requests(sim::Controller& ctrl, uint16_t handle, const std::v
         SCOPED_TRACE(c.what);
         engine.clear_request_log();
         const int16_t result = c.call(handle);
-        if (c.result) EXPECT_EQ(result, *c.result);
+        if (c.result) {
+            EXPECT_EQ(result, *c.result);
+        }
         const std::vector<sim::MailboxCall>& log = engine.request_log();
         ASSERT_EQ(log.size(), c.requests.size());
         for (size_t i = 0; i < log.size(); ++i) {
@@ -52,7 +54,9 @@ inline void expect_requests(sim::Controller& ctrl, uint16_t handle, const std::v
             for (int k = 0; k < 3; ++k) EXPECT_EQ(got.args[k], want.args[k]) << "argument " << k + 1;
             EXPECT_EQ(got.type, want.type);
             EXPECT_EQ(got.count, want.count);
-            if (want.payload) EXPECT_EQ(got.payload, *want.payload);
+            if (want.payload) {
+                EXPECT_EQ(got.payload, *want.payload);
+            }
         }
     }
 }

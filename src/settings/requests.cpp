@@ -1,0 +1,23 @@
+#include "src/settings/requests.h"
+
+#include "src/frame/session.h"
+
+namespace settings {
+
+int16_t exchange_fixed(LibHandle* h, const FixedRequest& kind, uint32_t a1, uint32_t a2, uint32_t a3, int16_t count,
+                       void* buffer, uint32_t capacity, int16_t* answered) {
+    frame::reset_call_context(h);
+    frame::MailboxRequest r{};
+    r.wClass = kind.cls;
+    r.wCommand = kind.command;
+    r.dwArg1 = a1;
+    r.dwArg2 = a2;
+    r.dwArg3 = a3;
+    r.wType = kind.type;
+    r.wCount = count;
+    const int16_t result = frame::exchange_request(h, &r, buffer, capacity);
+    if (answered != nullptr) *answered = r.wCount;
+    return result;
+}
+
+}  // namespace settings
