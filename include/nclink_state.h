@@ -818,6 +818,50 @@ NCL_API int16_t cnc_rdsvmeter(uint16_t handle, int16_t* length, AxisElementRecor
 NCL_API int16_t cnc_rdspmeter(uint16_t handle, int16_t type, int16_t* length, AxisElementRecord* elements);
 NCL_API int16_t cnc_rdjogdrun(uint16_t handle, uint16_t unused, AxisElementRecord* elements);
 NCL_API int16_t cnc_rdspdlspeed(uint16_t handle, int16_t spindle, int16_t type, uint32_t* values);
+/* Program restart, block count, overstore */
+NCL_API int16_t cnc_rdprstrinfo(uint16_t handle, RestartInfoRecord* record);
+NCL_API int16_t cnc_rdprstrinfom(uint16_t handle, RestartInfoRecord* record);
+NCL_API int16_t cnc_rdblockcount(uint16_t handle, BlockCountRecord* record);
+NCL_API int16_t cnc_rdbrstrinfo(uint16_t handle, BlockRestartRecord* record);
+NCL_API int16_t cnc_rstrseqsrch(uint16_t handle, uint32_t number, uint32_t block, int16_t selector1, int16_t selector2);
+NCL_API int16_t cnc_rstrseqsrch2(uint16_t handle, uint32_t number, uint32_t block, int16_t selector1,
+                                 int16_t selector2, uint32_t option);
+NCL_API int16_t cnc_setrstraxis(uint16_t handle, int16_t axis);
+NCL_API int16_t cnc_clrrstraxis(uint16_t handle);
+NCL_API int16_t cnc_rdoverstore(uint16_t handle, OverstoreRecord* record);
+NCL_API int16_t cnc_wroverstore(uint16_t handle, const OverstoreRecord* record);
+NCL_API int16_t cnc_clroverstore(uint16_t handle);
+NCL_API int16_t cnc_chgoverstore(uint16_t handle);
+/* mode: four words */
+NCL_API int16_t cnc_rdoverstoremode(uint16_t handle, uint32_t* mode);
+
+/* Operator panel */
+NCL_API int16_t cnc_rdopnlsgnl(uint16_t handle, uint16_t mask, PanelSignalRecord* record);
+NCL_API int16_t cnc_wropnlsgnl(uint16_t handle, const PanelSignalRecord* record);
+NCL_API int16_t cnc_rdopnlgnrl(uint16_t handle, uint16_t mask, GeneralSignalRecord* record);
+NCL_API int16_t cnc_wropnlgnrl(uint16_t handle, const GeneralSignalRecord* record);
+NCL_API int16_t cnc_rdopnlgnrl2(uint16_t handle, uint16_t mask, GeneralSignalRecord2* record);
+NCL_API int16_t cnc_wropnlgnrl2(uint16_t handle, const GeneralSignalRecord2* record);
+NCL_API int16_t cnc_rdopnlgsname(uint16_t handle, uint16_t mask, SignalNameRecord* record);
+NCL_API int16_t cnc_wropnlgsname(uint16_t handle, const SignalNameRecord* record);
+NCL_API int16_t cnc_rdopnlgsname2(uint16_t handle, uint16_t mask, SignalNameRecord2* record);
+NCL_API int16_t cnc_wropnlgsname2(uint16_t handle, const SignalNameRecord2* record);
+NCL_API int16_t cnc_rdmenuswitch(uint16_t handle, uint16_t* switches);
+NCL_API int16_t cnc_wrmenuswitch(uint16_t handle, int16_t mask, int16_t values);
+
+/* Clock and timers */
+NCL_API int16_t cnc_gettimer(uint16_t handle, ClockRecord* record);
+NCL_API int16_t cnc_settimer(uint16_t handle, const ClockRecord* record);
+NCL_API int16_t cnc_rdtimer(uint16_t handle, uint16_t type, TimerRecord* record);
+NCL_API int16_t cnc_wrtimer(uint16_t handle, uint16_t type, const TimerRecord* record);
+
+/* Periodic maintenance */
+NCL_API int16_t cnc_rdpm_mcnitem(uint16_t handle, int16_t start, int16_t* count, PmMachineItemName* names);
+NCL_API int16_t cnc_wrpm_mcnitem(uint16_t handle, int16_t start, int16_t count, const PmMachineItemName* names);
+NCL_API int16_t cnc_rdpm_item(uint16_t handle, int16_t start, int16_t* count, PmItemRecord* items);
+NCL_API int16_t cnc_wrpm_item(uint16_t handle, int16_t start, int16_t kind, int16_t count, const PmItemRecord* items);
+NCL_API int16_t cnc_save_maint(uint16_t handle);
+NCL_API int16_t cnc_clear_maint(uint16_t handle);
 
 NCL_EXTERN_C_END
 

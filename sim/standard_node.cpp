@@ -2,6 +2,7 @@
 
 #include "sim/state_sim.h"
 #include "sim/alarm_sim.h"
+#include "sim/panel_sim.h"
 #include "sim/program_store.h"
 #include "sim/edit_sim.h"
 #include "sim/settings_sim.h"
@@ -36,6 +37,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     m.on(0, 0x0011, words({kStandardDisplayMode}));
     install_state_handlers(node);
     install_alarm_handlers(node);
+    install_panel_handlers(node);
     // The program memory and its folders.
     install_program_store(node);
     install_edit_sim(node);

@@ -73,14 +73,14 @@ TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
     EXPECT_NE(*frame::busy_byte(0, 2, 1), 0);
 
     // The mailbox is held for everyone else meanwhile.
-    EXPECT_EQ(exchange(1, 0x2018), -1);
+    EXPECT_EQ(exchange(1, 0x2FFF), -1);
     EXPECT_EQ(h->cAsyncBusy, 1);
     frame::MailboxRequest again = req(1, 0x2017);
     EXPECT_EQ(frame::start_async_request(h, &again, nullptr, 0), -1);
     EXPECT_EQ(frame::open_stream_transfer(h, &again, nullptr, 0), -1);
 
     // Another command, or another handle, collects nothing.
-    EXPECT_EQ(finish(0x2018, &result), 1);
+    EXPECT_EQ(finish(0x2FFF, &result), 1);
     const uint16_t other = open();
     EXPECT_EQ(finish(0x2017, &result, record(other)), 1);
 
@@ -92,7 +92,7 @@ TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
     EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
     EXPECT_EQ(frame::node_context_of(0)->Reservations[2][1].pOwner, nullptr);
     EXPECT_EQ(finish(0x2017, &result), 1);
-    EXPECT_EQ(exchange(1, 0x2018), 1);
+    EXPECT_EQ(exchange(1, 0x2FFF), 1);
     cnc_freelibhndl(other);
 }
 
@@ -105,7 +105,7 @@ TEST_F(AsyncTest, ClosingAHandleWithAPendingRequestGivesTheMailboxBack) {
     h = record(handle);
     frame::reset_call_context(h);
     EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
-    EXPECT_EQ(exchange(1, 0x2018), 1);
+    EXPECT_EQ(exchange(1, 0x2FFF), 1);
 }
 
 TEST_F(AsyncTest, ABusyByteOfAProcessThatIsGoneCountsAsClear) {

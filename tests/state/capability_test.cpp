@@ -5,6 +5,7 @@
 #include "tests/support/capability.h"
 #include "tests/support/fixture.h"
 #include "tests/state/alarm_capability_cases.h"
+#include "tests/state/panel_capability_cases.h"
 
 namespace {
 
@@ -73,6 +74,10 @@ TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
     };
     statetest::append_alarm_family_cases(cases);
     testsupport::expect_capability_rows(ctrl(), handle, "state", cases);
+    std::vector<CapabilityCase> all = cases;
+    const std::vector<CapabilityCase> panel = paneltest::capability_cases();
+    all.insert(all.end(), panel.begin(), panel.end());
+    testsupport::expect_capability_rows(ctrl(), handle, "state", all);
     cnc_freelibhndl(handle);
 }
 
