@@ -306,7 +306,9 @@ int16_t delete_cntl_group_data(LibHandle* h, const CntlKind& k, uint32_t id, int
     int64_t groups = 0;
     if (const int16_t rc = read_cntl_count(t, &groups); rc != kOk) return rc;
     if (first >= groups || int64_t{first} + count > groups) return kOutOfRange;
-    const int64_t above = groups - first - count;
+    // Nothing moves for a count of 0 (a group moved onto itself would be
+    // cleared).
+    const int64_t above = count > 0 ? groups - first - count : 0;
     for (int64_t i = 0; i < above; ++i) {
         if (const int16_t rc = move_cntl_group(t, first + count + i, first + i); rc != kOk) return rc;
     }
