@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "nclink_pmc.h"
 #include "src/frame/libhandle.h"
 
 namespace pmc {
