@@ -62,6 +62,15 @@ int16_t read_records(ServiceExchange& x, uint32_t* count, uint32_t record, Conve
     return kOk;
 }
 
+// The list requests' own checks: 5 for a missing pointer, 0 at once for a
+// count of 0 (nothing sent), else kGoOn.
+constexpr int16_t kGoOn = -32768;
+int16_t before_records(LibHandle* h, const void* entries, const uint32_t* count) {
+    if (count != nullptr && entries != nullptr && *count != 0) return kGoOn;
+    ServiceCall call(h);
+    return count == nullptr || (entries == nullptr && *count != 0) ? kBadData : kOk;
+}
+
 }  // namespace
 
 uint32_t put_sfc_status_numbers(uint8_t* buffer, uint32_t room, SfcStatusRequest* request) {
@@ -116,14 +125,7 @@ int16_t set_sfc_monitor_time(LibHandle* h, uint32_t number, const SfcMonitorTime
 }
 
 int16_t get_sfc_monitor_status(LibHandle* h, SfcMonitorStatus* entries, uint32_t* count) {
-    if (count == nullptr || (entries == nullptr && *count != 0)) {
-        ServiceCall call(h);
-        return kBadData;
-    }
-    if (*count == 0) {
-        ServiceCall call(h);
-        return kOk;
-    }
+    if (const int16_t rc = before_records(h, entries, count); rc != kGoOn) return rc;
     SfcStatusRequest request{*count, entries};
     return sfc_request(h, kCmdStatus, 0, 0, 0, [&](ServiceExchange& x) {
         x.produce([](uint8_t* b, uint32_t room, ComReq* r) {
@@ -140,14 +142,7 @@ int16_t get_sfc_monitor_status(LibHandle* h, SfcMonitorStatus* entries, uint32_t
 
 int16_t get_sfc_monitor_time_information(LibHandle* h, uint32_t selector, SfcMonitorTimeInfo* entries,
                                          uint32_t* count) {
-    if (count == nullptr || (entries == nullptr && *count != 0)) {
-        ServiceCall call(h);
-        return kBadData;
-    }
-    if (*count == 0) {
-        ServiceCall call(h);
-        return kOk;
-    }
+    if (const int16_t rc = before_records(h, entries, count); rc != kGoOn) return rc;
     return sfc_request(h, kCmdTimeInformation, selector, *count, 0, [&](ServiceExchange& x) {
         return read_records(x, count, kTimeInfoRecord, [&](uint32_t i, const uint8_t* r) {
             entries[i].wValue = be16(r);
