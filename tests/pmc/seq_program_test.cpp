@@ -247,7 +247,9 @@ TEST_F(SeqProgramTest, TheSubprogramListIsReadInPiecesUnderItsPermissions) {
 
     uint32_t status = 0;
     objects.list_status = 0xA1B2C3D4;
+    clear_commands();
     EXPECT_EQ(pmc_get_splist_status(h, list, &status), 0);
+    expect_requests({{131, {0, sem_of(list), 0, 0}}});
     EXPECT_EQ(status, 0xA1B2C3D4u) << "as received";
     server.on(131, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({1, 2}); });
     EXPECT_EQ(pmc_get_splist_status(h, list, &status), -6);
