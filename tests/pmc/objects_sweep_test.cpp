@@ -2,7 +2,9 @@
 // keep and nonvolatile memory and SFC monitor through the link-fault sweep.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "tests/pmc/objects_fixture.h"
 
@@ -17,6 +19,7 @@ class ObjectsSweepTest : public ObjectsTest {
         seed_groups();
         objects.subprograms.assign(20, 7);
     }
+    void sweep(size_t from, size_t to);
     // Three groups in both tables, whatever a cut-off edit left.
     void seed_groups() {
         std::vector<sim::CntlGroup> groups(3, sim::CntlGroup{0, 1, 2, 10});
@@ -36,12 +39,14 @@ int16_t with_id(uint16_t h, uint32_t target, uint32_t mode, const std::function<
     return rc != 0 ? rc : back;
 }
 
-TEST_F(ObjectsSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
-    using Run = std::function<int16_t(uint16_t)>;
-    struct Export {
-        const char* name;
-        Run run;
-    };
+struct Export {
+    const char* name;
+    std::function<int16_t(uint16_t)> run;
+};
+
+// In families: program object (0-8), control groups (9-30), program control
+// (31-41), keep and nonvolatile memory and SFC monitor (42-).
+const std::vector<Export>& all_exports() {
     static uint8_t buffer[2048];
     static PmcCntlData rec;
     static PmcCntlEntry entries[4] = {{0, 1, 2, 10, 0}, {0, 1, 2, 12, 0}};
@@ -51,7 +56,7 @@ TEST_F(ObjectsSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
     const auto r = [](uint32_t target, std::function<int16_t(uint16_t, uint32_t)> f) {
         return [target, f](uint16_t h) { return with_id(h, target, kReadMode, [&](uint32_t id) { return f(h, id); }); };
     };
-    const Export exports[] = {
+    static const std::vector<Export> exports = {
         {"pmc_read_seq_object_size", [](uint16_t h) { uint32_t s; return pmc_read_seq_object_size(h, 0, &s); }},
         {"pmc_read_seq_program_object",
          r(kProgramObject, [](uint16_t h, uint32_t id) { return pmc_read_seq_program_object(h, id, 10, 20, buffer); })},
@@ -168,6 +173,11 @@ TEST_F(ObjectsSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
         {"pmc_reset_sfc_monitor_time", [](uint16_t h) { return pmc_reset_sfc_monitor_time(h, 1); }},
         {"pmc_delete_sfc_monitor_time", [](uint16_t h) { return pmc_delete_sfc_monitor_time(h, 1); }},
     };
+    return exports;
+}
+
+void ObjectsSweepTest::sweep(size_t from, size_t to) {
+    const std::vector<Export>& exports = all_exports();
     cnc_freelibhndl(h);
     h = 0;
     testsupport::SweepOptions options;
@@ -176,12 +186,26 @@ TEST_F(ObjectsSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
         sems.semaphores.clear();
         seed_groups();
     };
-    for (const Export& e : exports) {
-        SCOPED_TRACE(e.name);
-        testsupport::link_fault_sweep(*lib, e.run, options);
+    for (size_t i = from; i < to && i < exports.size(); ++i) {
+        SCOPED_TRACE(exports[i].name);
+        // Every run starts from the same window counters: a counter that
+        // reads 0xFF costs the link check of an all-ones byte, so a run that
+        // meets it would take more transfers than the runs it measures.
+        const auto run = [&](uint16_t handle) {
+            const uint32_t w = layout().window;
+            node0().poke(sim::space_of(w), sim::offset_of(w), 0);
+            node0().poke(sim::space_of(w), sim::offset_of(w) + 1, 0);
+            return exports[i].run(handle);
+        };
+        testsupport::link_fault_sweep(*lib, run, options);
         EXPECT_EQ(in_use_records(), 0);
     }
     h = open();
 }
+
+TEST_F(ObjectsSweepTest, ProgramObjectExportsGiveALinkErrorWhereverTheLinkFails) { sweep(0, 9); }
+TEST_F(ObjectsSweepTest, ControlGroupExportsGiveALinkErrorWhereverTheLinkFails) { sweep(9, 31); }
+TEST_F(ObjectsSweepTest, ProgramControlExportsGiveALinkErrorWhereverTheLinkFails) { sweep(31, 42); }
+TEST_F(ObjectsSweepTest, MemoryAndSfcExportsGiveALinkErrorWhereverTheLinkFails) { sweep(42, SIZE_MAX); }
 
 }  // namespace
