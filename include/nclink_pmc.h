@@ -235,6 +235,173 @@ NCL_API int16_t pmc_read_machine_signal(uint16_t handle, uint32_t address, uint3
  * request is shorter than its command reads. */
 NCL_API int16_t PmcProcessCB(void* work, void* request, void* response, uint32_t room);
 
+
+/* Sequence program objects, control groups of data tables and extra relays,
+ * sequence program control, keep and nonvolatile memory, SFC monitor. */
+typedef struct PmcCntlEntry {
+    uint8_t cTableParam;
+    uint8_t cDataType;
+    uint16_t wDataLen;
+    uint16_t wStartAdr;
+    uint16_t wReserved; /* 0 from pmc_rdcntldata; ignored by the writes */
+} PmcCntlEntry;
+
+/* The record's size is the caller's length argument: (length - 6) / 8
+ * entries, at most 100. */
+typedef struct PmcCntlData {
+    int16_t sFirst; /* group numbers from 1 */
+    uint16_t wZero;
+    int16_t sLast;
+    PmcCntlEntry Entry[100];
+} PmcCntlData;
+
+typedef struct SeqEndProcessStatus {
+    uint32_t dwStatus[3];
+} SeqEndProcessStatus;
+
+typedef struct SeqProgramType {
+    uint32_t dwValue1;
+    uint32_t dwValue2;
+    char cTypeName[32]; /* zero-terminated */
+} SeqProgramType;
+
+typedef struct SeqProgramAndMemoryType {
+    uint32_t dwValue[4];
+    uint8_t cData[64];
+} SeqProgramAndMemoryType;
+
+typedef struct SeqProgramConfig {
+    uint16_t wValue[11];
+} SeqProgramConfig;
+
+typedef struct PmcScanTime {
+    uint16_t wValue[3];
+} PmcScanTime;
+
+typedef struct PmcPerformanceEntry {
+    uint16_t wValue[3];
+    uint8_t cData[2];
+} PmcPerformanceEntry;
+
+typedef struct SeqProgramSize {
+    uint32_t dwValue[5];
+    uint8_t cData[12];
+} SeqProgramSize;
+
+typedef struct SfcMonitorTime {
+    uint32_t dwValue1;
+    uint32_t dwValue2;
+} SfcMonitorTime;
+
+typedef struct SfcMonitorStatus {
+    uint16_t wNumber;
+    uint8_t cValue1;
+    uint8_t cValue2;
+    uint32_t dwValue;
+} SfcMonitorStatus;
+
+typedef struct SfcMonitorTimeInfo {
+    uint16_t wValue;
+    uint8_t cValue1;
+    uint8_t cValue2;
+    uint32_t dwValue1;
+    uint32_t dwValue2;
+} SfcMonitorTimeInfo;
+
+#ifdef __cplusplus
+static_assert(sizeof(PmcCntlEntry) == 8 && offsetof(PmcCntlEntry, wDataLen) == 2 &&
+                  offsetof(PmcCntlEntry, wStartAdr) == 4 && offsetof(PmcCntlEntry, wReserved) == 6,
+              "PmcCntlEntry layout");
+static_assert(offsetof(PmcCntlData, sLast) == 4 && offsetof(PmcCntlData, Entry) == 6 && sizeof(PmcCntlData) == 806,
+              "PmcCntlData layout");
+static_assert(sizeof(SeqEndProcessStatus) == 12, "SeqEndProcessStatus layout");
+static_assert(sizeof(SeqProgramType) == 40 && offsetof(SeqProgramType, cTypeName) == 8, "SeqProgramType layout");
+static_assert(sizeof(SeqProgramAndMemoryType) == 80 && offsetof(SeqProgramAndMemoryType, cData) == 16,
+              "SeqProgramAndMemoryType layout");
+static_assert(sizeof(SeqProgramConfig) == 22, "SeqProgramConfig layout");
+static_assert(sizeof(PmcScanTime) == 6, "PmcScanTime layout");
+static_assert(sizeof(PmcPerformanceEntry) == 8 && offsetof(PmcPerformanceEntry, cData) == 6,
+              "PmcPerformanceEntry layout");
+static_assert(sizeof(SeqProgramSize) == 32 && offsetof(SeqProgramSize, cData) == 20, "SeqProgramSize layout");
+static_assert(sizeof(SfcMonitorTime) == 8, "SfcMonitorTime layout");
+static_assert(sizeof(SfcMonitorStatus) == 8 && offsetof(SfcMonitorStatus, dwValue) == 4, "SfcMonitorStatus layout");
+static_assert(sizeof(SfcMonitorTimeInfo) == 12 && offsetof(SfcMonitorTimeInfo, dwValue1) == 4 &&
+                  offsetof(SfcMonitorTimeInfo, dwValue2) == 8,
+              "SfcMonitorTimeInfo layout");
+#endif
+
+/* Sequence program object and its end process; ids are PmcHandle ids. */
+NCL_API int16_t pmc_read_seq_object_size(uint16_t handle, uint32_t id, uint32_t* size);
+NCL_API int16_t pmc_read_seq_program_object(uint16_t handle, uint32_t id, uint32_t offset, uint32_t length, uint8_t* buffer);
+NCL_API int16_t pmc_start_end_process(uint16_t handle, uint32_t id);
+NCL_API int16_t pmc_abort_end_process(uint16_t handle, uint32_t id);
+NCL_API int16_t pmc_read_end_process_status(uint16_t handle, uint32_t id, SeqEndProcessStatus* status);
+NCL_API int16_t pmc_resume_end_process(uint16_t handle, uint32_t id);
+NCL_API int16_t pmc_insert_seq_program_space(uint16_t handle, uint32_t id, uint32_t offset, uint32_t size);
+NCL_API int16_t pmc_write_seq_program_object(uint16_t handle, uint32_t id, uint32_t offset, uint32_t length, const uint8_t* data, uint8_t flag);
+NCL_API int16_t pmc_delete_seq_program_object(uint16_t handle, uint32_t id, uint32_t offset, uint32_t size);
+NCL_API int16_t pmc_restore_seq_program_edit(uint16_t handle, uint32_t id);
+
+/* Control groups of the data table (area D) */
+NCL_API int16_t pmc_rdcntlgrp(uint16_t handle, uint16_t* count);
+NCL_API int16_t pmc_wrcntlgrp(uint16_t handle, int16_t count);
+NCL_API int16_t pmc_rdcntldata(uint16_t handle, int16_t first, int16_t last, int16_t length, PmcCntlData* record);
+NCL_API int16_t pmc_wrcntldata(uint16_t handle, int16_t length, PmcCntlData* record);
+NCL_API int16_t pmc_get_data_table_max_group_count(uint16_t handle, uint32_t* maximum);
+NCL_API int16_t pmc_get_data_table_group_count(uint16_t handle, uint32_t id, uint32_t* count);
+NCL_API int16_t pmc_read_data_table_group_data(uint16_t handle, uint32_t id, int32_t first, int32_t count, PmcCntlEntry* entries);
+NCL_API int16_t pmc_set_data_table_group_count(uint16_t handle, uint32_t id, int32_t count);
+NCL_API int16_t pmc_write_data_table_group_data(uint16_t handle, uint32_t id, int32_t first, int32_t count, PmcCntlEntry* entries, uint8_t insert);
+NCL_API int16_t pmc_delete_data_table_group_data(uint16_t handle, uint32_t id, int32_t first, int32_t count);
+NCL_API int16_t pmc_initialize_data_table_group(uint16_t handle, uint32_t id);
+
+/* Control groups of the extra relays (area E) */
+NCL_API int16_t pmc_rdcntl_exrelay_grp(uint16_t handle, uint16_t* count);
+NCL_API int16_t pmc_wrcntl_exrelay_grp(uint16_t handle, int16_t count);
+NCL_API int16_t pmc_rdcntlexrelay(uint16_t handle, int16_t first, int16_t last, int16_t length, PmcCntlData* record);
+NCL_API int16_t pmc_wrcntlexrelay(uint16_t handle, int16_t length, PmcCntlData* record);
+NCL_API int16_t pmc_get_extra_relay_max_group_count(uint16_t handle, uint32_t* maximum);
+NCL_API int16_t pmc_get_extra_relay_group_count(uint16_t handle, uint32_t id, uint32_t* count);
+NCL_API int16_t pmc_read_extra_relay_group_data(uint16_t handle, uint32_t id, int32_t first, int32_t count, PmcCntlEntry* entries);
+NCL_API int16_t pmc_set_extra_relay_group_count(uint16_t handle, uint32_t id, int32_t count);
+NCL_API int16_t pmc_write_extra_relay_group_data(uint16_t handle, uint32_t id, int32_t first, int32_t count, PmcCntlEntry* entries, uint8_t insert);
+NCL_API int16_t pmc_delete_extra_relay_group_data(uint16_t handle, uint32_t id, int32_t first, int32_t count);
+NCL_API int16_t pmc_initialize_extra_relay_group(uint16_t handle, uint32_t id);
+
+/* Sequence program control and information */
+NCL_API int16_t pmc_read_seq_program_type(uint16_t handle, SeqProgramType* type);
+NCL_API int16_t pmc_read_seq_program_config(uint16_t handle, SeqProgramConfig* config);
+NCL_API int16_t pmc_run_seq_program(uint16_t handle);
+NCL_API int16_t pmc_stop_seq_program(uint16_t handle);
+NCL_API int16_t pmc_read_seq_program_status(uint16_t handle, uint8_t* status);
+NCL_API int16_t pmc_is_seq_program_available(uint16_t handle, uint8_t* available);
+NCL_API int16_t pmc_read_scan_time(uint16_t handle, PmcScanTime* scan_time);
+NCL_API int16_t pmc_read_performance_information(uint16_t handle, PmcPerformanceEntry* entries, int32_t* count);
+NCL_API int16_t pmc_read_seq_program_size(uint16_t handle, SeqProgramSize* size);
+NCL_API int16_t pmc_read_seq_program_and_memory_type(uint16_t handle, SeqProgramAndMemoryType* type);
+NCL_API int16_t pmc_start_list_subprogram(uint16_t handle, uint32_t list_id, uint32_t option, uint32_t program_id, uint32_t symbols_id);
+NCL_API int16_t pmc_get_splist_status(uint16_t handle, uint32_t list_id, uint32_t* status);
+NCL_API int16_t pmc_get_subprogram_list(uint16_t handle, uint32_t list_id, uint32_t first, int32_t count, uint16_t* entries);
+
+/* Keep memory and nonvolatile memory */
+NCL_API int16_t pmc_rdkpm(uint16_t handle, uint32_t offset, uint8_t* buffer, uint16_t length);
+NCL_API int16_t pmc_wrkpm(uint16_t handle, uint32_t offset, const uint8_t* data, uint16_t length);
+NCL_API int16_t pmc_kpmsiz(uint16_t handle, uint32_t* size);
+NCL_API int16_t pmc_reserve_nonvolatile_memory(uint16_t handle, uint32_t id, uint32_t value2, uint8_t value3, uint32_t value4);
+NCL_API int16_t pmc_get_nonvolatile_memory_status(uint16_t handle, uint32_t id, uint32_t* value, uint8_t* status);
+NCL_API int16_t pmc_read_nonvolatile_memory(uint16_t handle, uint32_t id, uint32_t length, uint32_t offset, uint8_t* buffer);
+NCL_API int16_t pmc_write_nonvolatile_memory(uint16_t handle, uint32_t id, uint32_t length, uint32_t offset, const uint8_t* data);
+NCL_API int16_t pmc_initialize_nonvolatile_memory(uint16_t handle, uint32_t id);
+
+/* SFC monitor */
+NCL_API int16_t pmc_get_sfc_diagram_memory(uint16_t handle, uint64_t* first, uint32_t* second);
+NCL_API int16_t pmc_get_max_sfc_monitor_time_count(uint16_t handle, uint32_t* count);
+NCL_API int16_t pmc_set_sfc_monitor_time(uint16_t handle, uint32_t number, SfcMonitorTime* record);
+NCL_API int16_t pmc_get_sfc_monitor_status(uint16_t handle, SfcMonitorStatus* entries, uint32_t* count);
+NCL_API int16_t pmc_get_sfc_monitor_time_information(uint16_t handle, uint32_t selector, SfcMonitorTimeInfo* entries, uint32_t* count);
+NCL_API int16_t pmc_reset_sfc_monitor_time(uint16_t handle, uint32_t number);
+NCL_API int16_t pmc_delete_sfc_monitor_time(uint16_t handle, uint32_t number);
+
 NCL_EXTERN_C_END
 
 #endif
