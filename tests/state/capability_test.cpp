@@ -73,11 +73,9 @@ TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
         {"cnc_settpnlcalib", [](uint16_t hd) { return cnc_settpnlcalib(hd, 1); }},
     };
     statetest::append_alarm_family_cases(cases);
-    testsupport::expect_capability_rows(ctrl(), handle, "state", cases);
-    std::vector<CapabilityCase> all = cases;
     const std::vector<CapabilityCase> panel = paneltest::capability_cases();
-    all.insert(all.end(), panel.begin(), panel.end());
-    testsupport::expect_capability_rows(ctrl(), handle, "state", all);
+    cases.insert(cases.end(), panel.begin(), panel.end());
+    testsupport::expect_capability_rows(ctrl(), handle, "state", cases);
     cnc_freelibhndl(handle);
 }
 
