@@ -55,6 +55,29 @@ typedef struct MacroNamedValue {
     char cName[32];
 } MacroNamedValue;
 
+/* Real-time macro I/O: a range number (sent sign-extended), the first byte
+ * index and, for the bit functions, the bit number. */
+typedef struct RtmIoAddress {
+    int16_t wRange;
+    int16_t wUnused;
+    uint32_t dwIndex;
+    int8_t cBit;
+    int8_t cReserved[3];
+} RtmIoAddress;
+
+/* The words as the controller reports them. */
+typedef struct RtmIoInfoRecord {
+    uint16_t wWord;
+    uint16_t wReserved;
+    uint32_t dwValues[3];
+} RtmIoInfoRecord;
+
+typedef struct RtmIoRangeRecord {
+    uint16_t wWord;
+    uint8_t cUnused[6]; /* neither read nor written */
+    uint32_t dwValues[2];
+} RtmIoRangeRecord;
+
 #pragma pack(pop)
 
 NCL_API int16_t cnc_rdmacro(uint16_t handle, int16_t number, int16_t length, MacroValueRecord* record);
@@ -71,6 +94,22 @@ NCL_API int16_t cnc_rdmacroinfo(uint16_t handle, MacroInfoRecord* info);
 NCL_API int16_t cnc_rdmacrolclevel(uint16_t handle, int16_t* level);
 NCL_API int16_t cnc_rdmacrolcval(uint16_t handle, int16_t level, int16_t first, int16_t last, double* values);
 
+
+NCL_API int16_t cnc_getrtmrvars(uint16_t handle, uint32_t* count);
+NCL_API int16_t cnc_getrtmrvar(uint16_t handle, uint32_t* count);
+NCL_API int16_t cnc_rdrtmrvars(uint16_t handle, uint32_t first, uint32_t* count, double* values);
+NCL_API int16_t cnc_rdrtmrvar(uint16_t handle, uint32_t first, uint32_t* count, double* values);
+NCL_API int16_t cnc_wrrtmrvars(uint16_t handle, uint32_t first, uint32_t* count, double* values);
+NCL_API int16_t cnc_wrrtmrvar(uint16_t handle, uint32_t first, uint32_t* count, double* values);
+NCL_API int16_t cnc_getrtmioinfo(uint16_t handle, uint16_t kind, RtmIoInfoRecord* records, uint32_t* count);
+NCL_API int16_t cnc_getrtmiorngnum(uint16_t handle, uint32_t* number);
+NCL_API int16_t cnc_rdrtmiowrenbl(uint16_t handle, const RtmIoAddress* address, uint32_t* count, uint8_t* bytes);
+NCL_API int16_t cnc_wrrtmiowrenbl(uint16_t handle, const RtmIoAddress* address, uint32_t* count, uint8_t* bytes);
+NCL_API int16_t cnc_rdrtmiowrenblbit(uint16_t handle, const RtmIoAddress* address, uint8_t* value);
+NCL_API int16_t cnc_wrrtmiowrenblbit(uint16_t handle, const RtmIoAddress* address, uint8_t* result, uint32_t value);
+NCL_API int16_t cnc_rdrtmiowrenblrng(uint16_t handle, RtmIoRangeRecord* records, uint32_t start, uint32_t* count);
+NCL_API int16_t cnc_wrrtmiowrenblrng(uint16_t handle, RtmIoRangeRecord* records, uint32_t start, uint32_t* count);
+
 NCL_EXTERN_C_END
 
 #ifdef __cplusplus
@@ -81,6 +120,9 @@ static_assert(offsetof(MacroRangeRecord, Data) == 8, "range elements start at 8"
 static_assert(sizeof(MacroInfoRecord) == 4, "MacroInfoRecord is 4 bytes");
 static_assert(sizeof(MacroNameEntry) == 24, "MacroNameEntry is 24 bytes");
 static_assert(sizeof(MacroNamedValue) == 40, "MacroNamedValue is 40 bytes");
+static_assert(offsetof(RtmIoAddress, dwIndex) == 4 && offsetof(RtmIoAddress, cBit) == 8, "RtmIoAddress layout");
+static_assert(sizeof(RtmIoInfoRecord) == 16 && offsetof(RtmIoInfoRecord, dwValues) == 4, "RtmIoInfoRecord layout");
+static_assert(sizeof(RtmIoRangeRecord) == 16 && offsetof(RtmIoRangeRecord, dwValues) == 8, "RtmIoRangeRecord layout");
 #endif
 
 #endif

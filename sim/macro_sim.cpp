@@ -1,6 +1,7 @@
 #include "sim/macro_sim.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "sim/mailbox_engine.h"
@@ -192,6 +193,97 @@ std::shared_ptr<MacroSim> install_macro_sim(NodeSim& node, const MacroModel& mod
             }
         }
         return MailboxAnswer{};
+    });
+    return s;
+}
+
+std::shared_ptr<RtmSim> install_rtm_sim(NodeSim& node, const RtmSim& model) {
+    auto s = std::make_shared<RtmSim>(model);
+    MailboxEngine& m = node.mailboxes;
+    m.on(0, 0x0069, [s](const MailboxCall&) {
+        if (!s->present) return answer_u32({}, 3);
+        return answer_u32({s->count1, s->count2});
+    });
+    // Values a1..a2 of a set; numbers past its end end the answer with status 5.
+    auto read_set = [s](std::vector<double> RtmSim::*set) {
+        return [s, set](const MailboxCall& c) {
+            const std::vector<double>& v = (*s).*set;
+            MailboxAnswer a;
+            a.type = 2;
+            for (uint32_t n = c.args[0]; n <= c.args[1]; ++n) {
+                if (n >= v.size()) {
+                    a.status = 5;
+                    break;
+                }
+                const uint64_t b = bits_of(v[n]);
+                push32(a, static_cast<uint32_t>(b >> 32));
+                push32(a, static_cast<uint32_t>(b));
+                ++a.count;
+            }
+            return a;
+        };
+    };
+    auto write_set = [s](std::vector<double> RtmSim::*set) {
+        return [s, set](const MailboxCall& c) {
+            std::vector<double>& v = (*s).*set;
+            MailboxAnswer a;
+            const int16_t n = std::min(c.count, s->take_limit);
+            for (int16_t i = 0; i < n; ++i) {
+                const uint32_t at = c.args[0] + static_cast<uint32_t>(i);
+                if (at >= v.size()) {
+                    a.status = 5;
+                    a.count = static_cast<int16_t>(-i);
+                    return a;
+                }
+                v[at] = from_bits(be64(c.payload, 8u * static_cast<uint32_t>(i)));
+            }
+            a.count = static_cast<int16_t>(-n);
+            return a;
+        };
+    };
+    m.on(0, 0x10A1, read_set(&RtmSim::set1));
+    m.on(0, 0x10A2, read_set(&RtmSim::set2));
+    m.on(1, 0x20FD, write_set(&RtmSim::set1));
+    m.on(1, 0x20FE, write_set(&RtmSim::set2));
+    auto entries = [](const std::vector<std::vector<uint8_t>>& list, uint32_t start, uint32_t count) {
+        std::vector<uint8_t> out;
+        for (uint32_t i = start; i < start + count && i < list.size(); ++i) out.insert(out.end(), list[i].begin(), list[i].end());
+        return answer_bytes(out);
+    };
+    m.on(1, 0x210F, [s, entries](const MailboxCall& c) { return entries(s->info, c.args[0], c.args[1]); });
+    m.on(0, 0x10AB, [s, entries](const MailboxCall& c) { return entries(s->ranges, c.args[0], c.args[1]); });
+    m.on(1, 0x210A, [s](const MailboxCall& c) {
+        for (size_t i = 0; i * 16 < c.payload.size(); ++i) {
+            const size_t at = c.args[0] + i;
+            if (s->ranges.size() <= at) s->ranges.resize(at + 1, std::vector<uint8_t>(16, 0));
+            s->ranges[at].assign(c.payload.begin() + static_cast<long>(16 * i), c.payload.begin() + static_cast<long>(16 * i + 16));
+        }
+        MailboxAnswer a;
+        a.count = static_cast<int16_t>(-static_cast<int32_t>(c.payload.size()));
+        return a;
+    });
+    m.on(0, 0x10AC, [s](const MailboxCall&) { return answer_u32({static_cast<uint32_t>(s->ranges.size())}); });
+    m.on(0, 0x10A9, [s](const MailboxCall& c) {
+        std::vector<uint8_t> out;
+        for (uint32_t i = c.args[1]; i <= c.args[2] && i < s->enable.size(); ++i) out.push_back(s->enable[i]);
+        MailboxAnswer a = answer_bytes(out, c.args[2] < s->enable.size() ? 0 : 6);
+        a.type = 4;
+        return a;
+    });
+    m.on(1, 0x2108, [s](const MailboxCall& c) {
+        for (size_t i = 0; i < c.payload.size() && c.args[1] + i < s->enable.size(); ++i) s->enable[c.args[1] + i] = c.payload[i];
+        MailboxAnswer a;
+        a.count = static_cast<int16_t>(-static_cast<int32_t>(c.payload.size()));
+        return a;
+    });
+    m.on(0, 0x10AA, [s](const MailboxCall& c) {
+        const uint8_t b = c.args[1] < s->enable.size() ? s->enable[c.args[1]] : 0;
+        MailboxAnswer a = answer_bytes({static_cast<uint8_t>((b >> (c.args[2] & 7)) & 1)});
+        a.type = 4;
+        return a;
+    });
+    m.on(1, 0x2109, [s](const MailboxCall& c) {
+        return answer_u32({payload_u32(c, 0), payload_u32(c, 1), payload_u32(c, 2), payload_u32(c, 3), s->bit_result});
     });
     return s;
 }

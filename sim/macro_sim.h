@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "sim/sim.h"
 
@@ -51,5 +52,20 @@ double get_macro(const NodeSim& node, const MacroSim& s, uint32_t number);
 void put_macro_name(NodeSim& node, const MacroSim& s, uint32_t number, const char* name);
 // Local variable `number` of call-level frame `frame` (0..10).
 void put_local_frame(NodeSim& node, const MacroSim& s, uint32_t frame, uint32_t number, double value, uint8_t shift = 0);
+
+// Real-time macro variables and I/O of path 0 (the answer of 0x0069 at open).
+struct RtmSim {
+    bool present = true;
+    std::vector<double> set1 = std::vector<double>(10, 0.0);  // numbers 0 .. size-1 answer
+    std::vector<double> set2 = std::vector<double>(5, 0.0);
+    uint32_t count1 = 10, count2 = 5;                        // the counts the open receives
+    int16_t take_limit = 32;                                  // values a write takes per request
+    std::vector<uint8_t> enable = std::vector<uint8_t>(100, 0);
+    std::vector<std::vector<uint8_t>> info;                   // 16-byte entries, controller order
+    std::vector<std::vector<uint8_t>> ranges;                 // 16-byte entries, controller order
+    uint8_t bit_result = 0x5A;
+};
+
+std::shared_ptr<RtmSim> install_rtm_sim(NodeSim& node, const RtmSim& model = {});
 
 }  // namespace sim

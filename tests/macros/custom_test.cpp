@@ -307,6 +307,20 @@ TEST_F(MacroTest, CapabilityRows) {
         {"cnc_rdmacroinfo", [](uint16_t hd) { return cnc_rdmacroinfo(hd, nullptr); }},
         {"cnc_rdmacrolclevel", [](uint16_t hd) { return cnc_rdmacrolclevel(hd, nullptr); }},
         {"cnc_rdmacrolcval", [](uint16_t hd) { return cnc_rdmacrolcval(hd, 0, 1, 1, nullptr); }},
+        {"cnc_getrtmrvars", [](uint16_t hd) { return cnc_getrtmrvars(hd, nullptr); }},
+        {"cnc_getrtmrvar", [](uint16_t hd) { return cnc_getrtmrvar(hd, nullptr); }},
+        {"cnc_rdrtmrvars", [](uint16_t hd) { return cnc_rdrtmrvars(hd, 0, nullptr, nullptr); }},
+        {"cnc_rdrtmrvar", [](uint16_t hd) { return cnc_rdrtmrvar(hd, 0, nullptr, nullptr); }},
+        {"cnc_wrrtmrvars", [](uint16_t hd) { return cnc_wrrtmrvars(hd, 0, nullptr, nullptr); }},
+        {"cnc_wrrtmrvar", [](uint16_t hd) { return cnc_wrrtmrvar(hd, 0, nullptr, nullptr); }},
+        {"cnc_getrtmioinfo", [](uint16_t hd) { return cnc_getrtmioinfo(hd, 0, nullptr, nullptr); }},
+        {"cnc_getrtmiorngnum", [](uint16_t hd) { return cnc_getrtmiorngnum(hd, nullptr); }},
+        {"cnc_rdrtmiowrenbl", [](uint16_t hd) { return cnc_rdrtmiowrenbl(hd, nullptr, nullptr, nullptr); }},
+        {"cnc_wrrtmiowrenbl", [](uint16_t hd) { return cnc_wrrtmiowrenbl(hd, nullptr, nullptr, nullptr); }},
+        {"cnc_rdrtmiowrenblbit", [](uint16_t hd) { return cnc_rdrtmiowrenblbit(hd, nullptr, nullptr); }},
+        {"cnc_wrrtmiowrenblbit", [](uint16_t hd) { return cnc_wrrtmiowrenblbit(hd, nullptr, nullptr, 0); }},
+        {"cnc_rdrtmiowrenblrng", [](uint16_t hd) { return cnc_rdrtmiowrenblrng(hd, nullptr, 0, nullptr); }},
+        {"cnc_wrrtmiowrenblrng", [](uint16_t hd) { return cnc_wrrtmiowrenblrng(hd, nullptr, 0, nullptr); }},
     };
     testsupport::expect_capability_rows(ctrl(), handle, "macros", cases);
 }

@@ -42,13 +42,17 @@ class MacroTest : public testsupport::LibraryTest {
         if (handle != 0) cnc_freelibhndl(handle);
         testsupport::LibraryTest::TearDown();
     }
-    void start(const sim::MacroModel& m) {
+    void start(const sim::MacroModel& m, const sim::RtmSim& r = {}) {
         if (handle != 0) cnc_freelibhndl(handle);
         handle = 0;
         rebuild(sim::make_node(1, 3, 1));
         for (sim::NodeSim& n : ctrl().nodes) {
             auto s = sim::install_macro_sim(n, m);
-            if (&n == &ctrl().nodes[0]) state = s;
+            auto t = sim::install_rtm_sim(n, r);
+            if (&n == &ctrl().nodes[0]) {
+                state = s;
+                rtm = t;
+            }
         }
         handle = open();
     }
@@ -59,6 +63,7 @@ class MacroTest : public testsupport::LibraryTest {
     void make_w_path() { h()->pNodeContext->PathInfo[0][0] = 0x2057; }
 
     std::shared_ptr<sim::MacroSim> state;
+    std::shared_ptr<sim::RtmSim> rtm;
     uint16_t handle = 0;
 };
 

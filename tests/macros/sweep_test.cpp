@@ -19,6 +19,11 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
     static MacroNamedValue named[2];
     static MacroInfoRecord info;
     static int16_t level;
+    static uint32_t n;
+    static RtmIoAddress a{1, 0, 4, 2, {}};
+    static uint8_t b[4];
+    static RtmIoInfoRecord info2[2];
+    static RtmIoRangeRecord ranges[2];
     return {
         [](uint16_t h) { return cnc_rdmacro(h, 100, 10, &v); },
         [](uint16_t h) { return cnc_wrmacro(h, 1000, 10, 1, 0); },
@@ -37,10 +42,24 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
         [](uint16_t h) { return cnc_rdmacroinfo(h, &info); },
         [](uint16_t h) { return cnc_rdmacrolclevel(h, &level); },
         [](uint16_t h) { return cnc_rdmacrolcval(h, 0, 1, 2, d); },
+        [](uint16_t h) { return cnc_getrtmrvars(h, &n); },
+        [](uint16_t h) { return cnc_getrtmrvar(h, &n); },
+        [](uint16_t h) { count = 2; return cnc_rdrtmrvars(h, 1, &count, d); },
+        [](uint16_t h) { count = 2; return cnc_rdrtmrvar(h, 1, &count, d); },
+        [](uint16_t h) { count = 2; return cnc_wrrtmrvars(h, 1, &count, d); },
+        [](uint16_t h) { count = 2; return cnc_wrrtmrvar(h, 1, &count, d); },
+        [](uint16_t h) { count = 2; return cnc_getrtmioinfo(h, 0, info2, &count); },
+        [](uint16_t h) { return cnc_getrtmiorngnum(h, &n); },
+        [](uint16_t h) { count = 2; return cnc_rdrtmiowrenbl(h, &a, &count, b); },
+        [](uint16_t h) { count = 2; return cnc_wrrtmiowrenbl(h, &a, &count, b); },
+        [](uint16_t h) { return cnc_rdrtmiowrenblbit(h, &a, b); },
+        [](uint16_t h) { return cnc_wrrtmiowrenblbit(h, &a, b, 1); },
+        [](uint16_t h) { count = 2; return cnc_rdrtmiowrenblrng(h, ranges, 0, &count); },
+        [](uint16_t h) { count = 2; return cnc_wrrtmiowrenblrng(h, ranges, 0, &count); },
     };
 }
 
-constexpr size_t kExports = 13;
+constexpr size_t kExports = 27;
 
 class MacroSweep : public MacroTest, public ::testing::WithParamInterface<size_t> {};
 
