@@ -192,6 +192,14 @@ int32_t write_pairs(LibHandle* h, uint16_t command, uint8_t flags, VacantMap map
     return kOk;
 }
 
+// The checks of the double functions: count numbers from first.
+int32_t check_dbl_range(LibHandle* h, uint32_t first, uint32_t count, uint32_t* last, bool* by_request) {
+    frame::reset_call_context(h);
+    if (count == 0) return frame::kBadLength;
+    *last = first + count - 1;
+    return check_macro_range(h, by_request, first, last);
+}
+
 }  // namespace
 
 int32_t check_macro_range(LibHandle* h, bool* by_request, uint32_t first, uint32_t* last) {
@@ -269,11 +277,9 @@ int32_t write_macro_vars_bg(LibHandle* h, uint32_t first, uint32_t* last, uint32
 }
 
 int32_t read_macro_vars_dbl(LibHandle* h, uint32_t first, uint32_t* count, double* out) {
-    frame::reset_call_context(h);
-    if (*count == 0) return frame::kBadLength;
-    uint32_t last = first + *count - 1;
+    uint32_t last = 0;
     bool by_request = false;
-    const int32_t r = check_macro_range(h, &by_request, first, &last);
+    const int32_t r = check_dbl_range(h, first, *count, &last, &by_request);
     if (r != kOk) return r;
     if (by_request) {
         *count = 1;
@@ -286,11 +292,9 @@ int32_t read_macro_vars_dbl(LibHandle* h, uint32_t first, uint32_t* count, doubl
 }
 
 int32_t write_macro_vars_dbl(LibHandle* h, uint32_t first, uint32_t* count, double* in) {
-    frame::reset_call_context(h);
-    if (*count == 0) return frame::kBadLength;
-    uint32_t last = first + *count - 1;
+    uint32_t last = 0;
     bool by_request = false;
-    const int32_t r = check_macro_range(h, &by_request, first, &last);
+    const int32_t r = check_dbl_range(h, first, *count, &last, &by_request);
     if (r != kOk) return r;
     const uint32_t n = std::min(*count, last - first + 1);
     *count = n;
