@@ -39,7 +39,9 @@ TEST_F(MacroTest, VariableRangesAreCutAtTheSetsCount) {
         node().mailboxes.clear_request_log();
         uint32_t count = c.count;
         EXPECT_EQ(cnc_rdrtmrvars(handle, c.first, &count, values), c.result);
-        if (c.result == 0) EXPECT_EQ(count, c.got);
+        if (c.result == 0) {
+            EXPECT_EQ(count, c.got);
+        }
         ASSERT_EQ(log().size(), c.asked.size());
         for (size_t i = 0; i < c.asked.size(); ++i) {
             EXPECT_EQ(log()[i].command, 0x10A1);
