@@ -230,6 +230,129 @@ NCL_API int16_t pmc_force_status_bit(uint16_t handle, uint32_t address, uint8_t 
 NCL_API int16_t pmc_force_status_byte(uint16_t handle, uint32_t address, uint8_t value);
 NCL_API int16_t pmc_read_machine_signal(uint16_t handle, uint32_t address, uint32_t count, uint8_t* buffer);
 
+
+/* Symbols and comments. Texts are byte strings ended by a zero byte, in the
+ * controller's character set. Every text copy stops at the end of the reply
+ * (at most 476 bytes) and ends with a zero byte where the buffer has room.
+ * A size of 0 or less means "no limit": the buffer must then hold the whole
+ * reply's text, that is up to 476 bytes. Entry reads (pmc_read_symcmt_entry)
+ * have no size at all: every text buffer needs room for 476 bytes. */
+typedef struct SymCmtEntryRecord {
+    uint32_t dwAdr;        /* packed PMC address of the entry */
+    uint16_t wType;        /* 0 bit entry, 1 byte entry */
+    int16_t wCmtCount;     /* comment buffers that follow, 0 to 20 */
+    char* pszSymbol;       /* null: none */
+    char* apszComment[1];  /* wCmtCount elements (the caller allocates them); null: none */
+} SymCmtEntryRecord;
+
+typedef struct SymCmtKeyText {
+    const char* pszKey;    /* null: an empty key */
+    uint8_t byKeyOpt1;
+    uint8_t byKeyOpt2;
+} SymCmtKeyText;
+
+typedef struct SymCmtStart {
+    uint32_t dwKind;       /* 2: start at the text; 1: at the address (set when a batch goes on) */
+    uint32_t dwStart1;
+    uint32_t dwStart2;
+    uint32_t dwReserved;
+    union {
+        uint32_t dwStartAdr;
+        const char* pszStartText;
+    } u;
+} SymCmtStart;
+
+typedef struct SymCmtCondition {
+    SymCmtStart* pStart;   /* rewritten after every exchange */
+    uint32_t dwCond1;
+    uint32_t dwCond2;
+    uint32_t dwCond3;
+    uint32_t dwOrder;      /* bit 0: descending */
+    SymCmtKeyText* pKey;
+} SymCmtCondition;
+
+typedef struct SymCmtItem {
+    uint32_t adwEntry[4];  /* the entry header as the controller sends it; word 0 the address */
+    char* pszSymbol;
+    char* pszComment;
+} SymCmtItem;
+
+typedef struct SymCmtReadInfo {
+    int32_t iCount;        /* in: wanted; out: stored */
+    int32_t iSymbolSize;   /* 0 or less: no limit */
+    int32_t iCommentSize;  /* 0 or less: no limit */
+    uint32_t dwReadOpt;
+    SymCmtItem* pItems;
+} SymCmtReadInfo;
+
+typedef struct AssocSymCmtRecord {
+    int32_t iSymbolSize;   /* 0 or less: no limit */
+    int32_t iCommentSize;  /* 0 or less: no limit */
+    uint32_t dwAssocOpt1;
+    uint32_t dwAssocOpt2;
+    uint32_t dwByteInfo;
+    uint32_t adwBitInfo[8];
+    uint32_t dwInfo9;
+    uint32_t dwInfo10;
+    uint32_t dwReserved;
+    char* pszByteSymbol;
+    char* pszByteComment;
+    char* apszBitSymbol[8];
+    char* apszBitComment[8];
+} AssocSymCmtRecord;
+
+#ifdef __cplusplus
+static_assert((sizeof(SymCmtEntryRecord) == 24 && offsetof(SymCmtEntryRecord, wCmtCount) == 6 &&
+                                     offsetof(SymCmtEntryRecord, pszSymbol) == 8 &&
+                                     offsetof(SymCmtEntryRecord, apszComment) == 16),
+              "SymCmtEntryRecord layout");
+static_assert((sizeof(SymCmtKeyText) == 16 && offsetof(SymCmtKeyText, byKeyOpt2) == 9),
+              "SymCmtKeyText layout");
+static_assert((sizeof(SymCmtStart) == 24 && offsetof(SymCmtStart, u) == 16),
+              "SymCmtStart layout");
+static_assert((sizeof(SymCmtCondition) == 32 && offsetof(SymCmtCondition, dwOrder) == 20 &&
+                                     offsetof(SymCmtCondition, pKey) == 24),
+              "SymCmtCondition layout");
+static_assert((sizeof(SymCmtItem) == 32 && offsetof(SymCmtItem, pszComment) == 24),
+              "SymCmtItem layout");
+static_assert((sizeof(SymCmtReadInfo) == 24 && offsetof(SymCmtReadInfo, pItems) == 16),
+              "SymCmtReadInfo layout");
+static_assert(
+                  (sizeof(AssocSymCmtRecord) == 208 && offsetof(AssocSymCmtRecord, adwBitInfo) == 20 &&
+                   offsetof(AssocSymCmtRecord, dwInfo10) == 56 && offsetof(AssocSymCmtRecord, pszByteSymbol) == 64 &&
+                   offsetof(AssocSymCmtRecord, apszBitSymbol) == 80 &&
+                   offsetof(AssocSymCmtRecord, apszBitComment) == 144),
+              "AssocSymCmtRecord layout");
+#endif
+
+NCL_API int16_t pmc_get_symcmt_bit(uint16_t handle, uint32_t address, char* symbol, uint32_t symbol_size,
+                                   char* comment, uint32_t comment_size);
+NCL_API int16_t pmc_get_symcmt_byte(uint16_t handle, uint32_t address, char* symbol, uint32_t symbol_size,
+                                    char* comment, uint32_t comment_size);
+NCL_API int16_t pmc_get_current_comment(uint16_t handle, uint32_t id, uint32_t* value);
+NCL_API int16_t pmc_get_symcmt_entry_count(uint16_t handle, uint32_t id, uint32_t* count);
+NCL_API int16_t pmc_get_symcmt_data_size(uint16_t handle, uint32_t id, uint32_t* size1, uint32_t* size2);
+NCL_API int16_t pmc_get_symcmt_remain_memory(uint16_t handle, uint32_t id, uint32_t* remain);
+NCL_API int16_t pmc_get_symcmt_maximum_size(uint16_t handle, uint32_t* max1, uint32_t* max2);
+NCL_API int16_t pmc_get_available_comment_set(uint16_t handle, uint32_t id, uint32_t* sets);
+NCL_API int16_t pmc_search_comment_set(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2, uint32_t* set);
+NCL_API int16_t pmc_read_symcmt_entry(uint16_t handle, uint32_t id, uint32_t position, SymCmtEntryRecord* entry);
+NCL_API int16_t pmc_write_symcmt_entry(uint16_t handle, uint32_t id, uint32_t position,
+                                       const SymCmtEntryRecord* entry, uint8_t mode);
+NCL_API int16_t pmc_search_symcmt_entry_position(uint16_t handle, uint32_t id, uint32_t key, int8_t option,
+                                                 uint32_t* position, uint8_t* flag);
+NCL_API int16_t pmc_search_symcmt_entry_by_symbol(uint16_t handle, uint32_t id, const char* symbol,
+                                                  uint32_t* position);
+NCL_API int16_t pmc_delete_symcmt_entry(uint16_t handle, uint32_t id, uint32_t position);
+NCL_API int16_t pmc_delete_all_symcmt_data(uint16_t handle, uint32_t id);
+/* symbols: 9 buffers, the byte's symbol first, then those of bits 0 to 7. */
+NCL_API int16_t pmc_get_all_associated_symbols(uint16_t handle, uint32_t address, char** symbols, uint32_t size);
+NCL_API int16_t pmc_get_multiple_symcmts(uint16_t handle, uint32_t id, SymCmtCondition* condition,
+                                         SymCmtReadInfo* info);
+NCL_API int16_t pmc_get_all_associated_symcmts(uint16_t handle, uint32_t id, uint32_t p2, uint32_t p3,
+                                               const SymCmtKeyText* key, AssocSymCmtRecord* record);
+NCL_API int16_t pmc_get_symbol_object_version(uint16_t handle, uint32_t id, uint32_t* version);
+
 NCL_EXTERN_C_END
 
 #endif
