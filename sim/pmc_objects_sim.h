@@ -1,0 +1,45 @@
+// The PMC's symbol and comment table, one per path, behind window commands
+// 46 to 58, 133, 134, 138 and 159. Every change bumps the path's object
+// version entry 4. Replies of the batch and association reads are cut to
+// `reply_limit` bytes, so that a read takes several exchanges.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/pmc_sim.h"
+
+namespace sim {
+
+struct SymCmtEntry {
+    uint32_t adr = 0;   // packed PMC address
+    uint16_t type = 0;  // 0 bit, 1 byte
+    std::string symbol;
+    std::vector<std::string> comments;  // up to 20
+};
+
+struct SymCmtPath {
+    std::vector<SymCmtEntry> entries;  // by position
+    uint32_t current_comment = 0;
+    uint32_t comment_sets = 4;
+};
+
+struct SymCmtModel {
+    std::vector<SymCmtPath> paths;
+    uint32_t capacity = 64 * 1024;  // table bytes
+    uint32_t max_symbol = 40;
+    uint32_t max_comment = 255;
+    uint32_t reply_limit = 476;     // batch and association replies
+    const PmcLayout* layout = nullptr;
+    uint16_t version = 5;           // version entry 4 of every path
+
+    const SymCmtEntry* find(uint32_t path, uint32_t adr, uint16_t type) const;
+    uint32_t used_bytes(uint32_t path) const;
+};
+
+// Commands of the table answered from `model` (which must outlive the
+// server); `layout` places the version entries it bumps.
+void serve_pmc_symbols(PmcServer& server, SymCmtModel& model, NodeSim& node, const PmcLayout& layout);
+
+}  // namespace sim
