@@ -1,0 +1,183 @@
+// The symbol services against a hostile PMC (random replies: nothing may
+// be written past a declared size, nothing read past a reply) and through
+// the link-fault sweep.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "tests/pmc/symbols_fixture.h"
+
+namespace {
+
+using namespace pmctest;
+
+// A heap buffer of exactly `n` bytes, so that ASan sees every byte past it.
+struct Exact {
+    explicit Exact(size_t size) : n(size), p(new char[size]) {}
+    size_t n;
+    std::unique_ptr<char[]> p;
+    char* get() { return p.get(); }
+};
+
+TEST_F(SymbolTest, RandomRepliesNeverWritePastTheGivenSizes) {
+    std::mt19937 rng(2811);
+    std::vector<uint8_t> reply;
+    for (uint16_t command : {46, 53, 58, 133, 134}) {
+        server.on(command, [&reply](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(reply); });
+    }
+    SymCmtKeyText key{"K", 0, 0};
+    for (int round = 0; round < 400; ++round) {
+        reply.resize(rng() % 477);
+        for (uint8_t& b : reply) b = rng() % 4 == 0 ? 0 : static_cast<uint8_t>(rng());
+        const uint32_t sym = 1 + rng() % 24, cmt = 1 + rng() % 24;
+        Exact s(sym), c(cmt);
+        pmc_get_symcmt_bit(h, pmc_adr(kTypeR, 1), s.get(), sym, c.get(), cmt);
+        Exact whole_s(477), whole_c(477);
+        pmc_get_symcmt_byte(h, pmc_adr(kTypeR, 1), whole_s.get(), 0, whole_c.get(), 0);
+
+        std::vector<Exact> nine;
+        char* list[9];
+        for (int k = 0; k < 9; ++k) list[k] = nine.emplace_back(sym).get();
+        pmc_get_all_associated_symbols(h, pmc_adr(kTypeR, 1), list, sym);
+
+        // Entry reads have no sizes: every buffer holds a whole reply.
+        alignas(SymCmtEntryRecord) unsigned char raw[sizeof(SymCmtEntryRecord) + 3 * sizeof(char*)] = {};
+        SymCmtEntryRecord* e = reinterpret_cast<SymCmtEntryRecord*>(raw);
+        std::vector<Exact> texts;
+        e->pszSymbol = texts.emplace_back(477).get();
+        e->wCmtCount = 4;
+        for (int k = 0; k < 4; ++k) e->apszComment[k] = texts.emplace_back(477).get();
+        pmc_read_symcmt_entry(h, 0, 0, e);
+
+        const int n = 1 + static_cast<int>(rng() % 4);
+        std::vector<SymCmtItem> items(n);
+        std::vector<Exact> item_texts;
+        for (SymCmtItem& it : items) {
+            it.pszSymbol = item_texts.emplace_back(sym).get();
+            it.pszComment = item_texts.emplace_back(cmt).get();
+        }
+        SymCmtReadInfo info{n, static_cast<int32_t>(sym), static_cast<int32_t>(cmt), 0, items.data()};
+        SymCmtStart start{1, 0, 0, 0, {}};
+        SymCmtCondition cond{&start, 0, 0, 0, 0, &key};
+        pmc_get_multiple_symcmts(h, 0, &cond, &info);
+        ASSERT_GE(info.iCount, 0);
+        ASSERT_LE(info.iCount, n);
+
+        AssocSymCmtRecord r{};
+        r.iSymbolSize = static_cast<int32_t>(sym);
+        r.iCommentSize = static_cast<int32_t>(cmt);
+        std::vector<Exact> assoc;
+        r.pszByteSymbol = assoc.emplace_back(sym).get();
+        r.pszByteComment = assoc.emplace_back(cmt).get();
+        for (int b = 0; b < 8; ++b) {
+            r.apszBitSymbol[b] = assoc.emplace_back(sym).get();
+            r.apszBitComment[b] = assoc.emplace_back(cmt).get();
+        }
+        pmc_get_all_associated_symcmts(h, 0, 0, 0, &key, &r);
+    }
+}
+
+// Runs `then` with a fresh permission of `mode` and gives it back after.
+int16_t with_id(uint16_t h, uint32_t mode, const std::function<int16_t(uint32_t)>& then) {
+    uint32_t id = 0;
+    const int16_t r = pmc_request_permission(h, kSymbolTable, mode, &id);
+    if (r != 0) return r;
+    const int16_t result = then(id);
+    const int16_t back = pmc_return_permission(h, id);
+    return result != 0 ? result : back;
+}
+
+TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
+    using Run = std::function<int16_t(uint16_t)>;
+    struct Export {
+        const char* name;
+        Run run;
+    };
+    const uint32_t r10 = pmc_adr(kTypeR, 10);
+    constexpr uint32_t kRead = 1, kWrite = 7;
+    const Export exports[] = {
+        {"pmc_get_symcmt_bit", [=](uint16_t x) { char s[8], c[8]; return pmc_get_symcmt_bit(x, r10, s, 8, c, 8); }},
+        {"pmc_get_symcmt_byte", [=](uint16_t x) { char s[8], c[8]; return pmc_get_symcmt_byte(x, r10, s, 8, c, 8); }},
+        {"pmc_get_current_comment", [](uint16_t x) { uint32_t v; return pmc_get_current_comment(x, 0, &v); }},
+        {"pmc_get_symcmt_entry_count", [](uint16_t x) { uint32_t v; return pmc_get_symcmt_entry_count(x, 0, &v); }},
+        {"pmc_get_symcmt_data_size", [](uint16_t x) { uint32_t a, b; return pmc_get_symcmt_data_size(x, 0, &a, &b); }},
+        {"pmc_get_symcmt_remain_memory", [](uint16_t x) { uint32_t v; return pmc_get_symcmt_remain_memory(x, 0, &v); }},
+        {"pmc_get_symcmt_maximum_size", [](uint16_t x) { uint32_t a, b; return pmc_get_symcmt_maximum_size(x, &a, &b); }},
+        {"pmc_get_available_comment_set", [](uint16_t x) { uint32_t v; return pmc_get_available_comment_set(x, 0, &v); }},
+        {"pmc_search_comment_set", [](uint16_t x) { uint32_t v; return pmc_search_comment_set(x, 0, 1, 2, &v); }},
+        {"pmc_read_symcmt_entry", [](uint16_t x) {
+             char s[64];
+             SymCmtEntryRecord e{};
+             e.pszSymbol = s;
+             return pmc_read_symcmt_entry(x, 0, 0, &e);
+         }},
+        {"pmc_write_symcmt_entry", [=](uint16_t x) {
+             return with_id(x, kWrite, [&](uint32_t id) {
+                 char s[] = "NEW";
+                 SymCmtEntryRecord e{r10 + 8, 0, 0, s, {nullptr}};
+                 return pmc_write_symcmt_entry(x, id, 0, &e, 0);
+             });
+         }},
+        {"pmc_search_symcmt_entry_position", [=](uint16_t x) {
+             return with_id(x, kRead, [&](uint32_t id) {
+                 uint32_t p;
+                 uint8_t f;
+                 return pmc_search_symcmt_entry_position(x, id, r10, 0, &p, &f);
+             });
+         }},
+        {"pmc_search_symcmt_entry_by_symbol", [](uint16_t x) {
+             return with_id(x, kRead, [&](uint32_t id) {
+                 uint32_t p;
+                 return pmc_search_symcmt_entry_by_symbol(x, id, "S4", &p);
+             });
+         }},
+        {"pmc_delete_symcmt_entry", [=](uint16_t x) {
+             return with_id(x, kWrite, [&](uint32_t id) {
+                 char s[] = "GONE";
+                 SymCmtEntryRecord e{r10 + 16, 0, 0, s, {nullptr}};
+                 const int16_t r = pmc_write_symcmt_entry(x, id, 0, &e, 1);
+                 return r != 0 ? r : pmc_delete_symcmt_entry(x, id, 0);
+             });
+         }},
+        {"pmc_delete_all_symcmt_data",
+         [](uint16_t x) { return with_id(x, kWrite, [&](uint32_t id) { return pmc_delete_all_symcmt_data(x, id); }); }},
+        {"pmc_get_all_associated_symbols", [=](uint16_t x) {
+             char t[9][8];
+             char* l[9];
+             for (int k = 0; k < 9; ++k) l[k] = t[k];
+             return pmc_get_all_associated_symbols(x, r10, l, 8);
+         }},
+        {"pmc_get_multiple_symcmts", [](uint16_t x) {
+             SymCmtKeyText key{"", 0, 0};
+             SymCmtStart start{1, 0, 0, 0, {}};
+             SymCmtCondition cond{&start, 0, 0, 0, 0, &key};
+             SymCmtItem items[2] = {};
+             SymCmtReadInfo info{2, 100, 92, 0, items};
+             return pmc_get_multiple_symcmts(x, 0, &cond, &info);
+         }},
+        {"pmc_get_all_associated_symcmts", [=](uint16_t x) {
+             SymCmtKeyText key{"", 0, 0};
+             AssocSymCmtRecord r{};
+             return pmc_get_all_associated_symcmts(x, 0, r10, 0, &key, &r);
+         }},
+        {"pmc_get_symbol_object_version", [](uint16_t x) { uint32_t v; return pmc_get_symbol_object_version(x, 0, &v); }},
+    };
+    cnc_freelibhndl(h);
+    h = 0;
+    testsupport::SweepOptions options;
+    options.reset = [&] {
+        server.answer_now(ctrl(), 0);
+        sems.semaphores.clear();
+    };
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.name);
+        testsupport::link_fault_sweep(*lib, e.run, options);
+        EXPECT_EQ(in_use_records(), 0);
+    }
+    h = open();
+}
+
+}  // namespace
