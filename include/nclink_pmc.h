@@ -353,6 +353,21 @@ NCL_API int16_t pmc_get_all_associated_symcmts(uint16_t handle, uint32_t id, uin
                                                const SymCmtKeyText* key, AssocSymCmtRecord* record);
 NCL_API int16_t pmc_get_symbol_object_version(uint16_t handle, uint32_t id, uint32_t* version);
 
+
+/* PMC messages. Entry data is copied as the reply stands, without a
+ * terminator: the buffer must hold the table's largest entry (at most 476
+ * bytes). Texts written are at most 475 characters. */
+NCL_API int16_t pmc_get_message_entry_count(uint16_t handle, uint32_t id, uint32_t* count);
+NCL_API int16_t pmc_get_message_data_size(uint16_t handle, uint32_t id, uint32_t* size);
+NCL_API int16_t pmc_get_message_remain_memory(uint16_t handle, uint32_t id, uint32_t* remain);
+NCL_API int16_t pmc_get_message_maximum_size(uint16_t handle, uint32_t* max);
+NCL_API int16_t pmc_get_message_entry_address(uint16_t handle, uint32_t p1, uint32_t* address);
+NCL_API int16_t pmc_read_message_entry_data(uint16_t handle, uint32_t id, uint32_t position, char* data);
+NCL_API int16_t pmc_search_message_entry_position(uint16_t handle, uint32_t p1, uint32_t* position);
+NCL_API int16_t pmc_write_message_entry(uint16_t handle, uint32_t id, uint32_t position, const char* text);
+NCL_API int16_t pmc_delete_message_entry(uint16_t handle, uint32_t id, uint32_t position);
+NCL_API int16_t pmc_delete_all_message_data(uint16_t handle, uint32_t id);
+
 NCL_EXTERN_C_END
 
 #endif

@@ -9,7 +9,7 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kStatusBadParameter = 25;
-constexpr uint32_t kStatusNotFound = 6;
+constexpr uint32_t kStatusNotFound = 26;  // result 6
 constexpr uint32_t kVersionEntry = 4;
 
 void put32(std::vector<uint8_t>& out, uint32_t v) {
@@ -214,7 +214,64 @@ PmcReply serve(SymCmtModel& m, NodeSim& node, const PmcRequest& r) {
     }
 }
 
+PmcReply serve_message(MessageModel& m, NodeSim& node, const PmcRequest& r) {
+    const uint32_t path = r.params[0];
+    if (path >= m.paths.size()) return pmc_reply({}, kStatusBadParameter);
+    std::vector<std::string>& t = m.paths[path];
+    uint32_t used = 0;
+    for (const std::string& s : t) used += static_cast<uint32_t>(s.size() + 1);
+    const auto changed = [&] {
+        ++m.version;
+        if (m.layout != nullptr) set_object_version(node, *m.layout, path, 3, m.version, 0);
+        return pmc_reply({});
+    };
+    switch (r.command) {
+        case 36: return u32_reply(static_cast<uint32_t>(t.size()));
+        case 37: return u32_reply(used);
+        case 38: return u32_reply(m.capacity - std::min(m.capacity, used));
+        case 39: return u32_reply(m.max_size);
+        case 40: return u32_reply(0x10000u + 64 * r.params[1]);
+        case 41: {
+            if (r.params[2] >= t.size()) return pmc_reply({}, kStatusNotFound);
+            std::vector<uint8_t> out;
+            put_text(out, t[r.params[2]]);
+            return pmc_reply(out);
+        }
+        case 42:
+            for (size_t k = 0; k < t.size(); ++k) {
+                if (t[k].size() == r.params[1]) return u32_reply(static_cast<uint32_t>(k));  // by length
+            }
+            return pmc_reply({}, kStatusNotFound);
+        case 43: {
+            size_t at = 0;
+            const std::string text = text_at(r.data, &at);
+            if (r.params[2] < t.size()) {
+                t[r.params[2]] = text;
+            } else {
+                t.push_back(text);
+            }
+            return changed();
+        }
+        case 44:
+            if (r.params[2] >= t.size()) return pmc_reply({}, kStatusNotFound);
+            t.erase(t.begin() + r.params[2]);
+            return changed();
+        case 45: t.clear(); return changed();
+        default: return pmc_reply({}, 1);
+    }
+}
+
 }  // namespace
+
+void serve_pmc_messages(PmcServer& server, MessageModel& model, NodeSim& node, const PmcLayout& layout) {
+    model.layout = &layout;
+    for (size_t p = 0; p < model.paths.size() && p < layout.paths.size(); ++p) {
+        set_object_version(node, layout, static_cast<uint32_t>(p), 3, model.version, 0);
+    }
+    for (uint16_t command = 36; command <= 45; ++command) {
+        server.on(command, [&model](NodeSim& n, const PmcRequest& r) { return serve_message(model, n, r); });
+    }
+}
 
 const SymCmtEntry* SymCmtModel::find(uint32_t path, uint32_t adr, uint16_t type) const {
     if (path >= paths.size()) return nullptr;

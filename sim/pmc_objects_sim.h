@@ -42,4 +42,15 @@ struct SymCmtModel {
 // server); `layout` places the version entries it bumps.
 void serve_pmc_symbols(PmcServer& server, SymCmtModel& model, NodeSim& node, const PmcLayout& layout);
 
+// The message table, one per path, behind commands 36 to 45; every change
+// bumps version entry 3 of the path.
+struct MessageModel {
+    std::vector<std::vector<std::string>> paths;  // texts by position
+    uint32_t capacity = 8 * 1024;
+    uint32_t max_size = 256;
+    const PmcLayout* layout = nullptr;
+    uint16_t version = 7;
+};
+void serve_pmc_messages(PmcServer& server, MessageModel& model, NodeSim& node, const PmcLayout& layout);
+
 }  // namespace sim

@@ -30,6 +30,8 @@ class SymbolTest : public PermTest {
         table.paths[0].current_comment = 3;
         table.paths[1].entries = {{pmc_adr(kTypeR, 1, 0, 1), 0, "P1", {"on path one"}}};
         sim::serve_pmc_symbols(server, table, node0(), layout());
+        messages.paths = {{"first message", "second", std::string(40, 'm')}, {"path one"}};
+        sim::serve_pmc_messages(server, messages, node0(), layout());
         server.log.clear();
     }
 
@@ -41,16 +43,17 @@ class SymbolTest : public PermTest {
         }
         return out;
     }
-    // Changes version entry 4 of path 0 while `command` is answered.
-    void bump_version_during(uint16_t command) {
+    // Changes version entry `entry` of path 0 while `command` is answered.
+    void bump_version_during(uint16_t command, uint32_t entry = 4) {
         const sim::PmcHandler inner = server.entries.at(command).handler;
-        server.on(command, [this, inner](sim::NodeSim& n, const sim::PmcRequest& r) {
-            sim::set_object_version(n, layout(), 0, 4, ++table.version, 0);
+        server.on(command, [this, inner, entry](sim::NodeSim& n, const sim::PmcRequest& r) {
+            sim::set_object_version(n, layout(), 0, entry, ++table.version, 0);
             return inner(n, r);
         });
     }
 
     sim::SymCmtModel table;
+    sim::MessageModel messages;
 };
 
 inline uint32_t u32_at(const std::vector<uint8_t>& d, size_t at) {

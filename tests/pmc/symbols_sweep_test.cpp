@@ -25,7 +25,7 @@ struct Exact {
 TEST_F(SymbolTest, RandomRepliesNeverWritePastTheGivenSizes) {
     std::mt19937 rng(2811);
     std::vector<uint8_t> reply;
-    for (uint16_t command : {46, 53, 58, 133, 134}) {
+    for (uint16_t command : {41, 46, 53, 58, 133, 134}) {
         server.on(command, [&reply](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(reply); });
     }
     SymCmtKeyText key{"K", 0, 0};
@@ -77,13 +77,18 @@ TEST_F(SymbolTest, RandomRepliesNeverWritePastTheGivenSizes) {
             r.apszBitComment[b] = assoc.emplace_back(cmt).get();
         }
         pmc_get_all_associated_symcmts(h, 0, 0, 0, &key, &r);
+
+        Exact message(476);  // the largest reply
+        pmc_read_message_entry_data(h, 0, 0, message.get());
     }
 }
 
 // Runs `then` with a fresh permission of `mode` and gives it back after.
-int16_t with_id(uint16_t h, uint32_t mode, const std::function<int16_t(uint32_t)>& then) {
+constexpr uint32_t kMessages = 4;
+
+int16_t with_id(uint16_t h, uint32_t target, uint32_t mode, const std::function<int16_t(uint32_t)>& then) {
     uint32_t id = 0;
-    const int16_t r = pmc_request_permission(h, kSymbolTable, mode, &id);
+    const int16_t r = pmc_request_permission(h, target, mode, &id);
     if (r != 0) return r;
     const int16_t result = then(id);
     const int16_t back = pmc_return_permission(h, id);
@@ -97,7 +102,7 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
         Run run;
     };
     const uint32_t r10 = pmc_adr(kTypeR, 10);
-    constexpr uint32_t kRead = 1, kWrite = 7;
+    static constexpr uint32_t kRead = 1, kWrite = 7;
     const Export exports[] = {
         {"pmc_get_symcmt_bit", [=](uint16_t x) { char s[8], c[8]; return pmc_get_symcmt_bit(x, r10, s, 8, c, 8); }},
         {"pmc_get_symcmt_byte", [=](uint16_t x) { char s[8], c[8]; return pmc_get_symcmt_byte(x, r10, s, 8, c, 8); }},
@@ -115,27 +120,27 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
              return pmc_read_symcmt_entry(x, 0, 0, &e);
          }},
         {"pmc_write_symcmt_entry", [=](uint16_t x) {
-             return with_id(x, kWrite, [&](uint32_t id) {
+             return with_id(x, kSymbolTable, kWrite, [&](uint32_t id) {
                  char s[] = "NEW";
                  SymCmtEntryRecord e{r10 + 8, 0, 0, s, {nullptr}};
                  return pmc_write_symcmt_entry(x, id, 0, &e, 0);
              });
          }},
         {"pmc_search_symcmt_entry_position", [=](uint16_t x) {
-             return with_id(x, kRead, [&](uint32_t id) {
+             return with_id(x, kSymbolTable, kRead, [&](uint32_t id) {
                  uint32_t p;
                  uint8_t f;
                  return pmc_search_symcmt_entry_position(x, id, r10, 0, &p, &f);
              });
          }},
         {"pmc_search_symcmt_entry_by_symbol", [](uint16_t x) {
-             return with_id(x, kRead, [&](uint32_t id) {
+             return with_id(x, kSymbolTable, kRead, [&](uint32_t id) {
                  uint32_t p;
                  return pmc_search_symcmt_entry_by_symbol(x, id, "S4", &p);
              });
          }},
         {"pmc_delete_symcmt_entry", [=](uint16_t x) {
-             return with_id(x, kWrite, [&](uint32_t id) {
+             return with_id(x, kSymbolTable, kWrite, [&](uint32_t id) {
                  char s[] = "GONE";
                  SymCmtEntryRecord e{r10 + 16, 0, 0, s, {nullptr}};
                  const int16_t r = pmc_write_symcmt_entry(x, id, 0, &e, 1);
@@ -143,7 +148,7 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
              });
          }},
         {"pmc_delete_all_symcmt_data",
-         [](uint16_t x) { return with_id(x, kWrite, [&](uint32_t id) { return pmc_delete_all_symcmt_data(x, id); }); }},
+         [](uint16_t x) { return with_id(x, kSymbolTable, kWrite, [&](uint32_t id) { return pmc_delete_all_symcmt_data(x, id); }); }},
         {"pmc_get_all_associated_symbols", [=](uint16_t x) {
              char t[9][8];
              char* l[9];
@@ -164,6 +169,24 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
              return pmc_get_all_associated_symcmts(x, 0, r10, 0, &key, &r);
          }},
         {"pmc_get_symbol_object_version", [](uint16_t x) { uint32_t v; return pmc_get_symbol_object_version(x, 0, &v); }},
+        {"pmc_get_message_entry_count", [](uint16_t x) { uint32_t v; return pmc_get_message_entry_count(x, 0, &v); }},
+        {"pmc_get_message_data_size", [](uint16_t x) { uint32_t v; return pmc_get_message_data_size(x, 0, &v); }},
+        {"pmc_get_message_remain_memory", [](uint16_t x) { uint32_t v; return pmc_get_message_remain_memory(x, 0, &v); }},
+        {"pmc_get_message_maximum_size", [](uint16_t x) { uint32_t v; return pmc_get_message_maximum_size(x, &v); }},
+        {"pmc_get_message_entry_address", [](uint16_t x) { uint32_t v; return pmc_get_message_entry_address(x, 1, &v); }},
+        {"pmc_search_message_entry_position",
+         [](uint16_t x) { uint32_t v; return pmc_search_message_entry_position(x, 6, &v); }},
+        {"pmc_read_message_entry_data", [](uint16_t x) { char d[476]; return pmc_read_message_entry_data(x, 0, 0, d); }},
+        {"pmc_write_message_entry",
+         [](uint16_t x) { return with_id(x, kMessages, kWrite, [&](uint32_t id) { return pmc_write_message_entry(x, id, 9, "new"); }); }},
+        {"pmc_delete_message_entry", [](uint16_t x) {
+             return with_id(x, kMessages, kWrite, [&](uint32_t id) {
+                 const int16_t r = pmc_write_message_entry(x, id, 9, "gone");
+                 return r != 0 ? r : pmc_delete_message_entry(x, id, 0);
+             });
+         }},
+        {"pmc_delete_all_message_data",
+         [](uint16_t x) { return with_id(x, kMessages, kWrite, [&](uint32_t id) { return pmc_delete_all_message_data(x, id); }); }},
     };
     cnc_freelibhndl(h);
     h = 0;

@@ -60,6 +60,23 @@ int16_t end_object_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t path, uint
     return now == version ? kOk : kVersionChanged;
 }
 
+bool may_write_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t target) {
+    return check_cur_perm_write(hwa, id, &target) == kPermOk;
+}
+
+int16_t object_write_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* sem) {
+    *path = get_perm_pmc_path(hwa, id);
+    if (!path_in_range(hwa, *path)) return kNotConfigured;
+    *sem = get_perm_semaphore(hwa, id);
+    return kOk;
+}
+
+int16_t begin_object_write(PmcHandleWorkArea* hwa, uint32_t id, uint32_t target, uint32_t* path, uint32_t* sem) {
+    constexpr int16_t kPermissionRefused = 19;
+    if (!may_write_object(hwa, id, target)) return kPermissionRefused;
+    return object_write_path(hwa, id, path, sem);
+}
+
 void copy_reply_text(const uint8_t* reply, uint32_t length, uint32_t* at, char* buffer, int64_t room) {
     uint32_t i = *at;
     int64_t stored = 0;

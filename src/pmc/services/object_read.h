@@ -50,6 +50,12 @@ int16_t begin_object_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t entry, u
 // permission went.
 int16_t end_object_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t path, uint32_t entry, uint16_t version);
 
+// A write on `target`: the id's write permission (19 without), then its
+// path (1 outside the count) and semaphore.
+bool may_write_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t target);
+int16_t object_write_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* sem);
+int16_t begin_object_write(PmcHandleWorkArea* hwa, uint32_t id, uint32_t target, uint32_t* path, uint32_t* sem);
+
 // Room of a bounded copy: kNoLimit copies the whole text, 0 stores nothing,
 // n stores at most n - 1 characters and a zero byte.
 constexpr int64_t kNoLimit = -1;

@@ -58,19 +58,6 @@ uint32_t get_u32(const uint8_t* p) {
     return v;
 }
 
-bool may_write(PmcHandleWorkArea* hwa, uint32_t id) {
-    uint32_t target = kSymCmtTarget;
-    return check_cur_perm_write(hwa, id, &target) == kPermOk;
-}
-
-// The path and semaphore of a write the permission allows: 0 or 1.
-int16_t symcmt_write_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* sem) {
-    *path = get_perm_pmc_path(hwa, id);
-    if (!path_in_range(hwa, *path)) return kNotConfigured;
-    *sem = get_perm_semaphore(hwa, id);
-    return kOk;
-}
-
 // The permission read: a valid id is required.
 int16_t begin_permission_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* sem) {
     uint32_t target = kSymCmtTarget;
@@ -390,7 +377,7 @@ int16_t write_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position, const S
     ObjectCall call(h);
     if (entry == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
-    if (!may_write(hwa, id)) return kPermissionRefused;
+    if (!may_write_object(hwa, id, kSymCmtTarget)) return kPermissionRefused;
     if (entry->wType > 1) {
         hwa->wDetailNumber = 1;
         return kBadData;
@@ -404,7 +391,7 @@ int16_t write_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position, const S
         if (entry->apszComment[i] != nullptr) flags |= kFlagComment0 << i;
     }
     uint32_t path = 0, sem = 0;
-    if (const int16_t rc = symcmt_write_path(hwa, id, &path, &sem); rc != kOk) return rc;
+    if (const int16_t rc = object_write_path(hwa, id, &path, &sem); rc != kOk) return rc;
     EntryWrite arg{entry};
     ObjectRequest w(hwa, kCmdWriteEntry, path, sem, position, flags);
     set_comreq_send_producer(&w.req, put_symcmt_entry, &arg);
@@ -447,9 +434,8 @@ int16_t search_symcmt_entry_by_symbol(LibHandle* h, uint32_t id, const char* sym
 int16_t delete_symcmt(LibHandle* h, uint32_t id, uint32_t position) {
     ObjectCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
-    if (!may_write(hwa, id)) return kPermissionRefused;
     uint32_t path = 0, sem = 0;
-    if (const int16_t rc = symcmt_write_path(hwa, id, &path, &sem); rc != kOk) return rc;
+    if (const int16_t rc = begin_object_write(hwa, id, kSymCmtTarget, &path, &sem); rc != kOk) return rc;
     ObjectRequest w(hwa, kCmdDelete, path, sem, position);
     return w.exchange();
 }
