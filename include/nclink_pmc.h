@@ -368,6 +368,43 @@ NCL_API int16_t pmc_write_message_entry(uint16_t handle, uint32_t id, uint32_t p
 NCL_API int16_t pmc_delete_message_entry(uint16_t handle, uint32_t id, uint32_t position);
 NCL_API int16_t pmc_delete_all_message_data(uint16_t handle, uint32_t id);
 
+
+/* Titles, settings and system parameters. The title record holds the ten
+ * fields of the path's title block, each followed by zero bytes. */
+typedef struct TitleRecord {
+    char cField1[48];
+    char cField2[48];
+    char cField3[48];
+    char cField4[8];
+    char cField5[4];
+    char cField6[48];
+    char cField7[32];
+    char cField8[48];
+    char cField9[48];
+    char cField10[48];
+} TitleRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(TitleRecord) == 380 && offsetof(TitleRecord, cField4) == 144 &&
+                  offsetof(TitleRecord, cField5) == 152 && offsetof(TitleRecord, cField6) == 156 &&
+                  offsetof(TitleRecord, cField7) == 204 && offsetof(TitleRecord, cField8) == 236 &&
+                  offsetof(TitleRecord, cField10) == 332,
+              "TitleRecord layout");
+#endif
+
+NCL_API int16_t pmc_rdpmctitle(uint16_t handle, TitleRecord* record);
+NCL_API int16_t pmc_read_title_data(uint16_t handle, uint32_t id, TitleRecord* record);
+NCL_API int16_t pmc_write_title_data(uint16_t handle, uint32_t id, const TitleRecord* record);
+/* text_size of at least 1: the text ends with a zero byte at text_size - 1. */
+NCL_API int16_t pmc_read_message_title(uint16_t handle, uint32_t id, char* text, uint32_t text_size,
+                                       uint32_t* value1, uint32_t* value2);
+/* kind 0 and 1: 1 byte, 2: 2 bytes, 3: 4 bytes. */
+NCL_API int16_t pmc_read_setting(uint16_t handle, uint32_t number, uint32_t kind, void* value);
+NCL_API int16_t pmc_write_setting(uint16_t handle, uint32_t number, uint32_t kind, const void* value);
+/* record: 64 bytes. */
+NCL_API int16_t pmc_read_system_parameter(uint16_t handle, uint32_t id, void* record);
+NCL_API int16_t pmc_write_system_parameter(uint16_t handle, uint32_t id, const void* record);
+
 NCL_EXTERN_C_END
 
 #endif
