@@ -263,6 +263,48 @@ PmcReply serve_message(MessageModel& m, NodeSim& node, const PmcRequest& r) {
 
 }  // namespace
 
+void serve_pmc_titles(PmcServer& server, TitleModel& m) {
+    const auto bump_entry = [&m](NodeSim& node, uint32_t path, uint32_t entry) {
+        ++m.version;
+        if (m.layout != nullptr) set_object_version(node, *m.layout, path, entry, m.version, 0);
+    };
+    server.on(13, [&m](NodeSim&, const PmcRequest& r) {
+        static constexpr uint32_t kSizes[4] = {1, 1, 2, 4};
+        if (r.params[2] > 3) return pmc_reply({}, kStatusBadParameter);
+        std::vector<uint8_t> v = m.settings[r.params[1]];
+        v.resize(kSizes[r.params[2]]);
+        return pmc_reply(v);
+    });
+    server.on(14, [&m](NodeSim&, const PmcRequest& r) {
+        m.settings[r.params[1]] = r.data;
+        return pmc_reply({});
+    });
+    server.on(29, [&m, bump_entry](NodeSim& n, const PmcRequest& r) {
+        m.written_title = r.data;
+        bump_entry(n, r.params[0], 1);
+        return pmc_reply({});
+    });
+    server.on(68, [&m](NodeSim&, const PmcRequest&) { return pmc_reply(m.system); });
+    server.on(69, [&m, bump_entry](NodeSim& n, const PmcRequest& r) {
+        m.system = r.data;
+        bump_entry(n, r.params[0], 6);
+        return pmc_reply({});
+    });
+    server.on(160, [&m](NodeSim&, const PmcRequest&) {
+        std::vector<uint8_t> out;
+        put32(out, m.message_title_address);
+        put32(out, 0);
+        put32(out, m.values[0]);
+        put32(out, m.values[1]);
+        return pmc_reply(out);
+    });
+    server.on(176, [&m](NodeSim&, const PmcRequest&) {
+        std::vector<uint8_t> out;
+        put_text(out, m.message_title_text);
+        return pmc_reply(out);
+    });
+}
+
 void serve_pmc_messages(PmcServer& server, MessageModel& model, NodeSim& node, const PmcLayout& layout) {
     model.layout = &layout;
     for (size_t p = 0; p < model.paths.size() && p < layout.paths.size(); ++p) {

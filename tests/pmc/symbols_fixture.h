@@ -32,6 +32,10 @@ class SymbolTest : public PermTest {
         sim::serve_pmc_symbols(server, table, node0(), layout());
         messages.paths = {{"first message", "second", std::string(40, 'm')}, {"path one"}};
         sim::serve_pmc_messages(server, messages, node0(), layout());
+        titles.layout = &layout();
+        titles.message_title_address = layout().paths[0].entry_data[3];
+        titles.message_title_text = "title text";
+        sim::serve_pmc_titles(server, titles);
         server.log.clear();
     }
 
@@ -54,6 +58,7 @@ class SymbolTest : public PermTest {
 
     sim::SymCmtModel table;
     sim::MessageModel messages;
+    sim::TitleModel titles;
 };
 
 inline uint32_t u32_at(const std::vector<uint8_t>& d, size_t at) {

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "src/pmc/services/titles.h"
 #include "tests/pmc/symbols_fixture.h"
 
 namespace {
@@ -85,6 +86,8 @@ TEST_F(SymbolTest, RandomRepliesNeverWritePastTheGivenSizes) {
 
 // Runs `then` with a fresh permission of `mode` and gives it back after.
 constexpr uint32_t kMessages = 4;
+constexpr uint32_t kTitle = 2;
+constexpr uint32_t kSystem = 7;
 
 int16_t with_id(uint16_t h, uint32_t target, uint32_t mode, const std::function<int16_t(uint32_t)>& then) {
     uint32_t id = 0;
@@ -187,6 +190,23 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
          }},
         {"pmc_delete_all_message_data",
          [](uint16_t x) { return with_id(x, kMessages, kWrite, [&](uint32_t id) { return pmc_delete_all_message_data(x, id); }); }},
+        {"pmc_rdpmctitle", [](uint16_t x) { TitleRecord r; return pmc_rdpmctitle(x, &r); }},
+        {"pmc_read_title_data", [](uint16_t x) { TitleRecord r; return pmc_read_title_data(x, 0, &r); }},
+        {"pmc_write_title_data", [](uint16_t x) {
+             return with_id(x, kTitle, kWrite, [&](uint32_t id) { TitleRecord r{}; return pmc_write_title_data(x, id, &r); });
+         }},
+        {"pmc_read_message_title", [](uint16_t x) {
+             char t[16];
+             uint32_t a, b;
+             return pmc_read_message_title(x, 0, t, sizeof t, &a, &b);
+         }},
+        {"message title text", [](uint16_t x) { char t[257]; return pmc::pmc_read_message_title_text_front(x, 0, 0, 0, t); }},
+        {"pmc_read_setting", [](uint16_t x) { uint16_t v; return pmc_read_setting(x, 3, 2, &v); }},
+        {"pmc_write_setting", [](uint16_t x) { const uint32_t v = 5; return pmc_write_setting(x, 3, 3, &v); }},
+        {"pmc_read_system_parameter", [](uint16_t x) { uint8_t r[64]; return pmc_read_system_parameter(x, 0, r); }},
+        {"pmc_write_system_parameter", [](uint16_t x) {
+             return with_id(x, kSystem, kWrite, [&](uint32_t id) { uint8_t r[64] = {}; return pmc_write_system_parameter(x, id, r); });
+         }},
     };
     cnc_freelibhndl(h);
     h = 0;

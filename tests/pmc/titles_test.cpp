@@ -87,19 +87,18 @@ TEST_F(TitleTest, TitleAndSystemParameterWritesSendTheRecordsUnderAWritePermissi
     EXPECT_EQ(pmc_write_title_data(h, 0, &r), 19);
     const uint32_t id = request(kTitle, 7);
     EXPECT_EQ(pmc_write_title_data(h, id, nullptr), 5);
-    server.on(29, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({}); });
     server.log.clear();
     EXPECT_EQ(pmc_write_title_data(h, id, &r), 0);
     ASSERT_EQ(server.log.size(), 1u);
     EXPECT_EQ(server.log[0].command, 29);
     EXPECT_EQ(server.log[0].data.size(), 380u);
     EXPECT_EQ(std::memcmp(server.log[0].data.data(), &r, 380), 0);
+    EXPECT_EQ(titles.written_title.size(), 380u);
 
     uint8_t params[64];
     for (int k = 0; k < 64; ++k) params[k] = static_cast<uint8_t>(k);
     EXPECT_EQ(pmc_write_system_parameter(h, 0, params), 19);
     const uint32_t sys = request(kSystem, 7);
-    server.on(69, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({}); });
     EXPECT_EQ(pmc_write_system_parameter(h, sys, params), 0);
     EXPECT_EQ(server.log.back().command, 69);
     EXPECT_EQ(server.log.back().data, std::vector<uint8_t>(params, params + 64));
@@ -115,7 +114,6 @@ TEST_F(TitleTest, TitleAndSystemParameterWritesSendTheRecordsUnderAWritePermissi
 TEST_F(TitleTest, SettingsTakeTheSizeOfTheirKind) {
     std::vector<uint8_t> answer;
     server.on(13, [&](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(answer); });
-    server.on(14, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({}); });
     struct Case {
         uint32_t kind;
         size_t reply;
@@ -138,6 +136,7 @@ TEST_F(TitleTest, SettingsTakeTheSizeOfTheirKind) {
     const uint32_t value = 0x01020304;
     EXPECT_EQ(pmc_write_setting(h, 9, 3, &value), 0);
     EXPECT_EQ(server.log.back().data, (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(titles.settings[9], (std::vector<uint8_t>{4, 3, 2, 1}));
     EXPECT_EQ(pmc_write_setting(h, 9, 5, &value), 4);
     hwa(h)->wCurrentPath = 2;
     EXPECT_EQ(pmc_read_setting(h, 9, 0, &answer), 1);
