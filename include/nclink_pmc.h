@@ -405,6 +405,73 @@ NCL_API int16_t pmc_write_setting(uint16_t handle, uint32_t number, uint32_t kin
 NCL_API int16_t pmc_read_system_parameter(uint16_t handle, uint32_t id, void* record);
 NCL_API int16_t pmc_write_system_parameter(uint16_t handle, uint32_t id, const void* record);
 
+
+/* Searches. The records are the controller's and travel unconverted; a
+ * search goes on from the record passed back. */
+typedef struct SearchOption {
+    uint8_t abData[32];
+} SearchOption;
+
+typedef struct SearchPosition {
+    uint32_t dwWord0;
+    uint32_t dwPath;
+    uint16_t wWord1;
+    uint16_t wWord2;
+} SearchPosition;
+
+typedef struct SymbolSearchOption {
+    SearchPosition stStart;
+    SearchPosition stEnd;
+    SearchPosition stCurrent;
+    uint8_t abController[8];
+} SymbolSearchOption;
+
+typedef struct SymbolSearchSpec {
+    const char* pszText2;  /* null: none */
+    uint8_t byOpt1;
+    uint8_t byOpt2;
+} SymbolSearchSpec;
+
+typedef struct SymbolSearchStatus {
+    uint8_t abData[12];
+} SymbolSearchStatus;
+
+typedef struct SymbolSearchResultList {
+    uint32_t dwCount;  /* in: room in entries; out: entries stored */
+    SearchPosition* pPositions;
+} SymbolSearchResultList;
+
+#ifdef __cplusplus
+static_assert(sizeof(SearchOption) == 32, "SearchOption layout");
+static_assert(sizeof(SearchPosition) == 12 && offsetof(SearchPosition, dwPath) == 4 &&
+                  offsetof(SearchPosition, wWord2) == 10,
+              "SearchPosition layout");
+static_assert(sizeof(SymbolSearchOption) == 44 && offsetof(SymbolSearchOption, stEnd) == 12 &&
+                  offsetof(SymbolSearchOption, stCurrent) == 24 && offsetof(SymbolSearchOption, abController) == 36,
+              "SymbolSearchOption layout");
+static_assert(sizeof(SymbolSearchSpec) == 16 && offsetof(SymbolSearchSpec, byOpt1) == 8, "SymbolSearchSpec layout");
+static_assert(sizeof(SymbolSearchStatus) == 12, "SymbolSearchStatus layout");
+static_assert(sizeof(SymbolSearchResultList) == 16 && offsetof(SymbolSearchResultList, pPositions) == 8,
+              "SymbolSearchResultList layout");
+#endif
+
+NCL_API int16_t pmc_search_ladder_address(uint16_t handle, uint32_t id, uint32_t address, int8_t option,
+                                          SearchOption* search);
+NCL_API int16_t pmc_search_ladder_function(uint16_t handle, uint32_t id, uint32_t function, SearchOption* search);
+NCL_API int16_t pmc_search_symcmt_string(uint16_t handle, uint32_t id, const char* text, SearchOption* search);
+NCL_API int16_t pmc_search_message_string(uint16_t handle, uint32_t id, const char* text, SearchOption* search);
+NCL_API int16_t pmc_search_scoped_symcmt_string(uint16_t handle, uint32_t id, const char* text, uint32_t scope,
+                                                SearchOption* search);
+NCL_API int16_t pmc_search_symbol_string(uint16_t handle, uint32_t id, const char* text, uint32_t value,
+                                         const SymbolSearchSpec* spec, const uint8_t* data, int16_t data_length,
+                                         SymbolSearchOption* search);
+NCL_API int16_t pmc_start_search_symbol(uint16_t handle, uint32_t job, uint32_t id, const char* text, uint32_t value,
+                                        const SymbolSearchSpec* spec, const uint8_t* data, int16_t data_length,
+                                        SymbolSearchOption* search);
+NCL_API int16_t pmc_get_search_symbol_status(uint16_t handle, uint32_t job, SymbolSearchStatus* status);
+NCL_API int16_t pmc_get_search_symbol_result(uint16_t handle, uint32_t job, SymbolSearchResultList* list);
+NCL_API int16_t pmc_end_search_symbol(uint16_t handle, uint32_t job);
+
 NCL_EXTERN_C_END
 
 #endif
