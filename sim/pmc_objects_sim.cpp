@@ -305,6 +305,25 @@ void serve_pmc_titles(PmcServer& server, TitleModel& m) {
     });
 }
 
+void serve_pmc_searches(PmcServer& server, SearchModel& m) {
+    for (uint16_t c : {70, 71, 72, 73, 152}) {
+        server.on(c, [](NodeSim&, const PmcRequest&) { return pmc_reply(std::vector<uint8_t>(32, 0xC1)); });
+    }
+    server.on(135, [](NodeSim&, const PmcRequest&) { return pmc_reply(std::vector<uint8_t>(44, 0xC2)); });
+    server.on(155, [&m](NodeSim&, const PmcRequest&) { return ++m.jobs_started, pmc_reply({}); });
+    server.on(156, [](NodeSim&, const PmcRequest&) { return pmc_reply(std::vector<uint8_t>(12, 3)); });
+    server.on(157, [&m](NodeSim&, const PmcRequest&) {
+        std::vector<uint8_t> d(4, 0);
+        for (uint32_t k = 0; k < m.hits; ++k) {
+            put32(d, 100 + k);
+            put32(d, 0);
+            put32(d, k);
+        }
+        return pmc_reply(d);
+    });
+    server.on(158, [&m](NodeSim&, const PmcRequest&) { return ++m.jobs_ended, pmc_reply({}); });
+}
+
 void serve_pmc_messages(PmcServer& server, MessageModel& model, NodeSim& node, const PmcLayout& layout) {
     model.layout = &layout;
     for (size_t p = 0; p < model.paths.size() && p < layout.paths.size(); ++p) {

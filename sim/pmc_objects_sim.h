@@ -69,4 +69,13 @@ struct TitleModel {
 };
 void serve_pmc_titles(PmcServer& server, TitleModel& model);
 
+// Searches 70-73 and 152 (a 32-byte answer), 135 (a 44-byte one), and the
+// search job 155-158 whose result lists `hits` positions of 12 bytes.
+struct SearchModel {
+    uint32_t hits = 5;
+    uint32_t jobs_started = 0;
+    uint32_t jobs_ended = 0;
+};
+void serve_pmc_searches(PmcServer& server, SearchModel& model);
+
 }  // namespace sim

@@ -16,28 +16,7 @@ constexpr uint32_t kProgram = 6;
 constexpr uint32_t kSymbolSearch = 8;
 constexpr uint32_t kSearchJob = 164;
 
-class SearchTest : public SymbolTest {
-   protected:
-    void SetUp() override {
-        SymbolTest::SetUp();
-        for (uint16_t c : {70, 71, 72, 73, 152}) {
-            server.on(c, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(std::vector<uint8_t>(32, 0xC1)); });
-        }
-        server.on(135, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(std::vector<uint8_t>(44, 0xC2)); });
-        for (uint16_t c : {155, 158}) server.on(c, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({}); });
-        server.on(156, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(std::vector<uint8_t>(12, 3)); });
-        server.on(157, [this](sim::NodeSim&, const sim::PmcRequest&) {
-            std::vector<uint8_t> d(4, 0);
-            for (uint32_t k = 0; k < hits; ++k) {
-                SearchPosition p{100 + k, 0, static_cast<uint16_t>(k), 0};
-                const uint8_t* b = reinterpret_cast<const uint8_t*>(&p);
-                d.insert(d.end(), b, b + sizeof p);
-            }
-            return sim::pmc_reply(d);
-        });
-    }
-    uint32_t hits = 5;
-};
+using SearchTest = SymbolTest;
 
 TEST_F(SearchTest, LadderAndStringSearchesSendTheOptionAndTakeBackAWholeAnswer) {
     const uint32_t program = request(kProgram, 1);
@@ -171,7 +150,7 @@ TEST_F(SearchTest, ASearchJobStoresNoMoreHitsThanTheListHasRoomFor) {
     list.dwCount = 5;
     EXPECT_EQ(pmc_get_search_symbol_result(h, job, &list), 0);
     EXPECT_EQ(hit[4].dwWord0, 104u);
-    hits = 0;
+    EXPECT_EQ(hit[4].wWord1, 4u);
     server.on(157, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({0, 0, 0}); });
     EXPECT_EQ(pmc_get_search_symbol_result(h, job, &list), -6);
     EXPECT_EQ(pmc_end_search_symbol(h, job), 0);

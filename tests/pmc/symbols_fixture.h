@@ -36,6 +36,7 @@ class SymbolTest : public PermTest {
         titles.message_title_address = layout().paths[0].entry_data[3];
         titles.message_title_text = "title text";
         sim::serve_pmc_titles(server, titles);
+        sim::serve_pmc_searches(server, searches);
         server.log.clear();
     }
 
@@ -59,6 +60,7 @@ class SymbolTest : public PermTest {
     sim::SymCmtModel table;
     sim::MessageModel messages;
     sim::TitleModel titles;
+    sim::SearchModel searches;
 };
 
 inline uint32_t u32_at(const std::vector<uint8_t>& d, size_t at) {

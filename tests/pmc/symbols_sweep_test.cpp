@@ -88,6 +88,7 @@ TEST_F(SymbolTest, RandomRepliesNeverWritePastTheGivenSizes) {
 constexpr uint32_t kMessages = 4;
 constexpr uint32_t kTitle = 2;
 constexpr uint32_t kSystem = 7;
+constexpr uint32_t kSearchJob = 164;
 
 int16_t with_id(uint16_t h, uint32_t target, uint32_t mode, const std::function<int16_t(uint32_t)>& then) {
     uint32_t id = 0;
@@ -206,6 +207,45 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
         {"pmc_read_system_parameter", [](uint16_t x) { uint8_t r[64]; return pmc_read_system_parameter(x, 0, r); }},
         {"pmc_write_system_parameter", [](uint16_t x) {
              return with_id(x, kSystem, kWrite, [&](uint32_t id) { uint8_t r[64] = {}; return pmc_write_system_parameter(x, id, r); });
+         }},
+        {"pmc_search_ladder_address", [](uint16_t x) {
+             return with_id(x, 6, kRead, [&](uint32_t id) { SearchOption o{}; return pmc_search_ladder_address(x, id, 1, 0, &o); });
+         }},
+        {"pmc_search_ladder_function", [](uint16_t x) {
+             return with_id(x, 6, kRead, [&](uint32_t id) { SearchOption o{}; return pmc_search_ladder_function(x, id, 1, &o); });
+         }},
+        {"pmc_search_symcmt_string", [](uint16_t x) {
+             return with_id(x, kSymbolTable, kRead, [&](uint32_t id) { SearchOption o{}; return pmc_search_symcmt_string(x, id, "S", &o); });
+         }},
+        {"pmc_search_message_string", [](uint16_t x) {
+             return with_id(x, kMessages, kRead, [&](uint32_t id) { SearchOption o{}; return pmc_search_message_string(x, id, "m", &o); });
+         }},
+        {"pmc_search_scoped_symcmt_string", [](uint16_t x) {
+             return with_id(x, kSymbolTable, kRead,
+                            [&](uint32_t id) { SearchOption o{}; return pmc_search_scoped_symcmt_string(x, id, "S", 1, &o); });
+         }},
+        {"pmc_search_symbol_string", [](uint16_t x) {
+             return with_id(x, kSymbolTable, kRead, [&](uint32_t id) {
+                 const SymbolSearchSpec spec{nullptr, 0, 0};
+                 SymbolSearchOption o{};
+                 return pmc_search_symbol_string(x, id, "S", 0, &spec, nullptr, 0, &o);
+             });
+         }},
+        {"the search job", [](uint16_t x) {
+             return with_id(x, kSearchJob, 12, [&](uint32_t job) {
+                 return with_id(x, kSymbolTable, kRead, [&](uint32_t id) {
+                     const SymbolSearchSpec spec{nullptr, 0, 0};
+                     SymbolSearchOption o{};
+                     SymbolSearchStatus st;
+                     SearchPosition hits[8];
+                     SymbolSearchResultList list{8, hits};
+                     int16_t r = pmc_start_search_symbol(x, job, id, "S", 0, &spec, nullptr, 0, &o);
+                     if (r == 0) r = pmc_get_search_symbol_status(x, job, &st);
+                     if (r == 0) r = pmc_get_search_symbol_result(x, job, &list);
+                     const int16_t end = pmc_end_search_symbol(x, job);
+                     return r != 0 ? r : end;
+                 });
+             });
          }},
     };
     cnc_freelibhndl(h);
