@@ -472,6 +472,42 @@ NCL_API int16_t pmc_get_search_symbol_status(uint16_t handle, uint32_t job, Symb
 NCL_API int16_t pmc_get_search_symbol_result(uint16_t handle, uint32_t job, SymbolSearchResultList* list);
 NCL_API int16_t pmc_end_search_symbol(uint16_t handle, uint32_t job);
 
+
+/* Scoped symbols and comments: entries named by two keys. Text buffers of a
+ * read need room for 476 bytes each. */
+typedef struct ScopedSymCmtRecord {
+    uint32_t dwEntry1;
+    uint32_t dwEntry2;
+    uint32_t dwEntry3;
+    int16_t wCmtCount;     /* comment buffers that follow, 0 to 20 */
+    uint8_t byEntry4;
+    uint8_t byReserved;
+    char* pszSymbol;       /* null: none */
+    char* apszComment[1];  /* wCmtCount elements (the caller allocates them); null: none */
+} ScopedSymCmtRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(ScopedSymCmtRecord) == 32 && offsetof(ScopedSymCmtRecord, wCmtCount) == 12 &&
+                  offsetof(ScopedSymCmtRecord, byEntry4) == 14 && offsetof(ScopedSymCmtRecord, pszSymbol) == 16 &&
+                  offsetof(ScopedSymCmtRecord, apszComment) == 24,
+              "ScopedSymCmtRecord layout");
+#endif
+
+NCL_API int16_t pmc_get_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t* selector1, uint32_t address,
+                                      uint32_t* selector2, uint32_t selector3, char* symbol, uint32_t symbol_size,
+                                      char* comment, uint32_t comment_size, uint32_t p3);
+NCL_API int16_t pmc_search_scoped_symcmt_by_address(uint16_t handle, uint32_t id, uint32_t a, uint32_t b, uint32_t c,
+                                                    uint32_t d, uint32_t e, uint32_t* position, uint8_t* flag);
+NCL_API int16_t pmc_search_scoped_symcmt_by_symbol(uint16_t handle, uint32_t id, uint32_t a, uint32_t b,
+                                                   const char* symbol, uint32_t c, uint32_t* position, uint8_t* flag);
+NCL_API int16_t pmc_read_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2,
+                                       ScopedSymCmtRecord* record);
+NCL_API int16_t pmc_write_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2,
+                                        const ScopedSymCmtRecord* record, uint8_t mode);
+NCL_API int16_t pmc_change_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t* key2,
+                                         const ScopedSymCmtRecord* record);
+NCL_API int16_t pmc_delete_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2);
+
 NCL_EXTERN_C_END
 
 #endif

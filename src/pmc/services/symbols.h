@@ -51,4 +51,19 @@ int16_t get_all_associated_symcmts(LibHandle* h, uint32_t id, uint32_t p2, uint3
                                    AssocSymCmtRecord* record);
 int16_t get_symbol_object_version(LibHandle* h, uint32_t id, uint32_t* version);
 
+// Scoped entries, named by two keys.
+int16_t get_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t* selector1, uint32_t pmc_adr, uint32_t* selector2,
+                          uint32_t selector3, char* symbol, uint32_t symbol_size, char* comment,
+                          uint32_t comment_size, uint32_t p3);
+int16_t search_scoped_symcmt_by_address(LibHandle* h, uint32_t id, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                                        uint32_t e, uint32_t* position, uint8_t* flag);
+int16_t search_scoped_symcmt_by_symbol(LibHandle* h, uint32_t id, uint32_t a, uint32_t b, const char* symbol,
+                                       uint32_t c, uint32_t* position, uint8_t* flag);
+int16_t read_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t key2, ScopedSymCmtRecord* record);
+int16_t write_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t key2,
+                            const ScopedSymCmtRecord* record, uint8_t mode);
+int16_t change_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t* key2,
+                             const ScopedSymCmtRecord* record);
+int16_t delete_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t key2);
+
 }  // namespace pmc
