@@ -208,6 +208,65 @@ PmcReply serve(SymCmtModel& m, NodeSim& node, const PmcRequest& r) {
             }
             return pmc_reply(out);
         }
+        case 139: {
+            const SymCmtEntry* e = m.find(path, r.params[1 + 1], 0);
+            put32(out, get32(r.data, 4));
+            put32(out, get32(r.data, 8));
+            put_text(out, e != nullptr ? e->symbol : "");
+            put_text(out, e != nullptr ? comment(*e, 0) : "");
+            return pmc_reply(out);
+        }
+        case 140:
+        case 141:
+            put32(out, static_cast<uint32_t>(t.scoped.size()));
+            out.insert(out.end(), {0, 0, 0, 0});
+            return pmc_reply(out);
+        case 142: {
+            const auto it = t.scoped.find({r.params[2], r.params[3]});
+            if (it == t.scoped.end()) return pmc_reply({}, kStatusNotFound);
+            const ScopedEntry& e = it->second;
+            const uint32_t wanted = get32(r.data, 0);
+            uint32_t whole = 0x100, read = 0;
+            for (size_t k = 0; k < e.comments.size(); ++k) whole |= 0x1000u << k;
+            std::string text;
+            if ((wanted & 0x100u) != 0) {
+                read = 0x100;
+                text = e.symbol;
+            } else {
+                for (size_t k = 0; k < e.comments.size(); ++k) {
+                    if ((wanted & (0x1000u << k)) == 0) continue;
+                    read = 0x1000u << k;
+                    text = e.comments[k];
+                    break;
+                }
+            }
+            for (uint32_t w : e.words) put32(out, w);
+            put32(out, read);
+            put32(out, whole);
+            out.insert(out.end(), {e.byte, 0, 0, 0});
+            if (read != 0) put_text(out, text);
+            return pmc_reply(out);
+        }
+        case 143:
+        case 153: {
+            const uint32_t flags = get32(r.data, 16);
+            ScopedEntry& e = t.scoped[{r.params[2], r.params[3]}];
+            for (int k = 0; k < 3; ++k) e.words[k] = get32(r.data, 4 * k);
+            e.byte = r.data.size() > 12 ? r.data[12] : 0;
+            size_t at = 20;
+            if ((flags & 0x100u) != 0) e.symbol = text_at(r.data, &at);
+            for (uint32_t k = 0; k < 20; ++k) {
+                if ((flags & (0x1000u << k)) == 0) continue;
+                if (e.comments.size() <= k) e.comments.resize(k + 1);
+                e.comments[k] = text_at(r.data, &at);
+            }
+            bump(m, node, path);
+            return r.command == 153 ? u32_reply(r.params[3]) : pmc_reply({});
+        }
+        case 144:
+            if (t.scoped.erase({r.params[2], r.params[3]}) == 0) return pmc_reply({}, kStatusNotFound);
+            bump(m, node, path);
+            return pmc_reply({});
         case 138: return u32_reply(m.version);
         case 159: return u32_reply(t.current_comment);
         default: return pmc_reply({}, 1);
@@ -356,7 +415,8 @@ void serve_pmc_symbols(PmcServer& server, SymCmtModel& model, NodeSim& node, con
     for (size_t p = 0; p < model.paths.size() && p < layout.paths.size(); ++p) {
         set_object_version(node, layout, static_cast<uint32_t>(p), kVersionEntry, model.version, 0);
     }
-    for (uint16_t command : {46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 133, 134, 138, 159}) {
+    for (uint16_t command :
+         {46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 133, 134, 138, 139, 140, 141, 142, 143, 144, 153, 159}) {
         server.on(command, [&model](NodeSim& n, const PmcRequest& r) { return serve(model, n, r); });
     }
 }

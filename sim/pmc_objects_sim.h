@@ -1,5 +1,6 @@
 // The PMC's symbol and comment table, one per path, behind window commands
-// 46 to 58, 133, 134, 138 and 159. Every change bumps the path's object
+// 46 to 58, 133, 134, 138 and 159, and its scoped entries behind 139 to 144
+// and 153 (a read reply carries one text at a time). Every change bumps the path's object
 // version entry 4. Replies of the batch and association reads are cut to
 // `reply_limit` bytes, so that a read takes several exchanges.
 #pragma once
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/pmc_sim.h"
@@ -20,8 +22,16 @@ struct SymCmtEntry {
     std::vector<std::string> comments;  // up to 20
 };
 
+struct ScopedEntry {
+    uint32_t words[3] = {};
+    uint8_t byte = 0;
+    std::string symbol;
+    std::vector<std::string> comments;
+};
+
 struct SymCmtPath {
     std::vector<SymCmtEntry> entries;  // by position
+    std::map<std::pair<uint32_t, uint32_t>, ScopedEntry> scoped;  // by key1, key2
     uint32_t current_comment = 0;
     uint32_t comment_sets = 4;
 };

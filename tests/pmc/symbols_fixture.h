@@ -28,6 +28,7 @@ class SymbolTest : public PermTest {
             {pmc_adr(kTypeR, 13), 0, "S5", {"c5"}},
         };
         table.paths[0].current_comment = 3;
+        table.paths[0].scoped[{1, 2}] = {{7, 8, 9}, 0x44, "SCOPED", {"first", "second"}};
         table.paths[1].entries = {{pmc_adr(kTypeR, 1, 0, 1), 0, "P1", {"on path one"}}};
         sim::serve_pmc_symbols(server, table, node0(), layout());
         messages.paths = {{"first message", "second", std::string(40, 'm')}, {"path one"}};

@@ -26,7 +26,7 @@ struct Exact {
 TEST_F(SymbolTest, RandomRepliesNeverWritePastTheGivenSizes) {
     std::mt19937 rng(2811);
     std::vector<uint8_t> reply;
-    for (uint16_t command : {41, 46, 53, 58, 133, 134}) {
+    for (uint16_t command : {41, 46, 53, 58, 133, 134, 139, 142}) {
         server.on(command, [&reply](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply(reply); });
     }
     SymCmtKeyText key{"K", 0, 0};
@@ -78,6 +78,17 @@ TEST_F(SymbolTest, RandomRepliesNeverWritePastTheGivenSizes) {
             r.apszBitComment[b] = assoc.emplace_back(cmt).get();
         }
         pmc_get_all_associated_symcmts(h, 0, 0, 0, &key, &r);
+
+        uint32_t s1 = 0, s2 = 0;
+        Exact ss(sym), sc(cmt);
+        pmc_get_scoped_symcmt(h, 0, &s1, pmc_adr(kTypeR, 1), &s2, 0, ss.get(), sym, sc.get(), cmt, 0);
+        alignas(ScopedSymCmtRecord) unsigned char sraw[sizeof(ScopedSymCmtRecord) + 3 * sizeof(char*)] = {};
+        ScopedSymCmtRecord* scoped = reinterpret_cast<ScopedSymCmtRecord*>(sraw);
+        std::vector<Exact> stexts;
+        scoped->pszSymbol = stexts.emplace_back(477).get();
+        scoped->wCmtCount = 4;
+        for (int k = 0; k < 4; ++k) scoped->apszComment[k] = stexts.emplace_back(477).get();
+        pmc_read_scoped_symcmt(h, 0, 1, 2, scoped);
 
         Exact message(476);  // the largest reply
         pmc_read_message_entry_data(h, 0, 0, message.get());
@@ -207,6 +218,54 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
         {"pmc_read_system_parameter", [](uint16_t x) { uint8_t r[64]; return pmc_read_system_parameter(x, 0, r); }},
         {"pmc_write_system_parameter", [](uint16_t x) {
              return with_id(x, kSystem, kWrite, [&](uint32_t id) { uint8_t r[64] = {}; return pmc_write_system_parameter(x, id, r); });
+         }},
+        {"pmc_get_scoped_symcmt", [=](uint16_t x) {
+             uint32_t a = 0, b = 0;
+             char s[8], c[8];
+             return pmc_get_scoped_symcmt(x, 0, &a, r10, &b, 0, s, 8, c, 8, 0);
+         }},
+        {"pmc_search_scoped_symcmt_by_address", [](uint16_t x) {
+             uint32_t p;
+             uint8_t f;
+             return pmc_search_scoped_symcmt_by_address(x, 0, 1, 2, 3, 4, 5, &p, &f);
+         }},
+        {"pmc_search_scoped_symcmt_by_symbol", [](uint16_t x) {
+             uint32_t p;
+             uint8_t f;
+             return pmc_search_scoped_symcmt_by_symbol(x, 0, 1, 2, "S", 3, &p, &f);
+         }},
+        {"pmc_read_scoped_symcmt", [](uint16_t x) {
+             char s[64], c0[64], c1[64];
+             alignas(ScopedSymCmtRecord) unsigned char raw[sizeof(ScopedSymCmtRecord) + sizeof(char*)] = {};
+             ScopedSymCmtRecord* r = reinterpret_cast<ScopedSymCmtRecord*>(raw);
+             r->pszSymbol = s;
+             r->wCmtCount = 2;
+             r->apszComment[0] = c0;
+             r->apszComment[1] = c1;
+             return pmc_read_scoped_symcmt(x, 0, 1, 2, r);
+         }},
+        {"pmc_write_scoped_symcmt", [](uint16_t x) {
+             return with_id(x, kSymbolTable, kWrite, [&](uint32_t id) {
+                 char s[] = "NEW";
+                 ScopedSymCmtRecord r{1, 2, 3, 0, 4, 0, s, {nullptr}};
+                 return pmc_write_scoped_symcmt(x, id, 5, 6, &r, 1);
+             });
+         }},
+        {"pmc_change_scoped_symcmt", [](uint16_t x) {
+             return with_id(x, kSymbolTable, kWrite, [&](uint32_t id) {
+                 char s[] = "CHANGED";
+                 ScopedSymCmtRecord r{1, 2, 3, 0, 4, 0, s, {nullptr}};
+                 uint32_t key2 = 6;
+                 return pmc_change_scoped_symcmt(x, id, 5, &key2, &r);
+             });
+         }},
+        {"pmc_delete_scoped_symcmt", [](uint16_t x) {
+             return with_id(x, kSymbolTable, kWrite, [&](uint32_t id) {
+                 char s[] = "GONE";
+                 ScopedSymCmtRecord r{1, 2, 3, 0, 4, 0, s, {nullptr}};
+                 const int16_t w = pmc_write_scoped_symcmt(x, id, 8, 9, &r, 0);
+                 return w != 0 ? w : pmc_delete_scoped_symcmt(x, id, 8, 9);
+             });
          }},
         {"pmc_search_ladder_address", [](uint16_t x) {
              return with_id(x, 6, kRead, [&](uint32_t id) { SearchOption o{}; return pmc_search_ladder_address(x, id, 1, 0, &o); });
