@@ -175,29 +175,29 @@ int16_t read_message_title_text(LibHandle* h, uint32_t id, uint32_t p2, uint32_t
     });
 }
 
-int16_t read_setting(LibHandle* h, uint32_t number, uint32_t kind, void* value) {
+namespace {
+// One setting request: the value in (write) or out (read), the kind's size.
+int16_t setting_request(LibHandle* h, uint32_t command, uint32_t number, uint32_t kind, void* in, const void* out) {
     ObjectCall call(h);
-    if (value == nullptr) return kBadData;
+    if (in == nullptr && out == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     const uint32_t path = hwa->wCurrentPath;
     if (!path_in_range(hwa, path)) return kNotConfigured;
     const uint32_t size = setting_size(kind);
     if (size == 0) return kRefused;
-    ObjectRequest w(hwa, kCmdReadSetting, path, number, kind);
-    return w.exchange_exact(value, size);
+    ObjectRequest w(hwa, command, path, number, kind);
+    if (in != nullptr) return w.exchange_exact(in, size);
+    set_comreq_send_data(&w.req, out, size);
+    return w.exchange();
+}
+}  // namespace
+
+int16_t read_setting(LibHandle* h, uint32_t number, uint32_t kind, void* value) {
+    return setting_request(h, kCmdReadSetting, number, kind, value, nullptr);
 }
 
 int16_t write_setting(LibHandle* h, uint32_t number, uint32_t kind, const void* value) {
-    ObjectCall call(h);
-    if (value == nullptr) return kBadData;
-    PmcHandleWorkArea* hwa = call.hwa();
-    const uint32_t path = hwa->wCurrentPath;
-    if (!path_in_range(hwa, path)) return kNotConfigured;
-    const uint32_t size = setting_size(kind);
-    if (size == 0) return kRefused;
-    ObjectRequest w(hwa, kCmdWriteSetting, path, number, kind);
-    set_comreq_send_data(&w.req, value, size);
-    return w.exchange();
+    return setting_request(h, kCmdWriteSetting, number, kind, nullptr, value);
 }
 
 int16_t read_system_parameter(LibHandle* h, uint32_t id, void* record) {
