@@ -463,10 +463,10 @@ NCL_API int16_t pmc_search_message_string(uint16_t handle, uint32_t id, const ch
 NCL_API int16_t pmc_search_scoped_symcmt_string(uint16_t handle, uint32_t id, const char* text, uint32_t scope,
                                                 SearchOption* search);
 NCL_API int16_t pmc_search_symbol_string(uint16_t handle, uint32_t id, const char* text, uint32_t value,
-                                         const SymbolSearchSpec* spec, const uint8_t* data, int16_t data_length,
+                                         const SymbolSearchSpec* conditions, const uint8_t* data, int16_t data_length,
                                          SymbolSearchOption* search);
 NCL_API int16_t pmc_start_search_symbol(uint16_t handle, uint32_t job, uint32_t id, const char* text, uint32_t value,
-                                        const SymbolSearchSpec* spec, const uint8_t* data, int16_t data_length,
+                                        const SymbolSearchSpec* conditions, const uint8_t* data, int16_t data_length,
                                         SymbolSearchOption* search);
 NCL_API int16_t pmc_get_search_symbol_status(uint16_t handle, uint32_t job, SymbolSearchStatus* status);
 NCL_API int16_t pmc_get_search_symbol_result(uint16_t handle, uint32_t job, SymbolSearchResultList* list);

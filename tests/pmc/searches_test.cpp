@@ -71,7 +71,7 @@ TEST_F(SearchTest, SymbolSearchesKeepToThePathsOfThePermissionAndTheRange) {
     pmc_select_pmc(h, 1);
     const uint32_t path1 = request(kSymbolTable, 1);
     pmc_select_pmc(h, 0);
-    const SymbolSearchSpec spec{"second", 0x5A, 0xA5};
+    const SymbolSearchSpec conditions{"second", 0x5A, 0xA5};
     const uint8_t data[3] = {7, 8, 9};
     struct Case {
         const char* what;
@@ -99,7 +99,7 @@ TEST_F(SearchTest, SymbolSearchesKeepToThePathsOfThePermissionAndTheRange) {
         pmc_select_pmc(h, c.current_path);
         server.log.clear();
         SymbolSearchOption o = c.option;
-        EXPECT_EQ(pmc_search_symbol_string(h, c.id, c.text, 0x11223344, &spec, data, c.length, &o), c.result);
+        EXPECT_EQ(pmc_search_symbol_string(h, c.id, c.text, 0x11223344, &conditions, data, c.length, &o), c.result);
         EXPECT_EQ(server.log.size(), c.result == 0 ? 1u : 0u);
         if (c.result != 0) continue;
         EXPECT_EQ(o.stStart.dwWord0, 0xC2C2C2C2u);
@@ -123,20 +123,20 @@ TEST_F(SearchTest, SymbolSearchesKeepToThePathsOfThePermissionAndTheRange) {
 TEST_F(SearchTest, ASearchJobStoresNoMoreHitsThanTheListHasRoomFor) {
     const uint32_t job = request(kSearchJob, 12);
     const uint32_t symbols = request(kSymbolTable, 1);
-    const SymbolSearchSpec spec{nullptr, 0, 0};
+    const SymbolSearchSpec conditions{nullptr, 0, 0};
     SymbolSearchOption o = range(0, 0, 0);
     SymbolSearchStatus status{};
     SearchPosition hit[5] = {};
     SymbolSearchResultList list{3, hit};
 
     server.log.clear();
-    EXPECT_EQ(pmc_start_search_symbol(h, 0, symbols, "S", 0, &spec, nullptr, 0, &o), 19);
+    EXPECT_EQ(pmc_start_search_symbol(h, 0, symbols, "S", 0, &conditions, nullptr, 0, &o), 19);
     EXPECT_EQ(pmc_get_search_symbol_status(h, symbols, &status), 19);
     EXPECT_EQ(pmc_get_search_symbol_result(h, 0, &list), 19);
     EXPECT_EQ(pmc_end_search_symbol(h, 0), 19);
     EXPECT_TRUE(server.log.empty());
 
-    EXPECT_EQ(pmc_start_search_symbol(h, job, symbols, "S", 0, &spec, nullptr, 0, &o), 0);
+    EXPECT_EQ(pmc_start_search_symbol(h, job, symbols, "S", 0, &conditions, nullptr, 0, &o), 0);
     EXPECT_EQ(server.log.back().command, 155);
     EXPECT_NE(server.log.back().params[1], server.log.back().params[2]);
     EXPECT_EQ(pmc_get_search_symbol_status(h, job, &status), 0);

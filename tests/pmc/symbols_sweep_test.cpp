@@ -285,20 +285,20 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
          }},
         {"pmc_search_symbol_string", [](uint16_t x) {
              return with_id(x, kSymbolTable, kRead, [&](uint32_t id) {
-                 const SymbolSearchSpec spec{nullptr, 0, 0};
+                 const SymbolSearchSpec conditions{nullptr, 0, 0};
                  SymbolSearchOption o{};
-                 return pmc_search_symbol_string(x, id, "S", 0, &spec, nullptr, 0, &o);
+                 return pmc_search_symbol_string(x, id, "S", 0, &conditions, nullptr, 0, &o);
              });
          }},
         {"the search job", [](uint16_t x) {
              return with_id(x, kSearchJob, 12, [&](uint32_t job) {
                  return with_id(x, kSymbolTable, kRead, [&](uint32_t id) {
-                     const SymbolSearchSpec spec{nullptr, 0, 0};
+                     const SymbolSearchSpec conditions{nullptr, 0, 0};
                      SymbolSearchOption o{};
                      SymbolSearchStatus st;
                      SearchPosition hits[8];
                      SymbolSearchResultList list{8, hits};
-                     int16_t r = pmc_start_search_symbol(x, job, id, "S", 0, &spec, nullptr, 0, &o);
+                     int16_t r = pmc_start_search_symbol(x, job, id, "S", 0, &conditions, nullptr, 0, &o);
                      if (r == 0) r = pmc_get_search_symbol_status(x, job, &st);
                      if (r == 0) r = pmc_get_search_symbol_result(x, job, &list);
                      const int16_t end = pmc_end_search_symbol(x, job);

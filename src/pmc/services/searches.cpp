@@ -59,10 +59,10 @@ uint32_t put_symbol_search_request(uint8_t* out, uint32_t capacity, ComReq* req)
     std::memset(out, 0, kSymbolHead);
     std::memcpy(out, a->option, sizeof(SymbolSearchOption));
     std::memcpy(out + 44, &a->value, 4);
-    out[48] = a->spec->byOpt1;
-    out[49] = a->spec->byOpt2;
+    out[48] = a->conditions->byOpt1;
+    out[49] = a->conditions->byOpt2;
     uint32_t n = kSymbolHead;
-    if (!put_text(out, capacity, &n, a->text) || !put_text(out, capacity, &n, a->spec->pszText2)) return 0;
+    if (!put_text(out, capacity, &n, a->text) || !put_text(out, capacity, &n, a->conditions->pszText2)) return 0;
     const uint32_t length = static_cast<uint32_t>(a->data_length);
     if (uint64_t{n} + length + 1 > capacity) return 0;
     if (length != 0) std::memcpy(out + n, a->data, length);
@@ -100,7 +100,7 @@ int16_t check_symbol_search(PmcHandleWorkArea* hwa, uint32_t id, const SymbolSea
     return kOk;
 }
 
-bool symbol_args_given(const SymbolSearchArgs& a) { return a.spec != nullptr && a.option != nullptr; }
+bool symbol_args_given(const SymbolSearchArgs& a) { return a.conditions != nullptr && a.option != nullptr; }
 
 // The job permission: 0, 19 or 1, with its path and semaphore.
 int16_t begin_job_step(PmcHandleWorkArea* hwa, uint32_t job, uint32_t* path, uint32_t* sem) {
@@ -242,15 +242,15 @@ int16_t pmc_search_scoped_symcmt_string(uint16_t handle, uint32_t id, const char
     return string_search(handle, pmc::StringSearch::kScopedSymCmt, id, scope, 0, text, search);
 }
 int16_t pmc_search_symbol_string(uint16_t handle, uint32_t id, const char* text, uint32_t value,
-                                 const SymbolSearchSpec* spec, const uint8_t* data, int16_t data_length,
+                                 const SymbolSearchSpec* conditions, const uint8_t* data, int16_t data_length,
                                  SymbolSearchOption* search) {
-    const pmc::SymbolSearchArgs args{text, value, spec, data, data_length, search};
+    const pmc::SymbolSearchArgs args{text, value, conditions, data, data_length, search};
     return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::search_symbol_string(h, id, args); });
 }
 int16_t pmc_start_search_symbol(uint16_t handle, uint32_t job, uint32_t id, const char* text, uint32_t value,
-                                const SymbolSearchSpec* spec, const uint8_t* data, int16_t data_length,
+                                const SymbolSearchSpec* conditions, const uint8_t* data, int16_t data_length,
                                 SymbolSearchOption* search) {
-    const pmc::SymbolSearchArgs args{text, value, spec, data, data_length, search};
+    const pmc::SymbolSearchArgs args{text, value, conditions, data, data_length, search};
     return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::start_search_symbol(h, job, id, args); });
 }
 int16_t pmc_get_search_symbol_status(uint16_t handle, uint32_t job, SymbolSearchStatus* status) {

@@ -19,7 +19,7 @@ int16_t search_string(LibHandle* h, StringSearch kind, uint32_t id, uint32_t p2,
 struct SymbolSearchArgs {
     const char* text;
     uint32_t value;
-    const SymbolSearchSpec* spec;
+    const SymbolSearchSpec* conditions;
     const uint8_t* data;
     int16_t data_length;
     SymbolSearchOption* option;
