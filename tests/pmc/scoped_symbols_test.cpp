@@ -16,7 +16,7 @@ using ScopedTest = SymbolTest;
 
 // A record with `n` comment buffers of 476 bytes.
 struct Scoped {
-    explicit Scoped(int16_t n) : raw(sizeof(ScopedSymCmtRecord) + 20 * sizeof(char*)), texts(21, std::string(476, '#')) {
+    explicit Scoped(int16_t n) : raw(sizeof(ScopedSymCmtRecord) + 20 * sizeof(char*)), texts(22, std::string(476, '#')) {
         r = reinterpret_cast<ScopedSymCmtRecord*>(raw.data());
         r->pszSymbol = texts[0].data();
         r->wCmtCount = n;
