@@ -402,6 +402,284 @@ NCL_API int16_t pmc_get_sfc_monitor_time_information(uint16_t handle, uint32_t s
 NCL_API int16_t pmc_reset_sfc_monitor_time(uint16_t handle, uint32_t number);
 NCL_API int16_t pmc_delete_sfc_monitor_time(uint16_t handle, uint32_t number);
 
+
+/* Symbols and comments. Texts are byte strings ended by a zero byte, in the
+ * controller's character set. Every text copy stops at the end of the reply
+ * (at most 476 bytes) and ends with a zero byte where the buffer has room.
+ * A size of 0 or less means "no limit": the buffer must then hold the whole
+ * reply's text, that is up to 476 bytes. Entry reads (pmc_read_symcmt_entry)
+ * have no size at all: every text buffer needs room for 476 bytes. */
+typedef struct SymCmtEntryRecord {
+    uint32_t dwAdr;        /* packed PMC address of the entry */
+    uint16_t wType;        /* 0 bit entry, 1 byte entry */
+    int16_t wCmtCount;     /* comment buffers that follow, 0 to 20 */
+    char* pszSymbol;       /* null: none */
+    char* apszComment[1];  /* wCmtCount elements (the caller allocates them); null: none */
+} SymCmtEntryRecord;
+
+typedef struct SymCmtKeyText {
+    const char* pszKey;    /* null: an empty key */
+    uint8_t byKeyOpt1;
+    uint8_t byKeyOpt2;
+} SymCmtKeyText;
+
+typedef struct SymCmtStart {
+    uint32_t dwKind;       /* 2: start at the text; 1: at the address (set when a batch goes on) */
+    uint32_t dwStart1;
+    uint32_t dwStart2;
+    uint32_t dwReserved;
+    union {
+        uint32_t dwStartAdr;
+        const char* pszStartText;
+    } u;
+} SymCmtStart;
+
+typedef struct SymCmtCondition {
+    SymCmtStart* pStart;   /* rewritten after every exchange */
+    uint32_t dwCond1;
+    uint32_t dwCond2;
+    uint32_t dwCond3;
+    uint32_t dwOrder;      /* bit 0: descending */
+    SymCmtKeyText* pKey;
+} SymCmtCondition;
+
+typedef struct SymCmtItem {
+    uint32_t adwEntry[4];  /* the entry header as the controller sends it; word 0 the address */
+    char* pszSymbol;
+    char* pszComment;
+} SymCmtItem;
+
+typedef struct SymCmtReadInfo {
+    int32_t iCount;        /* in: wanted; out: stored */
+    int32_t iSymbolSize;   /* 0 or less: no limit */
+    int32_t iCommentSize;  /* 0 or less: no limit */
+    uint32_t dwReadOpt;
+    SymCmtItem* pItems;
+} SymCmtReadInfo;
+
+typedef struct AssocSymCmtRecord {
+    int32_t iSymbolSize;   /* 0 or less: no limit */
+    int32_t iCommentSize;  /* 0 or less: no limit */
+    uint32_t dwAssocOpt1;
+    uint32_t dwAssocOpt2;
+    uint32_t dwByteInfo;
+    uint32_t adwBitInfo[8];
+    uint32_t dwInfo9;
+    uint32_t dwInfo10;
+    uint32_t dwReserved;
+    char* pszByteSymbol;
+    char* pszByteComment;
+    char* apszBitSymbol[8];
+    char* apszBitComment[8];
+} AssocSymCmtRecord;
+
+#ifdef __cplusplus
+static_assert((sizeof(SymCmtEntryRecord) == 24 && offsetof(SymCmtEntryRecord, wCmtCount) == 6 &&
+                                     offsetof(SymCmtEntryRecord, pszSymbol) == 8 &&
+                                     offsetof(SymCmtEntryRecord, apszComment) == 16),
+              "SymCmtEntryRecord layout");
+static_assert((sizeof(SymCmtKeyText) == 16 && offsetof(SymCmtKeyText, byKeyOpt2) == 9),
+              "SymCmtKeyText layout");
+static_assert((sizeof(SymCmtStart) == 24 && offsetof(SymCmtStart, u) == 16),
+              "SymCmtStart layout");
+static_assert((sizeof(SymCmtCondition) == 32 && offsetof(SymCmtCondition, dwOrder) == 20 &&
+                                     offsetof(SymCmtCondition, pKey) == 24),
+              "SymCmtCondition layout");
+static_assert((sizeof(SymCmtItem) == 32 && offsetof(SymCmtItem, pszComment) == 24),
+              "SymCmtItem layout");
+static_assert((sizeof(SymCmtReadInfo) == 24 && offsetof(SymCmtReadInfo, pItems) == 16),
+              "SymCmtReadInfo layout");
+static_assert(
+                  (sizeof(AssocSymCmtRecord) == 208 && offsetof(AssocSymCmtRecord, adwBitInfo) == 20 &&
+                   offsetof(AssocSymCmtRecord, dwInfo10) == 56 && offsetof(AssocSymCmtRecord, pszByteSymbol) == 64 &&
+                   offsetof(AssocSymCmtRecord, apszBitSymbol) == 80 &&
+                   offsetof(AssocSymCmtRecord, apszBitComment) == 144),
+              "AssocSymCmtRecord layout");
+#endif
+
+NCL_API int16_t pmc_get_symcmt_bit(uint16_t handle, uint32_t address, char* symbol, uint32_t symbol_size,
+                                   char* comment, uint32_t comment_size);
+NCL_API int16_t pmc_get_symcmt_byte(uint16_t handle, uint32_t address, char* symbol, uint32_t symbol_size,
+                                    char* comment, uint32_t comment_size);
+NCL_API int16_t pmc_get_current_comment(uint16_t handle, uint32_t id, uint32_t* value);
+NCL_API int16_t pmc_get_symcmt_entry_count(uint16_t handle, uint32_t id, uint32_t* count);
+NCL_API int16_t pmc_get_symcmt_data_size(uint16_t handle, uint32_t id, uint32_t* size1, uint32_t* size2);
+NCL_API int16_t pmc_get_symcmt_remain_memory(uint16_t handle, uint32_t id, uint32_t* remain);
+NCL_API int16_t pmc_get_symcmt_maximum_size(uint16_t handle, uint32_t* max1, uint32_t* max2);
+NCL_API int16_t pmc_get_available_comment_set(uint16_t handle, uint32_t id, uint32_t* sets);
+NCL_API int16_t pmc_search_comment_set(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2, uint32_t* set);
+NCL_API int16_t pmc_read_symcmt_entry(uint16_t handle, uint32_t id, uint32_t position, SymCmtEntryRecord* entry);
+NCL_API int16_t pmc_write_symcmt_entry(uint16_t handle, uint32_t id, uint32_t position,
+                                       const SymCmtEntryRecord* entry, uint8_t mode);
+NCL_API int16_t pmc_search_symcmt_entry_position(uint16_t handle, uint32_t id, uint32_t key, int8_t option,
+                                                 uint32_t* position, uint8_t* flag);
+NCL_API int16_t pmc_search_symcmt_entry_by_symbol(uint16_t handle, uint32_t id, const char* symbol,
+                                                  uint32_t* position);
+NCL_API int16_t pmc_delete_symcmt_entry(uint16_t handle, uint32_t id, uint32_t position);
+NCL_API int16_t pmc_delete_all_symcmt_data(uint16_t handle, uint32_t id);
+/* symbols: 9 buffers, the byte's symbol first, then those of bits 0 to 7. */
+NCL_API int16_t pmc_get_all_associated_symbols(uint16_t handle, uint32_t address, char** symbols, uint32_t size);
+NCL_API int16_t pmc_get_multiple_symcmts(uint16_t handle, uint32_t id, SymCmtCondition* condition,
+                                         SymCmtReadInfo* info);
+NCL_API int16_t pmc_get_all_associated_symcmts(uint16_t handle, uint32_t id, uint32_t p2, uint32_t p3,
+                                               const SymCmtKeyText* key, AssocSymCmtRecord* record);
+NCL_API int16_t pmc_get_symbol_object_version(uint16_t handle, uint32_t id, uint32_t* version);
+
+
+/* PMC messages. Entry data is copied as the reply stands, without a
+ * terminator: the buffer must hold the table's largest entry (at most 476
+ * bytes). Texts written are at most 475 characters. */
+NCL_API int16_t pmc_get_message_entry_count(uint16_t handle, uint32_t id, uint32_t* count);
+NCL_API int16_t pmc_get_message_data_size(uint16_t handle, uint32_t id, uint32_t* size);
+NCL_API int16_t pmc_get_message_remain_memory(uint16_t handle, uint32_t id, uint32_t* remain);
+NCL_API int16_t pmc_get_message_maximum_size(uint16_t handle, uint32_t* max);
+NCL_API int16_t pmc_get_message_entry_address(uint16_t handle, uint32_t p1, uint32_t* address);
+NCL_API int16_t pmc_read_message_entry_data(uint16_t handle, uint32_t id, uint32_t position, char* data);
+NCL_API int16_t pmc_search_message_entry_position(uint16_t handle, uint32_t p1, uint32_t* position);
+NCL_API int16_t pmc_write_message_entry(uint16_t handle, uint32_t id, uint32_t position, const char* text);
+NCL_API int16_t pmc_delete_message_entry(uint16_t handle, uint32_t id, uint32_t position);
+NCL_API int16_t pmc_delete_all_message_data(uint16_t handle, uint32_t id);
+
+
+/* Titles, settings and system parameters. The title record holds the ten
+ * fields of the path's title block, each followed by zero bytes. */
+typedef struct TitleRecord {
+    char cField1[48];
+    char cField2[48];
+    char cField3[48];
+    char cField4[8];
+    char cField5[4];
+    char cField6[48];
+    char cField7[32];
+    char cField8[48];
+    char cField9[48];
+    char cField10[48];
+} TitleRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(TitleRecord) == 380 && offsetof(TitleRecord, cField4) == 144 &&
+                  offsetof(TitleRecord, cField5) == 152 && offsetof(TitleRecord, cField6) == 156 &&
+                  offsetof(TitleRecord, cField7) == 204 && offsetof(TitleRecord, cField8) == 236 &&
+                  offsetof(TitleRecord, cField10) == 332,
+              "TitleRecord layout");
+#endif
+
+NCL_API int16_t pmc_rdpmctitle(uint16_t handle, TitleRecord* record);
+NCL_API int16_t pmc_read_title_data(uint16_t handle, uint32_t id, TitleRecord* record);
+NCL_API int16_t pmc_write_title_data(uint16_t handle, uint32_t id, const TitleRecord* record);
+/* text_size of at least 1: the text ends with a zero byte at text_size - 1. */
+NCL_API int16_t pmc_read_message_title(uint16_t handle, uint32_t id, char* text, uint32_t text_size,
+                                       uint32_t* value1, uint32_t* value2);
+/* kind 0 and 1: 1 byte, 2: 2 bytes, 3: 4 bytes. */
+NCL_API int16_t pmc_read_setting(uint16_t handle, uint32_t number, uint32_t kind, void* value);
+NCL_API int16_t pmc_write_setting(uint16_t handle, uint32_t number, uint32_t kind, const void* value);
+/* record: 64 bytes. */
+NCL_API int16_t pmc_read_system_parameter(uint16_t handle, uint32_t id, void* record);
+NCL_API int16_t pmc_write_system_parameter(uint16_t handle, uint32_t id, const void* record);
+
+
+/* Searches. The records are the controller's and travel unconverted; a
+ * search goes on from the record passed back. */
+typedef struct SearchOption {
+    uint8_t abData[32];
+} SearchOption;
+
+typedef struct SearchPosition {
+    uint32_t dwWord0;
+    uint32_t dwPath;
+    uint16_t wWord1;
+    uint16_t wWord2;
+} SearchPosition;
+
+typedef struct SymbolSearchOption {
+    SearchPosition stStart;
+    SearchPosition stEnd;
+    SearchPosition stCurrent;
+    uint8_t abController[8];
+} SymbolSearchOption;
+
+typedef struct SymbolSearchSpec {
+    const char* pszText2;  /* null: none */
+    uint8_t byOpt1;
+    uint8_t byOpt2;
+} SymbolSearchSpec;
+
+typedef struct SymbolSearchStatus {
+    uint8_t abData[12];
+} SymbolSearchStatus;
+
+typedef struct SymbolSearchResultList {
+    uint32_t dwCount;  /* in: room in entries; out: entries stored */
+    SearchPosition* pPositions;
+} SymbolSearchResultList;
+
+#ifdef __cplusplus
+static_assert(sizeof(SearchOption) == 32, "SearchOption layout");
+static_assert(sizeof(SearchPosition) == 12 && offsetof(SearchPosition, dwPath) == 4 &&
+                  offsetof(SearchPosition, wWord2) == 10,
+              "SearchPosition layout");
+static_assert(sizeof(SymbolSearchOption) == 44 && offsetof(SymbolSearchOption, stEnd) == 12 &&
+                  offsetof(SymbolSearchOption, stCurrent) == 24 && offsetof(SymbolSearchOption, abController) == 36,
+              "SymbolSearchOption layout");
+static_assert(sizeof(SymbolSearchSpec) == 16 && offsetof(SymbolSearchSpec, byOpt1) == 8, "SymbolSearchSpec layout");
+static_assert(sizeof(SymbolSearchStatus) == 12, "SymbolSearchStatus layout");
+static_assert(sizeof(SymbolSearchResultList) == 16 && offsetof(SymbolSearchResultList, pPositions) == 8,
+              "SymbolSearchResultList layout");
+#endif
+
+NCL_API int16_t pmc_search_ladder_address(uint16_t handle, uint32_t id, uint32_t address, int8_t option,
+                                          SearchOption* search);
+NCL_API int16_t pmc_search_ladder_function(uint16_t handle, uint32_t id, uint32_t function, SearchOption* search);
+NCL_API int16_t pmc_search_symcmt_string(uint16_t handle, uint32_t id, const char* text, SearchOption* search);
+NCL_API int16_t pmc_search_message_string(uint16_t handle, uint32_t id, const char* text, SearchOption* search);
+NCL_API int16_t pmc_search_scoped_symcmt_string(uint16_t handle, uint32_t id, const char* text, uint32_t scope,
+                                                SearchOption* search);
+NCL_API int16_t pmc_search_symbol_string(uint16_t handle, uint32_t id, const char* text, uint32_t value,
+                                         const SymbolSearchSpec* conditions, const uint8_t* data, int16_t data_length,
+                                         SymbolSearchOption* search);
+NCL_API int16_t pmc_start_search_symbol(uint16_t handle, uint32_t job, uint32_t id, const char* text, uint32_t value,
+                                        const SymbolSearchSpec* conditions, const uint8_t* data, int16_t data_length,
+                                        SymbolSearchOption* search);
+NCL_API int16_t pmc_get_search_symbol_status(uint16_t handle, uint32_t job, SymbolSearchStatus* status);
+NCL_API int16_t pmc_get_search_symbol_result(uint16_t handle, uint32_t job, SymbolSearchResultList* list);
+NCL_API int16_t pmc_end_search_symbol(uint16_t handle, uint32_t job);
+
+
+/* Scoped symbols and comments: entries named by two keys. Text buffers of a
+ * read need room for 476 bytes each. */
+typedef struct ScopedSymCmtRecord {
+    uint32_t dwEntry1;
+    uint32_t dwEntry2;
+    uint32_t dwEntry3;
+    int16_t wCmtCount;     /* comment buffers that follow, 0 to 20 */
+    uint8_t byEntry4;
+    uint8_t byReserved;
+    char* pszSymbol;       /* null: none */
+    char* apszComment[1];  /* wCmtCount elements (the caller allocates them); null: none */
+} ScopedSymCmtRecord;
+
+#ifdef __cplusplus
+static_assert(sizeof(ScopedSymCmtRecord) == 32 && offsetof(ScopedSymCmtRecord, wCmtCount) == 12 &&
+                  offsetof(ScopedSymCmtRecord, byEntry4) == 14 && offsetof(ScopedSymCmtRecord, pszSymbol) == 16 &&
+                  offsetof(ScopedSymCmtRecord, apszComment) == 24,
+              "ScopedSymCmtRecord layout");
+#endif
+
+NCL_API int16_t pmc_get_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t* selector1, uint32_t address,
+                                      uint32_t* selector2, uint32_t selector3, char* symbol, uint32_t symbol_size,
+                                      char* comment, uint32_t comment_size, uint32_t p3);
+NCL_API int16_t pmc_search_scoped_symcmt_by_address(uint16_t handle, uint32_t id, uint32_t a, uint32_t b, uint32_t c,
+                                                    uint32_t d, uint32_t e, uint32_t* position, uint8_t* flag);
+NCL_API int16_t pmc_search_scoped_symcmt_by_symbol(uint16_t handle, uint32_t id, uint32_t a, uint32_t b,
+                                                   const char* symbol, uint32_t c, uint32_t* position, uint8_t* flag);
+NCL_API int16_t pmc_read_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2,
+                                       ScopedSymCmtRecord* record);
+NCL_API int16_t pmc_write_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2,
+                                        const ScopedSymCmtRecord* record, uint8_t mode);
+NCL_API int16_t pmc_change_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t* key2,
+                                         const ScopedSymCmtRecord* record);
+NCL_API int16_t pmc_delete_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t key1, uint32_t key2);
+
 NCL_EXTERN_C_END
 
 #endif
