@@ -9,6 +9,7 @@
 #include "src/pmc/core/results.h"
 #include "src/pmc/core/window.h"
 #include "src/pmc/core/work_areas.h"
+#include "src/pmc/services/service_exchange.h"
 
 namespace pmc {
 namespace {
@@ -27,41 +28,11 @@ uint32_t path_count(LibHandle* h) { return usable_path_count(node_of(h)); }
 
 uint16_t be16_at(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
-// Opens a PMC call for its scope.
-struct PmcCall {
-    LibHandle* h;
-    explicit PmcCall(LibHandle* handle) : h(handle) { begin_pmc_call(h); }
-    ~PmcCall() { end_pmc_call(h); }
-};
-
-// One window request; the window mutex is given back when it goes out of
-// scope, after its reply was read.
-struct WindowRequest {
-    ComReq req;
-    WindowRequest(PmcHandleWorkArea* hwa, uint16_t command, uint32_t p0, uint32_t p1 = 0, uint32_t p2 = 0,
-                  uint32_t p3 = 0) {
-        init_comreq(&req, hwa);
-        set_comreq_window(&req, 0);
-        set_comreq_command(&req, command);
-        set_comreq_params(&req, p0, p1, p2, p3);
-    }
-    ~WindowRequest() { release_comreq(&req); }
-    WindowRequest(const WindowRequest&) = delete;
-    WindowRequest& operator=(const WindowRequest&) = delete;
-
-    int16_t exchange() { return exchange_pmc_window(&req); }
-    uint32_t length() const { return get_comreq_reply_len(&req); }
-    const uint8_t* reply() const {
-        uint32_t n = 0;
-        return static_cast<const uint8_t*>(get_comreq_reply(&req, &n));
-    }
-};
-
 // A request whose reply must be exactly `length` bytes into `buffer`.
 int16_t exact_request(PmcHandleWorkArea* hwa, uint16_t command, uint32_t p0, void* buffer, uint32_t length) {
-    WindowRequest w(hwa, command, p0);
+    ServiceExchange w(hwa, command, p0);
     set_comreq_recv_buffer(&w.req, buffer, length);
-    const int16_t rc = w.exchange();
+    const int16_t rc = w.run();
     if (rc != kOk) return rc;
     return w.length() == length ? kOk : kFailed;
 }
@@ -80,7 +51,7 @@ bool request_path(LibHandle* h, int32_t path, bool only_minus_one, uint32_t* out
 }  // namespace
 
 int16_t select_pmc(LibHandle* h, int32_t path) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (path == -1) return kSelectRefused;
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (hwa == nullptr || path < 0 || static_cast<uint32_t>(path) >= path_count(h)) return kNotConfigured;
@@ -89,7 +60,7 @@ int16_t select_pmc(LibHandle* h, int32_t path) {
 }
 
 int16_t search_unit_type(LibHandle* h, uint32_t unit_type, uint32_t* path) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (path == nullptr) return kBadData;
     const PmcNodeWorkArea* node = node_of(h);
     for (uint32_t p = 0; p < path_count(h); ++p) {
@@ -104,13 +75,13 @@ int16_t search_unit_type(LibHandle* h, uint32_t unit_type, uint32_t* path) {
 int16_t select_pmc_unit(LibHandle* h, uint32_t unit_type) {
     uint32_t path = 0;
     const int16_t rc = search_unit_type(h, unit_type, &path);
-    PmcCall call(h);
+    ServiceCall call(h);
     if (rc == kOk) get_pmc_handle_area(h)->wCurrentPath = static_cast<uint16_t>(path);
     return rc;
 }
 
 int16_t get_current_pmc(LibHandle* h, uint32_t* path) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (path == nullptr) return kBadData;
     const PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (!current_path_valid(hwa)) return kNotConfigured;
@@ -119,7 +90,7 @@ int16_t get_current_pmc(LibHandle* h, uint32_t* path) {
 }
 
 int16_t get_current_pmc_unit(LibHandle* h, uint32_t* unit_type) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (unit_type == nullptr) return kBadData;
     const PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (!current_path_valid(hwa)) return kNotConfigured;
@@ -128,7 +99,7 @@ int16_t get_current_pmc_unit(LibHandle* h, uint32_t* unit_type) {
 }
 
 int16_t get_number_of_pmc(LibHandle* h, uint32_t* count) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (count == nullptr) return kBadData;
     const uint32_t n = path_count(h);
     if (n == 0) return kNotConfigured;
@@ -137,7 +108,7 @@ int16_t get_number_of_pmc(LibHandle* h, uint32_t* count) {
 }
 
 int16_t get_unit_type(LibHandle* h, int32_t path, uint32_t* unit_type) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (unit_type == nullptr) return kBadData;
     uint32_t p = 0;
     if (!request_path(h, path, false, &p)) return kNotConfigured;
@@ -146,7 +117,7 @@ int16_t get_unit_type(LibHandle* h, int32_t path, uint32_t* unit_type) {
 }
 
 int16_t get_pmc_unit_types(LibHandle* h, uint32_t* unit_types, int32_t* count) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (unit_types == nullptr || count == nullptr) return kBadData;
     const uint32_t n = path_count(h);
     if (n == 0) return kNotConfigured;
@@ -156,7 +127,7 @@ int16_t get_pmc_unit_types(LibHandle* h, uint32_t* unit_types, int32_t* count) {
 }
 
 int16_t set_language(LibHandle* h, int32_t language) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (path_count(h) == 0) return kNotConfigured;
     if (language < 0 || language > kMaxLanguage) return kOutOfRange;
     get_pmc_handle_area(h)->iLanguage = language;
@@ -180,7 +151,7 @@ int32_t effective_pmc_language(LibHandle* h) {
 }
 
 int16_t get_pmc_node_language(LibHandle* h, uint32_t* language) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (language == nullptr) return kBadData;
     if (path_count(h) == 0) return kNotConfigured;
     *language = node_of(h)->dwLanguage;
@@ -188,7 +159,7 @@ int16_t get_pmc_node_language(LibHandle* h, uint32_t* language) {
 }
 
 int16_t get_pmc_language(LibHandle* h, uint32_t* language) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (language == nullptr) return kBadData;
     if (path_count(h) == 0) return kNotConfigured;
     *language = static_cast<uint32_t>(effective_pmc_language(h));
@@ -204,7 +175,7 @@ int16_t pmc_get_language_front(uint16_t handle, uint32_t* language) {
 }
 
 int16_t read_pmc_software_version(LibHandle* h, PmcSoftwareVersion* version) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (version == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (!current_path_valid(hwa)) return kNotConfigured;
@@ -212,7 +183,7 @@ int16_t read_pmc_software_version(LibHandle* h, PmcSoftwareVersion* version) {
 }
 
 int16_t read_alarm_messages(LibHandle* h, int16_t first_number, int16_t* count, int16_t* status, char* buffer) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (count == nullptr || status == nullptr || buffer == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (hwa == nullptr) return kNotConfigured;
@@ -225,8 +196,8 @@ int16_t read_alarm_messages(LibHandle* h, int16_t first_number, int16_t* count, 
     int16_t running = 0;
     char* slot = buffer;
     for (int32_t number = first_number; number <= last;) {
-        WindowRequest w(hwa, kCmdAlarmMessage, hwa->wCurrentPath, static_cast<uint32_t>(number), language);
-        const int16_t rc = w.exchange();
+        ServiceExchange w(hwa, kCmdAlarmMessage, hwa->wCurrentPath, static_cast<uint32_t>(number), language);
+        const int16_t rc = w.run();
         if (rc != kOk) return rc;
         const uint32_t length = w.length();
         const uint8_t* reply = w.reply();
@@ -255,7 +226,7 @@ int16_t read_alarm_messages(LibHandle* h, int16_t first_number, int16_t* count, 
 }
 
 int16_t get_alarm_status(LibHandle* h, int32_t path, uint32_t* status) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (status == nullptr) return kBadData;
     uint32_t p = 0;
     if (!request_path(h, path, false, &p)) return kNotConfigured;
@@ -265,7 +236,7 @@ int16_t get_alarm_status(LibHandle* h, int32_t path, uint32_t* status) {
 }
 
 int16_t get_available_io_connection(LibHandle* h, uint32_t* value1, uint32_t* value2, uint32_t* value3) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (value1 == nullptr || value2 == nullptr || value3 == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (!current_path_valid(hwa)) return kNotConfigured;
@@ -279,21 +250,21 @@ int16_t get_available_io_connection(LibHandle* h, uint32_t* value1, uint32_t* va
 }
 
 int16_t get_io_device_id(LibHandle* h, uint32_t selector, int32_t* count, uint32_t* ids) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (count == nullptr || ids == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (!current_path_valid(hwa)) return kNotConfigured;
     if (*count < 1) return kOutOfRange;
     const uint64_t capacity = std::min<uint64_t>(uint64_t{static_cast<uint32_t>(*count)} * kU32Bytes, 0xFFFFFFFCu);
-    WindowRequest w(hwa, kCmdIoDeviceId, hwa->wCurrentPath, selector);
+    ServiceExchange w(hwa, kCmdIoDeviceId, hwa->wCurrentPath, selector);
     set_comreq_recv_buffer(&w.req, ids, static_cast<uint32_t>(capacity));
-    const int16_t rc = w.exchange();
+    const int16_t rc = w.run();
     if (rc == kOk) *count = static_cast<int32_t>(w.length() / kU32Bytes);
     return rc;
 }
 
 int16_t read_actual_io_assignment_data(LibHandle* h, ActualIoRequest* request, ActualIoList* list) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (request == nullptr || request->pPosition == nullptr || list == nullptr ||
         (list->dwCount != 0 && list->pEntries == nullptr)) {
         return kBadData;
@@ -307,10 +278,10 @@ int16_t read_actual_io_assignment_data(LibHandle* h, ActualIoRequest* request, A
     int16_t rc = kOk;
     while (done < total) {
         const uint32_t n = std::min(total - done, kActualIoPerRequest);
-        WindowRequest w(hwa, kCmdActualIo, hwa->wCurrentPath, n, selector);
+        ServiceExchange w(hwa, kCmdActualIo, hwa->wCurrentPath, n, selector);
         set_comreq_send_data(&w.req, position, sizeof *position);
         set_comreq_recv_buffer(&w.req, &list->pEntries[done], n * static_cast<uint32_t>(sizeof(ActualIoEntry)));
-        rc = w.exchange();
+        rc = w.run();
         if (rc != kOk) break;
         const uint32_t got = w.length() / static_cast<uint32_t>(sizeof(ActualIoEntry));
         if (w.length() == 0) break;
@@ -349,7 +320,7 @@ uint32_t put_io_address_list(uint8_t* buffer, uint32_t capacity, ComReq* req) {
 }  // namespace
 
 int16_t read_actual_io_assignment_data_by_address(LibHandle* h, ActualIoList* list) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (list == nullptr || (list->dwCount != 0 && list->pEntries == nullptr)) return kBadData;
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (!current_path_valid(hwa)) return kNotConfigured;
@@ -358,9 +329,9 @@ int16_t read_actual_io_assignment_data_by_address(LibHandle* h, ActualIoList* li
     while (done < total) {
         const uint32_t n = std::min(total - done, kActualIoByAddressPerRequest);
         AddressListSource source{list, done};
-        WindowRequest w(hwa, kCmdActualIoByAddress, hwa->wCurrentPath, n);
+        ServiceExchange w(hwa, kCmdActualIoByAddress, hwa->wCurrentPath, n);
         set_comreq_send_producer(&w.req, put_io_address_list, &source);
-        const int16_t rc = w.exchange();
+        const int16_t rc = w.run();
         if (rc != kOk) return rc;
         const uint8_t* reply = w.reply();
         // Never more records than this request asked for, whatever the
@@ -379,7 +350,7 @@ int16_t read_actual_io_assignment_data_by_address(LibHandle* h, ActualIoList* li
 }
 
 int16_t get_instruction_set_version(LibHandle* h, PmcInstructionSetVersion* version) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (version == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     if (!current_path_valid(hwa)) return kNotConfigured;
@@ -389,7 +360,7 @@ int16_t get_instruction_set_version(LibHandle* h, PmcInstructionSetVersion* vers
 }
 
 int16_t get_common_memory_group(LibHandle* h, int32_t path, uint32_t* member) {
-    PmcCall call(h);
+    ServiceCall call(h);
     if (member == nullptr) return kBadData;
     uint32_t p = 0;
     if (!request_path(h, path, true, &p)) return kNotConfigured;

@@ -53,6 +53,10 @@ struct ServiceExchange {
     uint32_t length() const { return get_comreq_reply_len(&req); }
     // The reply while the window is held; null with length 0 otherwise.
     const uint8_t* reply(uint32_t* length) const { return static_cast<const uint8_t*>(get_comreq_reply(&req, length)); }
+    const uint8_t* reply() const {
+        uint32_t n = 0;
+        return reply(&n);
+    }
 };
 
 // A path index the node's usable path count covers (signed: -1 never does).
