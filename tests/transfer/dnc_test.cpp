@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "src/frame/session.h"
@@ -172,8 +173,13 @@ TEST_F(DncTest, OneFeederPerNode) {
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(later, 99);
-    EXPECT_EQ(cnc_dncend2(handle, -1), 0);
-    tsim().set_dnc_state(node(), 1);
+    {
+        // The waiting thread reads the ring's state only once the controller
+        // has made it ready again.
+        std::lock_guard<std::recursive_mutex> hold(ctrl().mu);
+        EXPECT_EQ(cnc_dncend2(handle, -1), 0);
+        tsim().set_dnc_state(node(), 1);
+    }
     t.join();
     EXPECT_EQ(later, 0);
     // The holder may take it again after its end; the other handle now too.
