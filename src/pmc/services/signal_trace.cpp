@@ -1,0 +1,264 @@
+#include "src/pmc/services/signal_trace.h"
+
+#include <cstring>
+
+#include "src/pmc/core/locks.h"
+#include "src/pmc/core/perm_engine.h"
+#include "src/pmc/core/perm_tables.h"
+#include "src/pmc/core/results.h"
+#include "src/pmc/services/pmc_memory.h"
+#include "src/pmc/services/service_exchange.h"
+
+namespace pmc {
+namespace {
+
+constexpr uint16_t kCmdSpecification = 114;
+constexpr uint16_t kCmdActive = 115;
+constexpr uint16_t kCmdMaximumFrames = 116;
+constexpr uint16_t kCmdStart = 117;
+constexpr uint16_t kCmdAbort = 118;
+constexpr uint16_t kCmdResultParameter = 119;
+constexpr uint16_t kCmdStatus = 120;
+constexpr uint16_t kCmdResult = 121;
+
+constexpr int16_t kPermissionRefused = 19;
+
+// A result part: result byte, a byte not looked at, the number of parts,
+// this part's number, then two result words as the controller wrote them.
+constexpr uint32_t kPartHeader = 12;
+constexpr uint32_t kPartResult = 0;
+constexpr uint32_t kPartTotal = 2;
+constexpr uint32_t kPartNumber = 3;
+constexpr uint32_t kPartWord1 = 4;
+constexpr uint32_t kPartWord2 = 8;
+
+// Only this handle's own ids count; the general mutex guards the tables.
+int16_t id_held(PmcHandleWorkArea* hwa, uint32_t id) {
+    LibHandle* h = hwa->pOwner;
+    if (h == nullptr || h->wNode >= kNodes) return kFailed;
+    if (const int16_t rc = lock_pmc_general_mutex(h, kMutexIndex, 1); rc != kOk) return rc;
+    const PmcHandleList list{hwa, perm_tables(h->wNode)};
+    const bool held = find_own_pmc_handle(list, id) != nullptr;
+    unlock_pmc_general_mutex(h, kMutexIndex);
+    return held ? kOk : kPermissionRefused;
+}
+
+// One exchange on the current path whose reply must be exactly `length`
+// bytes long: shorter gives -6 with the bytes received left in `record`.
+int16_t exact_on_path(PmcHandleWorkArea* hwa, uint16_t command, uint32_t path, uint32_t p1, const void* send,
+                      uint32_t send_length, void* record, uint32_t length) {
+    ServiceExchange x(hwa, command, path, p1);
+    x.send(send, send_length);
+    if (record != nullptr) x.receive(record, length);
+    const int16_t rc = x.run();
+    if (rc != kOk) return rc;
+    return record == nullptr || x.length() == length ? kOk : kFailed;
+}
+
+int16_t exact_on_current(LibHandle* h, uint16_t command, const void* send, uint32_t send_length, void* record,
+                         uint32_t length) {
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
+    return exact_on_path(hwa, command, hwa->wCurrentPath, 0, send, send_length, record, length);
+}
+
+int16_t exact_on_id(LibHandle* h, uint32_t id, uint16_t command, const void* send, uint32_t send_length,
+                    void* record, uint32_t length) {
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    uint32_t path = 0, sem = 0;
+    if (const int16_t rc = perm_object_of(hwa, id, &path, &sem); rc != kOk) return rc;
+    return exact_on_path(hwa, command, path, sem, send, send_length, record, length);
+}
+
+// Raw memory moves in chunks of at most 256 bytes, each its own exchange.
+constexpr uint32_t kRawChunk = 256;
+constexpr uint16_t kCmdRawRead = 124;
+constexpr uint16_t kCmdRawWrite = 125;
+constexpr uint16_t kCmdWorkMemory = 171;
+constexpr uint32_t kWorkMemoryReply = 4;
+
+}  // namespace
+
+int16_t perm_object_of(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
+    if (hwa == nullptr) return kNotConfigured;
+    if (id != 0) {
+        if (const int16_t rc = id_held(hwa, id); rc != kOk) return rc;
+    }
+    *path = get_perm_pmc_path(hwa, id);
+    *semaphore = get_perm_semaphore(hwa, id);
+    return path_below_count(hwa, *path) ? kOk : kNotConfigured;
+}
+
+int16_t get_trace_specification(LibHandle* h, uint32_t* word0, uint32_t* word1, uint32_t* word2) {
+    if (word0 == nullptr || word1 == nullptr || word2 == nullptr) return kBadData;
+    uint32_t words[3] = {};
+    const int16_t rc = exact_on_current(h, kCmdSpecification, nullptr, 0, words, sizeof words);
+    if (rc != kOk) return rc;
+    *word0 = words[0];
+    *word1 = words[1];
+    *word2 = words[2];
+    return kOk;
+}
+
+int16_t is_trace_function_active(LibHandle* h, uint8_t* active) {
+    if (active == nullptr) return kBadData;
+    return exact_on_current(h, kCmdActive, nullptr, 0, active, 1);
+}
+
+int16_t get_maximum_trace_frames(LibHandle* h, const TraceParameter* parameter, uint32_t* frames) {
+    if (parameter == nullptr || frames == nullptr) return kBadData;
+    return exact_on_current(h, kCmdMaximumFrames, parameter, sizeof *parameter, frames, sizeof *frames);
+}
+
+int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* parameter) {
+    if (parameter == nullptr) return kBadData;
+    return exact_on_id(h, id, kCmdStart, parameter, sizeof *parameter, nullptr, 0);
+}
+
+int16_t abort_trace_function(LibHandle* h, uint32_t id) { return exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0); }
+
+int16_t get_result_trace_parameter(LibHandle* h, uint32_t id, TraceParameter* parameter) {
+    if (parameter == nullptr) return kBadData;
+    return exact_on_id(h, id, kCmdResultParameter, nullptr, 0, parameter, sizeof *parameter);
+}
+
+int16_t get_trace_status(LibHandle* h, uint32_t id, TraceStatus* status) {
+    if (status == nullptr) return kBadData;
+    return exact_on_id(h, id, kCmdStatus, nullptr, 0, status, sizeof *status);
+}
+
+int16_t get_trace_result(LibHandle* h, uint32_t id, uint8_t* result, uint32_t position0, uint32_t position1,
+                         uint32_t* result1, uint32_t* result2, uint8_t* data) {
+    ServiceCall call(h);
+    if (result == nullptr || result1 == nullptr || result2 == nullptr || data == nullptr) return kBadData;
+    PmcHandleWorkArea* hwa = call.hwa();
+    uint32_t path = 0, sem = 0;
+    if (const int16_t rc = perm_object_of(hwa, id, &path, &sem); rc != kOk) return rc;
+    const uint32_t position[2] = {position0, position1};
+    uint8_t header[kPartHeader] = {};
+    // One request for every part: the window stays this call's from the
+    // first part to the last, so no other request comes in between.
+    ServiceExchange x(hwa, kCmdResult, path, sem, 1, 0);
+    x.send(position, sizeof position);
+    for (uint32_t part = 1;; ++part) {
+        set_comreq_params(&x.req, path, sem, part, 0);
+        if (const int16_t rc = x.run(); rc != kOk) return rc;
+        uint32_t n = 0;
+        const uint8_t* reply = x.reply(&n);
+        if (reply == nullptr || n < kPartHeader) return kFailed;
+        if (reply[kPartNumber] != part || reply[kPartNumber] > reply[kPartTotal]) return kBadData;
+        std::memcpy(data, reply + kPartHeader, n - kPartHeader);
+        data += n - kPartHeader;
+        std::memcpy(header, reply, kPartHeader);
+        if (part >= reply[kPartTotal]) break;
+    }
+    *result = header[kPartResult];
+    std::memcpy(result1, header + kPartWord1, sizeof *result1);
+    std::memcpy(result2, header + kPartWord2, sizeof *result2);
+    return kOk;
+}
+
+int16_t read_trace_parameter(LibHandle* h, TraceParameter* parameter) {
+    if (parameter == nullptr) return kBadData;
+    return read_nonvolatile_memory(h, kTraceParameterArea, sizeof *parameter, 0, parameter->abData);
+}
+
+int16_t write_trace_parameter(LibHandle* h, const TraceParameter* parameter) {
+    if (parameter == nullptr) return kBadData;
+    return write_nonvolatile_memory(h, kTraceParameterArea, sizeof *parameter, 0, parameter->abData);
+}
+
+int16_t read_raw_memory(LibHandle* h, uint32_t address, uint32_t length, uint8_t* buffer) {
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
+    if (length != 0 && buffer == nullptr) return kBadData;
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t n = length - done < kRawChunk ? length - done : kRawChunk;
+        ServiceExchange x(hwa, kCmdRawRead, hwa->wCurrentPath, address + done, n);
+        x.receive(buffer + done, n);
+        if (const int16_t rc = x.run(); rc != kOk) return rc;
+        // A short chunk would leave bytes the caller takes for memory.
+        if (x.length() != n) return kFailed;
+        done += n;
+    }
+    return kOk;
+}
+
+int16_t write_raw_memory(LibHandle* h, uint32_t address, uint32_t length, const uint8_t* data) {
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
+    if (length != 0 && data == nullptr) return kBadData;
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t n = length - done < kRawChunk ? length - done : kRawChunk;
+        ServiceExchange x(hwa, kCmdRawWrite, hwa->wCurrentPath, address + done, n);
+        x.send(data + done, n);
+        if (const int16_t rc = x.run(); rc != kOk) return rc;
+        done += n;
+    }
+    return kOk;
+}
+
+int16_t allocate_work_memory(LibHandle* h, uint32_t size, uint32_t* address) {
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
+    if (address == nullptr) return kBadData;
+    uint32_t pointer = 0;
+    const int16_t rc =
+        exact_on_path(hwa, kCmdWorkMemory, hwa->wCurrentPath, size, nullptr, 0, &pointer, kWorkMemoryReply);
+    if (rc == kOk) *address = pointer;
+    return rc;
+}
+
+}  // namespace pmc
+
+extern "C" {
+
+int16_t pmc_get_trace_specification(uint16_t handle, uint32_t* word0, uint32_t* word1, uint32_t* word2) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::get_trace_specification(h, word0, word1, word2); });
+}
+int16_t pmc_is_trace_function_active(uint16_t handle, uint8_t* active) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::is_trace_function_active(h, active); });
+}
+int16_t pmc_get_maximum_trace_frames(uint16_t handle, const TraceParameter* parameter, uint32_t* frames) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::get_maximum_trace_frames(h, parameter, frames); });
+}
+int16_t pmc_start_trace_function(uint16_t handle, uint32_t id, const TraceParameter* parameter) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::start_trace_function(h, id, parameter); });
+}
+int16_t pmc_abort_trace_function(uint16_t handle, uint32_t id) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::abort_trace_function(h, id); });
+}
+int16_t pmc_get_result_trace_parameter(uint16_t handle, uint32_t id, TraceParameter* parameter) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::get_result_trace_parameter(h, id, parameter); });
+}
+int16_t pmc_get_trace_status(uint16_t handle, uint32_t id, TraceStatus* status) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::get_trace_status(h, id, status); });
+}
+int16_t pmc_get_trace_result(uint16_t handle, uint32_t id, uint8_t* result, uint32_t position0, uint32_t position1,
+                             uint32_t* result1, uint32_t* result2, uint8_t* data) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) {
+        return pmc::get_trace_result(h, id, result, position0, position1, result1, result2, data);
+    });
+}
+int16_t pmc_read_trace_parameter(uint16_t handle, TraceParameter* parameter) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::read_trace_parameter(h, parameter); });
+}
+int16_t pmc_write_trace_parameter(uint16_t handle, const TraceParameter* parameter) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::write_trace_parameter(h, parameter); });
+}
+int16_t pmc_read_raw_memory(uint16_t handle, uint32_t address, uint32_t length, uint8_t* buffer) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::read_raw_memory(h, address, length, buffer); });
+}
+int16_t pmc_write_raw_memory(uint16_t handle, uint32_t address, uint32_t length, const uint8_t* data) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::write_raw_memory(h, address, length, data); });
+}
+int16_t pmc_allocate_work_memory(uint16_t handle, uint32_t size, uint32_t* address) {
+    return pmc::pmc_front(handle, [&](LibHandle* h) { return pmc::allocate_work_memory(h, size, address); });
+}
+
+}  // extern "C"

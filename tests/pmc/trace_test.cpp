@@ -1,0 +1,222 @@
+// The signal trace, its stored parameter, raw PMC memory and work memory:
+// requests as the PMC gets them, the result in parts, and replies that do
+// not have the length the record needs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "tests/pmc/trace_fixture.h"
+
+namespace {
+
+using namespace pmctest;
+
+TEST_F(TraceTest, EveryExportSendsItsRequest) {
+    const uint32_t id = request(kTraceObject, kWorkMode);
+    const uint32_t sem = sem_of(id);
+    ASSERT_NE(sem, 0u);
+    const TraceParameter p = numbered_parameter();
+    const std::vector<uint8_t> pbytes = bytes_of(&p, sizeof p);
+    trace.parts = {sim::trace_part(0, 1, 1, 0, 0, {})};
+    std::vector<uint8_t> data(16);
+    uint32_t a = 0, b = 0, c = 0;
+    uint8_t u8 = 0;
+    TraceParameter got{};
+    TraceStatus status{};
+    server.log.clear();
+    EXPECT_EQ(pmc_get_trace_specification(h, &a, &b, &c), 0);
+    EXPECT_EQ(pmc_is_trace_function_active(h, &u8), 0);
+    EXPECT_EQ(pmc_get_maximum_trace_frames(h, &p, &a), 0);
+    EXPECT_EQ(pmc_start_trace_function(h, id, &p), 0);
+    EXPECT_EQ(pmc_abort_trace_function(h, id), 0);
+    EXPECT_EQ(pmc_get_result_trace_parameter(h, id, &got), 0);
+    EXPECT_EQ(pmc_get_trace_status(h, id, &status), 0);
+    EXPECT_EQ(pmc_get_trace_result(h, id, &u8, 0x01020304, 0x0A0B0C0D, &a, &b, data.data()), 0);
+    EXPECT_EQ(pmc_write_trace_parameter(h, &p), 0);
+    EXPECT_EQ(pmc_read_trace_parameter(h, &got), 0);
+    EXPECT_EQ(pmc_write_raw_memory(h, 0x200, 4, data.data()), 0);
+    EXPECT_EQ(pmc_read_raw_memory(h, 0x200, 4, data.data()), 0);
+    EXPECT_EQ(pmc_allocate_work_memory(h, 64, &a), 0);
+    EXPECT_EQ(a, trace.work_memory);
+    const uint32_t pos[2] = {0x01020304, 0x0A0B0C0D};
+    expect_requests({{114, {0, 0, 0, 0}},
+                     {115, {0, 0, 0, 0}},
+                     {116, {0, 0, 0, 0}, pbytes},
+                     {117, {0, sem, 0, 0}, pbytes},
+                     {118, {0, sem, 0, 0}},
+                     {119, {0, sem, 0, 0}},
+                     {120, {0, sem, 0, 0}},
+                     {121, {0, sem, 1, 0}, bytes_of(pos, sizeof pos)},
+                     {10, {0, 513, 0, 304}, pbytes},
+                     {9, {0, 513, 0, 304}},
+                     {125, {0, 0x200, 4, 0}, std::vector<uint8_t>(4, 0)},
+                     {124, {0, 0x200, 4, 0}},
+                     {171, {0, 64, 0, 0}}});
+    EXPECT_EQ(std::memcmp(got.abData, p.abData, sizeof p.abData), 0);
+}
+
+TEST_F(TraceTest, IdsGoWithTheirOwnPathAndUnknownOnesAreRefused) {
+    ASSERT_EQ(pmc_select_pmc(h, 1), 0);
+    const uint32_t id = request(kTraceObject, kWorkMode);
+    ASSERT_EQ(pmc_select_pmc(h, 0), 0);
+    server.log.clear();
+    EXPECT_EQ(pmc_abort_trace_function(h, id), 0);
+    // Id 0: path 0, semaphore 0, and the controller decides.
+    EXPECT_EQ(pmc_abort_trace_function(h, 0), 0);
+    ASSERT_EQ(requests().size(), 2u);
+    EXPECT_EQ(requests()[0].params[0], 1u);
+    EXPECT_NE(requests()[0].params[1], 0u);
+    EXPECT_EQ(requests()[1].params[0], 0u);
+    EXPECT_EQ(requests()[1].params[1], 0u);
+    // Ids this handle does not hold, another handle's included.
+    const uint16_t other = open();
+    const uint32_t foreign = request(kTraceObject, kWorkMode, other);
+    server.log.clear();
+    EXPECT_EQ(pmc_abort_trace_function(h, id + 100), 19);
+    EXPECT_EQ(pmc_abort_trace_function(h, foreign), 19);
+    TraceStatus s{};
+    EXPECT_EQ(pmc_get_trace_status(h, foreign, &s), 19);
+    EXPECT_TRUE(requests().empty());
+    cnc_freelibhndl(other);
+}
+
+TEST_F(TraceTest, ResultPartsAreJoinedAndTheLastHeaderIsTheResult) {
+    const uint32_t id = request(kTraceObject, kReadMode);
+    three_parts();
+    std::vector<uint8_t> data(600, 0xEE);
+    uint8_t result = 0;
+    uint32_t w1 = 0, w2 = 0;
+    server.log.clear();
+    ASSERT_EQ(pmc_get_trace_result(h, id, &result, 5, 6, &w1, &w2, data.data()), 0);
+    EXPECT_EQ(result, 7);
+    EXPECT_EQ(w1, 0xCAFE0001u);
+    EXPECT_EQ(w2, 0xBEEF0002u);
+    std::vector<uint8_t> want(5, 0x11);
+    want.insert(want.end(), 464, 0x22);
+    want.push_back(0x33);
+    want.resize(600, 0xEE);
+    EXPECT_EQ(data, want);
+    ASSERT_EQ(requests().size(), 3u);
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(requests()[k].params[2], k + 1);
+    ASSERT_EQ(trace.positions.size(), 3u);
+    for (const auto& pos : trace.positions) EXPECT_EQ(pos, (std::array<uint32_t, 2>{5, 6}));
+    EXPECT_EQ(pmc::window_mutex_holds(0), 0u);
+}
+
+TEST_F(TraceTest, BadResultPartsEndTheTransfer) {
+    const uint32_t id = request(kTraceObject, kReadMode);
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        int16_t result;
+        size_t requests;
+    } cases[] = {
+        {"part 2 shorter than its header", [&] { trace.parts[1].resize(11); }, -6, 2},
+        {"part 2 numbered 1", [&] { trace.parts[1][3] = 1; }, 5, 2},
+        {"part 1 numbered above its total", [&] { trace.parts[0] = sim::trace_part(0, 1, 2, 0, 0, {}); }, 5, 1},
+        {"a part the controller refuses", [&] { trace.parts.resize(2); }, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        three_parts();
+        c.script();
+        std::vector<uint8_t> data(2000, 0);
+        uint8_t result = 0x5A;
+        uint32_t w1 = 0x5A5A5A5A, w2 = 0x5A5A5A5A;
+        server.log.clear();
+        EXPECT_EQ(pmc_get_trace_result(h, id, &result, 0, 0, &w1, &w2, data.data()), c.result);
+        EXPECT_EQ(requests().size(), c.requests);
+        EXPECT_EQ(result, 0x5A);
+        EXPECT_EQ(w1, 0x5A5A5A5Au);
+        EXPECT_EQ(pmc::window_mutex_holds(0), 0u);
+        if (c.requests > 1) EXPECT_EQ(data[4], 0x11);  // the first part's data stays copied
+    }
+}
+
+TEST_F(TraceTest, FixedLengthRepliesOfAnotherLength) {
+    const uint32_t id = request(kTraceObject, kReadMode);
+    uint32_t a = 1, b = 2, c = 3;
+    // Short: -6, the specification's words untouched, a record keeps what came.
+    trace.reply_length[114] = 11;
+    EXPECT_EQ(pmc_get_trace_specification(h, &a, &b, &c), -6);
+    EXPECT_EQ(a + b + c, 6u);
+    trace.reply_length[120] = 20;
+    TraceStatus s{};
+    trace.status.assign(60, 0x42);
+    EXPECT_EQ(pmc_get_trace_status(h, id, &s), -6);
+    EXPECT_EQ(s.abData[19], 0x42);
+    EXPECT_EQ(s.abData[20], 0);
+    trace.reply_length[171] = 3;
+    EXPECT_EQ(pmc_allocate_work_memory(h, 8, &a), -6);
+    EXPECT_EQ(a, 1u);
+    // Longer than the record: 2, nothing stored.
+    uint8_t active = 9;
+    trace.reply_length[115] = 2;
+    EXPECT_EQ(pmc_is_trace_function_active(h, &active), 2);
+    EXPECT_EQ(active, 9);
+    // Null places: 5 with nothing sent.
+    server.log.clear();
+    EXPECT_EQ(pmc_allocate_work_memory(h, 8, nullptr), 5);
+    EXPECT_EQ(pmc_get_trace_specification(h, &a, nullptr, &c), 5);
+    EXPECT_EQ(pmc_start_trace_function(h, id, nullptr), 5);
+    EXPECT_EQ(pmc_get_trace_result(h, id, nullptr, 0, 0, &a, &b, nullptr), 5);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(TraceTest, PathsOutsideTheNodeGiveOne) {
+    const uint32_t id = request(kTraceObject, kReadMode);
+    pmc::PmcNodeWorkArea* node = node_area(h);
+    const uint16_t paths = node->wPathCount;
+    node->wPathCount = 0;
+    server.log.clear();
+    uint8_t active = 0;
+    uint32_t address = 0;
+    uint8_t byte = 0;
+    EXPECT_EQ(pmc_is_trace_function_active(h, &active), 1);
+    EXPECT_EQ(pmc_abort_trace_function(h, id), 1);
+    EXPECT_EQ(pmc_allocate_work_memory(h, 8, &address), 1);
+    EXPECT_EQ(pmc_read_raw_memory(h, 0, 1, &byte), 1);
+    node->wPathCount = paths;
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(TraceTest, RawMemoryMovesIn256ByteChunks) {
+    std::vector<uint8_t> buffer(600);
+    server.log.clear();
+    ASSERT_EQ(pmc_read_raw_memory(h, 0x1000, 600, buffer.data()), 0);
+    expect_requests({{124, {0, 0x1000, 256, 0}}, {124, {0, 0x1100, 256, 0}}, {124, {0, 0x1200, 88, 0}}});
+    EXPECT_EQ(buffer, std::vector<uint8_t>(trace.memory.begin() + 0x1000, trace.memory.begin() + 0x1258));
+
+    for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(0xFF - i);
+    server.log.clear();
+    ASSERT_EQ(pmc_write_raw_memory(h, 0x2001, 600, buffer.data()), 0);
+    ASSERT_EQ(requests().size(), 3u);
+    EXPECT_EQ(requests()[2].params[1], 0x2201u);
+    EXPECT_EQ(requests()[2].data, std::vector<uint8_t>(buffer.begin() + 512, buffer.end()));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(trace.memory.begin() + 0x2001, trace.memory.begin() + 0x2259));
+
+    // Nothing to move: no request.
+    server.log.clear();
+    EXPECT_EQ(pmc_read_raw_memory(h, 0x1000, 0, nullptr), 0);
+    EXPECT_EQ(pmc_write_raw_memory(h, 0x1000, 0, nullptr), 0);
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(TraceTest, RawMemoryFailuresEndTheLoop) {
+    std::vector<uint8_t> buffer(600, 0);
+    // A refused chunk: its result, the earlier chunks done.
+    server.log.clear();
+    EXPECT_EQ(pmc_read_raw_memory(h, 0x3F00, 600, buffer.data()), 3);
+    EXPECT_EQ(requests().size(), 2u);
+    EXPECT_EQ(buffer[0], trace.memory[0x3F00]);
+    // A chunk answered short is not taken for memory.
+    trace.raw_reply_cut = 100;
+    server.log.clear();
+    EXPECT_EQ(pmc_read_raw_memory(h, 0x1000, 600, buffer.data()), -6);
+    EXPECT_EQ(requests().size(), 1u);
+}
+
+}  // namespace
