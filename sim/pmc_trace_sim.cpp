@@ -111,4 +111,18 @@ void serve_pmc_trace(PmcServer& server, PmcTraceModel& model, const PmcSemaphore
     });
 }
 
+void script_text_permission(PmcServer& server, PmcTextPermission& model) {
+    PmcTextPermission* m = &model;
+    const auto it = server.entries.find(16);
+    const PmcHandler before = it != server.entries.end() ? it->second.handler : PmcHandler{};
+    server.on(16, [m, before](NodeSim& node, const PmcRequest& r) {
+        if (r.params[1] != 17) return before ? before(node, r) : status(1);
+        m->modes.push_back(r.params[2]);
+        PmcReply reply = status(m->status);
+        reply.detail_number = m->detail_number;
+        reply.detail_data = m->detail_data;
+        return reply;
+    });
+}
+
 }  // namespace sim

@@ -43,4 +43,15 @@ std::vector<uint8_t> trace_part(uint8_t result, uint8_t total, uint8_t number, u
 // Serves the model (which, as `sems`, must outlive the server).
 void serve_pmc_trace(PmcServer& server, PmcTraceModel& model, const PmcSemaphoreModel& sems);
 
+// The parameter permission (command 16 on target 17): answered with
+// `status` and its detail pair instead of by the semaphore model; other
+// command-16 requests go to the handler installed before.
+struct PmcTextPermission {
+    uint32_t status = 0;
+    uint16_t detail_number = 0;
+    uint16_t detail_data = 0;
+    std::vector<uint32_t> modes;  // p2 (the SemMode) of every ask
+};
+void script_text_permission(PmcServer& server, PmcTextPermission& model);
+
 }  // namespace sim

@@ -235,6 +235,11 @@ NCL_API int16_t pmc_notify_handle_close(LibHandle* h) {
     } catch (...) {
         pmc::give_out_node_mutexes(h);
     }
+    // A parameter text transfer the handle left open goes with it.
+    if (pmc::PmcHandleWorkArea* hwa = pmc::get_pmc_handle_area(h); hwa != nullptr && hwa->pParamTextState != nullptr) {
+        frame::free_lib_memory(hwa->pParamTextState);
+        hwa->pParamTextState = nullptr;
+    }
     return 0;
 }
 
