@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 #include <initializer_list>
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -613,14 +614,16 @@ int16_t start_param_text(LibHandle* h, bool write) {
     if (hwa == nullptr) return kNotConfigured;
     if (state_of(hwa) != nullptr) return kTransferOpen;
     if (const int16_t rc = check_text_perm(h, write ? kWriteMode : kReadMode); rc != kOk) return rc;
-    auto* s = static_cast<PmcParamTextState*>(frame::alloc_lib_memory(sizeof(PmcParamTextState)));
+    // Freed on every way out but success, a link failure's included.
+    struct Free {
+        void operator()(PmcParamTextState* p) const { frame::free_lib_memory(p); }
+    };
+    std::unique_ptr<PmcParamTextState, Free> s(
+        static_cast<PmcParamTextState*>(frame::alloc_lib_memory(sizeof(PmcParamTextState))));
     if (s == nullptr) return kNoMemory;
-    std::memset(s, 0, sizeof *s);
-    if (const int16_t rc = snapshot(h, s); rc != kOk) {
-        frame::free_lib_memory(s);
-        return rc;
-    }
-    hwa->pParamTextState = s;
+    std::memset(s.get(), 0, sizeof *s);
+    if (const int16_t rc = snapshot(h, s.get()); rc != kOk) return rc;
+    hwa->pParamTextState = s.release();
     return kOk;
 }
 
