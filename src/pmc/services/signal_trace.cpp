@@ -79,6 +79,23 @@ constexpr uint16_t kCmdRawWrite = 125;
 constexpr uint16_t kCmdWorkMemory = 171;
 constexpr uint32_t kWorkMemoryReply = 4;
 
+// One exchange per chunk on the current path, p1 its address and p2 its
+// length; the first failure ends the loop.
+template <typename F>
+int16_t raw_chunks(LibHandle* h, uint16_t command, uint32_t address, uint32_t length, const void* bytes, F&& chunk) {
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
+    if (length != 0 && bytes == nullptr) return kBadData;
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t n = length - done < kRawChunk ? length - done : kRawChunk;
+        ServiceExchange x(hwa, command, hwa->wCurrentPath, address + done, n);
+        if (const int16_t rc = chunk(x, done, n); rc != kOk) return rc;
+        done += n;
+    }
+    return kOk;
+}
+
 }  // namespace
 
 int16_t perm_object_of(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
@@ -171,35 +188,19 @@ int16_t write_trace_parameter(LibHandle* h, const TraceParameter* parameter) {
 }
 
 int16_t read_raw_memory(LibHandle* h, uint32_t address, uint32_t length, uint8_t* buffer) {
-    ServiceCall call(h);
-    PmcHandleWorkArea* hwa = call.hwa();
-    if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
-    if (length != 0 && buffer == nullptr) return kBadData;
-    for (uint32_t done = 0; done < length;) {
-        const uint32_t n = length - done < kRawChunk ? length - done : kRawChunk;
-        ServiceExchange x(hwa, kCmdRawRead, hwa->wCurrentPath, address + done, n);
+    return raw_chunks(h, kCmdRawRead, address, length, buffer, [&](ServiceExchange& x, uint32_t done, uint32_t n) {
         x.receive(buffer + done, n);
-        if (const int16_t rc = x.run(); rc != kOk) return rc;
+        const int16_t rc = x.run();
         // A short chunk would leave bytes the caller takes for memory.
-        if (x.length() != n) return kFailed;
-        done += n;
-    }
-    return kOk;
+        return rc != kOk ? rc : x.length() == n ? kOk : kFailed;
+    });
 }
 
 int16_t write_raw_memory(LibHandle* h, uint32_t address, uint32_t length, const uint8_t* data) {
-    ServiceCall call(h);
-    PmcHandleWorkArea* hwa = call.hwa();
-    if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
-    if (length != 0 && data == nullptr) return kBadData;
-    for (uint32_t done = 0; done < length;) {
-        const uint32_t n = length - done < kRawChunk ? length - done : kRawChunk;
-        ServiceExchange x(hwa, kCmdRawWrite, hwa->wCurrentPath, address + done, n);
+    return raw_chunks(h, kCmdRawWrite, address, length, data, [&](ServiceExchange& x, uint32_t done, uint32_t n) {
         x.send(data + done, n);
-        if (const int16_t rc = x.run(); rc != kOk) return rc;
-        done += n;
-    }
-    return kOk;
+        return x.run();
+    });
 }
 
 int16_t allocate_work_memory(LibHandle* h, uint32_t size, uint32_t* address) {
