@@ -3,6 +3,7 @@
 // size (so that the address sanitizer sees any read past the length).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>

@@ -2,6 +2,7 @@
 // the permission asks, writing a text back, and every refusal of the writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>

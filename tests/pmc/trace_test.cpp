@@ -3,6 +3,7 @@
 // not have the length the record needs.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
