@@ -255,20 +255,19 @@ TEST_F(ParamTextTest, TheControllerDecidesOnTheStartAndTheSnapshotMustFit) {
         int16_t read, write;
     } cases[] = {
         {0, 0, 0, 0, 0},    {38, 3, 4, 0, 9},  {38, 3, 5, 0, 9},   {38, 3, 6, 0, 13},
-        {38, 3, 7, 0, 13},  {38, 3, 1, -6, -6}, {38, 2, 4, 0, -6}, {25, 1, 0, -6, -6},
+        {38, 3, 7, 0, 13},  {38, 3, 1, 0, -6}, {38, 2, 4, 0, -6}, {25, 1, 0, -6, -6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.status << "/" << c.number << "/" << c.data);
         permission = {c.status, c.number, c.data, {}};
-        if (c.status == 38 && c.number == 3 && c.data == 1) {
-            EXPECT_EQ(pmc_rdprmstart(h), 0);
+        EXPECT_EQ(pmc_rdprmstart(h), c.read);
+        if (c.read == 0) {
             EXPECT_EQ(pmc_rdprmend(h), 0);
-        } else {
-            EXPECT_EQ(pmc_rdprmstart(h), c.read);
-            if (c.read == 0) EXPECT_EQ(pmc_rdprmend(h), 0);
         }
         EXPECT_EQ(pmc_wrprmstart(h), c.write);
-        if (c.write == 0) EXPECT_EQ(pmc_wrprmend(h), 0);
+        if (c.write == 0) {
+            EXPECT_EQ(pmc_wrprmend(h), 0);
+        }
         EXPECT_EQ(hwa(h)->pParamTextState, nullptr);
     }
     permission = {};

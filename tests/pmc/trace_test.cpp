@@ -133,7 +133,9 @@ TEST_F(TraceTest, BadResultPartsEndTheTransfer) {
         EXPECT_EQ(result, 0x5A);
         EXPECT_EQ(w1, 0x5A5A5A5Au);
         EXPECT_EQ(pmc::window_mutex_holds(0), 0u);
-        if (c.requests > 1) EXPECT_EQ(data[4], 0x11);  // the first part's data stays copied
+        if (c.requests > 1) {
+            EXPECT_EQ(data[4], 0x11);  // the first part's data stays copied
+        }
     }
 }
 
