@@ -217,7 +217,7 @@ int16_t five_axis_items_front(uint16_t handle, uint32_t flags, bool machine, int
 
 // Axes of the executor's forms: capped at 8 in compatibility mode.
 uint32_t executor_axes(LibHandle* h) {
-    if (h->cLibOpt0 == 0) return std::min<uint32_t>(frame::get_path_axis_count(h), 8);
+    if (h->cLibOpt0) return std::min<uint32_t>(frame::get_path_axis_count(h), 8);
     return frame::get_max_axes(h);
 }
 
