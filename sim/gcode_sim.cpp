@@ -52,6 +52,13 @@ std::vector<ValuePair> default_pairs(uint16_t command, uint32_t set) {
     return p;
 }
 
+// Sets 1 and 2; set 2 only while the controller has it.
+bool has_set(const GCodeSimData& d, uint32_t set, MailboxAnswer* a) {
+    if (set >= 1 && set <= 2 && !(set == 2 && d.set2_unavailable)) return true;
+    a->status = kStatusUnavailable;
+    return false;
+}
+
 }  // namespace
 
 GCodeSimData& gcode_data(NodeSim& node) {
@@ -105,10 +112,7 @@ void install_gcode_handlers(NodeSim& node, const NodeModel& model) {
         MailboxAnswer a;
         if (refused(c, &a)) return a;
         const uint32_t set = c.args[2];
-        if (set < 1 || set > 2 || (set == 2 && d->set2_unavailable)) {
-            a.status = kStatusUnavailable;
-            return a;
-        }
+        if (!has_set(*d, set, &a)) return a;
         return words_answer(d->axis_numbers[set - 1], 1, 1);
     });
     for (uint16_t command : {uint16_t{0x0028}, uint16_t{0x0029}, uint16_t{0x002A}}) {
@@ -116,10 +120,7 @@ void install_gcode_handlers(NodeSim& node, const NodeModel& model) {
             MailboxAnswer a;
             if (refused(c, &a)) return a;
             const uint32_t set = c.args[2];
-            if (set < 1 || set > 2 || (set == 2 && d->set2_unavailable)) {
-                a.status = kStatusUnavailable;
-                return a;
-            }
+            if (!has_set(*d, set, &a)) return a;
             auto it = d->pairs.find(c.command);
             const std::vector<ValuePair> pairs =
                 it != d->pairs.end() && !it->second[set - 1].empty() ? it->second[set - 1] : default_pairs(c.command, set);
@@ -133,10 +134,7 @@ void install_gcode_handlers(NodeSim& node, const NodeModel& model) {
         MailboxAnswer a;
         if (refused(c, &a)) return a;
         const uint32_t set = c.args[2];
-        if (set < 1 || set > 2 || (set == 2 && d->set2_unavailable)) {
-            a.status = kStatusUnavailable;
-            return a;
-        }
+        if (!has_set(*d, set, &a)) return a;
         auto& pairs = d->pairs[0x002A][set - 1];
         if (pairs.empty()) pairs = default_pairs(0x002A, set);
         const int32_t item = static_cast<int32_t>(c.args[0]);

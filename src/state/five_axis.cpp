@@ -215,6 +215,27 @@ int16_t five_axis_items_front(uint16_t handle, uint32_t flags, bool machine, int
     });
 }
 
+// Set 1's five machine items by axis number: for one axis (1 .. n) its
+// value into out[0], for all axes (-1) each value at its axis.
+int16_t place_machine_items(LibHandle* h, int16_t axis, uint32_t n, uint32_t* out) {
+    int16_t slots[kSetAxes];
+    int16_t r = set1_axes(h, n, slots);
+    if (r != frame::kOk) return r;
+    uint32_t pairs[2 * kMachineItems] = {};
+    uint16_t items = 0;
+    if ((r = read_5ax_machine_items(h, 1, &items, slots, pairs)) != frame::kOk) return r;
+    for (uint32_t k = 0; k < kMachineItems; ++k) {
+        const int32_t a = slots[k];
+        if (axis != -1) {
+            if (a != axis - 1) continue;
+            out[0] = pairs[2 * k];
+            break;
+        }
+        if (a >= 0 && static_cast<uint32_t>(a) < n) out[a] = pairs[2 * k];
+    }
+    return frame::kOk;
+}
+
 // Axes of the executor's forms: capped at 8 in compatibility mode.
 uint32_t executor_axes(LibHandle* h) {
     if (h->cLibOpt0) return std::min<uint32_t>(frame::get_path_axis_count(h), 8);
@@ -337,20 +358,7 @@ int16_t read_5ax_overlap(LibHandle* h, int16_t axis, int16_t* length, uint32_t* 
     const uint32_t entries = axis == -1 ? n : 1;
     if (*length < static_cast<int32_t>(4 * entries) || capacity < 4 * entries) return frame::kBadLength;
     std::memset(out, 0, std::min<uint32_t>(static_cast<uint32_t>(*length), capacity));
-    int16_t slots[kSetAxes];
-    if ((r = set1_axes(h, n, slots)) != frame::kOk) return r;
-    uint32_t pairs[2 * kMachineItems] = {};
-    uint16_t items = 0;
-    if ((r = read_5ax_machine_items(h, 1, &items, slots, pairs)) != frame::kOk) return r;
-    for (uint32_t k = 0; k < kMachineItems; ++k) {
-        const int32_t a = slots[k];
-        if (axis != -1) {
-            if (a != axis - 1) continue;
-            out[0] = pairs[2 * k];
-            break;
-        }
-        if (a >= 0 && static_cast<uint32_t>(a) < n) out[a] = pairs[2 * k];
-    }
+    if ((r = place_machine_items(h, axis, n, out)) != frame::kOk) return r;
     *length = static_cast<int16_t>(4 * entries);
     return frame::kOk;
 }
@@ -498,21 +506,10 @@ NCL_API int16_t cnc_rd5axovrlap(uint16_t handle, int16_t axis, int16_t length, F
         const uint32_t bytes = axis == -1 ? 4 * n + 4 : 8;
         if (length < static_cast<int32_t>(bytes)) return frame::kBadLength;
         std::memset(out, 0, bytes);
-        int16_t slots[state::kSetAxes];
-        if ((r = state::set1_axes(h, n, slots)) != frame::kOk) return r;
-        uint32_t pairs[10] = {};
-        uint16_t items = 0;
-        if ((r = state::read_5ax_machine_items(h, 1, &items, slots, pairs)) != frame::kOk) return r;
+        uint32_t values[NCL_MAX_AXES] = {};
+        if ((r = state::place_machine_items(h, axis, n, values)) != frame::kOk) return r;
         out->wAxis = axis;
-        for (uint32_t k = 0; k < 5; ++k) {
-            const int32_t a = slots[k];
-            if (axis != -1) {
-                if (a != axis - 1) continue;
-                out->iData[0] = static_cast<int32_t>(pairs[2 * k]);
-                break;
-            }
-            if (a >= 0 && static_cast<uint32_t>(a) < n) out->iData[a] = static_cast<int32_t>(pairs[2 * k]);
-        }
+        std::memcpy(out->iData, values, bytes - 4);
         return frame::kOk;
     });
 }

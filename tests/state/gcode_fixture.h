@@ -29,6 +29,38 @@ class GCodeTest : public statetest::StateTest {
     void set_path_type_code(uint16_t code) { frame::node_context_of(0)->PathInfo[0][0] = code; }
 };
 
+// One record of each kind the exports fill, for the tables that call them all.
+struct ExportRecords {
+    GCodeRecord g[8];
+    ModalRecord modal;
+    CommandValueEntry cmd[8];
+    int16_t count;
+    int32_t value;
+    int32_t value_l;
+    uint16_t number;
+    uint32_t first;
+    uint32_t second;
+    BlockStatusRecord block;
+    RadiusOffsetRecord rad;
+    LengthOffsetRecord len;
+    FixedCycleRecord fix;
+    CoordRotationRecord rot;
+    Conversion3dRecord cnv;
+    MirrorImageRecord mir;
+    ScalingRecord scl;
+    ToolOffset3dRecord tofs;
+    ToolTip3dRecord tip[2];
+    Pulse3dRecord pulse[2];
+    int32_t change[2];
+    FiveAxisItemRecord items[5];
+    NamedItemRecord named[3];
+    FiveAxisManualRecord manual;
+    FiveAxisOverlapRecord overlap;
+    NextDistanceRecord next;
+    OverlapRecord movrlap;
+    AxisPositionRecord pos;
+};
+
 template <typename T>
 T filled() {
     T r;

@@ -9,6 +9,7 @@
 
 namespace {
 
+using gcodetest::ExportRecords;
 using gcodetest::GCodeTest;
 
 class GCodeLinkFaultTest : public GCodeTest {};
@@ -20,32 +21,8 @@ TEST_F(GCodeLinkFaultTest, EveryExportPassesTheSweep) {
     sim::put_address_list(node(), sim::kAddressListTyped, 0, 99, {{'X', 0}, {'M', 1}, {'F', 2}});
     sim::put_command_columns(node(), sim::kForeground, 0, 1, {{'S', 12.0, 0, 0x800}, {'M', 3.0, 0, 0x800}});
     close();
-    GCodeRecord g[8];
-    ModalRecord modal{};
-    CommandValueEntry cmd[8];
-    int16_t count = 0;
-    int32_t value = 0, value_l = 0;
-    uint16_t number = 0;
-    uint32_t first = 0, second = 0;
-    BlockStatusRecord block{};
-    RadiusOffsetRecord rad{};
-    LengthOffsetRecord len{};
-    FixedCycleRecord fix{};
-    CoordRotationRecord rot{};
-    Conversion3dRecord cnv{};
-    MirrorImageRecord mir{};
-    ScalingRecord scl{};
-    ToolOffset3dRecord tofs{};
-    ToolTip3dRecord tip[2];
-    Pulse3dRecord pulse[2];
-    int32_t change[2];
-    FiveAxisItemRecord items[5];
-    NamedItemRecord named[3];
-    FiveAxisManualRecord manual{};
-    FiveAxisOverlapRecord overlap{};
-    NextDistanceRecord next{};
-    OverlapRecord movrlap{};
-    AxisPositionRecord pos{};
+    ExportRecords records{};
+    auto& [g, modal, cmd, count, value, value_l, number, first, second, block, rad, len, fix, rot, cnv, mir, scl, tofs, tip, pulse, change, items, named, manual, overlap, next, movrlap, pos] = records;
     pos.wAxis = -1;
     const std::vector<std::function<int16_t(uint16_t)>> exports = {
         [&](uint16_t h) { count = 8; return cnc_rdgcode(h, -1, 1, &count, g); },

@@ -9,6 +9,7 @@
 
 namespace {
 
+using gcodetest::ExportRecords;
 using gcodetest::GCodeTest;
 using testsupport::RequestCase;
 
@@ -27,32 +28,8 @@ TEST_F(GCodeRequestTest, EachExportSendsItsRequest) {
     start(sim::make_node(1, 5, 1),
           {statetest::common_param(9908, 0x40), statetest::axis_param(3115, {0, 0, 0, 0, 0}),
            statetest::axis_param(3132, {0, 0, 0, 0, 0})});
-    GCodeRecord g[8];
-    ModalRecord modal{};
-    CommandValueEntry cmd[8];
-    int16_t count = 0;
-    int32_t value = 0, value_l = 0;
-    uint16_t number = 0;
-    uint32_t first = 0, second = 0;
-    BlockStatusRecord block{};
-    RadiusOffsetRecord rad{};
-    LengthOffsetRecord len{};
-    FixedCycleRecord fix{};
-    CoordRotationRecord rot{};
-    Conversion3dRecord cnv{};
-    MirrorImageRecord mir{};
-    ScalingRecord scl{};
-    ToolOffset3dRecord tofs{};
-    ToolTip3dRecord tip[2];
-    Pulse3dRecord pulse[2];
-    int32_t change[2];
-    FiveAxisItemRecord items[5];
-    NamedItemRecord named[3];
-    FiveAxisManualRecord manual{};
-    FiveAxisOverlapRecord overlap{};
-    NextDistanceRecord next{};
-    OverlapRecord movrlap{};
-    AxisPositionRecord pos{};
+    ExportRecords records{};
+    auto& [g, modal, cmd, count, value, value_l, number, first, second, block, rad, len, fix, rot, cnv, mir, scl, tofs, tip, pulse, change, items, named, manual, overlap, next, movrlap, pos] = records;
     pos.wAxis = 2;
     pos.iData[0] = 9;
     const std::vector<uint32_t> zero_pair = {0, 0};

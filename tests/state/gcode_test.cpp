@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <vector>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -164,6 +166,27 @@ TEST_F(GCodeListTest, PackedRecordCodes) {
     EXPECT_EQ(cnc_modal(handle, 300, 0, &r), 0) << "300 reads the one-shot code";
 }
 
+// With an empty group among 30 the reader's 25 entries reach group 25,
+// which the packed record has no place for.
+TEST_F(GCodeTest, GroupsBeyondThePackedRecordAreSkipped) {
+    std::vector<uint32_t> items;
+    for (uint32_t g = 0; g < 30; ++g) items.push_back(g == 3 ? sim::kNoGroupItem : g * kGroupRow);
+    std::vector<uint16_t> decode(30 * kGroupRow);
+    for (size_t i = 0; i < decode.size(); ++i) decode[i] = static_cast<uint16_t>(i % kGroupRow);
+    sim::add_gcode_tables(node(), 55, items, decode);
+    reopen();
+    sim::put_code_byte(node(), sim::kForeground, 0, 1, 24, 7);
+    sim::put_code_byte(node(), sim::kForeground, 0, 1, 25, 9);
+    uint8_t out[2 * state::kModalGroups + 4];
+    std::memset(out, 0x55, sizeof out);
+    uint32_t count = state::kModalGroups;
+    ASSERT_EQ(state::read_modal_gcodes(record(handle), -1, 0, &count, out), 0);
+    EXPECT_EQ(count, state::kModalGroups);
+    EXPECT_EQ(out[2 * 24], 7);
+    EXPECT_EQ(out[2 * 3], 0);
+    for (size_t i = 2 * state::kModalGroups; i < sizeof out; ++i) EXPECT_EQ(out[i], 0x55) << "byte " << i;
+}
+
 TEST_F(GCodeTest, PackedRecordOnABadHandle) {
     for (int16_t type : {450, 10}) {
         ModalRecord r = filled<ModalRecord>();
@@ -210,6 +233,17 @@ TEST_F(GCodeTest, NonFiniteValuesAreRefusedPromptly) {
     int16_t count = 8;
     EXPECT_EQ(cnc_rdcommand(handle, -2, 1, &count, e), -7);
     EXPECT_EQ(count, 8);
+    // Decimal places far from the axis's own stay a zero entry instead of
+    // being stepped through one by one.
+    sim::put_axis_name(node(), 0, "X", 1);
+    sim::put_command_columns(node(), sim::kForeground, 0, 1, {{'X', 5.0, 1000000000, 0x10, "X"}});
+    r = filled<ModalRecord>();
+    ASSERT_EQ(cnc_modal(handle, 200, 0, &r), 0);
+    EXPECT_EQ(r.u.Value.iValue, 0);
+    sim::put_command_columns(node(), sim::kForeground, 0, 1, {{'X', 5.0, 0, 0x10, "X"}});
+    ASSERT_EQ(cnc_modal(handle, 200, 0, &r), 0);
+    EXPECT_EQ(r.u.Value.cFlags & 0x40, 0x40) << "an axis value";
+    EXPECT_NE(r.u.Value.iValue, 0) << "the axis's own places";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
