@@ -54,6 +54,7 @@ int16_t read_3d_values(LibHandle* h, uint16_t command, uint32_t last, uint32_t n
 
 int16_t read_items(LibHandle* h, ItemReader reader, uint32_t items, int16_t set, uint16_t* count, const int16_t* axis,
                    uint32_t* pairs) {
+    if (set < 1 || set > 2) return frame::kBadAttribute;  // the place of a set's items follows from it
     for (uint32_t k = 0; k < items; ++k) {
         uint32_t* pair = pairs + 2 * ((set - 1) * static_cast<int32_t>(items) + static_cast<int32_t>(k));
         if (axis[k] < 0) {
@@ -81,6 +82,7 @@ constexpr NamedItems kC12 = {dt::read_dt_5ax_t86, 2, {"C1", "C2"}};
 constexpr NamedItems kVrh = {dt::read_dt_5ax_t87, 3, {"VR", "H1", "H2"}};
 
 int16_t read_named(LibHandle* h, const NamedItems& t, int16_t set, uint16_t* count, NamedItemRecord* out) {
+    if (set < 1 || set > 2) return frame::kBadAttribute;
     for (uint32_t k = 0; k < t.items; ++k) {
         NamedItemRecord& rec = out[(set - 1) * static_cast<int32_t>(t.items) + static_cast<int32_t>(k)];
         int32_t value = 0, decimals = 0;

@@ -214,6 +214,12 @@ TEST_F(FiveAxisTest, PulseItemsAndClears) {
     EXPECT_EQ(state::clear_5ax_pulse(h, 16), 0);
     EXPECT_EQ(log_of(requests()), (std::vector<Req>{{0x2026, 1, 0, 1, 0x14}}));
     EXPECT_EQ(state::clear_5ax_pulse(h, 3), 3);
+    // Only sets 1 and 2 have a place in the item arrays.
+    uint16_t n = 0;
+    const int16_t axes[5] = {0, 1, 2, 3, 4};
+    uint32_t pairs[10];
+    EXPECT_EQ(state::read_5ax_machine_items(h, 0, &n, axes, pairs), 4);
+    EXPECT_EQ(state::read_5ax_pulse_tdr(h, 3, &n, r), 4);
 }
 
 TEST_F(FiveAxisTest, ManualDataAndOverlap) {
