@@ -863,6 +863,52 @@ NCL_API int16_t cnc_wrpm_item(uint16_t handle, int16_t start, int16_t kind, int1
 NCL_API int16_t cnc_save_maint(uint16_t handle);
 NCL_API int16_t cnc_clear_maint(uint16_t handle);
 
+/* G codes, modal and commanded values */
+NCL_API int16_t cnc_rdgcode(uint16_t handle, int16_t type, int16_t block, int16_t* count, GCodeRecord* out);
+NCL_API int16_t cnc_rdgcodem(uint16_t handle, int16_t type, int16_t block, int16_t* count, GCodeRecord* out);
+NCL_API int16_t cnc_modal(uint16_t handle, int16_t type, int16_t block, ModalRecord* out);
+NCL_API int16_t cnc_modal_bg(uint16_t handle, int16_t type, int16_t block, ModalRecord* out);
+NCL_API int16_t cnc_rdcommand(uint16_t handle, int16_t type, int16_t block, int16_t* count, CommandValueEntry* out);
+NCL_API int16_t cnc_rdrepeatval(uint16_t handle, int32_t* value);
+NCL_API int16_t cnc_rdrepeatval_ext(uint16_t handle, int32_t* value, int32_t* value_l);
+NCL_API int16_t cnc_rdcoordnum(uint16_t handle, uint16_t* number);
+NCL_API int16_t cnc_block_status(uint16_t handle, BlockStatusRecord* status);
+NCL_API int16_t cnc_rdhdnxt(uint16_t handle, uint32_t* first, uint32_t* second);
+
+/* Active compensation readouts */
+NCL_API int16_t cnc_rdradofs(uint16_t handle, RadiusOffsetRecord* out);
+NCL_API int16_t cnc_rdlenofs(uint16_t handle, LengthOffsetRecord* out);
+NCL_API int16_t cnc_rdfixcycle(uint16_t handle, FixedCycleRecord* out);
+NCL_API int16_t cnc_rdcdrotate(uint16_t handle, CoordRotationRecord* out);
+NCL_API int16_t cnc_rd3dcdcnv(uint16_t handle, Conversion3dRecord* out);
+NCL_API int16_t cnc_rdmirimage(uint16_t handle, MirrorImageRecord* out);
+NCL_API int16_t cnc_rdscaling(uint16_t handle, ScalingRecord* out);
+NCL_API int16_t cnc_rd3dtofs(uint16_t handle, ToolOffset3dRecord* out);
+
+/* 3-D and five-axis data: the 3-D records are arrays of two, one per set */
+NCL_API int16_t cnc_rd3dtooltip(uint16_t handle, ToolTip3dRecord* out);
+NCL_API int16_t cnc_rd3dmovrlap(uint16_t handle, ToolTip3dRecord* out);
+NCL_API int16_t cnc_rd3dpulse(uint16_t handle, Pulse3dRecord* out);
+NCL_API int16_t cnc_rd3dofschg(uint16_t handle, int32_t* out);
+NCL_API int16_t cnc_clr3dplsmov(uint16_t handle, int16_t item);
+NCL_API int16_t cnc_rd5dtooltip(uint16_t handle, int16_t* count, FiveAxisItemRecord* out);
+NCL_API int16_t cnc_rd5dmacmov(uint16_t handle, int16_t* count, FiveAxisItemRecord* out);
+NCL_API int16_t cnc_rd5dpulse(uint16_t handle, int16_t kind, int16_t* count, NamedItemRecord* out);
+NCL_API int16_t cnc_clr5dplsmov(uint16_t handle, int16_t item);
+NCL_API int16_t cnc_rd5axmandt(uint16_t handle, FiveAxisManualRecord* out);
+NCL_API int16_t cnc_rd5axovrlap(uint16_t handle, int16_t axis, int16_t length, FiveAxisOverlapRecord* out);
+NCL_API int16_t cnc_clr5axpls(uint16_t handle, int16_t item);
+NCL_API int16_t cnc_nextdistance(uint16_t handle, int16_t axis, int16_t length, NextDistanceRecord* out);
+NCL_API int16_t cnc_nextdistance_bg(uint16_t handle, int16_t axis, int16_t length, NextDistanceRecord* out);
+
+/* Position presets and manual-handle overlap */
+NCL_API int16_t cnc_wrrelpos(uint16_t handle, int16_t length, const AxisPositionRecord* record);
+NCL_API int16_t cnc_prstwkcd(uint16_t handle, int16_t length, const AxisPositionRecord* record);
+NCL_API int16_t cnc_setfrp(uint16_t handle, int16_t axis);
+NCL_API int16_t cnc_canmovrlap(uint16_t handle, int16_t axis);
+NCL_API int16_t cnc_rdmovrlap(uint16_t handle, int16_t axis, int16_t length, OverlapRecord* record);
+NCL_API int16_t cnc_rdmovrlapm(uint16_t handle, int16_t axis, int16_t length, OverlapRecord* record);
+
 NCL_EXTERN_C_END
 
 #endif

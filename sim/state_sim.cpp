@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "sim/exec_tables.h"
+#include "sim/gcode_sim.h"
 #include "sim/modal_tables.h"
 #include "sim/motion_tables.h"
 #include "sim/standard_node.h"
@@ -119,6 +120,7 @@ void build_state_tables(NodeSim& node, const NodeModel& model) {
     build_name_tables(node, model);
     build_motion_tables(node, model);
     build_modal_tables(node, model);
+    build_gcode_tables(node, model);
     const uint32_t paths = static_cast<uint32_t>(std::max<size_t>(model.paths.size(), 1));
     add_table(node, kIpltpTable, kIpltpStride * paths);
     add_table(node, kIpltpTableBg, kIpltpStride * paths);

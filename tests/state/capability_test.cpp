@@ -5,6 +5,7 @@
 #include "tests/support/capability.h"
 #include "tests/support/fixture.h"
 #include "tests/state/alarm_capability_cases.h"
+#include "tests/state/gcode_capability_cases.h"
 #include "tests/state/panel_capability_cases.h"
 
 namespace {
@@ -75,6 +76,8 @@ TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
     statetest::append_alarm_family_cases(cases);
     const std::vector<CapabilityCase> panel = paneltest::capability_cases();
     cases.insert(cases.end(), panel.begin(), panel.end());
+    const std::vector<CapabilityCase> gcode = gcodetest::capability_cases();
+    cases.insert(cases.end(), gcode.begin(), gcode.end());
     testsupport::expect_capability_rows(ctrl(), handle, "state", cases);
     cnc_freelibhndl(handle);
 }
