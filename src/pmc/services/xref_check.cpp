@@ -91,46 +91,51 @@ int16_t get_xref_status(LibHandle* h, uint32_t search, uint8_t* status) {
     return w.length() == kXrefStatusSize ? kOk : kFailed;
 }
 
-int16_t get_xref_address_result(LibHandle* h, uint32_t search, XrefAddressResult* result) {
+namespace {
+
+// One result request (p3: 0 address lists, 1 instruction data); `take`
+// reads a reply longer than its first 8 bytes, shorter ones store nothing.
+template <typename Take>
+int16_t xref_result(LibHandle* h, uint32_t search, const void* destination, uint32_t p3, Take take) {
     ServiceCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0;
     if (const int16_t rc = search_path(hwa, search, &path); rc != kOk) return rc;
-    if (result == nullptr) return kBadData;
-    ServiceExchange w(hwa, kCmdXrefResult, path, get_perm_semaphore(hwa, search), 0, 0);
+    if (destination == nullptr) return kBadData;
+    ServiceExchange w(hwa, kCmdXrefResult, path, get_perm_semaphore(hwa, search), 0, p3);
     if (const int16_t rc = w.run(); rc != kOk) return rc;
     uint32_t length = 0;
     const uint8_t* reply = w.reply(&length);
     if (reply == nullptr || length <= kAddressHeader) return kOk;
-    result->dwResult = load_u32(reply);
-    const uint32_t n = load_u32(reply + 4);
-    result->dwCount = n;
-    // Computed wide: a count near 2^32 must not pass as a short reply.
-    if (uint64_t{kAddressHeader} + 3 * uint64_t{n} != length) return kFailed;
-    uint8_t* lists[3] = {result->pList1, result->pList2, result->pList3};
-    for (uint32_t k = 0; k < 3; ++k) {
-        if (lists[k] != nullptr) std::memcpy(lists[k], reply + kAddressHeader + k * n, n);
-    }
-    return kOk;
+    return take(reply, length);
+}
+
+}  // namespace
+
+int16_t get_xref_address_result(LibHandle* h, uint32_t search, XrefAddressResult* result) {
+    return xref_result(h, search, result, 0, [result](const uint8_t* reply, uint32_t length) -> int16_t {
+        result->dwResult = load_u32(reply);
+        const uint32_t n = load_u32(reply + 4);
+        result->dwCount = n;
+        // Computed wide: a count near 2^32 must not pass as a short reply.
+        if (uint64_t{kAddressHeader} + 3 * uint64_t{n} != length) return kFailed;
+        uint8_t* lists[3] = {result->pList1, result->pList2, result->pList3};
+        for (uint32_t k = 0; k < 3; ++k) {
+            if (lists[k] != nullptr) std::memcpy(lists[k], reply + kAddressHeader + k * n, n);
+        }
+        return kOk;
+    });
 }
 
 int16_t get_xref_instruction_result(LibHandle* h, uint32_t search, uint8_t* data) {
-    ServiceCall call(h);
-    PmcHandleWorkArea* hwa = call.hwa();
-    uint32_t path = 0;
-    if (const int16_t rc = search_path(hwa, search, &path); rc != kOk) return rc;
-    if (data == nullptr) return kBadData;
-    ServiceExchange w(hwa, kCmdXrefResult, path, get_perm_semaphore(hwa, search), 0, 1);
-    if (const int16_t rc = w.run(); rc != kOk) return rc;
-    uint32_t length = 0;
-    const uint8_t* reply = w.reply(&length);
-    if (reply == nullptr || length <= kAddressHeader) return kOk;
-    // The count lies in the header's third word, which the reply must hold.
-    if (length < kInstructionHeader) return kFailed;
-    const uint32_t n = load_u32(reply + 8);
-    if (uint64_t{kInstructionHeader} + n != length) return kFailed;
-    std::memcpy(data, reply + kInstructionHeader, n);
-    return kOk;
+    return xref_result(h, search, data, 1, [data](const uint8_t* reply, uint32_t length) -> int16_t {
+        // The count lies in the header's third word, which the reply must hold.
+        if (length < kInstructionHeader) return kFailed;
+        const uint32_t n = load_u32(reply + 8);
+        if (uint64_t{kInstructionHeader} + n != length) return kFailed;
+        std::memcpy(data, reply + kInstructionHeader, n);
+        return kOk;
+    });
 }
 
 int16_t start_multiple_check(LibHandle* h, uint32_t search, CheckKind kind, const uint8_t (&param)[16], uint32_t last,
