@@ -27,7 +27,7 @@ class DeviceTransferTest : public TransferTest {
         TransferTest::SetUp();
         devices.card["PRG1"] = devices.program;
         devices.card["OLD"] = {1, 2, 3};
-        devices.floppy = {{"F1", {1}}, {"F2", {2, 2}}, {"F3", {3, 3, 3}}};
+        devices.floppy = {{"FA", {1}}, {"FB", {2, 2}}, {"FC", {3, 3, 3}}};
     }
 };
 
@@ -58,11 +58,11 @@ TEST_F(DeviceTransferTest, EveryRequestGoesOutAsItsRowSays) {
         {"floppy write program", [](uint16_t h, uint32_t i, uint32_t* o) { return pmc_vobra_write_seq_program(h, 11, "FP", i, o); }, {87, {1, 11, s, 0}, bytes("FP")}},
         {"floppy write parameter", [](uint16_t h, uint32_t i, uint32_t* o) { return pmc_vobra_write_pmc_parameter(h, 12, "FQ", i, o); }, {88, {1, 12, s, 0}, bytes("FQ")}},
         {"floppy read by number", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_read_file_by_number(h, 1, o); }, {89, {0, 1, 0, 0}}},
-        {"floppy read by name", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_read_file_by_name(h, "F1", o); }, {90, {0, 0, 0, 0}, bytes("F1")}},
+        {"floppy read by name", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_read_file_by_name(h, "FA", o); }, {90, {0, 0, 0, 0}, bytes("FA")}},
         {"floppy compare by number", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_compare_file_by_number(h, 2, o); }, {91, {0, 2, 0, 0}}},
-        {"floppy compare by name", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_compare_file_by_name(h, "F2", o); }, {92, {0, 0, 0, 0}, bytes("F2")}},
+        {"floppy compare by name", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_compare_file_by_name(h, "FB", o); }, {92, {0, 0, 0, 0}, bytes("FB")}},
         {"floppy delete by number", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_delete_file_by_number(h, 3, o); }, {93, {0, 3, 0, 0}}},
-        {"floppy delete by name", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_delete_file_by_name(h, "F2", o); }, {94, {0, 0, 0, 0}, bytes("F2")}},
+        {"floppy delete by name", [](uint16_t h, uint32_t, uint32_t* o) { return pmc_vobra_delete_file_by_name(h, "FB", o); }, {94, {0, 0, 0, 0}, bytes("FB")}},
         {"floppy set comm", [comm](uint16_t h, uint32_t, uint32_t*) { return pmc_vobra_set_comm_parameter(h, &comm); }, {96, {0, 0, 0, 0}, comm_bytes}},
         {"floppy get comm", [](uint16_t h, uint32_t, uint32_t*) { return pmc_vobra_get_comm_parameter(h, &got); }, {97, {0, 0, 0, 0}}},
         {"floppy init comm", [](uint16_t h, uint32_t, uint32_t*) { return pmc_vobra_init_comm_parameter(h); }, {98, {0, 0, 0, 0}}},
