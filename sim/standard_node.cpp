@@ -7,6 +7,7 @@
 #include "sim/edit_sim.h"
 #include "sim/settings_sim.h"
 #include "sim/transfer_sim.h"
+#include "sim/memory_sim.h"
 
 namespace sim {
 namespace {
@@ -45,6 +46,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
     // Program transfer, DNC and the device files.
     install_transfer_sim(node);
+    install_memory_sim(node);  // item memory and the data server
 }
 
 }  // namespace sim
