@@ -287,6 +287,14 @@ int32_t check_dbl_call(LibHandle* h, uint32_t first, uint16_t* set, uint32_t cou
     return check_pmacro_range(h, *set, first, last, access);
 }
 
+// A memory reader's or writer's result as the double functions give it.
+int32_t memory_result(int32_t m, uint32_t moved, uint32_t* count) {
+    if (m == dt::kAbsent || m == dt::kPastEnd) return frame::kBadNumber;
+    if (m != dt::kDone) return frame::kSystemError;
+    *count = moved;
+    return kOk;
+}
+
 }  // namespace
 
 int32_t get_pmacro_kind(LibHandle* h, uint16_t* set) {
@@ -410,11 +418,7 @@ int32_t read_pmacro_vars_dbl(LibHandle* h, uint32_t first, uint16_t set, uint32_
     const uint32_t n = last - first + 1;
     if (access == Access::Memory) {
         uint32_t c = n;
-        const int32_t m = read_dt_pmacro_values(h, first, &c, out);
-        if (m == dt::kAbsent || m == dt::kPastEnd) return frame::kBadNumber;
-        if (m != dt::kDone) return frame::kSystemError;
-        *count = c;
-        return kOk;
+        return memory_result(read_dt_pmacro_values(h, first, &c, out), c, count);
     }
     uint32_t done = 0;
     while (done < n) {
@@ -447,11 +451,7 @@ int32_t write_pmacro_vars_dbl(LibHandle* h, uint32_t first, uint16_t set, uint32
     const uint32_t n = last - first + 1;
     if (within(first, kArea90000, kArea90000 + kArea90000Count - 1)) {
         uint32_t c = n;
-        const int32_t m = write_dt_pmacro_values(h, first, &c, in);
-        if (m == dt::kAbsent || m == dt::kPastEnd) return frame::kBadNumber;
-        if (m != dt::kDone) return frame::kSystemError;
-        *count = c;
-        return kOk;
+        return memory_result(write_dt_pmacro_values(h, first, &c, in), c, count);
     }
     uint32_t done = 0;
     while (done < n) {
