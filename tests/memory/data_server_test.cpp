@@ -28,7 +28,7 @@ class DataServerTest : public MemoryTest {
    protected:
     void SetUp() override {
         MemoryTest::SetUp();
-        for (int i = 0; i < 7; ++i) mem().listing.push_back({"F" + std::to_string(i), 100u + i, 0});
+        for (int i = 0; i < 7; ++i) mem().listing.push_back({"FILE" + std::to_string(i), 100u + i, 0});
     }
     DsListHeader header{};
     DsFileEntry entries[40]{};
@@ -82,7 +82,7 @@ TEST_F(DataServerTest, ListingAsksTheEntriesAvailableInFives) {
     EXPECT_EQ(header.dwEntryCount, 7u);
     EXPECT_EQ(header.dwValue4, 4u);
     EXPECT_STREQ(header.cText, "//DATA_SV/");
-    EXPECT_STREQ(entries[6].cName, "F6");
+    EXPECT_STREQ(entries[6].cName, "FILE6");
     EXPECT_EQ(entries[6].dwSize, 106u);
     EXPECT_EQ(entries[6].wWords[5], 6);
     EXPECT_EQ(entries[7].cName[0], 0);
@@ -116,7 +116,7 @@ TEST_F(DataServerTest, DirectoryChangeKeepsNamesOnly) {
     EXPECT_EQ(header.wKind, 0);
     EXPECT_EQ(header.dwValue3, 0u);
     EXPECT_EQ(header.dwEntryCount, 7u);
-    EXPECT_STREQ(entries[2].cName, "F2");
+    EXPECT_STREQ(entries[2].cName, "FILE2");
     EXPECT_EQ(entries[2].dwSize, 0u);
     EXPECT_EQ(entries[2].wWords[0], 0);
 }

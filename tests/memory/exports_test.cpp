@@ -231,7 +231,7 @@ constexpr size_t kRuns = 37;
 class MemorySweep : public MemoryTest, public ::testing::WithParamInterface<size_t> {};
 
 TEST_P(MemorySweep, ExportPassesTheLinkFaultSweep) {
-    for (int i = 0; i < 7; ++i) mem().listing.push_back({"F", 1, 0});
+    for (int i = 0; i < 7; ++i) mem().listing.push_back({"FILE", 1, 0});
     sim::set_sram_image(node(), std::vector<uint8_t>(300, 0x42), 100);
     cnc_freelibhndl(handle);
     handle = 0;
