@@ -1,5 +1,6 @@
 #include "sim/pcode_sim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 

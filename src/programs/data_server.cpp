@@ -129,10 +129,7 @@ int16_t prepare_request(const char* device, const char* path, const DsListReques
     if (r != kOk) return r;
     std::memset(out, 0, kListBytes);
     std::memcpy(out, request, sizeof *request);
-    if (path != nullptr) {
-        std::memset(out, 0, kTextField);
-        std::memcpy(out, path, std::strlen(path));
-    }
+    programs::put_text_field(out, kTextField, path != nullptr ? path : request->cPath);
     std::memcpy(out + kDeviceAt, device, std::strlen(device));
     return kOk;
 }

@@ -3,6 +3,7 @@
 // the caller's buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ using namespace memtest;
 
 DsListRequest list_request(int16_t count, int16_t kind = 0, int16_t flag = 0) {
     DsListRequest r{};
+    std::memset(r.cPath, 'x', sizeof r.cPath);  // what follows the NUL is not sent
     std::strcpy(r.cPath, "//DATA_SV/DIR");
     r.dwParam1 = 0x01020304;
     r.dwParam2 = 0x05060708;
@@ -69,6 +71,7 @@ TEST_F(DataServerTest, ListingAsksTheEntriesAvailableInFives) {
     const std::vector<uint8_t>& p = log()[0].payload;
     ASSERT_EQ(p.size(), 292u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data())), "//DATA_SV/DIR");
+    EXPECT_EQ(std::count(p.begin() + 14, p.begin() + 256, 0), 242);
     EXPECT_EQ(std::vector<uint8_t>(p.begin() + 256, p.begin() + 270),
               (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0, 12, 0, 2, 0, 1}));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data() + 272)), "DATA_SV");
