@@ -110,6 +110,72 @@ NCL_API int16_t cnc_wrrtmiowrenblbit(uint16_t handle, const RtmIoAddress* addres
 NCL_API int16_t cnc_rdrtmiowrenblrng(uint16_t handle, RtmIoRangeRecord* records, uint32_t start, uint32_t* count);
 NCL_API int16_t cnc_wrrtmiowrenblrng(uint16_t handle, RtmIoRangeRecord* records, uint32_t start, uint32_t* count);
 
+/* Compiled-macro (P-code) variables. With a P-code machine type set, value
+ * and decimals hold the binary floating form (not in the word form). */
+#pragma pack(push, 2)
+
+typedef struct PMacroValueRecord {
+    int32_t iNumber;
+    int16_t wUnused[2];
+    int32_t iValue;
+    int16_t wDecimals;
+} PMacroValueRecord;
+
+/* A range of P-code variables; the caller's length covers 10 + 8 x n bytes
+ * for n elements. */
+typedef struct PMacroRangeRecord {
+    int32_t iFirst;
+    int16_t wUnused[2];
+    int32_t iLast;
+    MacroRangeElement Data[1];
+} PMacroRangeRecord;
+
+/* Area forms: 1 for 16-bit words, 0 for decimal values, 2 for an area 2
+ * reached by extended numbering. */
+typedef struct PMacroInfoRecord {
+    uint16_t wArea1Count;
+    uint16_t wArea2Count; /* extended count / 65536 when wArea2Form >= 2 */
+    int16_t wArea2Form;
+} PMacroInfoRecord;
+
+typedef struct PMacroInfo2Record {
+    uint32_t dwArea1Count;
+    uint32_t dwArea2Count; /* the extended count with extended numbering */
+    uint32_t dwExtCount;   /* 0 without an extended area */
+    uint16_t wArea1Form;
+    uint16_t wArea2Form;
+    uint16_t wExtFlag;     /* 2 with an extended area */
+} PMacroInfo2Record;
+
+typedef struct PMacroInfo3Record {
+    uint16_t wArea1Count;
+    uint16_t wUnused;
+    uint32_t dwArea2Count;
+    uint16_t wArea1Form;
+    uint16_t wArea2Form;
+} PMacroInfo3Record;
+
+typedef struct PMacroKindFlags {
+    uint16_t wSet2;
+    uint16_t wSet1;
+    uint16_t wSet0;
+} PMacroKindFlags;
+
+#pragma pack(pop)
+
+NCL_API int16_t cnc_rdpmacro(uint16_t handle, int32_t number, PMacroValueRecord* record);
+NCL_API int16_t cnc_wrpmacro(uint16_t handle, int32_t number, int32_t value, int16_t decimals);
+NCL_API int16_t cnc_rdpmacror(uint16_t handle, int32_t first, int32_t last, uint16_t length, PMacroRangeRecord* record);
+NCL_API int16_t cnc_wrpmacror(uint16_t handle, uint16_t length, PMacroRangeRecord* record);
+NCL_API int16_t cnc_rdpmacror2(uint16_t handle, uint32_t first, uint32_t* count, uint16_t set, double* values);
+NCL_API int16_t cnc_wrpmacror2(uint16_t handle, uint32_t first, uint32_t* count, uint16_t set, double* values);
+NCL_API int16_t cnc_rdpmacror_bg(uint16_t handle, uint32_t first, uint32_t* count, double* values);
+NCL_API int16_t cnc_wrpmacror_bg(uint16_t handle, uint32_t first, uint32_t* count, double* values);
+NCL_API int16_t cnc_rdpmacroinfo(uint16_t handle, PMacroInfoRecord* info);
+NCL_API int16_t cnc_rdpmacroinfo2(uint16_t handle, PMacroInfo2Record* info);
+NCL_API int16_t cnc_rdpmacroinfo3(uint16_t handle, PMacroInfo3Record* info);
+NCL_API int16_t cnc_rdpmacvalflag(uint16_t handle, PMacroKindFlags* flags);
+
 NCL_EXTERN_C_END
 
 #ifdef __cplusplus
@@ -123,6 +189,12 @@ static_assert(sizeof(MacroNamedValue) == 40, "MacroNamedValue is 40 bytes");
 static_assert(offsetof(RtmIoAddress, dwIndex) == 4 && offsetof(RtmIoAddress, cBit) == 8, "RtmIoAddress layout");
 static_assert(sizeof(RtmIoInfoRecord) == 16 && offsetof(RtmIoInfoRecord, dwValues) == 4, "RtmIoInfoRecord layout");
 static_assert(sizeof(RtmIoRangeRecord) == 16 && offsetof(RtmIoRangeRecord, dwValues) == 8, "RtmIoRangeRecord layout");
+static_assert(sizeof(PMacroValueRecord) == 14 && offsetof(PMacroValueRecord, iValue) == 8, "PMacroValueRecord layout");
+static_assert(offsetof(PMacroRangeRecord, iLast) == 8 && offsetof(PMacroRangeRecord, Data) == 12, "PMacroRangeRecord layout");
+static_assert(sizeof(PMacroInfoRecord) == 6, "PMacroInfoRecord is 6 bytes");
+static_assert(sizeof(PMacroInfo2Record) == 18 && offsetof(PMacroInfo2Record, wExtFlag) == 16, "PMacroInfo2Record layout");
+static_assert(sizeof(PMacroInfo3Record) == 12 && offsetof(PMacroInfo3Record, wArea1Form) == 8, "PMacroInfo3Record layout");
+static_assert(sizeof(PMacroKindFlags) == 6, "PMacroKindFlags is 6 bytes");
 #endif
 
 #endif

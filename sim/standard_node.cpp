@@ -8,6 +8,7 @@
 #include "sim/settings_sim.h"
 #include "sim/transfer_sim.h"
 #include "sim/gcode_sim.h"
+#include "sim/memory_sim.h"
 
 namespace sim {
 namespace {
@@ -47,6 +48,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     // Program transfer, DNC and the device files.
     install_transfer_sim(node);
     install_gcode_handlers(node, model);
+    install_memory_sim(node);  // item memory and the data server
 }
 
 }  // namespace sim

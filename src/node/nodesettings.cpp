@@ -40,7 +40,7 @@ constexpr uint32_t kAnswerWords = 68;  // the message-type table: 17 entries of 
 // One class-0 request whose answer is a list of u32 words.
 struct Answer {
     int16_t result;
-    uint32_t words[kAnswerWords];
+    alignas(8) uint32_t words[kAnswerWords];  // some answers (the 0x108A probes) carry doubles
     int16_t count;
 };
 

@@ -88,6 +88,9 @@ int16_t write_range_batches(LibHandle* h, const RangeLayout& layout, RangeWriter
         const int32_t r = write(h, static_cast<uint32_t>(start), &batch_last, static_cast<uint32_t>(c), staged);
         if (r == frame::kBadNumber && done > 0) return kOk;
         if (r != kOk) return static_cast<int16_t>(r);
+        // Fewer taken than sent ends the write: the next batch would start
+        // at an element the controller has not reached.
+        if (static_cast<int64_t>(batch_last) < start + c - 1) return kOk;
         done += c;
         start = static_cast<int64_t>(batch_last) + 1;
         remaining -= c;

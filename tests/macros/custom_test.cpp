@@ -321,6 +321,18 @@ TEST_F(MacroTest, CapabilityRows) {
         {"cnc_wrrtmiowrenblbit", [](uint16_t hd) { return cnc_wrrtmiowrenblbit(hd, nullptr, nullptr, 0); }},
         {"cnc_rdrtmiowrenblrng", [](uint16_t hd) { return cnc_rdrtmiowrenblrng(hd, nullptr, 0, nullptr); }},
         {"cnc_wrrtmiowrenblrng", [](uint16_t hd) { return cnc_wrrtmiowrenblrng(hd, nullptr, 0, nullptr); }},
+        {"cnc_rdpmacro", [](uint16_t hd) { return cnc_rdpmacro(hd, 100, nullptr); }},
+        {"cnc_wrpmacro", [](uint16_t hd) { return cnc_wrpmacro(hd, 1, 0, 0); }},
+        {"cnc_rdpmacror", [](uint16_t hd) { return cnc_rdpmacror(hd, 100, 100, 18, nullptr); }},
+        {"cnc_wrpmacror", [](uint16_t hd) { return cnc_wrpmacror(hd, 18, nullptr); }},
+        {"cnc_rdpmacror2", [](uint16_t hd) { return cnc_rdpmacror2(hd, 100, nullptr, 0, nullptr); }},
+        {"cnc_wrpmacror2", [](uint16_t hd) { return cnc_wrpmacror2(hd, 100, nullptr, 0, nullptr); }},
+        {"cnc_rdpmacror_bg", [](uint16_t hd) { return cnc_rdpmacror_bg(hd, 90000, nullptr, nullptr); }},
+        {"cnc_wrpmacror_bg", [](uint16_t hd) { return cnc_wrpmacror_bg(hd, 90000, nullptr, nullptr); }},
+        {"cnc_rdpmacroinfo", [](uint16_t hd) { return cnc_rdpmacroinfo(hd, nullptr); }},
+        {"cnc_rdpmacroinfo2", [](uint16_t hd) { return cnc_rdpmacroinfo2(hd, nullptr); }},
+        {"cnc_rdpmacroinfo3", [](uint16_t hd) { return cnc_rdpmacroinfo3(hd, nullptr); }},
+        {"cnc_rdpmacvalflag", [](uint16_t hd) { return cnc_rdpmacvalflag(hd, nullptr); }},
     };
     testsupport::expect_capability_rows(ctrl(), handle, "macros", cases);
 }
