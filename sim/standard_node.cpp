@@ -7,6 +7,7 @@
 #include "sim/edit_sim.h"
 #include "sim/settings_sim.h"
 #include "sim/transfer_sim.h"
+#include "sim/tool_offset_sim.h"
 
 namespace sim {
 namespace {
@@ -45,6 +46,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
     // Program transfer, DNC and the device files.
     install_transfer_sim(node);
+    // Tool-offset requests; the open answers stay as above and no offset memory is laid out.
+    install_tool_offset_sim(node, ToolOffsetModel{.memory = false});
 }
 
 }  // namespace sim

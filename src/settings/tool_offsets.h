@@ -1,0 +1,28 @@
+// Tool offsets: range reads straight from controller memory and writes by
+// request, for the fronts and the remote executor.
+#pragma once
+
+#include <cstdint>
+
+#include "nclink_common.h"
+#include "src/frame/libhandle.h"
+
+namespace offsets {
+
+constexpr uint16_t kCmdOffsetWrite = 0x2003;
+constexpr uint8_t kFlagSecondSet = 0x20;
+constexpr uint8_t kFlagOption = 0x40;
+
+// The flag a write carries when library option 2048 is 1.
+uint8_t option_flag(const LibHandle* h);
+
+// Numbers first..*last of the type's columns, number-major; *count in: room
+// in entries, out: entries delivered; *last clamped to the path's count.
+int16_t read_tool_offsets(LibHandle* h, uint32_t first, uint16_t type, uint32_t* last, uint32_t* count,
+                          ScaledValue* values);
+int16_t read_tool_offsets_bg(LibHandle* h, uint32_t first, uint16_t type, uint32_t* last, uint32_t* count,
+                             ScaledValue* values);
+int16_t write_tool_offsets(LibHandle* h, uint32_t first, uint16_t type, uint32_t last, uint32_t count,
+                           const ScaledValue* values);
+
+}  // namespace offsets
