@@ -84,6 +84,15 @@ int16_t read_columns(LibHandle* h, bool background, uint32_t first, uint16_t typ
 
 uint8_t option_flag(const LibHandle* h) { return h->cLibOpt2048 == 1 ? kFlagOption : 0; }
 
+int16_t exchange(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, uint16_t type,
+                 int32_t count, uint8_t flags, void* buffer, uint32_t capacity, int16_t* answered) {
+    frame::MailboxRequest r =
+        frame::make_request(cls, command, a1, a2, type, static_cast<uint32_t>(count), flags, a3);
+    const int16_t result = frame::exchange_request(h, &r, buffer, capacity);
+    if (answered != nullptr) *answered = r.wCount;
+    return result;
+}
+
 int16_t read_tool_offsets(LibHandle* h, uint32_t first, uint16_t type, uint32_t* last, uint32_t* count,
                           ScaledValue* values) {
     return read_columns(h, false, first, type, last, count, values);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,11 +46,11 @@ class OffsetTest : public testsupport::LibraryTest {
         }
         rebuild(nm);
         tofs = sim::install_tool_offset_sim(node(), m);
-        prepare(node());
+        if (before_open) before_open(node());
         handle = open();
     }
-    // Room for tables a test adds before the open.
-    virtual void prepare(sim::NodeSim&) {}
+    // Tables a test adds before the open.
+    std::function<void(sim::NodeSim&)> before_open;
     sim::NodeSim& node() { return ctrl().nodes[0]; }
     const std::vector<sim::MailboxCall>& log() { return node().mailboxes.request_log(); }
     LibHandle* h() { return testsupport::record(handle); }
