@@ -108,10 +108,13 @@ void to_wire(const Record* r, uint8_t* wire) {
     if constexpr (std::is_same_v<Record, TlGeomSizeRecord>) wire[K::kBytes - 1] = 0;
 }
 
-// Records the controller says it moved, never more than the batch asked.
+// Records the controller says it moved; more than the batch asked is not an
+// answer to this request.
+constexpr uint32_t kTooMany = 0xFFFFFFFF;
 uint32_t records_moved(int16_t answered, uint32_t size, uint32_t batch) {
     if (answered <= 0) return 0;
-    return std::min(static_cast<uint32_t>(answered) / size, batch);
+    const uint32_t n = static_cast<uint32_t>(answered) / size;
+    return n > batch ? kTooMany : n;
 }
 
 template <typename Record>
@@ -131,6 +134,7 @@ int16_t read_geometry(LibHandle* h, int16_t kind, int16_t start, int16_t* count,
                           sizeof buffer, &answered);
         // An answer the buffer could not take was not copied: nothing came.
         const uint32_t got = result == frame::kControllerData ? 0 : records_moved(answered, K::kBytes, b);
+        if (got == kTooMany) return frame::kControllerData;
         for (uint32_t i = 0; i < got; ++i) from_wire(buffer + i * K::kBytes, &records[*count + static_cast<int32_t>(i)]);
         *count = static_cast<int16_t>(*count + static_cast<int16_t>(got));
         if (result != kOk) return (result == frame::kBadNumber && k > 0) ? kOk : result;
@@ -156,6 +160,7 @@ int16_t write_geometry(LibHandle* h, int16_t kind, int16_t extra, int16_t start,
             frame::kPayloadBytes, b * K::kBytes, 0, static_cast<uint32_t>(static_cast<int32_t>(extra)));
         const int16_t result = frame::exchange_request(h, &r, buffer, sizeof buffer);
         const uint32_t got = records_moved(r.wCount, K::kBytes, b);
+        if (got == kTooMany) return frame::kControllerData;
         *count = static_cast<int16_t>(*count + static_cast<int16_t>(got));
         if (result != kOk) {
             // The controller's "past the last record" on a later batch ends the write.

@@ -184,7 +184,7 @@ TEST_F(OffsetTables, GeometryReadsGoInBatchesAndALaterOutOfRangeEndsThem) {
     EXPECT_EQ(ext[39].cBytes[8], 27);
 }
 
-TEST_F(OffsetTables, GeometryAnswersBeyondTheBatchAreCapped) {
+TEST_F(OffsetTables, GeometryAnswersBeyondTheBatchAreRefused) {
     start(milling(0, 20));
     size_t answer = 10;
     node().mailboxes.on(0, 0x10CE, [&answer](const sim::MailboxCall&) {
@@ -193,9 +193,9 @@ TEST_F(OffsetTables, GeometryAnswersBeyondTheBatchAreCapped) {
     std::vector<TlGeomSizeRecord> out(5);
     std::memset(out.data(), 0, out.size() * sizeof out[0]);
     int16_t count = 4;
-    EXPECT_EQ(cnc_rdtlgeomsize(handle, 0, 1, &count, out.data()), 0);
-    EXPECT_EQ(count, 4);
-    EXPECT_EQ(out[4].cByte1, 0);
+    EXPECT_EQ(cnc_rdtlgeomsize(handle, 0, 1, &count, out.data()), -7);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(out[0].cByte1, 0);
     // More than the batch buffer holds is refused by the exchange itself.
     answer = 60;
     count = 4;

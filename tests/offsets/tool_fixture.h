@@ -47,9 +47,10 @@ class OffsetTest : public testsupport::LibraryTest {
         rebuild(nm);
         tofs = sim::install_tool_offset_sim(node(), m);
         if (before_open) before_open(node());
+        before_open = nullptr;
         handle = open();
     }
-    // Tables a test adds before the open.
+    // Tables a test adds before the next open (start() uses it once).
     std::function<void(sim::NodeSim&)> before_open;
     sim::NodeSim& node() { return ctrl().nodes[0]; }
     const std::vector<sim::MailboxCall>& log() { return node().mailboxes.request_log(); }
