@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "nclink_cnc.h"
+#include "sim/catalogue_builder.h"
 #include "sim/model.h"
+#include "sim/settings_sim.h"
 #include "sim/tool_offset_sim.h"
 #include "src/frame/libhandle.h"
 #include "tests/support/fixture.h"
@@ -27,6 +29,35 @@ inline sim::ToolOffsetModel lathe(uint32_t memory_type, uint32_t count = 400) {
     sim::ToolOffsetModel m = milling(memory_type, count);
     m.option_a = m.option_b = true;
     return m;
+}
+
+// The tables every export of the family reads, in their smallest form: the
+// quick-set numbers (101, 102), the offset lengths (128), a mofs map (145),
+// one pitch record of points 1..50 (92) and the hi-pitch parameter bit.
+inline void lay_out_tables(sim::NodeSim& n) {
+    constexpr uint16_t kSpace = 18;
+    sim::add_table(n, 101, 4);
+    sim::add_table(n, 102, 4);
+    sim::table_put_u16(n, 101, 0, 12);
+    sim::table_put_u16(n, 102, 0, 54);
+    sim::add_table(n, 128, 8);
+    sim::table_put_u32(n, 128, 0, 1);
+    sim::add_table(n, 145, 4 + 20 * 5);
+    sim::table_put_u32(n, 145, 0, 0x1000);
+    for (uint32_t a = 0; a < 5; ++a) {
+        sim::table_put_u32(n, 145, 4 + 20 * a, sim::link_address(kSpace, 0x10000 * (a + 1)));
+        sim::table_put_u32(n, 145, 12 + 20 * a, 8);
+        sim::table_put_u32(n, 145, 16 + 20 * a, 32);
+        sim::table_put_u32(n, 145, 20 + 20 * a, 50);
+    }
+    sim::add_table(n, 92, 24);
+    sim::table_put_u32(n, 92, 0, 1);
+    sim::table_put_u32(n, 92, 4, 1);
+    sim::table_put_u32(n, 92, 8, 50);
+    sim::table_put_u32(n, 92, 16, sim::link_address(kSpace, 0x100000));
+    sim::install_settings_sim(n, sim::make_node(1, 3, 1),
+                              {sim::ParamDef{9872, sim::ParamType::Byte, sim::ParamKind::PerPath, 0, {2.0}}}, {}, true,
+                              false);
 }
 
 class OffsetTest : public testsupport::LibraryTest {
@@ -55,6 +86,14 @@ class OffsetTest : public testsupport::LibraryTest {
     sim::NodeSim& node() { return ctrl().nodes[0]; }
     const std::vector<sim::MailboxCall>& log() { return node().mailboxes.request_log(); }
     LibHandle* h() { return testsupport::record(handle); }
+
+    // A milling path with memory type 1 and 20 offsets, and every table.
+    void start_full() {
+        auto m = milling(1, 20);
+        m.option_a = m.option_d = true;
+        before_open = lay_out_tables;
+        start(m);
+    }
 
     std::shared_ptr<sim::ToolOffsetSim> tofs;
     uint16_t handle = 0;
