@@ -314,6 +314,17 @@ int16_t write_wseterror(LibHandle* h, int16_t p1, int16_t p2, int16_t p3, const 
 
 using frame::guarded;
 
+namespace {
+
+// The geometry-size fronts: both pointers given, then the implementation.
+template <typename Record, typename Impl, typename... Args>
+int16_t geometry_front(LibHandle* h, int16_t* count, Record* records, Impl impl, Args... args) {
+    if (count == nullptr || records == nullptr) return frame::kBadData;
+    return impl(h, args..., count, records);
+}
+
+}  // namespace
+
 extern "C" {
 
 NCL_API int16_t cnc_rdmofs(uint16_t handle, int16_t number, int16_t type, MofsRecord* record) {
@@ -343,33 +354,28 @@ NCL_API int16_t cnc_clrmofs(uint16_t handle, int16_t number, int16_t type) {
 
 NCL_API int16_t cnc_rdtlgeomsize(uint16_t handle, int16_t kind, int16_t start, int16_t* count,
                                  TlGeomSizeRecord* records) {
-    return guarded(handle, NCL_GUARD(cnc_rdtlgeomsize), [&](LibHandle* h) -> int16_t {
-        if (count == nullptr || records == nullptr) return frame::kBadData;
-        return offsets::read_tlgeomsize(h, kind, start, count, records);
-    });
+    return guarded(handle, NCL_GUARD(cnc_rdtlgeomsize),
+                   [&](LibHandle* h) { return geometry_front(h, count, records, offsets::read_tlgeomsize, kind, start); });
 }
 
 NCL_API int16_t cnc_wrtlgeomsize(uint16_t handle, int16_t kind, int16_t extra, int16_t start, int16_t* count,
                                  TlGeomSizeRecord* records) {
-    return guarded(handle, NCL_GUARD(cnc_wrtlgeomsize), [&](LibHandle* h) -> int16_t {
-        if (count == nullptr || records == nullptr) return frame::kBadData;
-        return offsets::write_tlgeomsize(h, kind, extra, start, count, records);
+    return guarded(handle, NCL_GUARD(cnc_wrtlgeomsize), [&](LibHandle* h) {
+        return geometry_front(h, count, records, offsets::write_tlgeomsize, kind, extra, start);
     });
 }
 
 NCL_API int16_t cnc_rdtlgeomsize_ext(uint16_t handle, int16_t kind, int16_t start, int16_t* count,
                                      TlGeomSizeExtRecord* records) {
-    return guarded(handle, NCL_GUARD(cnc_rdtlgeomsize_ext), [&](LibHandle* h) -> int16_t {
-        if (count == nullptr || records == nullptr) return frame::kBadData;
-        return offsets::read_tlgeomsize_ext(h, kind, start, count, records);
+    return guarded(handle, NCL_GUARD(cnc_rdtlgeomsize_ext), [&](LibHandle* h) {
+        return geometry_front(h, count, records, offsets::read_tlgeomsize_ext, kind, start);
     });
 }
 
 NCL_API int16_t cnc_wrtlgeomsize_ext(uint16_t handle, int16_t kind, int16_t extra, int16_t start, int16_t* count,
                                      TlGeomSizeExtRecord* records) {
-    return guarded(handle, NCL_GUARD(cnc_wrtlgeomsize_ext), [&](LibHandle* h) -> int16_t {
-        if (count == nullptr || records == nullptr) return frame::kBadData;
-        return offsets::write_tlgeomsize_ext(h, kind, extra, start, count, records);
+    return guarded(handle, NCL_GUARD(cnc_wrtlgeomsize_ext), [&](LibHandle* h) {
+        return geometry_front(h, count, records, offsets::write_tlgeomsize_ext, kind, extra, start);
     });
 }
 

@@ -221,11 +221,18 @@ NCL_API int16_t cnc_wrtofsr(uint16_t handle, int16_t length, TofsRangeRecord* re
     });
 }
 
-NCL_API int16_t cnc_rdtofs(uint16_t handle, int16_t number, int16_t type, int16_t length, TofsRecord* record) {
+}  // extern "C"
+
+namespace {
+
+using RangeFront = int16_t (*)(uint16_t, int16_t, int16_t, int16_t, int16_t, TofsRangeRecord*);
+
+// One value through a range front: the caller's type as a legacy type.
+int16_t read_one(RangeFront front, uint16_t handle, int16_t number, int16_t type, int16_t length, TofsRecord* record) {
     if (length < static_cast<int16_t>(sizeof(TofsRecord))) return frame::kBadLength;
     TofsRangeRecord got{};
     const int16_t legacy = static_cast<int16_t>(type + offsets::kLegacyBase);
-    const int16_t r = cnc_rdtofsr(handle, number, legacy, number, kSingleRecordLength, record ? &got : nullptr);
+    const int16_t r = front(handle, number, legacy, number, kSingleRecordLength, record ? &got : nullptr);
     if (r != frame::kOk) return r;
     record->wNumber = number;
     record->wType = type;
@@ -233,16 +240,16 @@ NCL_API int16_t cnc_rdtofs(uint16_t handle, int16_t number, int16_t type, int16_
     return r;
 }
 
+}  // namespace
+
+extern "C" {
+
+NCL_API int16_t cnc_rdtofs(uint16_t handle, int16_t number, int16_t type, int16_t length, TofsRecord* record) {
+    return read_one(cnc_rdtofsr, handle, number, type, length, record);
+}
+
 NCL_API int16_t cnc_rdtofs_bg(uint16_t handle, int16_t number, int16_t type, int16_t length, TofsRecord* record) {
-    if (length < static_cast<int16_t>(sizeof(TofsRecord))) return frame::kBadLength;
-    TofsRangeRecord got{};
-    const int16_t legacy = static_cast<int16_t>(type + offsets::kLegacyBase);
-    const int16_t r = cnc_rdtofsr_bg(handle, number, legacy, number, kSingleRecordLength, record ? &got : nullptr);
-    if (r != frame::kOk) return r;
-    record->wNumber = number;
-    record->wType = type;
-    record->iValue = got.u.iValues[0];
-    return r;
+    return read_one(cnc_rdtofsr_bg, handle, number, type, length, record);
 }
 
 NCL_API int16_t cnc_wrtofs(uint16_t handle, int16_t number, int16_t type, int16_t length, int32_t value) {
