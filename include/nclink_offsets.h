@@ -7,6 +7,15 @@
 
 #include <stddef.h>
 
+/* The input range and the work-setting error block are declared by the
+ * work-offset header where it is present; the same records follow here
+ * otherwise. */
+#if defined(__has_include)
+#  if __has_include("nclink_work_offsets.h")
+#    include "nclink_work_offsets.h"
+#  endif
+#endif
+
 NCL_EXTERN_C_BEGIN
 
 /* Values a tool-offset range record of the single-value calls holds
@@ -78,7 +87,6 @@ typedef struct TlGeomSizeExtRecord {
 } TlGeomSizeExtRecord;
 
 #ifndef NCLINK_WORK_OFFSETS_H
-/* Records the work-offset header declares as well (the same layout). */
 typedef struct InputRangeRecord {
     int32_t iRangeStart;
     int32_t iRangeEnd;

@@ -126,9 +126,13 @@ void lay_out(NodeSim& node, ToolOffsetSim& s) {
             table_put_u16(node, 80, r + 14 + 4 * j, static_cast<uint16_t>(j));
         }
     }
-    if (m.second_set) {
+    // Words 0..4 of data table 170 are the second-set biases (the words
+    // after them belong to the work offsets).
+    if (m.second_set || table_address(node, 170) != 0) {
         add_table(node, 170, 16);
-        for (uint32_t w = 0; w < 5; ++w) table_put_u16(node, 170, 2 * w, w == 3 ? kByteBias : kRealBias / 8);
+        for (uint32_t w = 0; w < 5; ++w) {
+            table_put_u16(node, 170, 2 * w, !m.second_set ? 0xFFFF : w == 3 ? kByteBias : kRealBias / 8);
+        }
     }
     if (m.relocate_page) {
         add_table(node, 135, 32);
@@ -235,9 +239,9 @@ std::shared_ptr<ToolOffsetSim> install_tool_offset_sim(NodeSim& node, const Tool
     m.on(0, 0x0012, words({model.memory_type, model.count, model.option_a ? 2u : 0u, model.option_b ? 1u : 0u,
                            model.option_c ? 1u : 0u}));
     m.on(0, 0x0070, words({model.option_d ? 1u : 0u}));
-    m.on(0, 0x0013, words({model.count13}));
-    m.on(0, 0x0014, words({model.count14}));
-    m.on(0, 0x005B, words({model.word5b}));
+    if (model.count13) m.on(0, 0x0013, words({*model.count13}));
+    if (model.count14) m.on(0, 0x0014, words({*model.count14}));
+    if (model.word5b) m.on(0, 0x005B, words({*model.word5b}));
     if (model.memory) lay_out(node, *s);
     NodeSim* n = &node;
     m.on(1, 0x2003, [s, n](const MailboxCall& c) {

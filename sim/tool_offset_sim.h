@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "sim/sim.h"
@@ -23,13 +24,14 @@ struct ToolOffsetModel {
     uint32_t memory_type = 1;  // answer word 0 of 0x0012 (10: memory type 4 of kind 10)
     uint32_t count = 0;        // offset numbers per path
     bool option_a = false, option_b = false, option_c = false, option_d = false;
-    uint32_t count13 = 0, count14 = 0, word5b = 0;  // answers of 0x0013, 0x0014, 0x005B
+    // Answers of 0x0013, 0x0014 and 0x005B; unset: left to whoever answers them already.
+    std::optional<uint32_t> count13, count14, word5b;
     bool memory = true;        // lay out the offset memory (false: the open answers only)
     uint32_t decimals = 3;     // data table 17 +8
     uint32_t per_block = 50;   // elements per block of every area
     uint8_t area_shift = 0;    // added to every column's area index (12 or more: outside the map)
     std::vector<int> byte_columns = {19};  // kept as bytes; every other column is an 8-byte real
-    bool second_set = true;    // data table 170
+    bool second_set = true;    // data table 170 (false: its bias words say "not available")
     bool background = true;    // data table 120
     bool relocate_page = false;
     // Hi-pitch table: values the controller holds, and whether a write's
