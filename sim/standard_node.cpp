@@ -47,7 +47,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     // Program transfer, DNC and the device files.
     install_transfer_sim(node);
     // Tool-offset requests; the open answers stay as above and no offset memory is laid out.
-    install_tool_offset_sim(node, ToolOffsetModel{.memory = false});
+    install_tool_offset_sim(node, tool_offset_requests_only());
 }
 
 }  // namespace sim

@@ -230,6 +230,12 @@ double get_tool_offset(const NodeSim& node, const ToolOffsetSim& s, uint32_t pat
     return d / scale_of(node, path);
 }
 
+ToolOffsetModel tool_offset_requests_only() {
+    ToolOffsetModel m;
+    m.memory = false;
+    return m;
+}
+
 std::shared_ptr<ToolOffsetSim> install_tool_offset_sim(NodeSim& node, const ToolOffsetModel& model) {
     auto s = std::make_shared<ToolOffsetSim>();
     s->model = model;

@@ -56,6 +56,9 @@ struct ToolOffsetSim {
 };
 
 std::shared_ptr<ToolOffsetSim> install_tool_offset_sim(NodeSim& node, const ToolOffsetModel& model = {});
+// The model of a node that keeps the standard open answers and lays out no
+// offset memory: only the requests are answered.
+ToolOffsetModel tool_offset_requests_only();
 
 // The stored form of an offset: reals as the value in the path's decimal
 // places x50 (x127 with the unit flag), bytes as they are.
