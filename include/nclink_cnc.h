@@ -5,6 +5,7 @@
 #include "nclink_common.h"
 #include "nclink_state.h"
 #include "nclink_memory.h"
+#include "nclink_offsets.h"
 
 NCL_EXTERN_C_BEGIN
 

@@ -9,6 +9,7 @@
 #include "sim/transfer_sim.h"
 #include "sim/gcode_sim.h"
 #include "sim/memory_sim.h"
+#include "sim/tool_offset_sim.h"
 
 namespace sim {
 namespace {
@@ -49,6 +50,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_transfer_sim(node);
     install_gcode_handlers(node, model);
     install_memory_sim(node);  // item memory and the data server
+    // Tool-offset requests; the open answers stay as above and no offset memory is laid out.
+    install_tool_offset_sim(node, tool_offset_requests_only());
 }
 
 }  // namespace sim

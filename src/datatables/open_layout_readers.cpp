@@ -19,7 +19,7 @@ constexpr uint32_t kLayoutColumns = 32;
 int32_t read_map(uint32_t table, LibHandle* h, ToolOffsetMemoryMap* map) {
     const uint32_t t = locate_data_table(table, h);
     if (t == 0) return kAbsent;
-    map->dwCount = fetch_one_u32(t, h);
+    map->dwBlockStride = fetch_one_u32(t, h);
     for (uint32_t e = 0; e < kMapEntries; ++e) {
         const uint32_t a = t + 4 + kMapEntryBytes * e;
         map->Entries[e].dwWords[0] = fetch_one_u32(a + 0, h);

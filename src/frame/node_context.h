@@ -77,7 +77,7 @@ struct ToolOffsetMapEntry {
     uint32_t dwWords[4];
 };
 struct ToolOffsetMemoryMap {
-    uint32_t dwCount;
+    uint32_t dwBlockStride;  // bytes from one block of elements to the next
     ToolOffsetMapEntry Entries[12];
 };
 
