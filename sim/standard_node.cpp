@@ -7,6 +7,7 @@
 #include "sim/edit_sim.h"
 #include "sim/settings_sim.h"
 #include "sim/transfer_sim.h"
+#include "sim/work_offset_sim.h"
 
 namespace sim {
 namespace {
@@ -45,6 +46,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
     // Program transfer, DNC and the device files.
     install_transfer_sim(node);
+    install_work_offset_sim(node, model);
 }
 
 }  // namespace sim

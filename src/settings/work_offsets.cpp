@@ -9,6 +9,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/settings/range_records.h"
 #include "src/state/values.h"
 
 namespace workofs {
@@ -22,6 +23,8 @@ constexpr uint32_t kAxisAttributeTable = 2;
 constexpr uint32_t kNodeAxisMaxOffset = 4;  // data table 0
 constexpr uint32_t kPathAxisCountOffset = 8;
 constexpr uint32_t kPathUnitFlagOffset = 20;
+
+constexpr uint32_t kRangeHeaderBytes = 8;  // first, axis, last, spare
 
 constexpr uint16_t kWriteStandard = 0x2015;
 constexpr uint16_t kWriteAdditional = 0x2016;
@@ -330,78 +333,35 @@ RangeShape offset_range_shape(LibHandle* h, int16_t axis) {
 int16_t read_range_front(LibHandle* h, int16_t first, int16_t axis, int16_t last, int16_t length, void* record,
                          RangeShape shape, RangeReader reader) {
     if (first > last) return frame::kBadNumber;
-    if (length < 0) return frame::kBadLength;
-    const uint32_t width = shape.width;
-    const uint32_t kept = shape.kept;
-    const int32_t numbers = last - first + 1;
-    const int32_t chunk = std::min<int32_t>(numbers, static_cast<int32_t>(kChunkPairs / width));
-    auto* bytes = static_cast<uint8_t*>(record);
-    int32_t cur = first;
-    int32_t remaining = numbers;
-    uint32_t copied = 0;
-    while (remaining > 0) {
-        const int32_t n = std::min(remaining, chunk);
-        uint32_t end = static_cast<uint32_t>(cur + n - 1);
-        uint32_t count = static_cast<uint32_t>(n) * width;
-        ScaledValue pairs[kChunkPairs] = {};
-        const int16_t r = reader(h, static_cast<uint32_t>(cur), axis, &end, &count, pairs);
-        if (r == frame::kBadNumber && copied > 0) break;
-        if (r != kOk) return r;
-        const uint32_t got = std::min<uint32_t>(count / width, static_cast<uint32_t>(n));
-        const uint32_t values = got * kept;
-        if (static_cast<uint64_t>(length) < 8 + 4 * (static_cast<uint64_t>(copied) + values)) return frame::kBadLength;
-        for (uint32_t i = 0; i < got; ++i) {
-            for (uint32_t j = 0; j < kept; ++j) {
-                const int32_t value = pairs[i * width + j].iValue;
-                std::memcpy(bytes + 8 + 4 * (copied + i * kept + j), &value, 4);
-            }
-        }
-        copied += values;
-        if (got < static_cast<uint32_t>(n)) break;
-        cur += n;
-        remaining -= n;
-    }
-    const int16_t header[3] = {first, axis, static_cast<int16_t>(first + (kept ? copied / kept : 0) - 1)};
-    std::memcpy(bytes, header, sizeof header);
+    const settings::range::Shape layout{shape.width, shape.kept, 4, kRangeHeaderBytes};
+    auto read = [&](int32_t cur, int32_t end, uint32_t* count, ScaledValue* out) -> int32_t {
+        // Positions the implementation leaves alone (no such axis) read as 0.
+        std::fill(out, out + std::min(*count, kChunkPairs), ScaledValue{});
+        uint32_t e = static_cast<uint32_t>(end);
+        return reader(h, static_cast<uint32_t>(cur), axis, &e, count, out);
+    };
+    int32_t numbers = 0;
+    const int16_t r = settings::range::read_chunks<ScaledValue>(layout, first, last, length, record, read, &numbers);
+    if (r != kOk) return r;
+    const int16_t header[3] = {first, axis, static_cast<int16_t>(first + numbers - 1)};
+    std::memcpy(record, header, sizeof header);
     return kOk;
 }
 
 int16_t write_range_front(LibHandle* h, int16_t length, const void* record, RangeShape shape, RangeWriter writer) {
-    if (length < 8) return frame::kBadLength;
-    const auto* bytes = static_cast<const uint8_t*>(record);
+    if (length < static_cast<int16_t>(kRangeHeaderBytes)) return frame::kBadLength;
     int16_t header[3];
-    std::memcpy(header, bytes, sizeof header);
+    std::memcpy(header, record, sizeof header);
     const int16_t first = header[0], axis = header[1], last = header[2];
     if (first > last) return frame::kBadNumber;
-    const uint32_t width = shape.width;
-    const uint32_t kept = shape.kept;
-    const int32_t numbers = last - first + 1;
-    if (length < 8 + 4 * static_cast<int64_t>(kept) * numbers) return frame::kBadLength;
-    const int32_t chunk = std::min<int32_t>(numbers, static_cast<int32_t>(kChunkPairs / width));
-    int32_t cur = first;
-    uint32_t taken = 0;
-    for (int32_t remaining = numbers; remaining > 0;) {
-        const int32_t n = std::min(remaining, chunk);
-        ScaledValue pairs[kChunkPairs];
-        for (int32_t i = 0; i < n; ++i) {
-            for (uint32_t j = 0; j < width; ++j) {
-                ScaledValue& p = pairs[static_cast<uint32_t>(i) * width + j];
-                if (j < kept) {
-                    uint32_t value;
-                    std::memcpy(&value, bytes + 8 + 4 * taken++, 4);
-                    state::make_value_unset(&p, &value);
-                } else {
-                    p = ScaledValue{0, kBlankDecimals};
-                }
-            }
-        }
-        const int16_t r = writer(h, static_cast<uint32_t>(cur), axis, static_cast<uint32_t>(cur + n - 1),
-                                 static_cast<uint32_t>(n) * width, pairs);
-        if (r != kOk) return r;
-        cur += n;
-        remaining -= n;
-    }
-    return kOk;
+    const settings::range::Shape layout{shape.width, shape.kept, 4, kRangeHeaderBytes};
+    if (!settings::range::record_holds(layout, length, static_cast<int64_t>(shape.kept) * (last - first + 1)))
+        return frame::kBadLength;
+    auto write = [&](int32_t cur, int32_t end, uint32_t count, const ScaledValue* in) -> int32_t {
+        return writer(h, static_cast<uint32_t>(cur), axis, static_cast<uint32_t>(end), count, in);
+    };
+    return settings::range::write_chunks<ScaledValue>(layout, first, last, record, ScaledValue{0, kBlankDecimals},
+                                                      settings::range::unset_entry, write);
 }
 
 }  // namespace workofs
