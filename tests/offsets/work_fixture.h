@@ -16,12 +16,15 @@ namespace offsetstest {
 
 // The parameter that holds the active contour fine level.
 constexpr int32_t kFineParameter = 31519;
+// The request flag bits the offset writers choose (the exchange adds its own).
+constexpr uint8_t kOwnFlags = 0xE0;
 
 // Two lathe paths of 3 axes on a node of 32 axes: the shift and the
 // interference sets are served on path 1.
 inline sim::NodeModel lathe_node(int axes = 3, int32_t axis_max = 32) {
     sim::NodeModel m = sim::make_node(2, axes, 1, true);
     m.axis_max = axis_max;
+    for (sim::PathModel& p : m.paths) p.kind_word = 2;  // kind T
     return m;
 }
 
