@@ -66,15 +66,16 @@ int16_t read_mgrp_data(LibHandle* h, uint32_t first, uint32_t* count, MgrpEntry*
         uint8_t answer[kReadBatch * kAnswerRecord] = {};
         const int16_t result = frame::exchange_request(h, &r, answer, sizeof answer);
         if (result != kOk) return result;
-        // Never more entries than asked for, nor more name than a record holds.
-        const uint32_t answered = std::min<uint32_t>((r.wCount < 0 ? 0u : static_cast<uint32_t>(r.wCount)) / kAnswerRecord, n);
+        // More entries than asked for is an answer the library cannot trust.
+        const uint32_t answered = (r.wCount < 0 ? 0u : static_cast<uint32_t>(r.wCount)) / kAnswerRecord;
+        if (answered > n) return frame::kControllerData;
         for (uint32_t i = 0; i < answered; ++i) {
             const uint8_t* a = answer + kAnswerRecord * i;
             MgrpEntry& e = entries[*count];
             e = MgrpEntry{};
             e.number_a = big_endian_word(a);
             e.number_b = big_endian_word(a + 4);
-            const uint32_t length = std::min(big_endian_word(a + 8), kAnswerName);
+            const uint32_t length = std::min(big_endian_word(a + 8), kAnswerName);  // never beyond the record
             e.name_length = frame::convert_cnc_text(h, a + 12, length, e.name, kNameBytes);
             if (e.name_length < kNameBytes) e.name[e.name_length] = 0;
             ++*count;
