@@ -17,7 +17,6 @@ constexpr int kShift = 93;
 constexpr int kShiftBg = 122;
 constexpr int kBanks = 170;
 constexpr int kVolComp = 19;
-constexpr int kAxisAttributes = 2;
 constexpr uint32_t kVolcPoints = 15625;
 constexpr uint32_t kMgrpEntries = 500;
 
@@ -122,8 +121,10 @@ void lay_out_tables(NodeSim& node, const NodeModel& model, const WorkOffsetModel
     const uint32_t shbg = add_table(node, kShiftBg, 8 + 16 * w);
     table_put_u32(node, kShiftBg, 0, shbg + 8);
     table_put_u32(node, kShiftBg, 4, 16);
-    if (table_address(node, kVolComp) == 0) add_table(node, kVolComp, 12);
-    for (uint32_t i = 0; i < 3; ++i) table_put_u32(node, kVolComp, 4 * i, 100 + i);
+    if (wm.volccomp) {
+        add_table(node, kVolComp, 12);
+        for (uint32_t i = 0; i < 3; ++i) table_put_u32(node, kVolComp, 4 * i, 100 + i);
+    }
 }
 
 void install_offset_writes(NodeSim& node, const NodeModel& model) {

@@ -20,6 +20,7 @@ struct WorkOffsetModel {
     uint32_t intchk_sets = 10;  // interference sets (answer of 0x005B)
     uint16_t second_bank = 0;   // data table 170 +10; 0 places the second shift bank behind the first
     bool second_bank_missing = false;  // 0xFFFF at data table 170 +10
+    bool volccomp = false;             // data table 19 with the words 100, 101, 102
 };
 
 // Everything the requests keep that is not in controller memory.
@@ -38,7 +39,7 @@ struct WorkOffsetStore {
     int32_t extra_active_pairs = 0;
 };
 
-// Lays out data tables 76, 121, 93, 122, 170 and 19 and installs the
+// Lays out data tables 76, 121, 93, 122, 170 (and 19 when asked) and installs the
 // requests; the open's answers of 0x0013, 0x0014 and 0x005B follow `wm`.
 WorkOffsetStore& install_work_offset_sim(NodeSim& node, const NodeModel& model, const WorkOffsetModel& wm = {});
 WorkOffsetStore& work_offset_store(NodeSim& node);

@@ -10,7 +10,6 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/range_records.h"
-#include "src/state/values.h"
 
 namespace workofs {
 namespace {

@@ -48,6 +48,7 @@ class OffsetsTest : public testsupport::LibraryTest {
         close();
         model = m;
         offsets = wm;
+        offsets.volccomp = true;
         rebuild(model);
         build(ctrl().nodes[0]);
         handle = open();
