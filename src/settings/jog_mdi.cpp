@@ -9,6 +9,7 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/state/values.h"
 
 namespace jogmdi {
 namespace {
@@ -24,11 +25,8 @@ constexpr uint32_t kItems = 6;
 // The longest text one request carries with its NUL.
 constexpr size_t kMaxText = 32767;
 
-int32_t big_endian_word(const uint8_t* p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return static_cast<int32_t>(frame::swap_dword(w));
-}
+
+int32_t be_word(const uint8_t* p) { return static_cast<int32_t>(frame::swap_dword(state::load_u32(p))); }
 
 }  // namespace
 
@@ -41,15 +39,15 @@ int16_t read_jogmdi(LibHandle* h, JogMdiRecord* record) {
     if (result != frame::kOk) return result;
     for (uint32_t i = 0; i < kItems; ++i) {
         record->Items[i].cFlag = block[kFlagsAt + i];
-        record->Items[i].iValue = big_endian_word(block + kValuesAt + 4 * i);
+        record->Items[i].iValue = be_word(block + kValuesAt + 4 * i);
     }
     int32_t n = 0;
     for (; n < NCL_JOGMDI_ENTRIES; ++n) {
         const uint8_t* e = block + kEntryBytes * static_cast<uint32_t>(n);
         if (e[0] == 0) break;
         std::memcpy(record->Entries[n].cHead, e, 4);
-        record->Entries[n].iWord1 = big_endian_word(e + 4);
-        record->Entries[n].iWord2 = big_endian_word(e + 8);
+        record->Entries[n].iWord1 = be_word(e + 4);
+        record->Entries[n].iWord2 = be_word(e + 8);
     }
     record->iEntryCount = n;
     return frame::kOk;

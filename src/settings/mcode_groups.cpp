@@ -38,11 +38,6 @@ constexpr uint32_t kPairsPerRequest = 32;
 constexpr uint32_t kWidthT = 8;
 constexpr uint32_t kWidthM = 6;
 
-uint32_t big_endian_word(const uint8_t* p) {
-    uint32_t w;
-    std::memcpy(&w, p, 4);
-    return frame::swap_dword(w);
-}
 
 }  // namespace
 
@@ -73,9 +68,9 @@ int16_t read_mgrp_data(LibHandle* h, uint32_t first, uint32_t* count, MgrpEntry*
             const uint8_t* a = answer + kAnswerRecord * i;
             MgrpEntry& e = entries[*count];
             e = MgrpEntry{};
-            e.number_a = big_endian_word(a);
-            e.number_b = big_endian_word(a + 4);
-            const uint32_t length = std::min(big_endian_word(a + 8), kAnswerName);  // never beyond the record
+            e.number_a = frame::swap_dword(state::load_u32(a));
+            e.number_b = frame::swap_dword(state::load_u32(a + 4));
+            const uint32_t length = std::min(frame::swap_dword(state::load_u32(a + 8)), kAnswerName);  // never beyond the record
             e.name_length = frame::convert_cnc_text(h, a + 12, length, e.name, kNameBytes);
             if (e.name_length < kNameBytes) e.name[e.name_length] = 0;
             ++*count;

@@ -8,7 +8,6 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/settings/work_offsets.h"
-#include "src/state/values.h"
 
 namespace workofs {
 namespace {
@@ -62,16 +61,8 @@ NCL_API int16_t cnc_wrzofs(uint16_t handle, int16_t length, const ZofsRecord* re
         if (axis > frame::query_path_axis_count(h)) return frame::kBadAttribute;
         const uint32_t k = workofs::record_values(h, axis);
         if (length < 0 || static_cast<uint32_t>(length) < 4 + 4 * k) return frame::kBadLength;
-        // The values the caller gave, then no value for the node's further slots.
         ScaledValue pairs[workofs::kMaxSlots];
-        for (uint32_t i = 0; i < workofs::kMaxSlots; ++i) {
-            if (i < k) {
-                const uint32_t v = static_cast<uint32_t>(record->iValues[i]);
-                state::make_value_unset(&pairs[i], &v);
-            } else {
-                pairs[i] = ScaledValue{0, workofs::kBlankDecimals};
-            }
-        }
+        workofs::make_caller_pairs(pairs, record->iValues, k);
         const uint32_t count = std::min<uint32_t>(frame::query_max_axes(h), workofs::kMaxSlots);
         const uint32_t number = static_cast<uint32_t>(record->wNumber);
         return workofs::write_work_offsets(h, number, axis, number, count, pairs);
@@ -121,10 +112,7 @@ NCL_API int16_t cnc_zofs_rnge(uint16_t handle, int16_t number, int16_t axis, Inp
         uint32_t flags = 0;
         const int16_t r = workofs::read_zofs_input_range(h, static_cast<uint32_t>(static_cast<int32_t>(number)), axis,
                                                          &e0, &e1, &flags);
-        if (r != frame::kOk) return r;
-        range->iRangeStart = e0.iValue;
-        range->iRangeEnd = e1.iValue;
-        range->iFlags = static_cast<int32_t>(flags);
+        if (r == frame::kOk) workofs::store_input_range(range, e0, e1, flags);
         return r;
     });
 }

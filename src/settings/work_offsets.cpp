@@ -10,6 +10,7 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/range_records.h"
+#include "src/state/values.h"
 
 namespace workofs {
 namespace {
@@ -234,6 +235,23 @@ int16_t EntryBatch::flush() {
     const uint32_t n = n_;
     n_ = 0;
     return send_offset_entries(h_, command_, entries_, n, flags_);
+}
+
+void make_caller_pairs(ScaledValue* pairs, const int32_t* values, uint32_t given) {
+    for (uint32_t i = 0; i < kMaxSlots; ++i) {
+        if (i < given) {
+            const uint32_t v = static_cast<uint32_t>(values[i]);
+            state::make_value_unset(&pairs[i], &v);
+        } else {
+            pairs[i] = ScaledValue{0, kBlankDecimals};
+        }
+    }
+}
+
+void store_input_range(InputRangeRecord* range, const ScaledValue& entry0, const ScaledValue& entry1, uint32_t flags) {
+    range->iRangeStart = entry0.iValue;
+    range->iRangeEnd = entry1.iValue;
+    range->iFlags = static_cast<int32_t>(flags);
 }
 
 uint32_t written_decimals(const ScaledValue& v, const int32_t* defaults, uint32_t axis) {

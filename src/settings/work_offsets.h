@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "nclink_common.h"
+#include "nclink_work_offsets.h"
 #include "src/datatables/dtaccess.h"
 #include "src/frame/libhandle.h"
 
@@ -82,6 +83,12 @@ class EntryBatch {
     uint32_t n_ = 0;
     OffsetEntry entries_[kEntriesPerRequest] = {};
 };
+
+// Pairs of a one-number write: the caller's `given` values with their
+// decimal places not given, then pairs without a value up to kMaxSlots.
+void make_caller_pairs(ScaledValue* pairs, const int32_t* values, uint32_t given);
+// The caller's record of an input-range query.
+void store_input_range(InputRangeRecord* range, const ScaledValue& entry0, const ScaledValue& entry1, uint32_t flags);
 
 // The decimal places a written pair carries: its own, or the axis default.
 uint32_t written_decimals(const ScaledValue& v, const int32_t* defaults, uint32_t axis);

@@ -11,7 +11,6 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/work_offsets.h"
-#include "src/state/values.h"
 
 namespace workofs {
 namespace {
@@ -183,14 +182,7 @@ int16_t write_wksft_core(uint16_t handle, uint32_t flags, uint16_t selector, int
         const uint32_t k = axis < 0 ? std::min<uint32_t>(static_cast<uint32_t>(path_axes), kMaxSlots) : 1;
         if (length < 0 || static_cast<uint32_t>(length) < 4 + 4 * k) return frame::kBadLength;
         ScaledValue pairs[kMaxSlots];
-        for (uint32_t i = 0; i < kMaxSlots; ++i) {
-            if (i < k) {
-                const uint32_t v = static_cast<uint32_t>(record->iValues[i]);
-                state::make_value_unset(&pairs[i], &v);
-            } else {
-                pairs[i] = ScaledValue{0, kBlankDecimals};  // no caller value: nothing is sent for it
-            }
-        }
+        make_caller_pairs(pairs, record->iValues, k);  // no pair beyond the caller's values is sent
         return writer(h, selector, static_cast<uint16_t>(axis), count, pairs);
     });
 }
@@ -268,10 +260,7 @@ NCL_API int16_t cnc_wksft_rnge(uint16_t handle, int16_t axis, InputRangeRecord* 
         ScaledValue e0{}, e1{};
         uint32_t flags = 0;
         const int16_t r = workofs::read_wksft_input_range(h, axis, &e0, &e1, &flags);
-        if (r != frame::kOk) return r;
-        range->iRangeStart = e0.iValue;
-        range->iRangeEnd = e1.iValue;
-        range->iFlags = static_cast<int32_t>(flags);
+        if (r == frame::kOk) workofs::store_input_range(range, e0, e1, flags);
         return r;
     });
 }
