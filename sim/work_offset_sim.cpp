@@ -213,7 +213,11 @@ void install_groups(NodeSim& node, WorkOffsetStore* store) {
             std::copy_n(name.begin(), std::min<size_t>(name.size(), 72), text.begin());
             out.insert(out.end(), text.begin(), text.end());
         }
-        if (out.empty()) return MailboxAnswer{3};
+        if (out.empty()) {
+            MailboxAnswer beyond;
+            beyond.status = 3;  // no such entry
+            return beyond;
+        }
         return answer_bytes(out);
     });
     m.on(1, 0x2089, [store](const MailboxCall& c) {

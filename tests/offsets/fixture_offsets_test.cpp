@@ -90,7 +90,7 @@ TEST_F(FixtureOffsets, ContourTuning) {
     EXPECT_EQ(word, 0);
     EXPECT_EQ(requests().back().args[0], 0xBEEFu);
     // The result word is cleared also when the controller refuses.
-    mailboxes().on(1, 0x2054, [](const sim::MailboxCall&) { return sim::MailboxAnswer{3}; });
+    mailboxes().on(1, 0x2054, [](const sim::MailboxCall&) { return refusal(); });
     word = 99;
     EXPECT_NE(cnc_hpccattune(handle, 1, &word), 0);
     EXPECT_EQ(word, 0);

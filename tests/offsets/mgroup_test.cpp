@@ -127,17 +127,18 @@ TEST_F(Interference, SetsPerRequestFollowThePathKind) {
 }
 
 TEST_F(Interference, WritesReadBackWithDefaultDecimals) {
-    std::vector<uint8_t> buffer(8 + 4 * 8 * 2, 0);
+    const int16_t length = 8 + 4 * 8 * 2;  // two sets of eight
+    std::vector<uint8_t> buffer(sizeof(IntchkRecord), 0);
     auto* r = reinterpret_cast<IntchkRecord*>(buffer.data());
     const int16_t header[4] = {2, -1, 3, 0};
     std::memcpy(r, header, sizeof header);
     for (int i = 0; i < 16; ++i) r->iValues[i] = i + 1;
-    ASSERT_EQ(cnc_wrintchk(handle, static_cast<int16_t>(buffer.size()), r), 0);
+    ASSERT_EQ(cnc_wrintchk(handle, length, r), 0);
     EXPECT_EQ((store().intchk[{3, 7}]), (std::pair<int32_t, int32_t>{16, 3}));
-    EXPECT_EQ(cnc_wrintchk(handle, static_cast<int16_t>(buffer.size() - 4), r), 2);
+    EXPECT_EQ(cnc_wrintchk(handle, length - 4, r), 2);
     std::vector<uint8_t> back(buffer.size(), 0);
     auto* b = reinterpret_cast<IntchkRecord*>(back.data());
-    ASSERT_EQ(cnc_rdintchk(handle, 2, -1, 3, static_cast<int16_t>(back.size()), b), 0);
+    ASSERT_EQ(cnc_rdintchk(handle, 2, -1, 3, length, b), 0);
     EXPECT_EQ(b->iValues[15], 16);
     int16_t sets = 0;
     ASSERT_EQ(cnc_rdintinfo(handle, &sets), 0);

@@ -16,17 +16,17 @@ TEST_F(Volumetric, RunsAreCheckedInOrder) {
         int16_t result;
         uint16_t detail;
     } cases[] = {
-        {{0, 1, 0, 0, 3, 0}, 5, 1},
-        {{15626, 1, 0, 0, 3, 0}, 5, 1},
-        {{1, 4, 0, 0, 3, 0}, 5, 2},
-        {{10, 1, 9, 1, 0, 1}, 5, 3},
-        {{10, 1, 15626, 1, 0, 1}, 5, 3},
-        {{10, 1, 11, 0, 0, 1}, 5, 4},
-        {{1, 1, 27, 1, 0, 1}, 5, 5},   // 79 values
-        {{1, 1, 26, 3, 0, 1}, 0, 0},   // 78 values
-        {{1, 1, 0, 0, 2, 2}, 5, 6},
-        {{1, 1, 0, 0, 79, 0}, 5, 5},
-        {{1, 1, 0, 0, 0, 0}, 5, 5},
+        {{0, 1, 0, 0, 3, 0, {}}, 5, 1},
+        {{15626, 1, 0, 0, 3, 0, {}}, 5, 1},
+        {{1, 4, 0, 0, 3, 0, {}}, 5, 2},
+        {{10, 1, 9, 1, 0, 1, {}}, 5, 3},
+        {{10, 1, 15626, 1, 0, 1, {}}, 5, 3},
+        {{10, 1, 11, 0, 0, 1, {}}, 5, 4},
+        {{1, 1, 27, 1, 0, 1, {}}, 5, 5},   // 79 values
+        {{1, 1, 26, 3, 0, 1, {}}, 0, 0},   // 78 values
+        {{1, 1, 0, 0, 2, 2, {}}, 5, 6},
+        {{1, 1, 0, 0, 79, 0, {}}, 5, 5},
+        {{1, 1, 0, 0, 0, 0, {}}, 5, 5},
     };
     int32_t values[78] = {};
     for (const Case& c : cases) {
@@ -51,7 +51,7 @@ TEST_F(Volumetric, CountedRunsEndWhereTheirLastValueIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start_axis << " x " << c.count);
-        VolcRangeRecord r{10, c.start_axis, 0, 0, c.count, 0};
+        VolcRangeRecord r{10, c.start_axis, 0, 0, c.count, 0, {}};
         int32_t values[78] = {};
         ASSERT_EQ(cnc_rdvolc(handle, &r, values), 0);
         EXPECT_EQ(r.iEndPoint, c.end_point);
@@ -65,9 +65,9 @@ TEST_F(Volumetric, WritesGoPointByPoint) {
         VolcRangeRecord range;
         std::vector<std::array<uint32_t, 4>> requests;  // point, first axis, last axis (0-based), values
     } cases[] = {
-        {{10, 2, 10, 3, 0, 1}, {{10, 1, 2, 2}}},
-        {{10, 3, 12, 1, 0, 1}, {{10, 2, 2, 1}, {11, 0, 2, 3}, {12, 0, 0, 1}}},
-        {{10, 1, 11, 2, 0, 1}, {{10, 0, 2, 3}, {11, 0, 1, 2}}},
+        {{10, 2, 10, 3, 0, 1, {}}, {{10, 1, 2, 2}}},
+        {{10, 3, 12, 1, 0, 1, {}}, {{10, 2, 2, 1}, {11, 0, 2, 3}, {12, 0, 0, 1}}},
+        {{10, 1, 11, 2, 0, 1, {}}, {{10, 0, 2, 3}, {11, 0, 1, 2}}},
     };
     const int32_t values[6] = {1, 2, 3, 4, 5, 6};
     for (const Case& c : cases) {
@@ -94,7 +94,7 @@ TEST_F(Volumetric, WritesGoPointByPoint) {
 
 TEST_F(Volumetric, AReadCopiesExactlyTheRun) {
     for (int i = 0; i < 6; ++i) store().volc[3 * 4 + i] = 50 + i;  // points 5 and 6
-    VolcRangeRecord r{5, 2, 6, 1, 0, 1};
+    VolcRangeRecord r{5, 2, 6, 1, 0, 1, {}};
     int32_t values[4] = {-1, -1, -1, -1};
     mailboxes().clear_request_log();
     ASSERT_EQ(cnc_rdvolc(handle, &r, values), 0);
@@ -107,7 +107,7 @@ TEST_F(Volumetric, AReadCopiesExactlyTheRun) {
     EXPECT_EQ(requests()[0].args[2], 6u);
     EXPECT_EQ(requests()[0].count, 2);
     // A refused request leaves the count alone.
-    mailboxes().on(0, 0x100D, [](const sim::MailboxCall&) { return sim::MailboxAnswer{3}; });
+    mailboxes().on(0, 0x100D, [](const sim::MailboxCall&) { return refusal(); });
     r.iCount = 77;
     EXPECT_NE(cnc_rdvolc(handle, &r, values), 0);
     EXPECT_EQ(r.iCount, 77);

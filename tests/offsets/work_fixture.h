@@ -21,6 +21,13 @@ constexpr uint8_t kOwnFlags = 0xE0;
 
 // Two lathe paths of 3 axes on a node of 32 axes: the shift and the
 // interference sets are served on path 1.
+// The answer of a request the controller refuses (status 3).
+inline sim::MailboxAnswer refusal() {
+    sim::MailboxAnswer a;
+    a.status = 3;
+    return a;
+}
+
 inline sim::NodeModel lathe_node(int axes = 3, int32_t axis_max = 32) {
     sim::NodeModel m = sim::make_node(2, axes, 1, true);
     m.axis_max = axis_max;

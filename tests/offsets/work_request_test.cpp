@@ -41,9 +41,9 @@ TEST_F(WorkRequests, EveryExportSendsItsRequests) {
     const int16_t s = static_cast<int16_t>(offsets.standard);
     const std::vector<RequestCase> cases = {
         // Volumetric compensation.
-        {"rdvolc", [&](uint16_t h) { VolcRangeRecord r{5, 2, 6, 1, 0, 1}; int32_t v[6]; return cnc_rdvolc(h, &r, v); },
+        {"rdvolc", [&](uint16_t h) { VolcRangeRecord r{5, 2, 6, 1, 0, 1, {}}; int32_t v[6]; return cnc_rdvolc(h, &r, v); },
          {{0, 0x100D, {0, 5, 6}, 1, 2}}, 0},
-        {"wrvolc", [&](uint16_t h) { VolcRangeRecord r{10, 2, 10, 3, 0, 1}; return cnc_wrvolc(h, &r, values); },
+        {"wrvolc", [&](uint16_t h) { VolcRangeRecord r{10, 2, 10, 3, 0, 1, {}}; return cnc_wrvolc(h, &r, values); },
          {{1, 0x2014, {10, 1, 2}, 1, 2, be_words({1, 2})}}, 0},
         {"rdvolccomp", [&](uint16_t h) { return cnc_rdvolccomp(h, words); }, {}, 0},
         {"dvpunchvolc", [](uint16_t h) { return cnc_dvpunchvolc(h, 0); }, {{1, 0x20E1, {0, 0, 0}, 4, 0}}, 0},

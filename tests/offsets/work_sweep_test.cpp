@@ -34,8 +34,8 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
         };
     };
     return {
-        [](uint16_t h) { VolcRangeRecord r{5, 2, 6, 1, 0, 1}; int32_t v[6]; return cnc_rdvolc(h, &r, v); },
-        [](uint16_t h) { VolcRangeRecord r{10, 3, 12, 1, 0, 1}; return cnc_wrvolc(h, &r, values); },
+        [](uint16_t h) { VolcRangeRecord r{5, 2, 6, 1, 0, 1, {}}; int32_t v[6]; return cnc_rdvolc(h, &r, v); },
+        [](uint16_t h) { VolcRangeRecord r{10, 3, 12, 1, 0, 1, {}}; return cnc_wrvolc(h, &r, values); },
         [](uint16_t h) { return cnc_rdvolccomp(h, words); },
         [](uint16_t h) { return cnc_dvpunchvolc(h, 0); },
         [](uint16_t h) { return cnc_dvreadvolc(h, 0); },
