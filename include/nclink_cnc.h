@@ -6,6 +6,7 @@
 #include "nclink_state.h"
 #include "nclink_memory.h"
 #include "nclink_offsets.h"
+#include "nclink_work_offsets.h"
 
 NCL_EXTERN_C_BEGIN
 

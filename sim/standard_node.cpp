@@ -10,6 +10,7 @@
 #include "sim/gcode_sim.h"
 #include "sim/memory_sim.h"
 #include "sim/tool_offset_sim.h"
+#include "sim/work_offset_sim.h"
 
 namespace sim {
 namespace {
@@ -52,6 +53,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_memory_sim(node);  // item memory and the data server
     // Tool-offset requests; the open answers stay as above and no offset memory is laid out.
     install_tool_offset_sim(node, tool_offset_requests_only());
+    install_work_offset_sim(node, model);
 }
 
 }  // namespace sim

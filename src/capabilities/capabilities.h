@@ -26,6 +26,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_settings.inc"
 #include "src/capabilities/rows_memory.inc"
 #include "src/capabilities/rows_offsets.inc"
+#include "src/capabilities/rows_work_offsets.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

@@ -1,0 +1,190 @@
+// Volumetric compensation: runs of per-axis values over compensation points,
+// three compensation words, and the punch and read starts of the whole data.
+#include <algorithm>
+#include <cstring>
+
+#include "nclink_work_offsets.h"
+#include "src/capabilities/capabilities.h"
+#include "src/datatables/readers.h"
+#include "src/frame/guard.h"
+#include "src/frame/mailbox.h"
+#include "src/frame/results.h"
+#include "src/frame/session.h"
+
+namespace volumetric {
+namespace {
+
+using frame::kOk;
+
+constexpr int32_t kPoints = 15625;
+constexpr int32_t kAxes = 3;
+constexpr int32_t kMaxValues = NCL_VOLC_MAX_VALUES;
+constexpr uint32_t kPointsPerRead = 256;
+constexpr uint16_t kRead = 0x100D;
+constexpr uint16_t kWrite = 0x2014;
+constexpr uint16_t kPunch[2] = {0x20E1, 0x302E};
+constexpr uint16_t kReadIn[2] = {0x20E0, 0x302D};
+
+enum Refusal : uint16_t {
+    kStartPoint = 1,
+    kStartAxis = 2,
+    kEndPoint = 3,
+    kEndAxis = 4,
+    kRunLength = 5,
+    kMode = 6,
+};
+
+int16_t refuse(LibHandle* h, uint16_t number) {
+    h->DetailError.wNumber = number;
+    return frame::kBadData;
+}
+
+int16_t start_transfer(LibHandle* h, const uint16_t (&commands)[2]) {
+    frame::reset_call_context(h);
+    uint16_t selector = 0;
+    if (dt::read_dt_transfer_channel(&selector, h) != 0) selector = 0;
+    frame::MailboxRequest r =
+        selector == 0 ? frame::make_request(1, commands[0], 0, 0, frame::kPayloadBytes4, 0)
+                      : frame::make_request(3, commands[1], 0, 0, frame::kPayloadBytes4, 0);
+    return frame::exchange_request(h, &r, nullptr, 0);
+}
+
+}  // namespace
+
+int16_t validate_volc_range(LibHandle* h, const VolcRangeRecord* range) {
+    if (range->iStartPoint < 1 || range->iStartPoint > kPoints) return refuse(h, kStartPoint);
+    if (range->iStartAxis < 1 || range->iStartAxis > kAxes) return refuse(h, kStartAxis);
+    if (range->cMode == 1) {
+        if (range->iEndPoint < range->iStartPoint || range->iEndPoint > kPoints) return refuse(h, kEndPoint);
+        if (range->iEndAxis < 1 || range->iEndAxis > kAxes) return refuse(h, kEndAxis);
+        const int64_t values = (static_cast<int64_t>(range->iEndPoint) - range->iStartPoint) * kAxes +
+                               (range->iEndAxis - range->iStartAxis) + 1;
+        if (values < 1 || values > kMaxValues) return refuse(h, kRunLength);
+    } else if (range->cMode != 0) {
+        return refuse(h, kMode);
+    } else if (range->iCount < 1 || range->iCount > kMaxValues) {
+        return refuse(h, kRunLength);
+    }
+    return kOk;
+}
+
+void normalize_volc_range(VolcRangeRecord* range) {
+    if (range->cMode != 0) return;
+    int32_t q = range->iCount / 3;
+    const int32_t r = range->iCount % 3;
+    int32_t a = r + range->iStartAxis - 1;
+    if (a >= 4) {
+        ++q;
+        a %= 3;
+    } else if (a == 0 && range->iStartAxis == 1) {
+        --q;
+        a = 3;
+    }
+    range->iEndPoint = range->iStartPoint + q;
+    range->iEndAxis = a;
+}
+
+// range = {first point, not used, last point}; values hold 3 per point.
+// *delivered receives the number of values answered (never above capacity).
+int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], uint32_t capacity,
+                       uint32_t* delivered) {
+    frame::reset_call_context(h);
+    const uint32_t points = range[2] - range[0] + 1;
+    frame::MailboxRequest r = frame::make_request(0, kRead, 0, range[0], frame::kPayloadU32, points, 0, range[2]);
+    const int16_t result = frame::exchange_request(h, &r, values, capacity * sizeof(int32_t));
+    if (result != kOk) return result;
+    *delivered = std::min<uint32_t>({r.wCount < 0 ? 0u : static_cast<uint32_t>(r.wCount), capacity, 3 * points});
+    return kOk;
+}
+
+// range = {first point, first axis, last point, last axis}.
+int16_t write_volc_data(LibHandle* h, const int32_t* values, const uint32_t range[4]) {
+    frame::reset_call_context(h);
+    const uint32_t first = range[0], first_axis = range[1], last = range[2], last_axis = range[3];
+    const int32_t* v = values;
+    auto send = [&](uint32_t point, uint32_t from, uint32_t to) -> int16_t {
+        const uint32_t n = to - from + 1;
+        int32_t payload[kAxes];
+        std::copy(v, v + n, payload);
+        frame::MailboxRequest r = frame::make_request(1, kWrite, point, from - 1, frame::kPayloadU32, n, 0, to - 1);
+        v += n;
+        return frame::exchange_request(h, &r, payload, sizeof payload);
+    };
+    uint32_t point = first;
+    if (first_axis >= 2) {
+        if (const int16_t r = send(first, first_axis, first == last ? last_axis : kAxes); r != kOk) return r;
+        if (first == last) return kOk;
+        ++point;
+    }
+    for (; point < last; ++point) {
+        if (const int16_t r = send(point, 1, kAxes); r != kOk) return r;
+    }
+    return send(last, 1, last_axis);
+}
+
+int16_t read_volccomp(LibHandle* h, int32_t words[3]) {
+    frame::reset_call_context(h);
+    uint32_t got[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        if (dt::read_dt_volccomp(i, &got[i], h) != 0) return frame::kSystemError;
+    }
+    for (int32_t i = 0; i < 3; ++i) words[i] = static_cast<int32_t>(got[i]);
+    return kOk;
+}
+
+int16_t start_volc_punch(LibHandle* h) { return start_transfer(h, kPunch); }
+int16_t start_volc_read(LibHandle* h) { return start_transfer(h, kReadIn); }
+
+}  // namespace volumetric
+
+using frame::guarded;
+
+extern "C" {
+
+NCL_API int16_t cnc_rdvolc(uint16_t handle, VolcRangeRecord* range, int32_t* values) {
+    return guarded(handle, NCL_GUARD(cnc_rdvolc), [&](LibHandle* h) -> int16_t {
+        if (range == nullptr || values == nullptr) return frame::kBadData;
+        if (const int16_t r = volumetric::validate_volc_range(h, range); r != frame::kOk) return r;
+        volumetric::normalize_volc_range(range);
+        const uint32_t span[3] = {static_cast<uint32_t>(range->iStartPoint), 0, static_cast<uint32_t>(range->iEndPoint)};
+        int32_t got[3 * volumetric::kPointsPerRead] = {};
+        uint32_t delivered = 0;
+        const int16_t r = volumetric::read_volc_data(h, got, span, 3 * volumetric::kPointsPerRead, &delivered);
+        if (r != frame::kOk) return r;
+        const uint32_t from = static_cast<uint32_t>(range->iStartAxis - 1);
+        const uint32_t to = std::min<uint32_t>(
+            delivered, 3 * static_cast<uint32_t>(range->iEndPoint - range->iStartPoint) + static_cast<uint32_t>(range->iEndAxis));
+        const uint32_t n = to > from ? to - from : 0;
+        std::copy(got + from, got + from + n, values);
+        range->iCount = static_cast<int32_t>(n);
+        return r;
+    });
+}
+
+NCL_API int16_t cnc_wrvolc(uint16_t handle, VolcRangeRecord* range, const int32_t* values) {
+    return guarded(handle, NCL_GUARD(cnc_wrvolc), [&](LibHandle* h) -> int16_t {
+        if (range == nullptr || values == nullptr) return frame::kBadData;
+        if (const int16_t r = volumetric::validate_volc_range(h, range); r != frame::kOk) return r;
+        volumetric::normalize_volc_range(range);
+        const uint32_t span[4] = {static_cast<uint32_t>(range->iStartPoint), static_cast<uint32_t>(range->iStartAxis),
+                                  static_cast<uint32_t>(range->iEndPoint), static_cast<uint32_t>(range->iEndAxis)};
+        return volumetric::write_volc_data(h, values, span);
+    });
+}
+
+NCL_API int16_t cnc_rdvolccomp(uint16_t handle, int32_t* words) {
+    return guarded(handle, NCL_GUARD(cnc_rdvolccomp), [&](LibHandle* h) -> int16_t {
+        if (words == nullptr) return frame::kBadData;
+        return volumetric::read_volccomp(h, words);
+    });
+}
+
+NCL_API int16_t cnc_dvpunchvolc(uint16_t handle, int64_t) {
+    return guarded(handle, NCL_GUARD(cnc_dvpunchvolc), [&](LibHandle* h) -> int16_t { return volumetric::start_volc_punch(h); });
+}
+
+NCL_API int16_t cnc_dvreadvolc(uint16_t handle, int64_t) {
+    return guarded(handle, NCL_GUARD(cnc_dvreadvolc), [&](LibHandle* h) -> int16_t { return volumetric::start_volc_read(h); });
+}
+
+}  // extern "C"

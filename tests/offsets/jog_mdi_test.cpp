@@ -1,0 +1,51 @@
+// The jog-MDI data.
+#include <gtest/gtest.h>
+
+#include "tests/offsets/work_fixture.h"
+
+namespace {
+
+using namespace offsetstest;
+
+class JogMdi : public OffsetsTest {};
+
+TEST_F(JogMdi, TheBlockUnpacksIntoTheRecord) {
+    JogMdiRecord r;
+    std::memset(&r, 0x5A, sizeof r);
+    ASSERT_EQ(cnc_rdjogmdi(handle, &r), 0);
+    EXPECT_EQ(r.Items[0].cFlag, 1);
+    EXPECT_EQ(r.Items[0].cReserved[0], 0);
+    EXPECT_EQ(r.Items[5].iValue, 1005);
+    EXPECT_EQ(r.cReserved[31], 0);
+    ASSERT_EQ(r.iEntryCount, 2);
+    EXPECT_EQ(r.Entries[1].cHead[0], 'H');
+    EXPECT_EQ(r.Entries[1].iWord1, 101);
+    EXPECT_EQ(r.Entries[1].iWord2, 201);
+    EXPECT_EQ(r.Entries[2].iWord1, 0);
+}
+
+TEST_F(JogMdi, EntriesEndAtAZeroByteOrAfterFortyEight) {
+    store().jog_block[0] = 0;
+    JogMdiRecord r{};
+    ASSERT_EQ(cnc_rdjogmdi(handle, &r), 0);
+    EXPECT_EQ(r.iEntryCount, 0);
+    EXPECT_EQ(r.Items[2].iValue, 1002);
+    // Every entry of the block in use: the record holds 48.
+    for (uint32_t k = 0; k < 50; ++k) store().jog_block[12 * k] = 'X';
+    ASSERT_EQ(cnc_rdjogmdi(handle, &r), 0);
+    EXPECT_EQ(r.iEntryCount, 48);
+}
+
+TEST_F(JogMdi, TextWriteAndClear) {
+    mailboxes().clear_request_log();
+    ASSERT_EQ(cnc_wrjogmdi(handle, "G01"), 0);
+    ASSERT_EQ(requests().size(), 1u);
+    EXPECT_EQ(requests()[0].type, 4);
+    EXPECT_EQ(requests()[0].count, 4);
+    EXPECT_EQ(store().jog_text, "G01");
+    ASSERT_EQ(cnc_wrjogmdiclr(handle), 0);
+    EXPECT_EQ(store().jog_text, "");
+    EXPECT_EQ(cnc_wrjogmdi(handle, nullptr), 5);
+}
+
+}  // namespace
