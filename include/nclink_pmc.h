@@ -682,4 +682,6 @@ NCL_API int16_t pmc_delete_scoped_symcmt(uint16_t handle, uint32_t id, uint32_t 
 
 NCL_EXTERN_C_END
 
+#include "nclink_pmc_address.h"
+
 #endif
