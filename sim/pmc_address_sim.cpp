@@ -28,6 +28,7 @@ PmcModel make_address_pmc(const std::vector<uint32_t>& unit_types) {
         {'R', 0, 200, 0, 0},    {'A', 0, 64, 0x90, 0},  {'K', 0, 20, 0x40, 0},  {'M', 0, 64, 0x20, 0},
         {'V', 0, 128, 0, 3},    {'U', 0, 128, 0, 4},    {'W', 0, 64, 0, 5},     {'P', 0, 64, 0x08, 0},
         {'P', 100, 100, 0, 0},  {'T', 8998, 256, 0, 0}, {'D', 0, 100, 0x80, 0},
+        {'N', 0, 70000, 0, 0},
     };
     static_assert(std::size(first_path) == kAdrPath0Areas, "area order");
     const Area other_path[] = {{'X', 0, 128, 0x80, 1}, {'Y', 0, 128, 0, 2}, {'R', 0, 128, 0, 0}, {'V', 0, 128, 0, 3}};

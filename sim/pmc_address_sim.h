@@ -18,12 +18,12 @@ namespace sim {
 // (read-only), G 0-127, R 0-199, A 0-63 (read-only, range writable), K 0-19
 // (no bit access), M 0-63 (hidden), V 0-127 (type 3), U 0-127 (type 4),
 // W 0-63 (type 5), P 0-63 (text barred), P 100-199, T 8998-9253, D 0-99
-// (read-only). Other paths: X, Y, R and V 0-127 (types 1, 2, 3).
+// (read-only), N 0-69999. Other paths: X, Y, R and V 0-127 (types 1, 2, 3).
 PmcModel make_address_pmc(const std::vector<uint32_t>& unit_types);
 
 // Area records of make_address_pmc on path 0, in their order.
 enum AddressArea : uint32_t { kAdrX, kAdrY, kAdrF, kAdrG, kAdrR, kAdrA, kAdrK, kAdrM, kAdrV, kAdrU, kAdrW, kAdrP,
-                              kAdrP2, kAdrT, kAdrD, kAdrPath0Areas };
+                              kAdrP2, kAdrT, kAdrD, kAdrN, kAdrPath0Areas };
 
 struct AddressSimModel {
     // 154: the four words answered for a text (status 26 for others).

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,14 @@
 #include "nclink_pmc_address.h"
 #include "sim/pmc_address_sim.h"
 #include "sim/pmc_symbols_sim.h"
+#include "src/pmc/services/address_attrs.h"
 #include "src/pmc/services/address_text.h"
 #include "tests/pmc/pmc_fixture.h"
 
 namespace pmctest {
 
 enum AdrType : uint32_t {
-    kAtX = 1, kAtY = 2, kAtF = 3, kAtG = 4, kAtM = 5, kAtR = 7, kAtA = 8, kAtT = 10, kAtD = 12, kAtK = 14,
+    kAtX = 1, kAtY = 2, kAtF = 3, kAtG = 4, kAtM = 5, kAtR = 7, kAtA = 8, kAtT = 10, kAtC = 11, kAtD = 12, kAtK = 14,
     kAtU = 15, kAtV = 16, kAtW = 17, kAtP = 18,
 };
 
@@ -63,6 +65,25 @@ class AddressTest : public PmcTest {
     void set_area_byte(uint32_t area, uint32_t k, uint8_t v) {
         const uint32_t a = layout().area_bytes[area];
         node0().poke(sim::space_of(a), (sim::offset_of(a) + k) ^ 1u, v);
+    }
+
+    // Writes into the PMC's memory while `run` runs.
+    std::vector<sim::Transfer> pmc_writes(const std::function<void()>& run) {
+        ctrl().clear_log();
+        ctrl().logging = true;
+        run();
+        ctrl().logging = false;
+        std::vector<sim::Transfer> out;
+        for (const sim::Transfer& t : ctrl().log) {
+            if (t.op == sim::Op::Write && (t.address & 0x80000000u) != 0 && sim::space_of(t.address) == sim::kPmcSpace) {
+                out.push_back(t);
+            }
+        }
+        return out;
+    }
+    uint32_t area_link(uint32_t area, uint32_t k = 0) const { return layout().area_bytes[area] + k; }
+    uint32_t bit_image_link(uint32_t area, uint32_t k, uint32_t bit) const {
+        return layout().area_bit_image[area] + 8 * k + bit;
     }
 
     uint16_t h = 0;
