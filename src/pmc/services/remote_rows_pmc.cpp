@@ -85,7 +85,8 @@ int16_t reply_bytes(Call& c, int16_t rc, uint32_t n) {
 template <int16_t (*F)(LibHandle*, uint32_t*)>
 int16_t query_u32(Call& c) {
     uint32_t v = 0;
-    return reply_u32(c, F(c.h, &v), v);
+    const int16_t rc = F(c.h, &v);
+    return reply_u32(c, rc, v);
 }
 
 int16_t cntl_group_count(LibHandle* h, uint32_t* v) { return read_cntl_group_count(h, kDataTableKind, v); }
@@ -139,7 +140,8 @@ int16_t attr(Call& c) {
 template <int16_t (*F)(LibHandle*, uint32_t, uint32_t*)>
 int16_t convert_u32(Call& c) {
     uint32_t v = 0;
-    return reply_u32(c, F(c.h, c.a1, &v), v);
+    const int16_t rc = F(c.h, c.a1, &v);
+    return reply_u32(c, rc, v);
 }
 
 // Words of the instruction monitor's status that travel big-endian.
@@ -249,13 +251,15 @@ constexpr PmcRecordRow kRows[] = {
     {0x8017, fixed<4>, nullptr, false, nullptr,
      [](Call& c) {
          uint32_t v = 0;
-         return reply_u32(c, get_unit_type(c.h, static_cast<int32_t>(c.a1), &v), v);
+         const int16_t rc = get_unit_type(c.h, static_cast<int32_t>(c.a1), &v);
+         return reply_u32(c, rc, v);
      }},
     {0x8018, fixed<4>, nullptr, false, nullptr, convert_u32<search_unit_type>},
     {0x8019, fixed<4>, nullptr, false, nullptr,
      [](Call& c) {
          uint32_t v = 0;
-         return reply_u32(c, get_alarm_status(c.h, static_cast<int32_t>(c.a1), &v), v);
+         const int16_t rc = get_alarm_status(c.h, static_cast<int32_t>(c.a1), &v);
+         return reply_u32(c, rc, v);
      }},
     {0x801A, fixed<4>, nullptr, false, nullptr, query_u32<get_number_of_address_entries>},
     {0x801B, [](const Call& c) { return kAddressEntryBytes * uint64_t{c.a2}; }, nullptr, false, nullptr,
@@ -297,7 +301,8 @@ constexpr PmcRecordRow kRows[] = {
     {0x8023, fixed<4>, nullptr, false, nullptr,
      [](Call& c) {
          uint32_t v = 0;
-         return reply_u32(c, convert_vio_to_pmc(c.h, c.a1, static_cast<int32_t>(c.a2), &v), v);
+         const int16_t rc = convert_vio_to_pmc(c.h, c.a1, static_cast<int32_t>(c.a2), &v);
+         return reply_u32(c, rc, v);
      }},
     {0x8024, fixed<4>, nullptr, false, nullptr, read_address<kWidthLong, false>},
     {0x8025, fixed<2>, nullptr, false, nullptr, read_address<kWidthWord, false>},
@@ -362,7 +367,8 @@ constexpr PmcRecordRow kRows[] = {
     {0x8044, fixed<4>, nullptr, false, nullptr,
      [](Call& c) {
          uint32_t v = 0;
-         return reply_u32(c, get_cntl_group_count(c.h, kDataTableKind, c.a1, &v), v);
+         const int16_t rc = get_cntl_group_count(c.h, kDataTableKind, c.a1, &v);
+         return reply_u32(c, rc, v);
      }},
     {0x8045, [](const Call& c) { return kCntlRecordBytes * uint64_t{c.a3}; }, nullptr, false, nullptr,
      [](Call& c) {
