@@ -361,7 +361,7 @@ TEST_F(PmcExecutorTest, TextRepliesNeedRoomForTheLongestTextOfTheirDigits) {
     a = run(r, 16 + 18);
     EXPECT_EQ(a.result(), 3);
     r.args[2] = 0xFFFFFFFFu;
-    EXPECT_EQ(run(r, 0xFFFFFFFFu).code, 1);
+    EXPECT_EQ(run(r, 16 + 0xFFFFu).code, 1);
 }
 
 TEST_F(PmcExecutorTest, RepliesBeyondTheLengthWordsAreRefused) {
