@@ -246,7 +246,7 @@ TEST_F(AddressTextTest, SyncForms) {
     const uint32_t kNone = 0xEEEEEEEEu;
     const Case cases[] = {
         {"X5.1", true, adr(kAtX, 5, 1), 0, adr(kAtV, 5, 1)},
-        {"F5", true, adr(kAtF, 5), 0, adr(kAtU, 5)},
+        {"F byte 5", true, adr(kAtF, 5), 0, adr(kAtU, 5)},
         {"M63.7", true, adr(kAtM, 63, 7), 0, adr(kAtW, 63, 7)},
         {"X5.1 on path 1", true, adr(kAtX, 5, 1, 1), 0, adr(kAtV, 5, 1, 1)},
         {"Y5.1", true, adr(kAtY, 5, 1), 4, kNone},
@@ -254,7 +254,7 @@ TEST_F(AddressTextTest, SyncForms) {
         {"path 4", true, adr(kAtX, 5, 0, 4), 1, kNone},
         {"V5.1", false, adr(kAtV, 5, 1), 0, adr(kAtX, 5, 1)},
         {"W5", false, adr(kAtW, 5), 0, adr(kAtM, 5)},
-        {"U200", false, adr(kAtU, 200), 3, adr(kAtF, 200)},
+        {"U byte 200", false, adr(kAtU, 200), 3, adr(kAtF, 200)},
         {"X5.1 back", false, adr(kAtX, 5, 1), 4, kNone},
         {"path 5 back", false, adr(kAtV, 5, 0, 5), 1, kNone},
     };

@@ -154,7 +154,7 @@ int16_t lookup_symbol_adr(PmcHandleWorkArea* hwa, uint32_t path, const char* tex
     ServiceExchange x(hwa, kCmdSymbolLookup, path);
     x.send(text, static_cast<uint32_t>(length));
     const int16_t rc = x.run();
-    if (own_exchange_failure(rc, x.req)) return rc == kOk ? kFailed : rc;
+    if (own_exchange_failure(rc, x.req)) return rc;
     if (rc != kOk) return kOk;  // the controller knows no such symbol
     uint32_t n = 0;
     const uint8_t* reply = x.reply(&n);
