@@ -193,7 +193,9 @@ TEST_F(PmcExecutorTest, EveryCommandRunsItsImplementationAtItsRoomAndPayload) {
             EXPECT_EQ(a.reply, want.reply);
         } else if (a.result() == 0) {
             EXPECT_LE(a.reply.size(), row.room);
-            if (!want.reply.empty()) EXPECT_EQ(a.reply.size(), want.reply.size());
+            if (!want.reply.empty()) {
+                EXPECT_EQ(a.reply.size(), want.reply.size());
+            }
         }
         if (row.room > 0) {
             EXPECT_EQ(run(r, 16 + row.room - 1).code, 1) << "one byte of room short";
