@@ -231,8 +231,9 @@ NCL_API int16_t pmc_force_status_byte(uint16_t handle, uint32_t address, uint8_t
 NCL_API int16_t pmc_read_machine_signal(uint16_t handle, uint32_t address, uint32_t count, uint8_t* buffer);
 /* One PMC record of a gateway batch: the request record (converted to host
  * order in place), the response slot and the bytes it may take. Gives 0 when
- * a response record was written, 1 when the room does not hold it, 2 when the
- * request is shorter than its command reads. */
+ * a response record was written, 1 when the room does not hold it (or a
+ * link failure ended the command: no valid response), 2 when the request is
+ * shorter than its command reads. */
 NCL_API int16_t PmcProcessCB(void* work, void* request, void* response, uint32_t room);
 
 
@@ -684,5 +685,6 @@ NCL_EXTERN_C_END
 
 #include "nclink_pmc_trace.h"
 #include "nclink_pmc_transfers.h"
+#include "nclink_pmc_address.h"
 
 #endif

@@ -138,9 +138,12 @@ PmcReply serve(SymCmtModel& m, NodeSim& node, const PmcRequest& r) {
             for (size_t k = 0; k < t.entries.size(); ++k) {
                 if (t.entries[k].symbol != symbol) continue;
                 if (r.params[2] == 1) return u32_reply(static_cast<uint32_t>(k));
-                put32(out, t.entries[k].adr);
-                put32(out, t.entries[k].type);
-                return pmc_reply(out);  // the 8-byte lookup of the address parser
+                // The 8-byte lookup of the address parser: the address
+                // big-endian, a byte that is nonzero for a byte symbol, 3 spare.
+                const uint32_t a = t.entries[k].adr;
+                out = {static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 8),
+                       static_cast<uint8_t>(a), static_cast<uint8_t>(t.entries[k].type != 0 ? 1 : 0), 0, 0, 0};
+                return pmc_reply(out);
             }
             return pmc_reply({}, kStatusNotFound);
         }

@@ -7,6 +7,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/gateway/packet.h"
+#include "src/pmc/services/remote_executor.h"
 #include "src/state/sysinfo.h"
 
 namespace gateway {
@@ -65,7 +66,7 @@ bool request_lengths_ok(const uint8_t* record) {
 int16_t execute_remote_record(LibHandle* work, uint8_t* request, uint8_t* response, uint32_t room,
                               const RemoteDispatch& dispatch, uint8_t* scratch) {
     if (room < kResponseHeaderBytes) return kNoRoom;
-    if (load_be16(request + req::kClass) == kPmcRecordClass) return PmcProcessCB(work, request, response, room);
+    if (load_be16(request + req::kClass) == kPmcRecordClass) return pmc::process_pmc_record(work, request, response, room);
 
     for (uint32_t off : {req::kClass, req::kPath, req::kCommand, req::kArg5, req::kPayloadLength})
         swap_field(request + off, 2);

@@ -41,7 +41,7 @@ TEST_F(BatchTest, UnknownCommandsRefusedPathsAndPmcRecordsDoNotStopTheBatch) {
     far.path = 9;
     Request path0 = command(7);
     path0.path = 0;
-    Request pmc_record = command(0x8001);
+    Request pmc_record = command(0x8008);  // a PMC command without a row
     pmc_record.cls = 2;
     pmc_record.path = 1;  // the unit type of PMC path 1
     std::vector<Response> out;
@@ -57,7 +57,7 @@ TEST_F(BatchTest, UnknownCommandsRefusedPathsAndPmcRecordsDoNotStopTheBatch) {
     EXPECT_EQ(out[2].path, 9);
     EXPECT_EQ(out[3].path, 0);  // echoed as received, though path 1 ran
     EXPECT_EQ(out[4].cls, 2);
-    EXPECT_EQ(out[4].command, 0x8001);
+    EXPECT_EQ(out[4].command, 0x8008);
     EXPECT_EQ(hwa_of()->wCurrentPath, 1);
 
     // A unit type no PMC path has leaves the selection as it was.

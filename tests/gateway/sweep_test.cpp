@@ -35,7 +35,7 @@ TEST_F(GatewaySweepTest, RemoteControl) {
     path0.command = 1;
     const std::vector<uint8_t> wire = encode({pmc_record, path0, Request{}});
     testsupport::GatewaySweepOptions o;
-    o.expected = 2 + 3 * 16;
+    o.expected = 2 + 3 * 16 + 4;  // the current PMC path as a big-endian u32
     testsupport::gateway_link_fault_sweep(*lib, [&](GatewayWorkArea* w, GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
         std::vector<uint8_t> rs(2910);
