@@ -7,15 +7,6 @@
 
 #include <stddef.h>
 
-/* The input range and the work-setting error block are declared by the
- * work-offset header where it is present; the same records follow here
- * otherwise. */
-#if defined(__has_include)
-#  if __has_include("nclink_work_offsets.h")
-#    include "nclink_work_offsets.h"
-#  endif
-#endif
-
 NCL_EXTERN_C_BEGIN
 
 /* Values a tool-offset range record of the single-value calls holds
@@ -86,7 +77,7 @@ typedef struct TlGeomSizeExtRecord {
     uint8_t cBytes[9];
 } TlGeomSizeExtRecord;
 
-#ifndef NCLINK_WORK_OFFSETS_H
+/* Shared with the work-offset family. */
 typedef struct InputRangeRecord {
     int32_t iRangeStart;
     int32_t iRangeEnd;
@@ -107,7 +98,6 @@ typedef struct WsetErrorRecord {
     uint32_t dwWord14;
     WsetErrorEntry Entries[8][8];
 } WsetErrorRecord;
-#endif
 
 /* Pitch error compensation values, one signed byte per point.
  * Length: 6 + points. */

@@ -5,6 +5,7 @@
 #define NCLINK_WORK_OFFSETS_H
 
 #include "nclink_common.h"
+#include "nclink_offsets.h"
 
 #include <stddef.h>
 
@@ -42,13 +43,6 @@ typedef struct ZofsRangeRecord {
 } ZofsRangeRecord;
 
 typedef ZofsRangeRecord IntchkRecord;
-
-/* The input range of one offset value. */
-typedef struct InputRangeRecord {
-    int32_t iRangeStart;
-    int32_t iRangeEnd;
-    int32_t iFlags;
-} InputRangeRecord;
 
 /* The work coordinate shift. Length: 4 + 4 x values. */
 typedef struct WksftRecord {
@@ -91,22 +85,6 @@ typedef struct MgrpWriteRecord {
     int16_t wCount;
     int16_t wValues[NCL_MGRP_ENTRIES];
 } MgrpWriteRecord;
-
-/* The work-setting error block. */
-typedef struct WsetErrorEntry {
-    int32_t iValue;
-    int16_t wWord;
-    uint16_t wReserved;
-} WsetErrorEntry;
-
-typedef struct WsetErrorRecord {
-    uint32_t dwWord0;
-    uint32_t dwWords1[6];
-    uint32_t dwWords7[6];
-    uint32_t dwWord13;
-    uint32_t dwWord14;
-    WsetErrorEntry Entries[8][8];
-} WsetErrorRecord;
 
 /* The jog-MDI data. */
 typedef struct JogMdiItem {
