@@ -4,6 +4,7 @@
 
 #include "nclink_common.h"
 #include "nclink_state.h"
+#include "nclink_files.h"
 
 NCL_EXTERN_C_BEGIN
 

@@ -24,6 +24,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_programs.inc"
 #include "src/capabilities/rows_boards.inc"
 #include "src/capabilities/rows_settings.inc"
+#include "src/capabilities/rows_files.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
