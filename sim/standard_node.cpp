@@ -7,6 +7,8 @@
 #include "sim/edit_sim.h"
 #include "sim/settings_sim.h"
 #include "sim/transfer_sim.h"
+#include "sim/card_usb_sim.h"
+#include "sim/flash_sim.h"
 
 namespace sim {
 namespace {
@@ -45,6 +47,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     if (model.catalogue) install_settings_sim(node, model, {}, {}, true, false);
     // Program transfer, DNC and the device files.
     install_transfer_sim(node);
+    install_card_usb_sim(node);
+    install_flash_sim(node);
 }
 
 }  // namespace sim
