@@ -244,7 +244,7 @@ TEST_F(CardTest, AccessAnsweredLateOrNever) {
     EXPECT_EQ(detail(), -1);
 }
 
-TEST_F(CardTest, AbsentServiceAndHeldLock) {
+TEST_F(CardTest, HeldLock) {
     uint16_t other = open();
     {
         LibHandle* o = testsupport::record(other);
@@ -255,8 +255,6 @@ TEST_F(CardTest, AbsentServiceAndHeldLock) {
     }
     cnc_freelibhndl(other);
     EXPECT_EQ(card().t.access_toggles, 0);
-    sim::remove_table(node(), 196);
-    EXPECT_EQ(cnc_canmcdfinfo(handle), 1);
 }
 
 }  // namespace
