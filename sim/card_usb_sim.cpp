@@ -186,7 +186,7 @@ void run_usb(NodeSim& n, UsbSim& u, uint16_t code, int16_t* status, uint16_t* de
     u.commands.push_back(rec);
     auto split = [](const std::string& path, std::string* folder, std::string* name) {
         const size_t k = path.find_last_of('\\');
-        *folder = k == std::string::npos ? "" : path.substr(0, k);
+        *folder = k == std::string::npos ? "" : k == 0 ? "\\" : path.substr(0, k);
         *name = k == std::string::npos ? path : path.substr(k + 1);
     };
     auto find = [&](const std::string& path) {
@@ -330,6 +330,17 @@ void add_card_usb_tables(NodeSim& node) {
     lay_out(node, 196, kCardBlock, kCardArea);
     lay_out(node, 237, kUsbBlock, kUsbArea);
     node.put_u32(kSp, kCardBlock + 24, card_sim(node).buffer_length);
+}
+
+void reset_card_usb_blocks(NodeSim& node) {
+    for (ToggleSim* t : {&card_sim(node).t, &usb_sim(node).t}) {
+        for (uint32_t i = 0; i < 64; i += 2)
+            if (i != 24) node.put_u16(kSp, t->block + i, 0);
+        t->seen_access = t->seen_command = t->seen_ack = 0;
+        t->access_polls = t->command_polls = t->ack_polls = -1;
+        t->open = false;
+        t->fail_status = 0;
+    }
 }
 
 CardSim& card_sim(NodeSim& node) {

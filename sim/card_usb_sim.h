@@ -105,6 +105,8 @@ struct UsbSim {
 // out data tables 196 and 237 (the standard node has neither).
 void install_card_usb_sim(NodeSim& node);
 void add_card_usb_tables(NodeSim& node);
+// Both blocks and their handshakes as at the start (services closed).
+void reset_card_usb_blocks(NodeSim& node);
 CardSim& card_sim(NodeSim& node);
 UsbSim& usb_sim(NodeSim& node);
 

@@ -164,6 +164,16 @@ void FlashSim::add_tables(NodeSim& node) const {
     table_put_u32(node, kService, 12, kFlashArea);
 }
 
+void FlashSim::reset_block(NodeSim& node) {
+    const uint32_t area = node.get_u32(kSp, kFlashBlock + 52);
+    for (uint32_t i = 0; i < 64; ++i) node.poke(kSp, kFlashBlock + i, 0);
+    node.put_u32(kSp, kFlashBlock + 52, area);
+    seen_open = seen_counter = 0;
+    open_polls = counter_polls = -1;
+    open = false;
+    writing.clear();
+}
+
 const FlashFile* FlashSim::file(const std::string& name) const {
     for (const FlashFile& f : files)
         if (f.valid && f.name == name) return &f;

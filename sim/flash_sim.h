@@ -55,6 +55,8 @@ struct FlashSim {
     // The block through the controller directory's chain instead of table 180.
     void use_chain(NodeSim& node) const;
     const FlashFile* file(const std::string& name) const;
+    // The block and its handshakes as at the start (service closed).
+    void reset_block(NodeSim& node);
 
     // Handshake state.
     uint8_t seen_open = 0, seen_counter = 0;
