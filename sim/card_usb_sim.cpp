@@ -27,10 +27,6 @@ std::map<const NodeSim*, std::shared_ptr<Services>>& registry() {
     return r;
 }
 
-bool touches(uint32_t offset, uint32_t length, uint32_t field, uint32_t bytes) {
-    return offset < field + bytes && field < offset + length;
-}
-
 std::string text_at(const NodeSim& n, uint32_t at, uint32_t max) {
     std::string s;
     for (uint32_t i = 0; i < max; ++i) {
@@ -66,17 +62,6 @@ void on_write(NodeSim& n, ToggleSim& t) {
         t.ack_polls = 0;
         ++t.acknowledges;
     }
-}
-
-// A poll of an answer word: true when the echo is due now.
-bool due(int* polls, const EchoPolicy& p) {
-    if (*polls < 0 || p.never) return false;
-    if (*polls >= p.after_polls) {
-        *polls = -1;
-        return true;
-    }
-    ++*polls;
-    return false;
 }
 
 template <typename Run>
@@ -285,6 +270,20 @@ void lay_out(NodeSim& n, int table, uint32_t block, uint32_t area) {
 }
 
 }  // namespace
+
+bool touches(uint32_t offset, uint32_t length, uint32_t field, uint32_t bytes) {
+    return offset < field + bytes && field < offset + length;
+}
+
+bool due(int* polls, const EchoPolicy& p) {
+    if (*polls < 0 || p.never) return false;
+    if (*polls >= p.after_polls) {
+        *polls = -1;
+        return true;
+    }
+    ++*polls;
+    return false;
+}
 
 void install_card_usb_sim(NodeSim& node) {
     auto s = std::make_shared<Services>();

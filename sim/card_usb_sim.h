@@ -25,6 +25,12 @@ struct EchoPolicy {
     bool never = false;
 };
 
+// A link access [offset, offset + length) touches a field's bytes.
+bool touches(uint32_t offset, uint32_t length, uint32_t field, uint32_t bytes);
+// One poll of an answer word whose echo is pending (*polls >= 0): true when
+// the echo is due now, which ends the wait.
+bool due(int* polls, const EchoPolicy& p);
+
 struct ServiceStamp {
     int year = 2024, month = 5, day = 17, hour = 13, minute = 45, second = 30;
     uint16_t time() const { return static_cast<uint16_t>(hour * 2048 + minute * 32 + second / 2); }

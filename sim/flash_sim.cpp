@@ -26,20 +26,6 @@ std::map<const NodeSim*, std::shared_ptr<FlashSim>>& registry() {
     return r;
 }
 
-bool touches(uint32_t offset, uint32_t length, uint32_t field, uint32_t bytes) {
-    return offset < field + bytes && field < offset + length;
-}
-
-bool due(int* polls, const EchoPolicy& p) {
-    if (*polls < 0 || p.never) return false;
-    if (*polls >= p.after_polls) {
-        *polls = -1;
-        return true;
-    }
-    ++*polls;
-    return false;
-}
-
 std::string name_at(const NodeSim& n, uint32_t at) {
     std::string s;
     for (uint32_t i = 0; i < 8; ++i) {
