@@ -353,6 +353,24 @@ TEST_F(FlashTest, OpenHandshakeFaults) {
     EXPECT_EQ(rec()->cFlashTransferState, 0);
 }
 
+TEST_F(FlashTest, ACloseWaitsForAnOutstandingCommandWithoutWriting) {
+    ASSERT_EQ(cnc_fromgetstart(handle, 0, "PROGA"), 0);
+    const uint32_t b = sim::kFlashBlock;
+    const uint8_t counter = node().peek(sim::kFileServiceSpace, b + 1);
+    node().poke(sim::kFileServiceSpace, b + 1, static_cast<uint8_t>(counter + 1));  // a command still running
+    ctrl().logging = true;
+    int16_t r = 0;
+    const uint64_t t = elapsed([&] { r = files::close_from_service(rec()); });
+    ctrl().logging = false;
+    EXPECT_EQ(r, -6);
+    EXPECT_EQ(t, 31u * 32);
+    EXPECT_EQ(ctrl().count(sim::Op::Write), 0u);
+    EXPECT_TRUE(flash().open);
+    node().poke(sim::kFileServiceSpace, b + 1, counter);
+    EXPECT_EQ(cnc_fromgetend(handle), 5);
+    EXPECT_FALSE(flash().open);
+}
+
 TEST_F(FlashTest, CommandsThatAreNeverAnsweredEndAfterTenSeconds) {
     ASSERT_EQ(cnc_fromgetstart(handle, 0, "PROGA"), 0);
     flash().counter_echo.never = true;
