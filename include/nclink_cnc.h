@@ -7,6 +7,7 @@
 #include "nclink_memory.h"
 #include "nclink_offsets.h"
 #include "nclink_work_offsets.h"
+#include "nclink_files.h"
 
 NCL_EXTERN_C_BEGIN
 

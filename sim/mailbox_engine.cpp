@@ -163,6 +163,7 @@ void MailboxEngine::answer_all(NodeSim& n) {
 }
 
 void MailboxEngine::after_write(NodeSim& n, uint16_t sp, uint32_t offset, uint32_t length) {
+    for (const auto& watch : memory_watchers) watch(n, true, sp, offset, length);
     uint32_t cls = 0, index = 0, base = 0;
     if (!locate(sp, offset, &cls, &index, &base)) return;
     Pending& p = pending_[cls][index];
@@ -252,6 +253,7 @@ bool MailboxEngine::stream_done(NodeSim& n, uint32_t cls, uint32_t index) {
 }
 
 void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32_t length) {
+    for (const auto& watch : memory_watchers) watch(n, false, sp, offset, length);
     uint32_t cls = 0, index = 0, base = 0;
     if (!locate(sp, offset, &cls, &index, &base)) return;
     {

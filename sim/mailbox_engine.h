@@ -116,6 +116,11 @@ struct MailboxEngine {
     // Driver-call hooks (controller lock held).
     void after_write(NodeSim& node, uint16_t space, uint32_t offset, uint32_t length);
     void before_read(NodeSim& node, uint16_t space, uint32_t offset, uint32_t length);
+    // Further simulators of the node that react to memory access: called at
+    // every write taken in (write true) and before every read, with the link
+    // offset and length.
+    std::vector<std::function<void(NodeSim&, bool write, uint16_t space, uint32_t offset, uint32_t length)>>
+        memory_watchers;
 
    private:
     struct Entry {

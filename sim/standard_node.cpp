@@ -11,6 +11,8 @@
 #include "sim/memory_sim.h"
 #include "sim/tool_offset_sim.h"
 #include "sim/work_offset_sim.h"
+#include "sim/card_usb_sim.h"
+#include "sim/flash_sim.h"
 
 namespace sim {
 namespace {
@@ -54,6 +56,8 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     // Tool-offset requests; the open answers stay as above and no offset memory is laid out.
     install_tool_offset_sim(node, tool_offset_requests_only());
     install_work_offset_sim(node, model);
+    install_card_usb_sim(node);
+    install_flash_sim(node);
 }
 
 }  // namespace sim

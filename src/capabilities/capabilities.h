@@ -27,6 +27,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_memory.inc"
 #include "src/capabilities/rows_offsets.inc"
 #include "src/capabilities/rows_work_offsets.inc"
+#include "src/capabilities/rows_files.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

@@ -114,7 +114,10 @@ struct LibHandle {
     uint8_t DisplayListingOpen;
     uint32_t dwCardCommandBlock;      // memory-card and USB command block
     uint32_t dwCardFileArea;
-    uint8_t Reserved[76];             // room for the families still to come
+    uint32_t dwUsbCommandBlock;       // USB memory command block and file area
+    uint32_t dwUsbFileArea;
+    uint32_t dwCardBufferLength;      // the card block's buffer length as located
+    uint8_t Reserved[64];             // room for the families still to come
 };
 
 static_assert(sizeof(LibHandle) == 384, "LibHandle is 384 bytes");
