@@ -142,7 +142,7 @@ TEST_F(TraceTest, BadResultPartsEndTheTransfer) {
 TEST_F(TraceTest, FixedLengthRepliesOfAnotherLength) {
     const uint32_t id = request(kTraceObject, kReadMode);
     uint32_t a = 1, b = 2, c = 3;
-    // Short: -6, the specification's words untouched, a record keeps what came.
+    // Short: -6, the trace specification's words untouched, a record keeps what came.
     trace.reply_length[114] = 11;
     EXPECT_EQ(pmc_get_trace_specification(h, &a, &b, &c), -6);
     EXPECT_EQ(a + b + c, 6u);
