@@ -1,5 +1,6 @@
 // Primitive operations on one controller mailbox. No lock, no waiting: the
 // callers hold the mailbox's mutex and poll.
+#include <cstdint>
 #include <cstring>
 
 #include "src/frame/mailbox.h"
@@ -41,12 +42,44 @@ void move_bytes(LibHandle* h, uint32_t a, void* buf, uint32_t n, bool write) {
     }
 }
 
-void move_u32(LibHandle* h, uint32_t a, void* buf, uint32_t n, bool write) {
-    if (write) {
-        write_mem_u32(h, space_of(a), offset_of(a), static_cast<const uint32_t*>(buf), n);
-    } else {
-        read_mem_u32(h, space_of(a), offset_of(a), static_cast<uint32_t*>(buf), n);
+// Moves n words of type T. A caller's buffer need not be aligned for T (a
+// payload may sit inside a packed record): such a buffer goes through an
+// aligned bounce buffer in runs, so the words are never stored misaligned.
+template <typename T>
+void move_words(LibHandle* h, uint32_t a, void* buf, uint32_t n, bool write,
+                void (*rd)(LibHandle*, uint16_t, uint32_t, T*, uint32_t),
+                void (*wr)(LibHandle*, uint16_t, uint32_t, const T*, uint32_t)) {
+    if (reinterpret_cast<uintptr_t>(buf) % alignof(T) == 0) {
+        if (write) {
+            wr(h, space_of(a), offset_of(a), static_cast<const T*>(buf), n);
+        } else {
+            rd(h, space_of(a), offset_of(a), static_cast<T*>(buf), n);
+        }
+        return;
     }
+    constexpr uint32_t kRun = 64;
+    T bounce[kRun];
+    auto* p = static_cast<uint8_t*>(buf);
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t m = n - done < kRun ? n - done : kRun;
+        const uint32_t at = a + done * sizeof(T);
+        if (write) {
+            std::memcpy(bounce, p + done * sizeof(T), m * sizeof(T));
+            wr(h, space_of(at), offset_of(at), bounce, m);
+        } else {
+            rd(h, space_of(at), offset_of(at), bounce, m);
+            std::memcpy(p + done * sizeof(T), bounce, m * sizeof(T));
+        }
+        done += m;
+    }
+}
+
+void move_u32(LibHandle* h, uint32_t a, void* buf, uint32_t n, bool write) {
+    move_words<uint32_t>(h, a, buf, n, write, read_mem_u32, write_mem_u32);
+}
+
+void move_u64(LibHandle* h, uint32_t a, void* buf, uint32_t n, bool write) {
+    move_words<uint64_t>(h, a, buf, n, write, read_mem_u64, write_mem_u64);
 }
 
 // Moves a payload between the mailbox and the buffer by element type.
@@ -56,13 +89,7 @@ void move_payload(LibHandle* h, uint32_t a, void* buf, uint16_t type, int16_t co
     auto* p = static_cast<uint8_t*>(buf);
     switch (type) {
         case kPayloadU32: move_u32(h, a, p, n, write); break;
-        case kPayloadU64:
-            if (write) {
-                write_mem_u64(h, space_of(a), offset_of(a), static_cast<const uint64_t*>(buf), n);
-            } else {
-                read_mem_u64(h, space_of(a), offset_of(a), static_cast<uint64_t*>(buf), n);
-            }
-            break;
+        case kPayloadU64: move_u64(h, a, p, n, write); break;
         case kPayloadBytes3:
         case kPayloadBytes4:
         case kPayloadBytes: move_bytes(h, a, p, n, write); break;

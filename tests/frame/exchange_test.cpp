@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,50 @@ TEST_F(ExchangeTest, AnAnswerLargerThanTheBufferIsRefused) {
     uint16_t mode = 77;
     EXPECT_EQ(cnc_getdspmode(handle, &mode), -7);
     EXPECT_EQ(mode, 77);
+}
+
+TEST_F(ExchangeTest, PayloadWordsMoveThroughBuffersOfAnyAlignment) {
+    // Word payloads longer than one bounce run, sent from and answered into
+    // a buffer that starts one byte past an aligned address: the controller
+    // sees, and the caller gets, the same bytes as with an aligned buffer.
+    struct Case {
+        uint16_t type;
+        int16_t count;
+        uint32_t width;
+    };
+    for (const Case c : {Case{1, 140, 4}, Case{2, 70, 8}}) {
+        SCOPED_TRACE(c.type);
+        const uint32_t size = static_cast<uint32_t>(c.count) * c.width;
+        std::vector<uint8_t> sent(size);
+        for (uint32_t i = 0; i < size; ++i) sent[i] = static_cast<uint8_t>(i * 7 + 1);
+        std::vector<uint8_t> seen;
+        engine().on(0, 0x0011, [&](const sim::MailboxCall& call) {
+            seen = call.payload;
+            sim::MailboxAnswer a;
+            a.type = c.type;
+            a.count = c.count;
+            a.payload = call.payload;
+            return a;
+        });
+        std::vector<std::vector<uint8_t>> requests, answers;
+        for (const uint32_t shift : {0u, 1u}) {
+            alignas(8) uint8_t storage[8 * 70 + 8] = {};
+            uint8_t* buf = storage + shift;
+            std::memcpy(buf, sent.data(), size);
+            frame::MailboxRequest r{};
+            r.wClass = 0;
+            r.wCommand = 0x0011;
+            r.wType = c.type;
+            r.wCount = c.count;
+            ASSERT_EQ(frame::exchange_request(h, &r, buf, size), 0);
+            requests.push_back(seen);
+            answers.emplace_back(buf, buf + size);
+        }
+        EXPECT_EQ(requests[0], requests[1]);
+        EXPECT_EQ(requests[0].size(), size);
+        EXPECT_EQ(answers[0], sent);
+        EXPECT_EQ(answers[1], sent);
+    }
 }
 
 TEST_F(ExchangeTest, TheRequestToggleAlternates) {
