@@ -58,6 +58,9 @@ int16_t read_chunks(const Shape& shape, int32_t first, int32_t last, int64_t len
         const uint32_t k = static_cast<uint32_t>(std::min<int64_t>(remaining, chunk));
         const uint32_t asked = k * width;
         uint32_t count = asked;
+        // Slots an implementation leaves unfilled read as zero, never as the
+        // previous chunk's entries or stack contents.
+        std::fill(staged, staged + asked, Entry{});
         const int32_t r = read(static_cast<int32_t>(cur), static_cast<int32_t>(cur + k - 1), &count, staged);
         if (r == frame::kBadNumber && copied > 0) break;
         if (r != frame::kOk) return static_cast<int16_t>(r);

@@ -110,6 +110,31 @@ TEST(RangeRecords, ADeliveredCountBeyondTheRoomNeverWritesPastTheRecord) {
     EXPECT_EQ(rec[8 + 12], 0xAA);
 }
 
+TEST(RangeRecords, SlotsAReaderLeavesUnfilledReadAsZero) {
+    // One value per number over two chunks; the reader fills only the first
+    // chunk and reports the second full without writing it.
+    const Shape shape{1, 1, 4, 8};
+    const uint32_t per = chunk_numbers<ScaledValue>(1000000, 1);
+    const int32_t n = static_cast<int32_t>(per) + 4;
+    std::vector<uint8_t> rec(8 + 4 * static_cast<size_t>(n), 0xAA);
+    int calls = 0;
+    auto lazy = [&](int32_t, int32_t, uint32_t*, ScaledValue* out) -> int32_t {
+        if (calls++ == 0)
+            for (uint32_t i = 0; i < per; ++i) out[i] = {5, 0};
+        return 0;
+    };
+    int32_t got = 0;
+    ASSERT_EQ(read_chunks<ScaledValue>(shape, 1, n, static_cast<int64_t>(rec.size()), rec.data(), lazy, &got), 0);
+    EXPECT_EQ(got, n);
+    int32_t v = 0;
+    std::memcpy(&v, rec.data() + 8 + 4 * (per - 1), 4);
+    EXPECT_EQ(v, 5);
+    for (int32_t i = static_cast<int32_t>(per); i < n; ++i) {
+        std::memcpy(&v, rec.data() + 8 + 4 * i, 4);
+        EXPECT_EQ(v, 0) << i;
+    }
+}
+
 TEST(RangeRecords, WriteBuildsEntriesPerNumberAndStopsAtTheFirstRefusal) {
     // 3 entries per number, 2 from the record (16-bit values), the third blank.
     const Shape shape{3, 2, 2, 8};
