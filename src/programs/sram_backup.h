@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "src/frame/libhandle.h"
+#include "src/programs/flash_block.h"
 
 namespace memory {
 
@@ -17,7 +18,10 @@ struct SramBackupEntry {
     char file_name[16];
 };
 
-constexpr uint8_t kTransferSramBackup = 3;
+// The handle's transfer state while the gateway reads the backup: the
+// flash transfers' own state, so a flash get or put and the backup exclude
+// each other on one handle.
+constexpr uint8_t kTransferSramBackup = files::kSramUpload;
 
 int16_t read_sram_backup_info(LibHandle* h, uint32_t* count, SramBackupEntry* entry);
 int16_t start_sram_backup(LibHandle* h);
