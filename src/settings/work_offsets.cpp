@@ -352,8 +352,6 @@ int16_t read_range_front(LibHandle* h, int16_t first, int16_t axis, int16_t last
     if (first > last) return frame::kBadNumber;
     const settings::range::Shape layout{shape.width, shape.kept, 4, kRangeHeaderBytes};
     auto read = [&](int32_t cur, int32_t end, uint32_t* count, ScaledValue* out) -> int32_t {
-        // Positions the implementation leaves alone (no such axis) read as 0.
-        std::fill(out, out + std::min(*count, kChunkPairs), ScaledValue{});
         uint32_t e = static_cast<uint32_t>(end);
         return reader(h, static_cast<uint32_t>(cur), axis, &e, count, out);
     };
