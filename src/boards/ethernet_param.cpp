@@ -8,6 +8,7 @@
 #include "src/boards/ethernet.h"
 #include "src/boards/front.h"
 #include "src/capabilities/capabilities.h"
+#include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 
@@ -177,13 +178,6 @@ uint32_t load32(const uint8_t* p) {
 }
 void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
 void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-uint32_t get_be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-void put_be32(uint8_t* p, uint32_t v) {
-    put_be16(p, static_cast<uint16_t>(v >> 16));
-    put_be16(p + 2, static_cast<uint16_t>(v));
-}
 
 bool selected(const EthField& f, const uint8_t* host) {
     if (f.selector.at == 0) return true;
@@ -224,7 +218,7 @@ int unpack_eth_param(EthParamRecord* record, const uint8_t* data, int16_t kind) 
         switch (f.type) {
             case EthType::Text: copy_text(to, f.host_room, from, f.wire_room); break;
             case EthType::Word: store16(to, get_be16(from)); break;
-            case EthType::Long: store32(to, get_be32(from)); break;
+            case EthType::Long: store32(to, frame::load_be32(from)); break;
             case EthType::Narrow: store32(to, get_be16(from)); break;
             case EthType::CheckOnly: break;
         }
@@ -247,7 +241,7 @@ uint16_t pack_eth_param(uint8_t* data, uint8_t* mask, const EthParamRecord* reco
         switch (f.type) {
             case EthType::Text: copy_text(to, f.wire_room, from, f.host_room); break;
             case EthType::Word: put_be16(to, load16(from)); break;
-            case EthType::Long: put_be32(to, load32(from)); break;
+            case EthType::Long: frame::store_be32(to, load32(from)); break;
             case EthType::Narrow: put_be16(to, static_cast<uint16_t>(load32(from))); break;
             case EthType::CheckOnly: break;
         }

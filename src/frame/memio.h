@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "src/frame/libhandle.h"
 
@@ -32,6 +33,27 @@ constexpr uint64_t reverse_words(uint64_t v) {
     const uint32_t lo = static_cast<uint32_t>(v);
     const uint32_t hi = static_cast<uint32_t>(v >> 32);
     return (static_cast<uint64_t>(swap_halves(lo)) << 32) | swap_halves(hi);
+}
+
+// Big-endian fields of the controller's records, read as host values and
+// written back; a field may lie at any byte address.
+inline uint16_t load_be16(const void* p) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return swap_word(v);
+}
+inline uint32_t load_be32(const void* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return swap_dword(v);
+}
+inline void store_be16(void* p, uint16_t v) {
+    v = swap_word(v);
+    std::memcpy(p, &v, sizeof v);
+}
+inline void store_be32(void* p, uint32_t v) {
+    v = swap_dword(v);
+    std::memcpy(p, &v, sizeof v);
 }
 
 }  // namespace frame

@@ -37,10 +37,10 @@ constexpr uint64_t swap_qword(uint64_t v) {
 }
 
 // Big-endian fields of a record, read as host values and written back.
-inline uint16_t load_be16(const void* p) { return swap_word(load_packet_u16(p)); }
-inline uint32_t load_be32(const void* p) { return swap_dword(load_packet_u32(p)); }
-inline void store_be16(void* p, uint16_t v) { store_packet_u16(p, swap_word(v)); }
-inline void store_be32(void* p, uint32_t v) { store_packet_u32(p, swap_dword(v)); }
+using frame::load_be16;
+using frame::load_be32;
+using frame::store_be16;
+using frame::store_be32;
 
 // Reverses the bytes of one field in place (width 2, 4 or 8).
 inline void swap_field(uint8_t* p, unsigned width) {

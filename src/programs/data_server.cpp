@@ -32,24 +32,10 @@ int16_t check_text(const char* text, uint32_t field) {
     return programs::check_caller_text(text, field, programs::TextRule::Path) == kOk ? kOk : frame::kBadLength;
 }
 
-uint16_t be16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return frame::swap_word(v);
-}
-uint32_t be32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return frame::swap_dword(v);
-}
-void put_be16(uint8_t* p, uint16_t v) {
-    v = frame::swap_word(v);
-    std::memcpy(p, &v, 2);
-}
-void put_be32(uint8_t* p, uint32_t v) {
-    v = frame::swap_dword(v);
-    std::memcpy(p, &v, 4);
-}
+using frame::load_be16;
+using frame::load_be32;
+using frame::store_be16;
+using frame::store_be32;
 
 // An answered text into a caller's field of `room` bytes, always terminated.
 void copy_text_out(char* out, const uint8_t* text, uint32_t room) {
@@ -83,11 +69,11 @@ int16_t run_listing(LibHandle* h, const ListingForm& form, const char* device, i
     uint32_t available = 0;
     if (got >= kHeaderBytes) {
         const uint8_t* a = request;
-        header->wKind = form.full ? be16(a) : 0;
-        header->dwValue1 = be32(a + 4);
-        header->dwEntryCount = available = be32(a + 8);
-        header->dwValue3 = form.full ? be32(a + 12) : 0;
-        header->dwValue4 = form.full ? be32(a + 16) : 0;
+        header->wKind = form.full ? load_be16(a) : 0;
+        header->dwValue1 = load_be32(a + 4);
+        header->dwEntryCount = available = load_be32(a + 8);
+        header->dwValue3 = form.full ? load_be32(a + 12) : 0;
+        header->dwValue4 = form.full ? load_be32(a + 16) : 0;
         copy_text_out(header->cText, a + 20, sizeof header->cText);
     }
     count = static_cast<int32_t>(std::min<int64_t>(count, available));
@@ -96,7 +82,7 @@ int16_t run_listing(LibHandle* h, const ListingForm& form, const char* device, i
         const uint32_t m = static_cast<uint32_t>(std::min<int32_t>(kDsEntriesPerRequest, count - i));
         uint8_t staged[kDsEntriesPerRequest * kEntryBytes] = {};
         std::strncpy(reinterpret_cast<char*>(staged + 20), device, kDeviceField - 1);
-        if (form.full) put_be16(staged, static_cast<uint16_t>(kind));
+        if (form.full) store_be16(staged, static_cast<uint16_t>(kind));
         result = exchange(h, form.command, frame::kPayloadBytes, kEntryBytes, staged, m * kEntryBytes, 1,
                           static_cast<uint32_t>(i), m, &q);
         if (result != kOk) return result;
@@ -106,9 +92,9 @@ int16_t run_listing(LibHandle* h, const ListingForm& form, const char* device, i
             DsFileEntry& e = entries[placed + static_cast<int32_t>(k)];
             std::memset(&e, 0, sizeof e);
             if (form.full) {
-                for (int w = 0; w < 6; ++w) e.wWords[w] = be16(a + 2 * w);
-                e.dwSize = be32(a + 12);
-                e.dwAttributes = be32(a + 16);
+                for (int w = 0; w < 6; ++w) e.wWords[w] = load_be16(a + 2 * w);
+                e.dwSize = load_be32(a + 12);
+                e.dwAttributes = load_be32(a + 16);
             }
             copy_text_out(e.cName, a + 20, sizeof e.cName);
             char padded[32];
@@ -145,7 +131,7 @@ int16_t read_ds_text(LibHandle* h, uint16_t command, const char* text, uint16_t*
     const int16_t r = exchange(h, command, frame::kPayloadBytes4, kTextAnswer, payload, kTextAnswer);
     if (r != kOk) return r;
     copy_text_out(out, payload, kTextField);
-    *word = be16(payload + kWordAt);
+    *word = load_be16(payload + kWordAt);
     return kOk;
 }
 
@@ -182,11 +168,11 @@ int16_t read_ds_listing(LibHandle* h, const char* device, const DsListRequest* r
     if (data_sv && (request->wKind < 0 || request->wKind > 3)) return frame::kBadNumber;
     uint8_t copy[kListBytes];
     if (const int16_t r = prepare_request(device, nullptr, request, copy); r != kOk) return r;
-    put_be32(copy + 256, request->dwParam1);
-    put_be32(copy + 260, request->dwParam2);
-    put_be16(copy + 264, static_cast<uint16_t>(request->wCount));
-    put_be16(copy + 266, static_cast<uint16_t>(request->wKind));
-    put_be16(copy + 268, static_cast<uint16_t>(request->wFlag));
+    store_be32(copy + 256, request->dwParam1);
+    store_be32(copy + 260, request->dwParam2);
+    store_be16(copy + 264, static_cast<uint16_t>(request->wCount));
+    store_be16(copy + 266, static_cast<uint16_t>(request->wKind));
+    store_be16(copy + 268, static_cast<uint16_t>(request->wFlag));
     const ListingForm form{kCmdList, true, h->wLibOpt10 != 0 && data_sv};
     return run_listing(h, form, device, request->wCount, request->wKind, copy, header, entries);
 }
@@ -204,9 +190,9 @@ int16_t change_ds_directory(LibHandle* h, const char* device, const char* path, 
     std::memset(header, 0, sizeof *header);
     // The caller's array holds count entries: the first is cleared only when there is one.
     if (request->wCount > 0) std::memset(entries, 0, sizeof *entries);
-    put_be32(copy + 260, request->dwParam2);
-    put_be16(copy + 264, static_cast<uint16_t>(request->wCount));
-    put_be16(copy + 268, static_cast<uint16_t>(request->wFlag));
+    store_be32(copy + 260, request->dwParam2);
+    store_be16(copy + 264, static_cast<uint16_t>(request->wCount));
+    store_be16(copy + 268, static_cast<uint16_t>(request->wFlag));
     const ListingForm form{kCmdChdir, false, false};
     return run_listing(h, form, device, request->wCount, request->wKind, copy, header, entries);
 }

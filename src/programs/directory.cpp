@@ -32,11 +32,11 @@ void apply_item(Entry* e, uint16_t tag, const uint8_t* data, uint32_t n) {
     switch (tag) {
         case kTagComment: wrap_in_parentheses(e->comment, reinterpret_cast<const char*>(data), n, kCommentWrap); break;
         case kTagSize:
-            if (n >= 4) e->size = be32(data);
+            if (n >= 4) e->size = load_be32(data);
             break;
         case kTagDate:
             if (n >= 7) {
-                e->date[0] = be16(data);
+                e->date[0] = load_be16(data);
                 for (int i = 0; i < 5; ++i) e->date[1 + i] = data[2 + i];
             }
             break;
@@ -65,21 +65,21 @@ int16_t read_directory_stream(LibHandle* h, uint32_t type, uint32_t* start, uint
     uint8_t item[kDirectoryItemMax];
     while (true) {
         if (read_stream_exact(h, &r, item, 2) != frame::kOk) break;
-        const uint32_t length = be16(item);
+        const uint32_t length = load_be16(item);
         if (length < 4 || length > kDirectoryItemMax) {
             // The item cannot be framed: everything after it is unreadable.
             frame::end_stream_transfer(h, &r, frame::kEndCancel);
             return frame::kControllerData;
         }
         if (read_stream_exact(h, &r, item + 2, length - 2) != frame::kOk) break;
-        const uint16_t tag = be16(item + 2);
+        const uint16_t tag = load_be16(item + 2);
         const uint8_t* data = item + 4;
         const uint32_t n = length - 4;
         if (tag == kTagNumber) {
             current = nullptr;
             if (*count < asked && n >= 4) {
                 current = &entries[*count];
-                current->number = be32(data);
+                current->number = load_be32(data);
                 if (*count == 0) *start = current->number;
                 ++*count;
             }

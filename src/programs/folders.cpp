@@ -151,12 +151,6 @@ int16_t read_folder_list(LibHandle* h, uint16_t command, const char* folder, uin
 
 }  // namespace
 
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
 int16_t remap_legacy_result(LibHandle* h, Remap remap, uint16_t answer_status, int16_t result) {
     h->DetailError.wNumber = 0;
     if (remap == Remap::None) return result;
@@ -226,10 +220,10 @@ int16_t read_folder_drive_info(LibHandle* h, const char* drive, int16_t kind, ui
     uint8_t a[20];
     const int16_t result = drive_words(h, kCmdDriveInfo, drive, kind, a, sizeof a);
     if (result != frame::kOk) return result;
-    words[0] = be32(a + 8);
-    words[1] = be32(a + 4);
-    words[2] = be32(a + 16);
-    words[3] = be32(a + 12);
+    words[0] = load_be32(a + 8);
+    words[1] = load_be32(a + 4);
+    words[2] = load_be32(a + 16);
+    words[3] = load_be32(a + 12);
     return frame::kOk;
 }
 
@@ -237,8 +231,8 @@ int16_t read_embedded_folder_info(LibHandle* h, const char* drive, int16_t kind,
     uint8_t a[12];
     const int16_t result = drive_words(h, kCmdEmbeddedInfo, drive, kind, a, sizeof a);
     if (result != frame::kOk) return result;
-    words[0] = be32(a + 8);
-    words[1] = be32(a + 4);
+    words[0] = load_be32(a + 8);
+    words[1] = load_be32(a + 4);
     return frame::kOk;
 }
 
@@ -259,7 +253,7 @@ int16_t read_subfolders(LibHandle* h, const char* folder, uint32_t start, uint32
     if (*count == 0) return frame::kBadLength;
     return read_folder_list(h, kCmdSubfolders, folder, start, 0, kSubdirBatch, kSubdirEntryBytes, count,
                             [&](const uint8_t* e, uint32_t i) {
-                                out[i].dwWord = be32(e);
+                                out[i].dwWord = load_be32(e);
                                 std::memcpy(out[i].szName, e + 4, sizeof out[i].szName);
                             });
 }
@@ -275,10 +269,10 @@ int16_t read_folder_entries(LibHandle* h, const char* folder, uint32_t start, in
     return read_folder_list(h, kCmdEntries, folder, start, a3, kEntryBatch, kFolderEntryBytes, count,
                             [&](const uint8_t* e, uint32_t i) {
                                 CncFolderEntry& o = out[i];
-                                o.wKind = be16(e);
-                                for (int w = 0; w < 6; ++w) o.wWords[w] = be16(e + 2 + 2 * w);
-                                o.dwWord20 = be32(e + 20);
-                                o.dwWord24 = be32(e + 24);
+                                o.wKind = load_be16(e);
+                                for (int w = 0; w < 6; ++w) o.wWords[w] = load_be16(e + 2 + 2 * w);
+                                o.dwWord20 = load_be32(e + 20);
+                                o.dwWord24 = load_be32(e + 24);
                                 std::memcpy(o.szName, e + 28, sizeof o.szName);
                                 std::memcpy(o.szText, e + 64, sizeof o.szText);
                                 std::memcpy(o.szText2, e + 116, sizeof o.szText2);
@@ -296,9 +290,9 @@ int16_t read_folder_program_info(LibHandle* h, const char* path, int16_t selecto
     const int16_t result = folder_request(h, call, &part, 1, buffer, sizeof buffer, &answered);
     if (result != frame::kOk) return result;
     if (answered < kFolderEntryBytes) return frame::kControllerData;
-    for (int w = 0; w < 6; ++w) out->wWords[w] = be16(buffer + 2 + 2 * w);
-    out->dwWord12 = be32(buffer + 20);
-    out->dwWord16 = be32(buffer + 24);
+    for (int w = 0; w < 6; ++w) out->wWords[w] = load_be16(buffer + 2 + 2 * w);
+    out->dwWord12 = load_be32(buffer + 20);
+    out->dwWord16 = load_be32(buffer + 24);
     std::memcpy(out->szText, buffer + 64, sizeof out->szText);
     std::memcpy(out->szText2, buffer + 116, sizeof out->szText2);
     return frame::kOk;
@@ -313,10 +307,10 @@ int16_t read_folder_protection(LibHandle* h, const char* folder, int16_t kind, u
     const int16_t result = folder_request(h, call, &part, 1, buffer, sizeof buffer, &answered);
     if (result != frame::kOk) return result;
     if (answered < 14) return frame::kControllerData;
-    words[0] = be16(buffer + 4);
-    words[1] = be16(buffer + 0);
-    words[2] = be16(buffer + 8);
-    words[3] = be16(buffer + 12);
+    words[0] = load_be16(buffer + 4);
+    words[1] = load_be16(buffer + 0);
+    words[2] = load_be16(buffer + 8);
+    words[3] = load_be16(buffer + 12);
     return frame::kOk;
 }
 
@@ -328,8 +322,8 @@ int16_t read_folder_entry_counts(LibHandle* h, const char* folder, uint32_t* fir
     const int16_t result = folder_request(h, call, &part, 1, buffer, sizeof buffer, &answered);
     if (result != frame::kOk) return result;
     if (answered < 8) return frame::kControllerData;
-    *first = be32(buffer);
-    *second = be32(buffer + 4);
+    *first = load_be32(buffer);
+    *second = load_be32(buffer + 4);
     return frame::kOk;
 }
 

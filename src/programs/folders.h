@@ -7,6 +7,7 @@
 #include "nclink_programs.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
+#include "src/frame/memio.h"
 #include "src/programs/names.h"
 
 namespace programs {
@@ -96,7 +97,7 @@ int16_t read_dnc_folder_program(LibHandle* h, char* name);
 int16_t read_embedded_folder_info(LibHandle* h, const char* drive, int16_t kind, uint32_t words[2]);
 
 // Big-endian fields of answers.
-uint16_t be16(const uint8_t* p);
-uint32_t be32(const uint8_t* p);
+using frame::load_be16;
+using frame::load_be32;
 
 }  // namespace programs

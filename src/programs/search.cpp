@@ -115,7 +115,7 @@ int16_t decode_pointer_answer(const frame::MailboxRequest& r, const uint8_t* ans
     const uint32_t n = frame::payload_bytes(r.wType, r.wCount);
     if (n < 4) return frame::kControllerData;
     if (const int16_t bad = copy_answered_text(answer + 4, n - 4, path, kCallerPointerPath); bad != kOk) return bad;
-    *pointer = be32(answer);
+    *pointer = load_be32(answer);
     return kOk;
 }
 

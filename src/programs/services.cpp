@@ -186,7 +186,7 @@ int16_t read_processing_time_names(LibHandle* h, uint32_t* count, uint8_t* recor
         uint8_t* o = records + kProcessingNameRecordBytes * i;
         std::memcpy(o, e, 36);
         for (int k = 0; k < 3; ++k) {
-            const uint16_t v = be16(e + 36 + 2 * k);
+            const uint16_t v = load_be16(e + 36 + 2 * k);
             std::memcpy(o + 36 + 2 * k, &v, 2);
         }
     }
@@ -200,7 +200,7 @@ int16_t read_processing_time_by_path(LibHandle* h, uint8_t* path_field, uint16_t
     const int16_t result = frame::exchange_request(h, &r, path_field, kProcessingPathField);
     if (result != frame::kOk) return result;
     if (frame::payload_bytes(r.wType, r.wCount) < 6) return frame::kControllerData;
-    for (int k = 0; k < 3; ++k) out[k] = be16(path_field + 2 * k);
+    for (int k = 0; k < 3; ++k) out[k] = load_be16(path_field + 2 * k);
     return frame::kOk;
 }
 

@@ -26,7 +26,7 @@ constexpr uint32_t kItems = 6;
 constexpr size_t kMaxText = 32767;
 
 
-int32_t be_word(const uint8_t* p) { return static_cast<int32_t>(frame::swap_dword(state::load_u32(p))); }
+int32_t be_word(const uint8_t* p) { return static_cast<int32_t>(frame::load_be32(p)); }
 
 }  // namespace
 

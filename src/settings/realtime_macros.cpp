@@ -90,39 +90,25 @@ int32_t vars_core(LibHandle* h, uint32_t first, uint32_t* count, double* values,
 }
 
 // The 16-byte I/O entries travel in the controller's order.
-uint16_t be16_at(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return frame::swap_word(v);
-}
-uint32_t be32_at(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return frame::swap_dword(v);
-}
-void put_be16(uint8_t* p, uint16_t v) {
-    v = frame::swap_word(v);
-    std::memcpy(p, &v, 2);
-}
-void put_be32(uint8_t* p, uint32_t v) {
-    v = frame::swap_dword(v);
-    std::memcpy(p, &v, 4);
-}
+using frame::load_be16;
+using frame::load_be32;
+using frame::store_be16;
+using frame::store_be32;
 
 void entry_to_info(const uint8_t* e, RtmIoInfoRecord* r) {
-    r->wWord = be16_at(e);
-    for (int i = 0; i < 3; ++i) r->dwValues[i] = be32_at(e + 4 + 4 * i);
+    r->wWord = load_be16(e);
+    for (int i = 0; i < 3; ++i) r->dwValues[i] = load_be32(e + 4 + 4 * i);
 }
 void entry_to_range(const uint8_t* e, RtmIoRangeRecord* r) {
-    r->wWord = be16_at(e);
-    r->dwValues[0] = be32_at(e + 8);
-    r->dwValues[1] = be32_at(e + 12);
+    r->wWord = load_be16(e);
+    r->dwValues[0] = load_be32(e + 8);
+    r->dwValues[1] = load_be32(e + 12);
 }
 void range_to_entry(const RtmIoRangeRecord* r, uint8_t* e) {
     std::memset(e, 0, kEntryBytes);
-    put_be16(e, r->wWord);
-    put_be32(e + 8, r->dwValues[0]);
-    put_be32(e + 12, r->dwValues[1]);
+    store_be16(e, r->wWord);
+    store_be32(e + 8, r->dwValues[0]);
+    store_be32(e + 12, r->dwValues[1]);
 }
 
 // Batches of entries read by request: `convert` stores entry i at position i.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "src/frame/memio.h"
 #include "src/pmc/core/byte_order.h"
 #include "src/pmc/core/perm_engine.h"
 #include "src/pmc/core/results.h"
@@ -124,13 +125,6 @@ struct StartTransInfo {
     uint32_t path_word;
 };
 
-void put_be32(uint8_t* at, uint32_t v) {
-    at[0] = static_cast<uint8_t>(v >> 24);
-    at[1] = static_cast<uint8_t>(v >> 16);
-    at[2] = static_cast<uint8_t>(v >> 8);
-    at[3] = static_cast<uint8_t>(v);
-}
-
 constexpr uint32_t kStartHeader = 24;
 
 uint32_t put_start_trans_info(uint8_t* out, uint32_t capacity, ComReq* req) {
@@ -139,14 +133,14 @@ uint32_t put_start_trans_info(uint8_t* out, uint32_t capacity, ComReq* req) {
     const bool named = r->R6 == 1 && r->name != nullptr;
     const uint64_t length = kStartHeader + (named ? std::strlen(r->name) + 1 : 1);
     if (length > capacity) return 0;
-    put_be32(out + 0, info->sem);
-    put_be32(out + 4, info->path_word);
-    put_be32(out + 8, r->R4);
-    put_be32(out + 12, r->R5);
-    put_be32(out + 16, r->R6);
+    frame::store_be32(out + 0, info->sem);
+    frame::store_be32(out + 4, info->path_word);
+    frame::store_be32(out + 8, r->R4);
+    frame::store_be32(out + 12, r->R5);
+    frame::store_be32(out + 16, r->R6);
     // The word once held the name's address on the PC side; the controller
     // has the name itself behind it, so no address of ours goes out.
-    put_be32(out + 20, 0);
+    frame::store_be32(out + 20, 0);
     if (named) {
         std::memcpy(out + kStartHeader, r->name, length - kStartHeader);
     } else {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "src/frame/memio.h"
 #include "src/pmc/core/addresses.h"
 #include "src/pmc/core/byte_order.h"
 #include "src/pmc/core/permissions.h"
@@ -32,14 +33,6 @@ constexpr uint32_t kFlagBytes = 4;
 constexpr uint32_t lo16(uint32_t v) { return v & 0xFFFFu; }
 constexpr uint8_t lo8(uint32_t v) { return static_cast<uint8_t>(v); }
 
-void put_be16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void put_be32(uint8_t* p, uint32_t v) {
-    put_be16(p, static_cast<uint16_t>(v >> 16));
-    put_be16(p + 2, static_cast<uint16_t>(v));
-}
 void swap16_at(uint8_t* p) { std::swap(p[0], p[1]); }
 void swap32_at(uint8_t* p) {
     std::swap(p[0], p[3]);
@@ -72,7 +65,7 @@ uint64_t fixed(const Call&) {
 
 int16_t reply_u32(Call& c, int16_t rc, uint32_t v) {
     if (rc == kOk) {
-        put_be32(c.out, v);
+        frame::store_be32(c.out, v);
         c.out_length = 4;
     }
     return rc;
@@ -100,12 +93,12 @@ int16_t read_address(Call& c) {
     if (Width == kWidthLong) {
         uint32_t x;
         std::memcpy(&x, v, 4);
-        put_be32(c.out, x);
+        frame::store_be32(c.out, x);
         c.out_length = 4;
     } else if (Width == kWidthWord) {
         uint16_t x;
         std::memcpy(&x, v, 2);
-        put_be16(c.out, x);
+        frame::store_be16(c.out, x);
         c.out_length = 2;
     } else {
         c.out[0] = v[0];
@@ -234,8 +227,8 @@ constexpr PmcRecordRow kRows[] = {
          if (rc != kOk) return rc;
          // Only the slots written travel, never more than were asked for.
          const int16_t slots = std::clamp<int16_t>(count, 0, std::max<int16_t>(asked, 0));
-         put_be32(c.out, static_cast<uint32_t>(int32_t{slots}));
-         put_be32(c.out + 4, static_cast<uint32_t>(int32_t{status}));
+         frame::store_be32(c.out, static_cast<uint32_t>(int32_t{slots}));
+         frame::store_be32(c.out + 4, static_cast<uint32_t>(int32_t{status}));
          return reply_bytes(c, rc, kAlarmHeaderBytes + kAlarmSlotBytes * static_cast<uint32_t>(slots));
      }},
     {0x8011, fixed<0>, nullptr, false, nullptr, [](Call& c) { return select_pmc(c.h, static_cast<int32_t>(c.a1)); }},
@@ -293,8 +286,8 @@ constexpr PmcRecordRow kRows[] = {
          uint32_t v = 0, path = 0;
          const int16_t rc = convert_pmc_to_vio(c.h, c.a1, &v, &path);
          if (rc == kOk) {
-             put_be32(c.out, v);
-             put_be32(c.out + 4, path);
+             frame::store_be32(c.out, v);
+             frame::store_be32(c.out + 4, path);
          }
          return reply_bytes(c, rc, 8);
      }},
@@ -334,7 +327,7 @@ constexpr PmcRecordRow kRows[] = {
          uint8_t flag = 0;
          const int16_t rc = parse_pmc_adr_text(c.h, reinterpret_cast<const char*>(c.in), &a, &flag);
          if (rc == kOk) {
-             put_be32(c.out, a);
+             frame::store_be32(c.out, a);
              c.out[4] = flag;
          }
          return reply_bytes(c, rc, 5);

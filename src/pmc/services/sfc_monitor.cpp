@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/frame/memio.h"
 #include "src/pmc/core/byte_order.h"
 #include "src/pmc/core/results.h"
 #include "src/pmc/services/service_exchange.h"
@@ -24,11 +25,6 @@ constexpr uint32_t kCountBytes = 4;
 constexpr uint32_t kNumberBytes = 2;
 constexpr uint32_t kStatusRecord = 8;
 constexpr uint32_t kTimeInfoRecord = 12;
-
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
 
 // One request on the current PMC path.
 template <typename After>
@@ -95,8 +91,8 @@ int16_t get_sfc_diagram_memory(LibHandle* h, uint64_t* first, uint32_t* second) 
         const int16_t rc = x.run();
         if (rc != kOk) return rc;
         if (x.length() != kDiagramMemoryBytes) return kFailed;
-        *first = be32(reply + kDiagramFirst);
-        *second = be32(reply + kDiagramSecond);
+        *first = frame::load_be32(reply + kDiagramFirst);
+        *second = frame::load_be32(reply + kDiagramSecond);
         return kOk;
     });
 }
@@ -132,10 +128,10 @@ int16_t get_sfc_monitor_status(LibHandle* h, SfcMonitorStatus* entries, uint32_t
             return put_sfc_status_numbers(b, room, static_cast<SfcStatusRequest*>(get_comreq_producer_arg(r)));
         }, &request);
         return read_records(x, count, kStatusRecord, [&](uint32_t i, const uint8_t* r) {
-            entries[i].wNumber = be16(r);
+            entries[i].wNumber = frame::load_be16(r);
             entries[i].cValue1 = r[2];
             entries[i].cValue2 = r[3];
-            entries[i].dwValue = be32(r + 4);
+            entries[i].dwValue = frame::load_be32(r + 4);
         });
     });
 }
@@ -145,11 +141,11 @@ int16_t get_sfc_monitor_time_information(LibHandle* h, uint32_t selector, SfcMon
     if (const int16_t rc = before_records(h, entries, count); rc != kGoOn) return rc;
     return sfc_request(h, kCmdTimeInformation, selector, *count, 0, [&](ServiceExchange& x) {
         return read_records(x, count, kTimeInfoRecord, [&](uint32_t i, const uint8_t* r) {
-            entries[i].wValue = be16(r);
+            entries[i].wValue = frame::load_be16(r);
             entries[i].cValue1 = r[2];
             entries[i].cValue2 = r[3];
-            entries[i].dwValue1 = be32(r + 4);
-            entries[i].dwValue2 = be32(r + 8);
+            entries[i].dwValue1 = frame::load_be32(r + 4);
+            entries[i].dwValue2 = frame::load_be32(r + 8);
         });
     });
 }
