@@ -5,6 +5,7 @@
 
 #include "nclink_cnc.h"
 #include "nclink_pmc.h"
+#include "src/frame/areas.h"
 #include "src/frame/async.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
@@ -42,6 +43,7 @@ struct ProcessState {
     uint8_t* PmcHandleAreaBlock;
     uint32_t pmc_area_size;
     uint32_t NodeOpenedFlags[kNodeCount];
+    OpenAreaSet OpenAreas;  // the gateway's open work areas
 };
 
 ProcessState g_proc;
@@ -164,6 +166,8 @@ void process_detach(bool process_exit) {
         for (int i = 0; i < kHandleCount; ++i) {
             if (g_proc.LibHandleTable[i].dwInUse) close_slot(&g_proc.LibHandleTable[i]);
         }
+        // The gateway's areas hold node connections too.
+        close_open_areas();
         plat::heap_free(g_proc.LibHeap, g_proc.PmcHandleAreaBlock);
         plat::heap_free(g_proc.LibHeap, g_proc.LibHandleTable);
         g_proc.PmcHandleAreaBlock = nullptr;
@@ -233,6 +237,19 @@ int16_t init_error() { return g_proc.InitError; }
 LibHandle* handle_table() { return g_proc.LibHandleTable; }
 uint8_t* common_var_map() { return g_proc.ProcCommonVarMap; }
 uint32_t* common_var_owners() { return g_proc.BusyOwners; }
+OpenAreaSet& open_area_set() { return g_proc.OpenAreas; }
+
+bool node_users_busy(uint16_t node, const LibHandle* except) {
+    const LibHandle* table = g_proc.LibHandleTable;
+    if (table != nullptr) {
+        for (int i = 0; i < kHandleCount; ++i) {
+            const LibHandle& o = table[i];
+            // A closing slot still returns its permissions from the PMC node area.
+            if (&o != except && o.dwInUse && o.wNode == node && (o.dwBusy || o.wClosing)) return true;
+        }
+    }
+    return open_area_busy(node, except);
+}
 
 int16_t open_node_for_handle(LibHandle* h) {
     int16_t r = open_link_node(h);
@@ -273,11 +290,9 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
     LibHandle* h = nullptr;
     int slot = -1;
     try {
-        if (g_proc.NodeOpenedFlags[node] == 0) {
-            for (int i = 0; i < kHandleCount; ++i) {
-                if (table[i].dwInUse && table[i].wNode == node && table[i].dwBusy) result = kBusy;
-            }
-        }
+        // A node not marked opened is read again in place: not while any
+        // other user of it is inside a call.
+        if (g_proc.NodeOpenedFlags[node] == 0 && node_users_busy(static_cast<uint16_t>(node), nullptr)) result = kBusy;
         if (result == kOk) {
             for (int i = 0; i < kHandleCount; ++i) {
                 if (!table[i].dwInUse) {
@@ -310,11 +325,7 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
                     if (e != kBadHandle) {
                         result = e;
                     } else {
-                        for (int i = 0; i < kHandleCount; ++i) {
-                            if (i != slot && table[i].dwInUse && table[i].wNode == node && table[i].dwBusy) {
-                                result = kBusy;
-                            }
-                        }
+                        if (node_users_busy(h->wNode, h)) result = kBusy;
                         if (result == kOk) {
                             h->StickyLinkError = 0;
                             h->wReinit = 1;
@@ -323,7 +334,11 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
                     }
                 }
             }
-            if (result == kOk) g_proc.NodeOpenedFlags[node] = 1;
+            if (result == kOk) {
+                g_proc.NodeOpenedFlags[node] = 1;
+                // Read while the lock keeps a re-read of the node away.
+                h->dwExtFunc = h->pNodeContext->wCapability & 1u;
+            }
         }
     } catch (...) {
         result = kSystemError;
@@ -333,7 +348,6 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
 
     if (result != kOk) return result <= -100 ? kSystemError : result;
     *handle = static_cast<uint16_t>(slot + 1);
-    h->dwExtFunc = h->pNodeContext->wCapability & 1u;
     h->dwBusy = 0;
     plat::arm_thread_exit_hook();
     return kOk;

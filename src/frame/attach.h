@@ -43,6 +43,11 @@ int16_t close_node_for_handle(LibHandle* h);
 uint32_t get_node_opened(uint32_t node);
 void set_node_opened(uint32_t node, uint32_t value);
 
+// Under GlobalLibLock: a user of the node other than `except` is inside a
+// call or closing (handles of the table and the gateway's open areas). A
+// node is read again in place only when this is false.
+bool node_users_busy(uint16_t node, const LibHandle* except);
+
 int16_t allocate_handle(uint32_t node, uint16_t* handle);
 int16_t free_handle(uint16_t handle);
 

@@ -1,5 +1,6 @@
 #include "src/frame/guard.h"
 
+#include "src/frame/areas.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
 #include "src/frame/results.h"
@@ -37,6 +38,8 @@ int16_t propagate_link_error(LibHandle* h) {
             }
         }
     }
+    // The gateway's areas of the node take it at their next entry or exit.
+    spread_link_error_to_areas(h->wNode, h->StickyLinkError, h);
     global_unlock();
     release_handle_locks(h);
     return h->StickyLinkError;

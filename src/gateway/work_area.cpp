@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
+#include "src/frame/areas.h"
 #include "src/frame/attach.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
@@ -21,24 +21,46 @@ constexpr uint32_t kReplyPathBytes = 32;
 constexpr uint32_t kReplyPathsAt = 10;  // the node's maximum path count in the description
 constexpr uint32_t kReplyMaxPaths = 10; // what the description record holds
 
-// The areas this process opened and has not closed. The caller owns the
-// memory and may hand it to eth_workinit in any state, so whether an area
-// holds a node connection is kept here, not in the area. Under GlobalLibLock.
-std::vector<const LibHandle*>& open_areas() {
-    static std::vector<const LibHandle*> areas;
-    return areas;
-}
-
-void mark_open(const LibHandle* work) {
-    auto& a = open_areas();
-    if (std::find(a.begin(), a.end(), work) == a.end()) a.push_back(work);
-}
+// The areas this process opened and has not closed are kept in the frame's
+// set of open areas (src/frame/areas.h): the caller owns the memory and may
+// hand it to eth_workinit in any state, so whether an area holds a node
+// connection, and which, is kept there, not in the area.
 
 struct GlobalLock {
     GlobalLock() { frame::global_lock(); }
     ~GlobalLock() { frame::global_unlock(); }
     GlobalLock(const GlobalLock&) = delete;
     GlobalLock& operator=(const GlobalLock&) = delete;
+};
+
+// A link error another user of the node spread to the area becomes its own.
+void take_pending_error(frame::OpenArea* a, LibHandle* work) {
+    if (a->PendingLinkError != 0 && work->StickyLinkError == 0) work->StickyLinkError = a->PendingLinkError;
+    a->PendingLinkError = 0;
+}
+
+// Marks the area busy while an entry runs on it, so that no open re-reads
+// its node meanwhile; at the end the area takes a link error that another
+// user spread while it ran, as a handle's guard does.
+struct AreaBusy {
+    LibHandle* work;
+    explicit AreaBusy(LibHandle* w) : work(w) {
+        GlobalLock lock;
+        if (frame::OpenArea* a = frame::find_open_area(work)) {
+            take_pending_error(a, work);
+            ++a->wBusy;
+        }
+    }
+    ~AreaBusy() {
+        GlobalLock lock;
+        // The entry may have closed the area (eth_exit).
+        if (frame::OpenArea* a = frame::find_open_area(work)) {
+            if (a->wBusy != 0) --a->wBusy;
+            take_pending_error(a, work);
+        }
+    }
+    AreaBusy(const AreaBusy&) = delete;
+    AreaBusy& operator=(const AreaBusy&) = delete;
 };
 
 // A link found down after the open: the connection goes, the error stays.
@@ -98,16 +120,21 @@ int32_t open_sequence(LibHandle* work, const ErrorWords& e, Attach&& attach) {
 
 bool gateway_area_open(const LibHandle* work) {
     GlobalLock lock;
-    const auto& a = open_areas();
-    return std::find(a.begin(), a.end(), work) != a.end();
+    return frame::find_open_area(work) != nullptr;
 }
 
 int16_t close_gateway_node(LibHandle* work) {
     GlobalLock lock;
-    auto& a = open_areas();
-    const auto it = std::find(a.begin(), a.end(), work);
-    if (it == a.end()) return frame::kOk;
-    a.erase(it);
+    const frame::OpenArea* a = frame::find_open_area(work);
+    if (a == nullptr) return frame::kOk;
+    // Closed from what the open attached: the caller may have cleared or
+    // changed its memory since, and a node taken from there would be
+    // another one's, whose context the close would free under its handles.
+    work->wNode = a->wNode;
+    work->pNodeContext = a->pNodeContext;
+    work->pPmcNodeArea = a->pPmcNodeArea;
+    work->pPmcHandleArea = a->pPmcHandleArea;
+    frame::remove_open_area(work);
     return frame::close_node_for_handle(work);
 }
 
@@ -130,10 +157,16 @@ int32_t init_gateway(LibHandle* work, void* reply, uint16_t caller_word, const E
     return open_sequence(work, e, [&](int32_t* result) -> int16_t {
         // An area opened again without eth_exit gives its first connection back.
         close_gateway_node(work);
+        // A node not marked opened is read again in place: not while a
+        // handle or another area of the node is inside a call.
+        if (work->wReinit && frame::node_users_busy(work->wNode, work)) return frame::kBusy;
         work->wEthInitWord = caller_word;
         const int16_t r = frame::open_node_for_handle(work);
         if (r != frame::kOk) return r;
-        mark_open(work);
+        if (!frame::add_open_area(work)) {
+            frame::close_node_for_handle(work);
+            return frame::kMemoryError;
+        }
         work->wCodePage = kGatewayCodePage;
         work->cLibOpt1 = 1;
         work->cLibOpt4 = 1;
@@ -170,17 +203,20 @@ int32_t gateway_guard(LibHandle* work, const ErrorWords& e, GatewayBody body, vo
         e.set(frame::kBadHandle);
         return -1;
     }
-    if (work->StickyLinkError == 0) {
-        work->StickyLinkError = frame::check_link_alive(work);
-        if (work->StickyLinkError != 0) frame::propagate_link_error(work);
-    }
-    if (work->StickyLinkError == 0) {
-        try {
-            result = body(work, ctx);
-        } catch (const frame::LinkDownException&) {
+    {
+        const AreaBusy busy(work);
+        if (work->StickyLinkError == 0) {
             work->StickyLinkError = frame::check_link_alive(work);
-            frame::propagate_link_error(work);
-            result = -1;
+            if (work->StickyLinkError != 0) frame::propagate_link_error(work);
+        }
+        if (work->StickyLinkError == 0) {
+            try {
+                result = body(work, ctx);
+            } catch (const frame::LinkDownException&) {
+                work->StickyLinkError = frame::check_link_alive(work);
+                frame::propagate_link_error(work);
+                result = -1;
+            }
         }
     }
     if (work->StickyLinkError != 0) {
