@@ -10,6 +10,7 @@
 #include "src/datatables/queries.h"
 #include "src/datatables/readers.h"
 #include "src/datatables/text_and_exec_readers.h"
+#include "src/frame/attach.h"
 #include "src/frame/guard.h"
 #include "src/frame/node_context.h"
 #include "src/frame/results.h"
@@ -50,18 +51,43 @@ bool wanted(uint8_t letter, uint32_t m_number, bool is_m, int16_t type) {
     return letter == 'A' + type;
 }
 
+// The path's command-address list is shared by the node's handles: it is
+// rewritten and copied under GlobalLibLock, as the node's other shared tables
+// are, so that no reader takes a half-written list. The controller is read
+// outside the lock.
+struct NodeTablesLock {
+    NodeTablesLock() { frame::global_lock(); }
+    ~NodeTablesLock() { frame::global_unlock(); }
+    NodeTablesLock(const NodeTablesLock&) = delete;
+    NodeTablesLock& operator=(const NodeTablesLock&) = delete;
+};
+
 void refresh_address_list(LibHandle* h, PathRecord* p) {
     if (!p->cPathTypeFlag) return;
     uint8_t type = 0;
-    if (dt::read_dt_path_type(&type, h, h->wPathIndex) != dt::kDone || type == p->cPathTypeCache) return;
+    if (dt::read_dt_path_type(&type, h, h->wPathIndex) != dt::kDone) return;
+    {
+        const NodeTablesLock lock;
+        if (type == p->cPathTypeCache) return;
+    }
     dt::CommandAddressEntry entries[kCommandAddressSlots] = {};
     int32_t n = kCommandAddressSlots;
-    if (dt::read_dt_cmd_addresses(&n, entries, h, h->wPathIndex) == dt::kDone) {
-        n = std::clamp<int32_t>(n, 0, kCommandAddressSlots);
+    const bool read = dt::read_dt_cmd_addresses(&n, entries, h, h->wPathIndex) == dt::kDone;
+    n = std::clamp<int32_t>(n, 0, kCommandAddressSlots);
+    const NodeTablesLock lock;
+    if (read) {
         p->dwCommandAddressCount = static_cast<uint32_t>(n);
         std::memcpy(p->CommandAddresses, entries, sizeof(CommandAddressSlot) * static_cast<size_t>(n));
     }
     p->cPathTypeCache = type;
+}
+
+// A copy of the list as it stands; returns the entries copied.
+uint32_t copy_address_list(const PathRecord* p, dt::CommandAddressEntry* list) {
+    const NodeTablesLock lock;
+    const uint32_t listed = std::min<uint32_t>(p->dwCommandAddressCount, kCommandAddressSlots);
+    std::memcpy(list, p->CommandAddresses, sizeof(CommandAddressSlot) * listed);
+    return listed;
 }
 
 int16_t read_list_values(LibHandle* h, int16_t type, int16_t block, uint32_t* count, CommandValueEntry* out) {
@@ -69,8 +95,7 @@ int16_t read_list_values(LibHandle* h, int16_t type, int16_t block, uint32_t* co
     if (p == nullptr) return frame::kSystemError;
     refresh_address_list(h, p);
     dt::CommandAddressEntry list[kCommandAddressSlots] = {};
-    const uint32_t listed = std::min<uint32_t>(p->dwCommandAddressCount, kCommandAddressSlots);
-    std::memcpy(list, p->CommandAddresses, sizeof(CommandAddressSlot) * listed);
+    const uint32_t listed = copy_address_list(p, list);
     uint32_t first = 0, picked = listed;
     if (type != -1) {
         picked = 0;
