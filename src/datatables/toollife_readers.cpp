@@ -53,6 +53,10 @@ constexpr uint16_t kToolFields = kTlEntryWord8 | kTlEntryWord10 | kTlEntryState 
 // Group numbers travel as 16-bit words (the current group, the ranges of
 // the callers): a larger G is no group count the loops over groups may follow.
 constexpr uint32_t kMaxGroups = 0x7FFF;
+// Entries are named by the group record's 16-bit current-entry word and handed
+// out 1-based as a 16-bit word: a larger N is no entry count the loops over a
+// group's entries may follow.
+constexpr uint32_t kMaxEntries = 0xFFFF;
 
 struct Limits {
     uint32_t groups;  // G
@@ -213,6 +217,7 @@ int32_t read_dt_tlife_group(int32_t group, uint32_t tool, uint16_t mask, ToolLif
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
     if (l.groups == 0 || static_cast<uint32_t>(group) > l.groups) return kNoGroups;
+    if (l.tools > kMaxEntries) return kCountTooLarge;
     if (group == 0) {
         const uint32_t r = path_groups_record(h, path);
         if (r == 0) return kAbsent;
@@ -287,7 +292,7 @@ int32_t read_dt_tlife_used_groups(uint32_t* count, LibHandle* h, int32_t path) {
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
     if (l.groups == 0) return kNoGroups;
-    if (l.groups > kMaxGroups) return kCountTooLarge;
+    if (l.groups > kMaxGroups || l.tools > kMaxEntries) return kCountTooLarge;
     uint32_t used = 0;
     for (uint32_t g = 1; g <= l.groups; ++g) {
         ToolLifeReadRecord r{};
@@ -329,7 +334,7 @@ int32_t find_dt_tlife_tool_groups(uint32_t tool, uint32_t* groups, uint16_t* cou
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
     if (l.groups == 0) return kPastEnd;
-    if (l.groups > kMaxGroups) return kCountTooLarge;
+    if (l.groups > kMaxGroups || l.tools > kMaxEntries) return kCountTooLarge;
     PathGroups g{};
     if (read_path_groups(&g, h, path) != kDone) return kAbsent;
     const uint16_t capacity = *count;

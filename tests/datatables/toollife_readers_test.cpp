@@ -258,6 +258,33 @@ TEST_F(ToolLife, GroupCountsNoGroupNumberReachesAreRefused) {
     }
 }
 
+// An entry count beyond what an entry number can name, on a layout whose
+// entries all lie on one entry in use (entry stride 0): every loop over the
+// entries would follow the count, so each reader refuses it with -7 at once.
+TEST_F(ToolLife, EntryCountsNoEntryNumberReachesAreRefused) {
+    sim::table_put_u16(node(), 139, 4, 0);
+    for (uint32_t tools : {0x10000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(tools);
+        sim::table_put_u32(node(), 138, 8 * 1 + 4, tools);
+        ctrl().fail_link_after(5000);
+        const uint64_t start = ctrl().transfers;
+        dt::ToolLifeReadRecord r{};
+        EXPECT_EQ(dt::read_dt_tlife_group(1, 0, 0x0001, &r, h(), 1), -7) << "counting the tools";
+        EXPECT_EQ(dt::read_dt_tlife_group(1, 999, 0x0020, &r, h(), 1), -7) << "searching a tool";
+        EXPECT_EQ(dt::read_dt_tlife_group(1, 0, 0xC040, &r, h(), 1), -7) << "the current entry";
+        uint32_t used = 7, found[4] = {};
+        uint16_t count = 4;
+        EXPECT_EQ(dt::read_dt_tlife_used_groups(&used, h(), 1), -7);
+        EXPECT_EQ(used, 7u);
+        EXPECT_EQ(dt::read_dt_tlife_groups_of_tool(999, found, &count, h(), 1), -7);
+        EXPECT_LT(ctrl().transfers - start, 50u);
+        ctrl().heal_link();
+        uint32_t max = 0;
+        EXPECT_EQ(dt::read_dt_tlife_tool_max(&max, h(), 1), 0);
+        EXPECT_EQ(max, tools) << "the count itself is reported as it stands";
+    }
+}
+
 TEST_F(ToolLife, AbsentTables) {
     for (int table : {138, 139, 140}) {
         SCOPED_TRACE(table);
