@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <vector>
+#include <new>
+#include <type_traits>
 
 #include "nclink_pmc.h"
 #include "src/frame/attach.h"
@@ -26,16 +27,24 @@ struct PathCache {
     uint32_t types[kMaxPmcPaths] = {};
 };
 
+// The records live in a block of their own, freed only when the cache is
+// refilled or reset: process exit destroys nothing here, so a thread still
+// inside a lookup while the process exits reads intact memory.
 struct AreaCache {
     bool filled = false;
-    std::vector<PmcAreaRecord> records;
+    PmcAreaRecord* records = nullptr;
     uint32_t first[kMaxPmcPaths] = {};
     uint32_t count[kMaxPmcPaths] = {};
 };
+static_assert(std::is_trivially_destructible_v<PathCache> && std::is_trivially_destructible_v<AreaCache>,
+              "the caches outlive the static objects exit destroys");
 
 // The caches are filled and read under this lock only; it is taken before
-// GlobalLibLock and never while that lock is held.
-std::mutex g_cache_lock;
+// GlobalLibLock and never while that lock is held. It is never destroyed.
+std::mutex& cache_lock() {
+    static std::mutex* const lock = new std::mutex;
+    return *lock;
+}
 PathCache g_paths;
 AreaCache g_areas;
 
@@ -108,7 +117,8 @@ void fill_pmc_area_cache() {
         if (item == 0) return false;
         const uint32_t n = std::min(rd_pmcmem_be_u32(hwa, item), kMaxAreaRecords);
         if (n == 0) return false;
-        fresh.records.resize(n);
+        fresh.records = new (std::nothrow) PmcAreaRecord[n]();
+        if (fresh.records == nullptr) return false;
         for (uint32_t i = 0; i < n; ++i) read_area_record(hwa, item + kAreaRecordsFirst + kAreaRecordBytes * i, &fresh.records[i]);
         uint32_t r = 0;
         for (uint32_t p = 0; p < static_cast<uint32_t>(kMaxPmcPaths); ++p) {
@@ -118,15 +128,19 @@ void fill_pmc_area_cache() {
         }
         return true;
     });
-    if (!ok) return;
-    g_areas = std::move(fresh);
+    if (!ok) {
+        delete[] fresh.records;
+        return;
+    }
+    delete[] g_areas.records;
+    g_areas = fresh;
     g_areas.filled = true;
 }
 
 int16_t lookup_pmc_address_info(uint32_t path, uint8_t letter, uint32_t byte_number, bool base, uint32_t* address,
                                 uint32_t* size, uint32_t* first_byte, uint32_t* attribute) {
     if (address == nullptr || size == nullptr || first_byte == nullptr || attribute == nullptr) return kBadData;
-    std::lock_guard<std::mutex> lock(g_cache_lock);
+    std::lock_guard<std::mutex> lock(cache_lock());
     fill_pmc_area_cache();
     if (path >= static_cast<uint32_t>(kMaxPmcPaths)) return kNotConfigured;
     bool seen = false;
@@ -155,8 +169,9 @@ int16_t get_pmc_address_base_info(uint32_t path, uint8_t letter, uint32_t byte_n
 }
 
 void reset_pmc_query_caches() {
-    std::lock_guard<std::mutex> lock(g_cache_lock);
+    std::lock_guard<std::mutex> lock(cache_lock());
     g_paths = PathCache{};
+    delete[] g_areas.records;
     g_areas = AreaCache{};
 }
 
@@ -173,7 +188,7 @@ int16_t pmc_get_font_information(const PmcFontInformation** font) {
 int16_t pmc_get_number_of_pmc_path(uint32_t* count) {
     if (count == nullptr) return pmc::kBadData;
     try {
-        std::lock_guard<std::mutex> lock(pmc::g_cache_lock);
+        std::lock_guard<std::mutex> lock(pmc::cache_lock());
         pmc::fill_pmc_path_cache();
         *count = pmc::g_paths.filled ? static_cast<uint32_t>(pmc::g_paths.count) : 0;
     } catch (...) {
@@ -185,7 +200,7 @@ int16_t pmc_get_number_of_pmc_path(uint32_t* count) {
 int16_t pmc_get_pmc_path_types(uint32_t* types) {
     if (types == nullptr) return pmc::kBadData;
     try {
-        std::lock_guard<std::mutex> lock(pmc::g_cache_lock);
+        std::lock_guard<std::mutex> lock(pmc::cache_lock());
         pmc::fill_pmc_path_cache();
         if (pmc::g_paths.filled) {
             for (int32_t p = 0; p < pmc::g_paths.count; ++p) types[p] = pmc::g_paths.types[p];
