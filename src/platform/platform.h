@@ -162,4 +162,11 @@ struct Faults {
 void set_faults(const Faults& faults);
 void clear_faults();
 
+#if !defined(_WIN32)
+// POSIX tests: the clock of an opener's wait for a segment another process is
+// still setting up (nullptr restores the real one). It is not the library's
+// clock: that wait is for another process, which a virtual clock does not move.
+void install_segment_clock(const Clock* clock);
+#endif
+
 }  // namespace plat

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -551,8 +552,8 @@ uint32_t ended_process_id() {
     return pid;
 }
 
-// Another format version, or a creator that died before it finished (its id
-// recorded or not yet): each is replaced by a fresh object.
+// Another format version, or a creator that died before it finished: each is
+// replaced by a fresh object.
 TEST_F(NamedObjects, PosixStaleSegmentsAreReplaced) {
     struct Case {
         const char* what;
@@ -562,8 +563,7 @@ TEST_F(NamedObjects, PosixStaleSegmentsAreReplaced) {
     };
     const uint32_t gone = ended_process_id();
     ASSERT_NE(gone, 0u);
-    for (const Case& c : {Case{"version", 0x7777u, 2u, gone}, Case{"unfinished", kLayerVersion, 1u, gone},
-                          Case{"no creator yet", kLayerVersion, 0u, 0u}}) {
+    for (const Case& c : {Case{"version", 0x7777u, 2u, gone}, Case{"unfinished", kLayerVersion, 1u, gone}}) {
         SCOPED_TRACE(c.what);
         const std::string map_name = name((std::string("map_") + c.what).c_str());
         plant_leftover(map_name, c.version, c.init_state, c.creator);
@@ -610,6 +610,108 @@ TEST_F(NamedObjects, PosixSegmentOfACreatorThatStillRunsIsWaitedForAndNotReplace
     ASSERT_NE(map, nullptr);
     EXPECT_FALSE(created);
     EXPECT_EQ(static_cast<unsigned char*>(view)[0], 0xEE) << "the creator's bytes, not a fresh object";
+    plat::mapping_close(map);
+}
+
+// A virtual clock for the openers' waits; `at` runs at every sleep with the
+// time reached, as another process would act meanwhile.
+struct SegmentClock {
+    uint32_t now = 0;
+    std::function<void(uint32_t)> at;
+    static void sleep(void* ctx, uint32_t ms) {
+        auto* c = static_cast<SegmentClock*>(ctx);
+        c->now += ms;
+        if (c->at) c->at(c->now);
+    }
+    static uint32_t tick(void* ctx) { return static_cast<SegmentClock*>(ctx)->now; }
+    SegmentClock() {
+        const plat::Clock clock = {sleep, tick, this};
+        plat::install_segment_clock(&clock);
+    }
+    ~SegmentClock() { plat::install_segment_clock(nullptr); }
+};
+
+// An object with no header yet, as a creator has it just after making it.
+void plant_empty(const std::string& n) {
+    const int fd = shm_open(("/" + run_prefix() + n).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+}
+
+ino_t inode_of(const std::string& n, off_t* size = nullptr) {
+    const int fd = shm_open(("/" + run_prefix() + n).c_str(), O_RDONLY, 0);
+    if (fd < 0) return 0;
+    struct stat st{};
+    fstat(fd, &st);
+    close(fd);
+    if (size != nullptr) *size = st.st_size;
+    return st.st_ino;
+}
+
+// A segment whose creator is unknown (no id written yet) or still runs is
+// waited for up to 10 s and then refused, never replaced: the opener makes no
+// second object under the name while its first one may still be made.
+TEST_F(NamedObjects, PosixSegmentOfAnUnknownOrRunningCreatorIsRefusedAfterTenSecondsNotReplaced) {
+    struct Case {
+        const char* what;
+        bool empty;
+        uint32_t init_state;
+        uint32_t creator;
+    };
+    for (const Case& c : {Case{"empty, as just made", true, 0, 0}, Case{"header without a creator", false, 0, 0},
+                          Case{"a creator that runs but stalls", false, 1, plat::current_process_id()}}) {
+        SCOPED_TRACE(c.what);
+        for (const bool mutex : {false, true}) {
+            const std::string n = name((std::string(mutex ? "m_" : "map_") + c.what).c_str());
+            if (c.empty) plant_empty(n);
+            else plant_leftover(n, kLayerVersion, c.init_state, c.creator, 64, mutex ? 2 : 1);
+            off_t size_before = 0, size_after = 0;
+            const ino_t before = inode_of(n, &size_before);
+            SegmentClock clock;
+            if (mutex) {
+                EXPECT_EQ(plat::mutex_create_or_open(n.c_str()), nullptr);
+            } else {
+                void* view = nullptr;
+                bool created = false;
+                EXPECT_EQ(plat::mapping_create_or_open(n.c_str(), 64, &view, &created), nullptr);
+            }
+            EXPECT_GE(clock.now, 10000u);
+            EXPECT_LT(clock.now, 10100u);
+            EXPECT_EQ(inode_of(n, &size_after), before) << "the object under the name is still the planted one";
+            EXPECT_EQ(size_after, size_before);
+        }
+    }
+}
+
+// The name's object changes while an opener waits: a creator that died is
+// replaced by another process, whose segment has no id yet. The new object is
+// waited for on its own account (not judged by the dead creator) and used.
+TEST_F(NamedObjects, PosixSegmentMadeAfreshWhileAnOpenerWaitsIsWaitedForAndUsed) {
+    const std::string n = name("afresh");
+    const std::string shm = "/" + run_prefix() + n;
+    plant_leftover(n, kLayerVersion, 1u, ended_process_id(), 64);
+    SegmentClock clock;
+    clock.at = [&](uint32_t now) {
+        if (now == 900) {
+            // Another process replaces the stale object and has just made its own.
+            shm_unlink(shm.c_str());
+            plant_empty(n);
+        } else if (now == 2500) {
+            // ... and finishes it.
+            const int fd = shm_open(shm.c_str(), O_RDWR, 0);
+            std::vector<unsigned char> bytes(kHeader + 64, 0xEE);
+            const uint32_t header[5] = {kLayerVersion, 2u, 1u, 64u, plat::current_process_id()};
+            std::memcpy(bytes.data(), header, sizeof header);
+            EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            close(fd);
+        }
+    };
+    void* view = nullptr;
+    bool created = true;
+    plat::Mapping* map = plat::mapping_create_or_open(n.c_str(), 64, &view, &created);
+    ASSERT_NE(map, nullptr);
+    EXPECT_FALSE(created) << "the other process's object, not a third one";
+    EXPECT_EQ(static_cast<unsigned char*>(view)[0], 0xEE);
     plat::mapping_close(map);
 }
 

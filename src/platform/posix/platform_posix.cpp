@@ -67,6 +67,16 @@ std::atomic<void (*)(void*, uint32_t)> g_sleep{real_sleep_thunk};
 std::atomic<uint32_t (*)(void*)> g_tick{real_tick_thunk};
 std::atomic<void*> g_clock_ctx{nullptr};
 
+// The clock of the segments' waits for their creator (tests install one).
+std::atomic<void (*)(void*, uint32_t)> g_segment_sleep{real_sleep_thunk};
+std::atomic<uint32_t (*)(void*)> g_segment_tick{real_tick_thunk};
+std::atomic<void*> g_segment_clock_ctx{nullptr};
+
+uint32_t segment_tick() { return g_segment_tick.load(std::memory_order_acquire)(g_segment_clock_ctx.load(std::memory_order_acquire)); }
+void segment_sleep(uint32_t ms) {
+    g_segment_sleep.load(std::memory_order_acquire)(g_segment_clock_ctx.load(std::memory_order_acquire), ms);
+}
+
 // ---------------------------------------------------------------------------
 // Names and the process-local registry of open objects.
 char g_prefix[128] = "";
@@ -147,8 +157,18 @@ static_assert(sizeof(SegmentHeader) <= kHeaderBytes);
 // creator has gone is stale, one whose creator runs but stalls is waited for
 // up to the longer bound and then not used, so that no process ever makes a
 // second object under the same name while the first one's creator lives.
-constexpr uint64_t kInitWaitMs = 1000;
-constexpr uint64_t kStalledCreatorWaitMs = 10000;
+//
+// What the creator check can know: the creator's id is written before the
+// segment has a header's size, so a segment too small to hold one has a
+// creator that is unknown, not dead: it is waited for like a live one (up to
+// the longer bound), never replaced. An id is looked up in this process's pid
+// namespace only: a creator of another namespace can look dead (its id means
+// nothing here) and a dead creator's reused id can look alive. Neither
+// verdict sticks: it is taken afresh in every round, judges only the object
+// it was read from (a new object under the name starts the wait over), and
+// a segment that looks alive is still given up after the longer bound.
+constexpr uint32_t kInitWaitMs = 1000;
+constexpr uint32_t kStalledCreatorWaitMs = 10000;
 constexpr mode_t kObjectMode = 0660;
 
 struct Segment {
@@ -164,8 +184,9 @@ enum class OpenResult { Ok, Absent, Mismatch, Stale, Failed };
 // Opens a finished segment of this kind. size 0 accepts any size. On Stale,
 // *stale_ino names the object found, for replace_stale.
 OpenResult open_segment(const std::string& name, uint32_t kind, uint32_t size, Segment* out, ino_t* stale_ino) {
-    const uint64_t start = monotonic_ms();
-    uint32_t creator = 0;
+    uint32_t start = segment_tick();
+    bool seen = false;
+    ino_t seen_ino = 0;
     for (;;) {
         const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
         if (fd < 0) return errno == ENOENT ? OpenResult::Absent : OpenResult::Failed;
@@ -174,6 +195,14 @@ OpenResult open_segment(const std::string& name, uint32_t kind, uint32_t size, S
             close(fd);
             return OpenResult::Failed;
         }
+        // Another object under the name (replaced, or made afresh): its wait
+        // starts now, and nothing learnt of the one before applies to it.
+        if (!seen || st.st_ino != seen_ino) {
+            seen = true;
+            seen_ino = st.st_ino;
+            start = segment_tick();
+        }
+        uint32_t creator = 0;  // 0: not written yet, so unknown
         // Too small for a header: the creator has not sized it yet.
         if (static_cast<std::size_t>(st.st_size) >= kHeaderBytes) {
             const std::size_t bytes = static_cast<std::size_t>(st.st_size);
@@ -206,16 +235,14 @@ OpenResult open_segment(const std::string& name, uint32_t kind, uint32_t size, S
             if (pread(fd, &first, sizeof first, 0) == static_cast<ssize_t>(sizeof first)) creator = first.creator;
         }
         close(fd);
-        const uint64_t waited = monotonic_ms() - start;
-        if (waited >= kInitWaitMs) {
-            // A creator that died before it wrote its id left it stale too.
-            if (creator == 0 || !process_alive(creator)) {
-                *stale_ino = st.st_ino;
-                return OpenResult::Stale;
-            }
-            if (waited >= kStalledCreatorWaitMs) return OpenResult::Failed;
+        const uint32_t waited = segment_tick() - start;
+        if (waited >= kStalledCreatorWaitMs) return OpenResult::Failed;
+        // Only a creator known to have gone leaves the segment stale.
+        if (waited >= kInitWaitMs && creator != 0 && !process_alive(creator)) {
+            *stale_ino = st.st_ino;
+            return OpenResult::Stale;
         }
-        real_sleep_ms(1);
+        segment_sleep(1);
     }
 }
 
@@ -676,6 +703,18 @@ uint32_t atomic_inc(volatile uint32_t* value) { return __atomic_add_fetch(value,
 uint32_t atomic_dec(volatile uint32_t* value) { return __atomic_sub_fetch(value, 1u, __ATOMIC_SEQ_CST); }
 
 // ---------------------------------------------------------------------------
+void install_segment_clock(const Clock* clock) {
+    if (clock && clock->sleep_ms && clock->tick_ms) {
+        g_segment_clock_ctx.store(clock->ctx, std::memory_order_release);
+        g_segment_sleep.store(clock->sleep_ms, std::memory_order_release);
+        g_segment_tick.store(clock->tick_ms, std::memory_order_release);
+    } else {
+        g_segment_sleep.store(real_sleep_thunk, std::memory_order_release);
+        g_segment_tick.store(real_tick_thunk, std::memory_order_release);
+        g_segment_clock_ctx.store(nullptr, std::memory_order_release);
+    }
+}
+
 void install_clock(const Clock* clock) {
     if (clock && clock->sleep_ms && clock->tick_ms) {
         g_clock_ctx.store(clock->ctx, std::memory_order_release);
