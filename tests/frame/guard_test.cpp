@@ -112,10 +112,12 @@ TEST_F(LibraryTest, ALinkFailureThatTheRecheckFindsHealedFailsTheCallWithoutStic
 }
 
 // An implementation that runs an export's front inside itself: the inner
-// guard hands the busy word and the call context back as it found them.
+// guard hands the busy word and the call context back as it found them. The
+// inner call resets the context for itself (bias 0, path index from the path
+// number, no cached counts), so each field shows whether it was handed back.
 TEST_F(LibraryTest, AGuardedCallInsideAnotherLeavesTheOuterCallAsItWas) {
     const uint16_t handle = open();
-    uint16_t mactype = 0;
+    uint16_t path = 0, paths = 0;
     uint32_t busy_after = 0, bias_after = 0;
     int32_t axis_cache_after = 0;
     uint16_t path_index_after = 0;
@@ -124,8 +126,9 @@ TEST_F(LibraryTest, AGuardedCallInsideAnotherLeavesTheOuterCallAsItWas) {
                                  frame::reset_call_context(h);
                                  h->dwAddrBias = 0x40;
                                  h->iAxisCountCache = 3;
-                                 h->wPathIndex = 0;
-                                 EXPECT_EQ(cnc_getmactype(handle, &mactype), 0);
+                                 h->wPathIndex = 5;
+                                 EXPECT_EQ(cnc_getpath(handle, &path, &paths), 0);
+                                 EXPECT_EQ(path, 1);
                                  busy_after = h->dwBusy;
                                  bias_after = h->dwAddrBias;
                                  axis_cache_after = h->iAxisCountCache;
@@ -136,7 +139,7 @@ TEST_F(LibraryTest, AGuardedCallInsideAnotherLeavesTheOuterCallAsItWas) {
     EXPECT_EQ(busy_after, 1u);
     EXPECT_EQ(bias_after, 0x40u);
     EXPECT_EQ(axis_cache_after, 3);
-    EXPECT_EQ(path_index_after, 0);
+    EXPECT_EQ(path_index_after, 5);
     EXPECT_EQ(testsupport::record(handle)->dwBusy, 0u) << "the outer guard still ends the call";
     EXPECT_EQ(cnc_freelibhndl(handle), 0);
 }
