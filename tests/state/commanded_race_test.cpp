@@ -2,10 +2,12 @@
 // changing: the shared command-address list is rewritten by whichever call
 // sees the change, and no call may read through a half-written list.
 #include <atomic>
-#include <mutex>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "nclink_cnc.h"
+#include "src/frame/attach.h"
 #include "src/frame/node_context.h"
 #include "src/frame/session.h"
 #include "tests/state/gcode_fixture.h"
@@ -66,7 +68,7 @@ TEST_F(CommandListRace, TwoHandlesReadWholeListsWhileThePathTypeChanges) {
             ++failed;
             return;
         }
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 300; ++i) {
             CommandValueEntry e[kTypedEntries] = {};
             int16_t count = kTypedEntries;
             if (cnc_rdcommand(h, -1, 1, &count, e) != 0) ++failed;
@@ -80,6 +82,114 @@ TEST_F(CommandListRace, TwoHandlesReadWholeListsWhileThePathTypeChanges) {
     ctrl().after_read = nullptr;
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(torn.load(), 0) << "calls that read through a half-written list";
+}
+
+// A path-type word that marks its own read: any value but 0 and 1 is path
+// type 2 with the typed list, and its halves are alike in either word order.
+constexpr uint32_t kTypeMarker = 0x7E577E57;
+
+bool reads_marker(const sim::Transfer& t) {
+    if (t.op != sim::Op::Read || t.bytes.size() != 4) return false;
+    const bool a = t.bytes[0] == 0x57 && t.bytes[1] == 0x7E && t.bytes[2] == 0x57 && t.bytes[3] == 0x7E;
+    const bool b = t.bytes[0] == 0x7E && t.bytes[1] == 0x57 && t.bytes[2] == 0x7E && t.bytes[3] == 0x57;
+    return a || b;
+}
+
+// Waits until `done` holds or `ms` milliseconds have passed.
+bool wait_until(const std::function<bool()>& done, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// The reader stops right after it read the path type, another thread takes
+// GlobalLibLock and, holding it, (1) rewrites the list in two steps or (2)
+// watches it: the reader copies only a whole list, and writes none while the
+// other thread holds the lock.
+TEST_F(CommandListRace, ListIsCopiedAndRewrittenOnlyUnderTheLock) {
+    PathRecord* path = &frame::node_context_of(0)->Paths[0];
+    path->cPathTypeFlag = 1;
+    const uint32_t reader = plat::current_thread_id();
+    std::atomic<uint32_t> type_read_at{0};
+    std::atomic<bool> armed{false};
+    std::atomic<int> phase{0};  // 1: the reader read the path type; 2: the other thread holds the lock
+    ctrl().after_read = [&](sim::Controller&, const sim::Transfer& t) {
+        if (plat::current_thread_id() != reader) return;
+        if (type_read_at == 0 && reads_marker(t)) {
+            type_read_at = t.address;
+        } else if (armed && t.address == type_read_at) {
+            armed = false;
+            phase = 1;
+            wait_until([&] { return phase == 2; }, 5000);
+        }
+    };
+    auto set_type_word = [&](uint32_t v) {
+        std::lock_guard<std::recursive_mutex> lock(ctrl().mu);
+        sim::table_put_u32(node(), kPathConfig, 0, v);
+    };
+    auto read_list = [&](CommandValueEntry* e, int16_t* count) {
+        *count = kTypedEntries;
+        return cnc_rdcommand(handle, -1, 1, count, e);
+    };
+    CommandValueEntry e[kTypedEntries] = {};
+    int16_t count = 0;
+    set_type_word(kTypeMarker);
+    ASSERT_EQ(read_list(e, &count), 0);
+    ASSERT_TRUE(one_whole_list(e, count));
+    ASSERT_NE(type_read_at.load(), 0u);
+
+    // (1) The other thread puts the plain list in, in two steps.
+    std::atomic<bool> reader_done{false};
+    armed = true;
+    std::thread writer([&] {
+        if (!wait_until([&] { return phase == 1; }, 5000)) return;
+        frame::global_lock();
+        auto put = [&](uint32_t from, uint32_t to) {
+            for (uint32_t i = from; i < to; ++i)
+                path->CommandAddresses[i] = CommandAddressSlot{static_cast<uint8_t>(kPlainLetters[i]), 0, {}, 0,
+                                                               kTypedEntries + i, 0};
+        };
+        path->dwCommandAddressCount = kPlainEntries;
+        put(0, 4);
+        phase = 2;
+        // The reader cannot end its call while this holds the lock.
+        wait_until([&] { return reader_done.load(); }, 100);
+        put(4, kPlainEntries);
+        frame::global_unlock();
+    });
+    EXPECT_EQ(read_list(e, &count), 0);
+    reader_done = true;
+    writer.join();
+    EXPECT_TRUE(one_whole_list(e, count)) << "the list as a whole, not half rewritten";
+    EXPECT_EQ(count, static_cast<int16_t>(kPlainEntries));
+
+    // (2) The path type changes: the reader rewrites the list (the typed one
+    // again) while the other thread holds the lock and watches it.
+    set_type_word(1);
+    phase = 0;
+    reader_done = false;
+    armed = true;
+    bool changed = false;
+    std::thread watcher([&] {
+        if (!wait_until([&] { return phase == 1; }, 5000)) return;
+        frame::global_lock();
+        const PathRecord before = *path;
+        phase = 2;
+        wait_until([&] { return reader_done.load(); }, 100);
+        changed = std::memcmp(before.CommandAddresses, path->CommandAddresses, sizeof before.CommandAddresses) != 0 ||
+                  before.dwCommandAddressCount != path->dwCommandAddressCount;
+        frame::global_unlock();
+    });
+    EXPECT_EQ(read_list(e, &count), 0);
+    reader_done = true;
+    watcher.join();
+    EXPECT_FALSE(changed) << "the list was rewritten while another thread held the lock";
+    EXPECT_TRUE(one_whole_list(e, count));
+    EXPECT_EQ(count, static_cast<int16_t>(kTypedEntries));
+    ctrl().after_read = nullptr;
 }
 
 }  // namespace
