@@ -16,6 +16,10 @@
 #include "tests/support/fixture.h"
 #include "tests/support/spawn.h"
 
+// Linux: exit runs the static objects' destructors while the thread runs on,
+// which ASan sees as a use after free if the thread meets one.
+#if !defined(_WIN32)
+
 namespace {
 
 // Never freed: the calls still running at exit use them.
@@ -65,3 +69,5 @@ TEST(ProcessExit, AThreadInsideAGatewayEntryAndAnAddressQueryMeetsNoFreedState) 
 }
 
 }  // namespace
+
+#endif

@@ -14,6 +14,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/platform/platform.h"
 #include "tests/gateway/gateway_fixture.h"
 
 namespace gatewaytest {
