@@ -2,6 +2,7 @@
 // convert and answer, and their dispatch.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 #include "src/frame/link.h"
@@ -91,11 +92,13 @@ inline int16_t link_read(RowCtx& c) {
 
 inline int16_t records(RowCtx& c) {
     const uint32_t size = c.a4 + 16;
-    for (uint32_t i = 0; i < c.n; ++i)
+    for (uint32_t i = 0; i < c.n; ++i) {
+        std::memset(c.out + size_t{size} * i, 0x5A, size);
         for (uint32_t w = 0; w < 4; ++w) {
             const uint32_t v = 0x01000000u * (i + 1) + w;
             std::memcpy(c.out + size_t{size} * i + 4 * w, &v, 4);
         }
+    }
     return c.a3 == 2 ? 2 : 0;
 }
 inline int16_t room_count(RowCtx& c) {
@@ -103,6 +106,7 @@ inline int16_t room_count(RowCtx& c) {
     return c.a1 > c.n ? 2 : 0;
 }
 inline int16_t widened(RowCtx& c) {
+    c.n = std::min({c.n, 245u, c.room / 4});
     for (uint32_t i = 0; i < c.n; ++i) {
         const int32_t v = -static_cast<int32_t>(i) - 1;
         std::memcpy(c.out + 4 * size_t{i}, &v, 4);
