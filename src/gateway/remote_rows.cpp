@@ -267,15 +267,20 @@ int16_t run_row(const RowSpec& row, RowCtx& c, uint8_t* response_payload, uint8_
     *out_len = 0;
     const uint32_t room = c.room;
     uint32_t need = 0;
-    if (row.in_check.kind != SizeKind::None && (!eval_size(row.in_check, c, &need) || need > c.in_len))
-        return 2;
-    if (has_text(row) && !text_ends(row.text, c)) return 2;
+    auto input_short = [&] {
+        if (row.in_check.kind != SizeKind::None && (!eval_size(row.in_check, c, &need) || need > c.in_len))
+            return true;
+        return has_text(row) && !text_ends(row.text, c);
+    };
+    // The room first, unless the row says otherwise.
+    if ((row.flags & kInBeforeRoom) && input_short()) return 2;
     // The implementation gets no more room than the row checked for.
     uint32_t bound = room;
     if (row.room_check.kind != SizeKind::None) {
         if (!eval_size(row.room_check, c, &need) || need > room) return 1;
         bound = need;
     }
+    if (!(row.flags & kInBeforeRoom) && input_short()) return 2;
 
     for (const ConvSpec& conv : row.in_conv) convert(conv, c, c.in, c.in_len);
 

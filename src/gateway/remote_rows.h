@@ -47,6 +47,8 @@
 // - A text ("a NUL inside the payload or its 256-byte field", else 2): the
 //   row's `text`: {0, 256} for a path field at the start of in, {0, kTextWholePayload}
 //   for a text that is the whole payload. It counts as an in-check.
+// - The checks run room first, then in and text; kInBeforeRoom turns that
+//   round for the rows that test the request first (175, 229).
 // - The trailing fields (count, text) default to none and may be left out.
 #pragma once
 
@@ -145,6 +147,7 @@ enum RowFlags : uint16_t {
     kRoomAfterCall = 8,  // output into zeroed scratch, room checked after the call
     kEnds40 = 16,        // the row ends the batch with 40
     kReadsIn = 32,       // the implementation reads the request payload itself
+    kInBeforeRoom = 64,  // the in and text checks run before the room check (175, 229)
 };
 
 // Which export a row stands for and which implementation it calls.

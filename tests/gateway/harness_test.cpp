@@ -201,6 +201,17 @@ TEST_F(RunnerPartsTest, WidenedValuesAreCheckedAgainstTheRoomAfterTheCall) {
     EXPECT_EQ(out[1].payload, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 10, 0, 0}));
 }
 
+// A record that fails its room and its request checks: the room's 1,
+// unless the row tests the request first (2).
+TEST_F(RunnerPartsTest, TheRoomIsCheckedFirstUnlessTheRowSaysOtherwise) {
+    const Request fill = command(kAfterCall, 0, gateway::kResponseBudget - 16 - 16 - 2);  // leaves 2 bytes of room
+    std::vector<Response> out;
+    EXPECT_EQ(batch({fill, command(kText, 0, 0, 0, 0, text_payload(8, 8))}, &out, 0, &test_dispatch()), -1);
+    EXPECT_EQ(dno, 1);
+    EXPECT_EQ(batch({fill, command(kEchoWords, 1)}, &out, 0, &test_dispatch()), -1);
+    EXPECT_EQ(dno, 2);
+}
+
 // An implementation that fills all the room it is given writes nothing
 // past the row's room check: the response buffer behind the 8 bytes keeps
 // its guard pattern.

@@ -19,7 +19,7 @@ using gateway::SizeExpr;
 using gateway::SizeKind;
 
 enum TestCommand : uint16_t {
-    kEchoWords = 10,    // in >= 4 * a1, room >= 4 * a1: the a1 u32 of the request, each + 1
+    kEchoWords = 10,    // in >= 4 * a1 (checked first), room >= 4 * a1: the a1 u32 of the request, each + 1
     kAfterCall = 11,    // writes a2 bytes into scratch; the room is checked after the call
     kFromRoom = 12,     // n = room / 4; a1 > n answers 2 (2 -> 1), else a1 u32
     kStops = 13,        // ends the batch with 40
@@ -133,7 +133,8 @@ inline constexpr SizeExpr fixed(uint32_t bytes) { return {SizeKind::Const, 1, by
 
 inline constexpr RowSpec kTestRows[] = {
     {kEchoWords, NCL_REMOTE_ROW_NAME(gatewaytest::echo_words), echo_words, per_a1(4), per_a1(4),
-     {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, per_a1(4), 0},
+     {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, per_a1(4),
+     gateway::kInBeforeRoom},
     {kAfterCall, NCL_REMOTE_ROW_NAME(gatewaytest::after_call), after_call, {}, {}, {}, {}, {SizeKind::X, 1, 0, false}, gateway::kRoomAfterCall},
     {kFromRoom, NCL_REMOTE_ROW_NAME(gatewaytest::from_room), from_room, {}, {}, {}, {ConvSpec{ConvKind::Swap, 1, 0, {SizeKind::N, 1, 0, false}}, {}},
      {SizeKind::N, 4, 0, false}, gateway::kTwoToOne},
