@@ -48,6 +48,9 @@ struct Portion {
     const ScopedSymCmtRecord* record;
     int16_t next;
     uint8_t mode;
+    // The symbol went in an earlier portion: a portion that then finds no
+    // room for comment 0 must not start the entry again.
+    bool symbol_sent = false;
 };
 
 uint32_t put_scoped_portion(uint8_t* out, uint32_t capacity, ComReq* req) {
@@ -55,12 +58,16 @@ uint32_t put_scoped_portion(uint8_t* out, uint32_t capacity, ComReq* req) {
     const ScopedSymCmtRecord* r = s->record;
     if (capacity < kPortionHead) return 0;
     std::memset(out, 0, kPortionHead);
-    uint32_t flags = s->next > 0 ? kPortionMore : s->mode != 0 ? kPortionFirst : 0;
+    const bool more = s->next > 0 || s->symbol_sent;
+    uint32_t flags = more ? kPortionMore : s->mode != 0 ? kPortionFirst : 0;
     uint32_t n = kPortionHead;
     bool symbol_fits = true;
-    if (s->next <= 0 && r->pszSymbol != nullptr) {
+    if (!more && r->pszSymbol != nullptr) {
         symbol_fits = put_text(out, capacity, &n, r->pszSymbol);
-        if (symbol_fits) flags |= kTextSymbol;
+        if (symbol_fits) {
+            flags |= kTextSymbol;
+            s->symbol_sent = true;
+        }
     }
     if (symbol_fits) {
         for (int16_t i = s->next; i < r->wCmtCount; ++i) {
