@@ -96,10 +96,7 @@ int16_t resolve_xfer_handle(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path,
     *path = hwa->wCurrentPath;
     *sem = 0;
     if (id == 0) return kOk;
-    *sem = get_perm_semaphore(hwa, id);
-    if (*sem == 0) return kPermissionRefused;
-    *path = get_perm_pmc_path(hwa, id);
-    return kOk;
+    return get_perm_object(hwa, id, path, sem) == kPermOk ? kOk : kPermissionRefused;
 }
 
 bool has_name(const char* name) { return name != nullptr && name[0] != 0; }
