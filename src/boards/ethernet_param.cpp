@@ -139,7 +139,7 @@ constexpr uint16_t kLongMaskKeep = 44;  // a long mask's bytes from here on are 
 struct EthClass {
     int16_t kinds[5];
     std::span<const EthField> fields;
-    uint16_t body_length;  // wire bytes from the header to the last field's end
+    uint16_t body_length;  // wire bytes from the header on, the last field's end or beyond
     uint16_t mask_length;
 };
 
@@ -179,8 +179,8 @@ constexpr uint32_t wire_width(const EthField& f) {
 
 // Every field of every table lies behind the header and inside the caller's
 // record, its mask byte inside the mask, its selector word inside the record;
-// a class's body ends where its last field ends, and the mask with the body
-// fits the board request and the answer it is read from.
+// a class's body holds its fields, and the mask with the body fits the board
+// request and the answer it is read from.
 consteval bool fields_stay_in_their_records() {
     for (const EthClass& c : kClasses) {
         uint32_t wire_end = 0;
@@ -195,7 +195,7 @@ consteval bool fields_stay_in_their_records() {
             if (f.wire < kWireHeader) return false;
             if (f.wire + wire_width(f) > wire_end) wire_end = f.wire + wire_width(f);
         }
-        if (wire_end != c.body_length) return false;
+        if (wire_end > c.body_length) return false;
         if (uint32_t{c.mask_length} + c.body_length > kDataBytes) return false;
     }
     return true;

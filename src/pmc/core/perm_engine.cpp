@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "src/frame/link.h"
+#include "src/frame/wipe.h"
 #include "src/pmc/core/addresses.h"
 #include "src/pmc/core/byte_order.h"
 #include "src/pmc/core/locks.h"
@@ -149,11 +150,11 @@ uint32_t send_command(PmcHandleWorkArea* hwa, const Command& c, uint32_t* handle
         }
     } catch (...) {
         // The request copy of a password in the exchange buffer goes first.
-        if (has_text(c.password) && c.suspend != nullptr) wipe_secret(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
+        if (has_text(c.password) && c.suspend != nullptr) frame::wipe(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
         release_comreq(&req);
         throw;
     }
-    if (has_text(c.password) && c.suspend != nullptr) wipe_secret(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
+    if (has_text(c.password) && c.suspend != nullptr) frame::wipe(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
     release_comreq(&req);
     return result;
 }
@@ -256,7 +257,7 @@ uint32_t map_version_result(int16_t r) {
         case kOk: return kPermOk;
         case kBadData: return kPermInvalid;
         case kVersionChanged: return kPermConflict;
-        case kNoWindow: return kPermNoVersions;
+        case kNoSuchTable: return kPermNoVersions;
         default: return kPermFailed;
     }
 }

@@ -11,7 +11,6 @@
 namespace pmc {
 namespace {
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr uint32_t kCmdStartTransfer = 177;
 
 // How a request is checked and what its parameters are (cur: the current

@@ -12,7 +12,6 @@
 namespace pmc {
 namespace {
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr uint32_t kOptionBytes = 4;
 constexpr uint32_t kListStatusBytes = 4;
 constexpr uint16_t kDetailList = 1;
@@ -120,7 +119,7 @@ int16_t permission_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path) {
 // The {address, size} pair of the path's object; -7 when it has none.
 int16_t read_object_pair(PmcHandleWorkArea* hwa, uint32_t path, uint32_t* address, uint32_t* size) {
     const uint32_t slot = hwa->pNodeArea->dwProgramPairSlot[path];
-    if (slot == 0) return kNoWindow;
+    if (slot == 0) return kNoSuchTable;
     rd_pmc_dir_pair(hwa, slot, address, size);
     return kOk;
 }

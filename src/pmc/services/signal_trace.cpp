@@ -21,7 +21,6 @@ constexpr uint16_t kCmdResultParameter = 119;
 constexpr uint16_t kCmdStatus = 120;
 constexpr uint16_t kCmdResult = 121;
 
-constexpr int16_t kPermissionRefused = 19;
 
 // A result part: result byte, a byte not looked at, the number of parts,
 // this part's number, then two result words as the controller wrote them.
