@@ -110,7 +110,7 @@ TEST_F(DeviceTransferTest, ChecksRefuseBeforeAnythingIsSent) {
     const uint32_t id = id_on_path1();
     // The ids the trace refuses too: held at mode 0 (no controller
     // semaphore), and held by another handle.
-    const uint32_t asked = request(kProgramObject, 0);
+    const uint32_t asked = request(17, 0);  // an object nothing else holds
     const uint16_t other = open();
     const uint32_t foreign = request(kProgramObject, kWriteMode, other);
     uint32_t out = 0;
