@@ -27,6 +27,8 @@ TEST_F(GatewaySweepTest, InitReadingTheNodeAgain) {
     o.run_opens = true;
     o.reread = true;
     o.expected = 360;
+    o.dense = 120;
+    o.stride = 4099;  // a re-read is some 120,000 link calls
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {
         uint8_t reply[360];
         return eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data);
