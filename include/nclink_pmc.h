@@ -26,6 +26,13 @@ NCL_API int16_t pmc_initialize_node_mutex(struct LibHandle* handle);
 NCL_API int16_t pmc_delete_node_mutex(struct LibHandle* handle);
 NCL_API int16_t pmc_giveout_node_mutex(struct LibHandle* handle);
 
+/* One PMC record of a gateway batch: the request record (converted to host
+ * order in place), the response slot and the bytes it may take. Gives 0 when
+ * a response record was written, 1 when the room does not hold it (or a
+ * link failure ended the command: no valid response), 2 when the request is
+ * shorter than its command reads. */
+NCL_API int16_t PmcProcessCB(void* work, void* request, void* response, uint32_t room);
+
 /* Records of the signal, selection and information functions. Every record
  * is in host order unless its comment says otherwise. */
 
@@ -229,12 +236,6 @@ NCL_API int16_t pmc_get_override_status(uint16_t handle, uint32_t address, uint3
 NCL_API int16_t pmc_force_status_bit(uint16_t handle, uint32_t address, uint8_t value);
 NCL_API int16_t pmc_force_status_byte(uint16_t handle, uint32_t address, uint8_t value);
 NCL_API int16_t pmc_read_machine_signal(uint16_t handle, uint32_t address, uint32_t count, uint8_t* buffer);
-/* One PMC record of a gateway batch: the request record (converted to host
- * order in place), the response slot and the bytes it may take. Gives 0 when
- * a response record was written, 1 when the room does not hold it (or a
- * link failure ended the command: no valid response), 2 when the request is
- * shorter than its command reads. */
-NCL_API int16_t PmcProcessCB(void* work, void* request, void* response, uint32_t room);
 
 
 /* Sequence program objects, control groups of data tables and extra relays,

@@ -77,12 +77,4 @@ void unpack_list(std::span<const FieldMap> entry, RecordSide host, ConstRecordSi
     }
 }
 
-void wipe(void* p, size_t n) {
-    volatile uint8_t* v = static_cast<volatile uint8_t*>(p);
-    for (size_t i = 0; i < n; ++i) v[i] = 0;
-#if defined(__GNUC__)
-    __asm__ __volatile__("" : : "r"(p) : "memory");
-#endif
-}
-
 }  // namespace boards

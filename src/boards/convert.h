@@ -56,7 +56,4 @@ size_t copy_text(uint8_t* to, size_t room, const uint8_t* from, size_t available
 uint16_t get_be16(const uint8_t* p);
 void put_be16(uint8_t* p, uint16_t v);
 
-// Clears memory that held board settings; the compiler keeps the stores.
-void wipe(void* p, size_t n);
-
 }  // namespace boards

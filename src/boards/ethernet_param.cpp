@@ -139,7 +139,7 @@ constexpr uint16_t kLongMaskKeep = 44;  // a long mask's bytes from here on are 
 struct EthClass {
     int16_t kinds[5];
     std::span<const EthField> fields;
-    uint16_t body_length;  // wire bytes from the header to the last field's end
+    uint16_t body_length;  // wire bytes from the header on, the last field's end or beyond
     uint16_t mask_length;
 };
 
@@ -152,6 +152,56 @@ constexpr EthClass kClasses[] = {
     {{50, 50, 50, 50, 50}, kClass50, 80, kShortMask},
 };
 
+constexpr uint16_t kWireHeader = 16;
+constexpr uint16_t kHostHeaderWords = 6;
+
+constexpr uint32_t host_width(const EthField& f) {
+    switch (f.type) {
+        case EthType::Text: return f.host_room;
+        case EthType::Word: return 2;
+        case EthType::Long:
+        case EthType::Narrow:
+        case EthType::CheckOnly: return 4;
+    }
+    return 0;
+}
+
+constexpr uint32_t wire_width(const EthField& f) {
+    switch (f.type) {
+        case EthType::Text: return f.wire_room;
+        case EthType::Word:
+        case EthType::Narrow: return 2;
+        case EthType::Long: return 4;
+        case EthType::CheckOnly: return 0;
+    }
+    return 0;
+}
+
+// Every field of every table lies behind the header and inside the caller's
+// record, its mask byte inside the mask, its selector word inside the record;
+// a class's body holds its fields, and the mask with the body fits the board
+// request and the answer it is read from.
+consteval bool fields_stay_in_their_records() {
+    for (const EthClass& c : kClasses) {
+        uint32_t wire_end = 0;
+        if (c.mask_length > sizeof(EthParamMask)) return false;
+        for (const EthField& f : c.fields) {
+            if (f.host < 2 * kHostHeaderWords || f.host + host_width(f) > sizeof(EthParamRecord)) return false;
+            if (f.type == EthType::Text && (f.host_room == 0 || f.wire_room == 0)) return false;
+            if (f.mask >= 0 && static_cast<uint32_t>(f.mask) >= c.mask_length) return false;
+            if (f.selector.at != 0 && (f.selector.at < 2 * kHostHeaderWords || f.selector.at + 2u > sizeof(EthParamRecord)))
+                return false;
+            if (f.type == EthType::CheckOnly) continue;
+            if (f.wire < kWireHeader) return false;
+            if (f.wire + wire_width(f) > wire_end) wire_end = f.wire + wire_width(f);
+        }
+        if (wire_end > c.body_length) return false;
+        if (uint32_t{c.mask_length} + c.body_length > kDataBytes) return false;
+    }
+    return true;
+}
+static_assert(fields_stay_in_their_records(), "every Ethernet parameter field inside its records");
+
 const EthClass* class_of(int16_t kind) {
     for (const EthClass& c : kClasses) {
         for (int16_t k : c.kinds) {
@@ -161,8 +211,6 @@ const EthClass* class_of(int16_t kind) {
     return nullptr;
 }
 
-constexpr uint16_t kWireHeader = 16;
-constexpr uint16_t kHostHeaderWords = 6;
 constexpr uint16_t kKindRefusal = 1;
 constexpr uint16_t kOtherKindRefusal = 2;
 

@@ -137,9 +137,10 @@ int16_t read_eth_ping_result(LibHandle* h, uint16_t device, EthPingResult* resul
     BoardCall call(h, kPingResult);
     const int16_t r = device_exchange(h, call, device);
     if (r != frame::kOk) return r;
-    // No run has more than 10 pings; a larger count is no answer to one.
+    // No run has more than 10 pings; a larger or negative count is no
+    // answer to one.
     const int16_t n = static_cast<int16_t>(get_be16(call.answer.data + 2));
-    if (n > static_cast<int16_t>(kPingMaxCount)) return frame::kControllerData;
+    if (n < 0 || n > static_cast<int16_t>(kPingMaxCount)) return frame::kControllerData;
     const FieldMap head[] = {{0, 0, 4, K::Word}};
     unpack_fields(head, record_side(result), call.answer_data());
     for (int32_t i = 0; i < n; ++i) {
@@ -181,9 +182,9 @@ int16_t read_eth_log(LibHandle* h, uint16_t type, int16_t start, int16_t count, 
     const int16_t r = exchange(h, call, type);
     if (r != frame::kOk) return r;
     // More entries than were asked for is no answer to this request (and
-    // could not fit the record).
+    // could not fit the record); a negative count is none.
     const int16_t n = static_cast<int16_t>(first_word(call));
-    if (n > count) return frame::kControllerData;
+    if (n < 0 || n > count) return frame::kControllerData;
     unpack_fields(kCountWord, record_side(log), call.answer_data());
     unpack_list(kLogEntry, record_side(log), call.answer_data(), kLogFirst, kLogStride, n);
     return r;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "src/frame/results.h"
+#include "src/frame/wipe.h"
 
 namespace boards {
 
@@ -20,8 +21,8 @@ BoardCall::BoardCall(const LibHandle* h, uint16_t function) {
 }
 
 BoardCall::~BoardCall() {
-    wipe(&request, sizeof request);
-    wipe(&answer, sizeof answer);
+    frame::wipe(&request, sizeof request);
+    frame::wipe(&answer, sizeof answer);
 }
 
 int16_t send_board_function(LibHandle* h, uint16_t function) {

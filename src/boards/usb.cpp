@@ -49,9 +49,10 @@ int16_t read_usb_log(LibHandle* h, int16_t port, int16_t start, int16_t count, U
     const int16_t r = call.run(h);
     if (r != frame::kOk) return r;
     // The answer states its own count; more entries than were asked for is
-    // not an answer to this request (and could not fit the record).
+    // not an answer to this request (and could not fit the record), and a
+    // negative one is no count at all.
     const int16_t n = static_cast<int16_t>(get_be16(call.answer.data));
-    if (n > count) return frame::kControllerData;
+    if (n < 0 || n > count) return frame::kControllerData;
     unpack_fields(kUsbLogHead, record_side(log), call.answer_data());
     unpack_list(kUsbLogEntry, record_side(log), call.answer_data(), kUsbLogFirst, kUsbLogStride, n);
     return r;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "src/frame/memio.h"
+#include "src/frame/wipe.h"
 
 namespace gateway {
 
@@ -53,9 +54,6 @@ inline void swap_field(uint8_t* p, unsigned width) {
 }
 
 // Clears memory that carried secrets; the compiler may not drop the stores.
-inline void wipe(void* p, size_t n) {
-    std::memset(p, 0, n);
-    __asm__ __volatile__("" : : "r"(p) : "memory");
-}
+using frame::wipe;
 
 }  // namespace gateway

@@ -216,9 +216,12 @@ TEST_F(EthTest, CountedListsConvertWhatTheyCountAndRefuseMoreThanTheRecordHolds)
     EthLogRecord log;
     std::memset(&ping, 0xEE, sizeof ping);
     std::memset(&log, 0xEE, sizeof log);
-    board->ping_entries = 11;
-    EXPECT_EQ(eth_ping_result(handle, 1, &ping), -7);
-    EXPECT_EQ(ping.wDevice, 0xEEEE);
+    for (int16_t n : {11, -1, -32768}) {
+        SCOPED_TRACE(n);
+        board->ping_entries = n;
+        EXPECT_EQ(eth_ping_result(handle, 1, &ping), -7);
+        EXPECT_EQ(ping.wDevice, 0xEEEE);
+    }
 
     board->log_entries = 4;
     ASSERT_EQ(eth_rdlog(handle, 0, 10, 4, &log), 0);
@@ -228,6 +231,10 @@ TEST_F(EthTest, CountedListsConvertWhatTheyCountAndRefuseMoreThanTheRecordHolds)
     EXPECT_EQ(log.entry[4].wValue0, 0xEEEE);
     std::memset(&log, 0xEE, sizeof log);
     board->log_entries = 5;
+    EXPECT_EQ(eth_rdlog(handle, 0, 10, 4, &log), -7);
+    EXPECT_EQ(log.wCount, static_cast<int16_t>(0xEEEE));
+    // A negative count is no count: refused, the record left as it was.
+    answer_with(0x0E, Bytes{0xFF, 0xFE});
     EXPECT_EQ(eth_rdlog(handle, 0, 10, 4, &log), -7);
     EXPECT_EQ(log.wCount, static_cast<int16_t>(0xEEEE));
 

@@ -63,7 +63,7 @@ TEST_F(BoardTest, TheLogFillsAsManyEntriesAsTheAnswerCounts) {
         {"three of ten", 3, 3, 10, 0, 3},
         {"as many as asked", 15, 15, 15, 0, 15},
         {"none", 0, 0, 5, 0, 0},
-        {"a negative count", -2, 1, 5, 0, 0},
+        {"a negative count", -2, 1, 5, -7, 0},
         {"more than asked", 6, 6, 5, -7, 0},
         {"more than the record holds", 300, 20, 15, -7, 0},
     };

@@ -20,6 +20,21 @@ TEST_F(GatewaySweepTest, Init) {
     }, o);
 }
 
+// The open after a link error: the node is read again in place while the
+// keeper handle shares it.
+TEST_F(GatewaySweepTest, InitReadingTheNodeAgain) {
+    testsupport::GatewaySweepOptions o;
+    o.run_opens = true;
+    o.reread = true;
+    o.expected = 360;
+    o.dense = 120;
+    o.stride = 4099;  // a re-read is some 120,000 link calls
+    testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {
+        uint8_t reply[360];
+        return eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data);
+    }, o);
+}
+
 TEST_F(GatewaySweepTest, Exit) {
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {
         return eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);

@@ -209,6 +209,16 @@ TEST_F(ParamTextTest, ExtraRelayLinesOnlyForUnitTypeOneWithK906Bit3Clear) {
     const std::string text = read_all(4096);
     EXPECT_EQ(text.find("N69"), std::string::npos);
     EXPECT_NE(text.find("N640010"), std::string::npos);
+    // The skipped section is no line: the count the permission asks follow
+    // is the count of lines the caller got.
+    ASSERT_EQ(pmc_rdprmstart(h), 0);
+    std::vector<char> buffer(4096);
+    int32_t length = 4096;
+    ASSERT_EQ(pmc_rdpmcparam(h, &length, buffer.data()), 0);
+    const std::string whole(buffer.data(), static_cast<size_t>(length));
+    ASSERT_EQ(whole, text);
+    EXPECT_EQ(state()->wLineCount, std::count(whole.begin(), whole.end(), '\n') + 1);
+    EXPECT_EQ(pmc_rdprmend(h), 0);
     put(7, 0, 906, {0xF7});
     EXPECT_NE(read_all(4096).find("N690003 P0 \n%"), std::string::npos);
     // Path 1 (unit type 9): no E snapshot, and its empty areas give one line each.

@@ -274,6 +274,62 @@ TEST_F(PermissionTest, ScenariosGiveTheirResultsCommandsAndTables) {
              EXPECT_EQ(t.in_use_records(), 1);
              EXPECT_EQ(t.in_use_semaphores(), 1);
          }},
+        {"modes 0, 16 and 261 are held as mode 0: the controller is only asked and no check passes",
+         [](T& t) -> std::vector<int64_t> {
+             Ops a{t, t.h}, b{t, t.h}, c{t, t.h2};
+             return {a.request(kSymbols, 0),      b.request(kSymbols, 16),      c.request(kSymbols, 261),
+                     t.record(c.id)->byMode,       t.read_check(a.id, kSymbols), t.read_check(b.id, kSymbols),
+                     t.read_check(c.id, kSymbols, t.h2), t.write_check(b.id, kSymbols)};
+         },
+         {0, 0, 0, 0, 19, 19, 19, 19},
+         {{16, {0, kSymbols, 0, 0}}, {16, {0, kSymbols, 0, 0}}, {16, {0, kSymbols, 0, 0}}},
+         [](T& t) {
+             EXPECT_EQ(t.in_use_records(), 3);
+             EXPECT_TRUE(t.sems.semaphores.empty());
+         }},
+        {"a target wider than 16 bits is refused before anything is sent",
+         [](T& t) -> std::vector<int64_t> {
+             Ops a{t, t.h}, n{t, t.h};
+             const uint32_t none[] = {0};
+             const int64_t r = a.request(0x10000 + kSymbols, 5);
+             return {r, t.detail(t.h), pmc_exchange_permission(t.h, 0x10000 + kSymbols, 5, none, &n.id)};
+         },
+         {5, 2, 5},
+         {},
+         [](T& t) {
+             EXPECT_EQ(t.in_use_records(), 0);
+             EXPECT_EQ(t.in_use_semaphores(), 0);
+         }},
+        {"a release that leaves only suspended holders forgets the deleted handle",
+         [](T& t) -> std::vector<int64_t> {
+             Ops a{t, t.h}, q{t, t.h2}, p{t, t.h}, r{t, t.h};
+             a.request(kSymbols, 1);
+             q.request(kMessages, 1);
+             const uint32_t first[] = {a.id, 0};
+             const int64_t e1 = pmc_exchange_permission(t.h, kMessages, 1, first, &p.id);
+             const uint32_t second[] = {q.id, 0};
+             const int64_t e2 = pmc_exchange_permission(t.h, kProgram, 1, second, &r.id);
+             const int64_t r1 = pmc_return_permission(t.h, p.id);  // q, still suspended, is left on messages
+             const int64_t r2 = pmc_return_permission(t.h, r.id);  // q resumes: its semaphore is made again
+             return {e1, e2, r1, r2, t.read_check(q.id, kMessages, t.h2)};
+         },
+         {0, 0, 0, 0, 0},
+         {{15, {0, kSymbols, 9, 0}},
+          {15, {0, kMessages, 9, 0}},
+          {16, {0, kMessages, 9, T::kH0 + 1}},
+          {19, {0, 2, T::kH0 + 1, 9}, {{T::kH0, 0}}},
+          {19, {0, 0, kProgram, 9}},
+          {19, {0, 2, T::kH0 + 1, 0}, {{T::kH0, 9}}},
+          {17, {0, 0, 0, T::kH0 + 2}},
+          {15, {0, kMessages, 9, 0}}},
+         [](T& t) {
+             EXPECT_EQ(t.in_use_records(), 2);
+             EXPECT_EQ(t.in_use_semaphores(), 2);
+             // The controller holds what the tables say, and nothing more.
+             ASSERT_EQ(t.sems.semaphores.size(), 2u);
+             EXPECT_EQ(t.sems.semaphores.count(T::kH0), 1u);
+             EXPECT_EQ(t.sems.semaphores.count(T::kH0 + 3), 1u);
+         }},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);

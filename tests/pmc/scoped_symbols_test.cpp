@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,44 @@ TEST_F(ScopedTest, WritesGoInPortionsThatFitTheWindow) {
     EXPECT_EQ(pmc_delete_scoped_symcmt(h, writer, 3, 4), 0);
     EXPECT_EQ(server.log.back().command, 144);
     EXPECT_EQ(server.log.back().params[3], 4u);
+}
+
+TEST_F(ScopedTest, ASymbolThatLeavesNoRoomForCommentZeroIsSentOnce) {
+    const uint32_t writer = request(kSymbolTable, 7);
+    // A controller that would take portions without end refuses the fifth.
+    int portions = 0;
+    auto take = [&portions](std::vector<uint8_t> reply) {
+        return [&portions, reply](sim::NodeSim&, const sim::PmcRequest&) {
+            return ++portions > 4 ? sim::pmc_reply({}, 5) : sim::pmc_reply(reply);
+        };
+    };
+    server.on(143, take({}));
+    server.on(153, take({1, 0, 0, 0}));
+    Scoped s(1);
+    s.texts[0] = std::string(400, 's');
+    s.r->pszSymbol = s.texts[0].data();
+    s.texts[1] = std::string(100, 'c');
+    s.r->apszComment[0] = s.texts[1].data();
+    uint32_t key2 = 2;
+    const struct {
+        uint32_t command;
+        std::function<int16_t()> write;
+    } cases[] = {
+        {143, [&] { return pmc_write_scoped_symcmt(h, writer, 1, 2, s.r, 1); }},
+        {153, [&] { return pmc_change_scoped_symcmt(h, writer, 1, &key2, s.r); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        server.log.clear();
+        portions = 0;
+        EXPECT_EQ(c.write(), 0);
+        const std::vector<sim::PmcRequest> r = sent(c.command);
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(u32_at(r[0].data, 16), 0x110u);
+        EXPECT_EQ(r[0].data.size(), 20u + 401);
+        EXPECT_EQ(u32_at(r[1].data, 16), 0x1020u);
+        EXPECT_EQ(r[1].data.size(), 20u + 101);
+    }
 }
 
 TEST_F(ScopedTest, SearchesSendTheirWordsAndTakeAPosition) {

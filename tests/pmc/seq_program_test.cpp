@@ -194,9 +194,21 @@ TEST_F(SeqProgramTest, InformationRequestsAskTheCurrentPathAndConvertTheirReplie
 
     // A short reply fills what it brings and leaves the rest.
     server.on(26, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({0, 5}); });
-    scan = {{0xEEEE, 0xEEEE, 0xEEEE}};
+    scan = {{0xEEEE, 0x1234, 0x5678}};
     EXPECT_EQ(pmc_read_scan_time(h, &scan), 0);
     EXPECT_EQ(scan.wValue[0], 5);
+    EXPECT_EQ(scan.wValue[1], 0x1234);
+    EXPECT_EQ(scan.wValue[2], 0x5678);
+    // A field the reply wrote only in part keeps the bytes as they came.
+    server.on(28, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({0, 0, 0, 9, 0xAB, 0xCD}); });
+    for (uint32_t& v : size.dwValue) v = 0x11223344u;
+    EXPECT_EQ(pmc_read_seq_program_size(h, &size), 0);
+    EXPECT_EQ(size.dwValue[0], 9u);
+    uint8_t second[4];
+    std::memcpy(second, &size.dwValue[1], 4);
+    EXPECT_EQ(second[0], 0xAB);
+    EXPECT_EQ(second[1], 0xCD);
+    for (int k = 2; k < 5; ++k) EXPECT_EQ(size.dwValue[k], 0x11223344u) << k;
 }
 
 TEST_F(SeqProgramTest, PerformanceFiguresCountWholeEntriesAndRefuseCountsBelowOne) {

@@ -75,7 +75,10 @@ TEST_F(TraceTest, IdsGoWithTheirOwnPathAndUnknownOnesAreRefused) {
     // Ids this handle does not hold, another handle's included.
     const uint16_t other = open();
     const uint32_t foreign = request(kTraceObject, kWorkMode, other);
+    // Held, but at mode 0: no controller semaphore to send, as the transfers judge it.
+    const uint32_t asked = request(17, 0);  // an object nothing else holds
     server.log.clear();
+    EXPECT_EQ(pmc_abort_trace_function(h, asked), 19);
     EXPECT_EQ(pmc_abort_trace_function(h, id + 100), 19);
     EXPECT_EQ(pmc_abort_trace_function(h, foreign), 19);
     TraceStatus s{};

@@ -108,6 +108,11 @@ TEST_F(DeviceTransferTest, EveryRequestGoesOutAsItsRowSays) {
 
 TEST_F(DeviceTransferTest, ChecksRefuseBeforeAnythingIsSent) {
     const uint32_t id = id_on_path1();
+    // The ids the trace refuses too: held at mode 0 (no controller
+    // semaphore), and held by another handle.
+    const uint32_t asked = request(17, 0);  // an object nothing else holds
+    const uint16_t other = open();
+    const uint32_t foreign = request(kProgramObject, kWriteMode, other);
     uint32_t out = 0;
     PmcFileStatus fs;
     struct Case {
@@ -125,6 +130,8 @@ TEST_F(DeviceTransferTest, ChecksRefuseBeforeAnythingIsSent) {
         {"no out word", [&] { return pmc_mcard_read_file_count(h, nullptr); }, 5},
         {"id not held", [&] { return pmc_flashrom_write_seq_program(h, 1, id + 1000, &out); }, 19},
         {"id not held on resume", [&] { return pmc_resume_transfer(h, 1, 2, 0x7777); }, 19},
+        {"id held at mode 0", [&] { return pmc_flashrom_write_seq_program(h, 1, asked, &out); }, 19},
+        {"another handle's id", [&] { return pmc_flashrom_write_seq_program(h, 1, foreign, &out); }, 19},
     };
     clear_log();
     for (const Case& c : cases) EXPECT_EQ(c.call(), c.result) << c.what;
@@ -136,6 +143,7 @@ TEST_F(DeviceTransferTest, ChecksRefuseBeforeAnythingIsSent) {
     // The id's own path still works from there.
     EXPECT_EQ(pmc_flashrom_write_seq_program(h, 1, id, &out), 0);
     hwa(h)->wCurrentPath = 0;
+    cnc_freelibhndl(other);
 }
 
 TEST_F(DeviceTransferTest, AnswerOfTheWrongLengthFailsAndStaysUnconverted) {

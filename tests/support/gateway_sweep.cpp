@@ -19,6 +19,7 @@ void gateway_link_fault_sweep(SimLibrary& lib, const GatewayRun& run, const Gate
     auto prepare = [&] {
         ASSERT_EQ(eth_workinit(work, static_cast<uint16_t>(o.node), 0, &e.err, &e.detail_no, &e.detail_data),
                   NCL_GATEWAY_WORK_AREA_SIZE);
+        if (o.reread) frame::set_node_opened(o.node, 0);
         if (!o.run_opens) {
             uint8_t reply[NCL_GATEWAY_INIT_REPLY_SIZE];
             ASSERT_GT(eth_init(work, reply, 0, &e.err, &e.detail_no, &e.detail_data), 0);
@@ -48,8 +49,26 @@ void gateway_link_fault_sweep(SimLibrary& lib, const GatewayRun& run, const Gate
         EXPECT_EQ(r, -1);
         EXPECT_TRUE(is_link_error(err) || (o.run_opens && err == -3)) << "err " << err;
         EXPECT_EQ(close(), -1);
+        if (o.reread) {
+            // A failed re-read may leave the node's areas given back until
+            // the node reads again; nothing else may differ, and nothing may
+            // pile up (the clean re-read below counts everything).
+            Holdings now = holdings();
+            EXPECT_LE(now.heap_blocks, before.heap_blocks) << describe(now);
+            now.heap_blocks = before.heap_blocks;
+            ASSERT_EQ(now, before) << describe(holdings());
+        } else {
+            ASSERT_EQ(holdings(), before) << describe(holdings());
+            frame::set_node_opened(o.node, 1);
+        }
+    }
+    if (o.reread) {
+        // The node reads again cleanly once the link is back, and holds what
+        // it held before the sweep.
+        prepare();
+        ASSERT_EQ(run(work, e), o.expected) << "the re-read after the sweep";
+        close();
         ASSERT_EQ(holdings(), before) << describe(holdings());
-        frame::set_node_opened(o.node, 1);
     }
     ASSERT_EQ(cnc_freelibhndl(keeper), 0);
 }

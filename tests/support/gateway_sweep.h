@@ -22,6 +22,10 @@ struct GatewaySweepOptions {
     uint64_t dense = 200;
     uint64_t stride = 97;
     bool run_opens = false;  // the entry swept is eth_init: the area is only prepared
+    // With run_opens: the node is marked not opened before each run, as a
+    // link error leaves it, so eth_init reads it again in place beside the
+    // keeper handle and that re-read is swept too.
+    bool reread = false;
     int32_t expected = 0;    // what the run gives on a healthy link
     std::function<void()> reset;
 };

@@ -47,7 +47,7 @@ int16_t sync_swap(uint32_t in, uint32_t* out, bool forward) {
             return kOk;
         }
     }
-    return kRefused;
+    return kNoSuchArea;
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ int16_t search_pmc_map(PmcHandleWorkArea* hwa, uint32_t path, uint16_t letter, u
                        const PmcAreaRecord** record, uint32_t* offset) {
     const PmcNodeWorkArea* node = node_of(hwa);
     if (path >= usable_path_count(node)) return kNotConfigured;
-    int16_t pending = kRefused;
+    int16_t pending = kNoSuchArea;
     const PmcAreaRecord* r = node->pFirstArea[path];
     const uint32_t n = r != nullptr ? node->wAreaCount[path] : 0;
     for (uint32_t i = 0; i < n; ++i, ++r) {
@@ -114,7 +114,7 @@ int16_t find_pmc_adr_map(PmcHandleWorkArea* hwa, uint32_t pmc_adr, uint32_t leng
     const uint32_t path = adr_path(pmc_adr);
     if (path >= usable_path_count(node_of(hwa))) return kNotConfigured;
     const uint8_t letter = pmc_area_letter(pmc_adr);
-    if (letter == 0) return kRefused;
+    if (letter == 0) return kNoSuchArea;
     return search_pmc_map(hwa, path, letter, adr_byte(pmc_adr), length, record, offset);
 }
 

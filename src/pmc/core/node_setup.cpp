@@ -208,7 +208,7 @@ int16_t rd_pmc_object_version(PmcHandleWorkArea* hwa, uint32_t p, uint32_t n, ui
     uint32_t entry = 0;
     if (!rd_pmc_object_version_entry(hwa, p, n, &entry)) {
         *version = 0;
-        return kNoWindow;
+        return kNoSuchTable;
     }
     *version = static_cast<uint16_t>(entry >> 16);
     const uint32_t state = entry & 0xFFFFu;

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "src/frame/link.h"
+#include "src/frame/wipe.h"
 #include "src/pmc/core/addresses.h"
 #include "src/pmc/core/byte_order.h"
 #include "src/pmc/core/locks.h"
@@ -17,6 +18,7 @@ namespace {
 
 constexpr uint32_t kSuspendDataCapacity = kExchangeBufferSize;  // 476
 constexpr uint32_t kHandleReplyBytes = 4;
+constexpr uint32_t kPermModes = 16;  // PermModes with a SemMode of their own
 
 bool in(uint32_t v, std::initializer_list<uint32_t> set) { return std::find(set.begin(), set.end(), v) != set.end(); }
 
@@ -26,7 +28,8 @@ bool has_text(const char* s) { return s != nullptr && s[0] != 0; }
 // the node's context for its whole length.
 class Operation {
    public:
-    Operation(PmcHandleWorkArea* hwa, uint32_t wait_ms = plat::kInfinite) : hwa_(hwa) {
+    Operation(PmcHandleWorkArea* hwa, uint32_t wait_ms = plat::kInfinite)
+        : hwa_(hwa), exceptions_(std::uncaught_exceptions()) {
         LibHandle* h = hwa != nullptr ? hwa->pOwner : nullptr;
         if (h == nullptr || h->wNode >= kNodes) return;
         const int16_t r = wait_ms == plat::kInfinite ? lock_pmc_general_mutex(h, kMutexIndex, 1)
@@ -41,7 +44,9 @@ class Operation {
     }
     ~Operation() {
         if (!locked_) return;
-        if (std::uncaught_exceptions() > 0) drop_orphans();
+        // Only an exception thrown inside this operation leaves orphans; one
+        // already in flight when it began (a close run during unwinding) does not.
+        if (std::uncaught_exceptions() > exceptions_) drop_orphans();
         ctx_->pHandles = nullptr;
         ctx_->pSemaphores = nullptr;
         unlock_pmc_general_mutex(hwa_->pOwner, kMutexIndex);
@@ -77,6 +82,7 @@ class Operation {
     }
 
     PmcHandleWorkArea* hwa_;
+    int exceptions_;
     bool locked_ = false;
     PmcHandleList handles_{};
     SemaphoreHandleList sems_{};
@@ -144,11 +150,11 @@ uint32_t send_command(PmcHandleWorkArea* hwa, const Command& c, uint32_t* handle
         }
     } catch (...) {
         // The request copy of a password in the exchange buffer goes first.
-        if (has_text(c.password) && c.suspend != nullptr) wipe_secret(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
+        if (has_text(c.password) && c.suspend != nullptr) frame::wipe(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
         release_comreq(&req);
         throw;
     }
-    if (has_text(c.password) && c.suspend != nullptr) wipe_secret(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
+    if (has_text(c.password) && c.suspend != nullptr) frame::wipe(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
     release_comreq(&req);
     return result;
 }
@@ -251,7 +257,7 @@ uint32_t map_version_result(int16_t r) {
         case kOk: return kPermOk;
         case kBadData: return kPermInvalid;
         case kVersionChanged: return kPermConflict;
-        case kNoWindow: return kPermNoVersions;
+        case kNoSuchTable: return kPermNoVersions;
         default: return kPermFailed;
     }
 }
@@ -322,7 +328,16 @@ bool semaphore_lost(const Operation& op, const SemaphoreHandle* s) {
 // travel with it. The local release stands whatever the controller says;
 // the first failed command is the result.
 uint32_t release_sem_to(const Operation& op, SemaphoreHandle* s, uint32_t m, const SuspendInfo& info) {
-    if (s->dwPmcSemHandle != 0 && info.iCount != 0) return send_listed(op, s, m, info);
+    if (s->dwPmcSemHandle != 0 && info.iCount != 0) {
+        const uint32_t r = send_listed(op, s, m, info);
+        if (m == 0) {
+            // Deleted whatever the controller answered: a later release must
+            // not list a handle it may no longer know.
+            s->dwPmcSemHandle = 0;
+            s->wMode = 0;
+        }
+        return r;
+    }
     uint32_t r = kPermOk;
     if (s->dwPmcSemHandle != 0 && m == 0) {
         r = cmd_delete(op.hwa(), s);
@@ -424,6 +439,14 @@ uint32_t object_path(uint32_t path, uint32_t target) { return is_node_wide_targe
 
 bool ask_only_mode(uint32_t mode) { return mode == 8 || mode == 9 || mode == 13; }
 
+// The mode a record holds: values from 16 up act as mode 0 and are held as
+// 0, never as their low byte (261 would otherwise be held as 5, a writer).
+uint8_t held_mode(uint32_t mode) { return mode < kPermModes ? static_cast<uint8_t>(mode) : 0; }
+
+// The controller takes a target as it stands while the tables keep 16 bits
+// of it: a wider one would be created for one object and checked for another.
+bool target_fits(uint32_t target) { return target <= UINT16_MAX; }
+
 enum class Access { Read, Write, Work, Recheck };
 
 uint32_t check_perm(PmcHandleWorkArea* hwa, uint32_t path, uint32_t id, uint32_t target, Access access) {
@@ -465,6 +488,7 @@ uint32_t map_perm_window_result(int16_t w, uint16_t detail) {
 
 uint32_t perm_request(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target, uint32_t mode, uint32_t* id,
                       const char* pw) {
+    if (!target_fits(target)) return kPermBadArgument2;
     Operation op(hwa);
     if (!op.ok()) return kPermFailed;
     path = object_path(path, target);
@@ -483,7 +507,7 @@ uint32_t perm_request(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target, ui
     if (!perm_string_fits(op.tables(), pw)) return kPermNoRoom;
     PmcHandle* r = alloc_pmc_handle(op.handles());
     if (r == nullptr) return kPermNoRoom;
-    r->byMode = static_cast<uint8_t>(mode);
+    r->byMode = held_mode(mode);
     SemaphoreHandle* s = nullptr;
     const uint32_t ar = attach_semaphore(op, path, target, mode, pw, &s);
     if (ar != kPermOk) {
@@ -552,6 +576,7 @@ uint32_t perm_change_mode(PmcHandleWorkArea* hwa, uint32_t* id, uint32_t mode, c
 
 uint32_t perm_exchange(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target, uint32_t mode, const uint32_t* ids,
                        uint32_t* new_id, const char* pw) {
+    if (!target_fits(target)) return kPermBadArgument2;
     Operation op(hwa);
     if (!op.ok()) return kPermFailed;
     path = object_path(path, target);
@@ -628,7 +653,7 @@ uint32_t perm_exchange(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target, u
     uint16_t version = 0;
     read_perm_object_version(hwa, path, target, &version);
     set_pmc_handle_passwd(op.tables(), n, pw);
-    n->byMode = static_cast<uint8_t>(mode);
+    n->byMode = held_mode(mode);
     n->dwSemId = s->dwId;
     n->wVersion = version;
     *new_id = n->dwId;
@@ -718,6 +743,15 @@ uint32_t get_perm_pmc_path(PmcHandleWorkArea* hwa, uint32_t id) {
     uint32_t path = 0;
     with_held(hwa, id, [&](const Operation&, PmcHandle*, SemaphoreHandle* s) { return path = sem_path(s), kPermOk; });
     return path;
+}
+
+uint32_t get_perm_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
+    return with_held(hwa, id, [&](const Operation&, PmcHandle*, SemaphoreHandle* s) -> uint32_t {
+        if (s->dwPmcSemHandle == 0) return kPermNotHeld;
+        *path = sem_path(s);
+        *semaphore = s->dwPmcSemHandle;
+        return kPermOk;
+    });
 }
 
 uint32_t get_perm_semaphore(PmcHandleWorkArea* hwa, uint32_t id) {

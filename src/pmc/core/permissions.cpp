@@ -16,7 +16,7 @@ struct ResultRow {
 };
 // Indexed by engine result.
 constexpr ResultRow kPermResults[] = {
-    {0, 0}, {1, 0},  {5, 1},  {5, 2},  {19, 0}, {18, 1}, {18, 2},        {18, 3},
+    {0, 0}, {1, 0},  {5, 1},  {5, 2},  {kPermissionRefused, 0}, {18, 1}, {18, 2},        {18, 3},
     {18, 4}, {18, 5}, {18, 6}, {8, 0}, {-7, 0}, {-6, 0}, {kVersionChanged, 0},
 };
 
@@ -50,7 +50,7 @@ int16_t map_perm_result(PmcHandleWorkArea* hwa, uint32_t engine_result) {
 int16_t map_perm_check_result(uint32_t r) {
     if (r == kPermOk) return kOk;
     if (r == kPermConflict || r == kPermChangedVersion) return kVersionChanged;
-    return 19;
+    return kPermissionRefused;
 }
 
 uint32_t check_cur_perm_read(PmcHandleWorkArea* hwa, uint32_t id, const uint32_t* target) {

@@ -27,7 +27,7 @@ int16_t list_one_code(PmcHandleWorkArea* hwa, uint16_t code, PmcInfo* info, uint
     const PmcNodeWorkArea* node = hwa->pNodeArea;
     if (path >= usable_path_count(node)) return kNotConfigured;
     const uint8_t letter = range_code_letter(code);
-    if (letter == 0) return kRefused;
+    if (letter == 0) return kNoSuchArea;
     const PmcAreaRecord* r = node->pFirstArea[path];
     const uint32_t n = r != nullptr ? node->wAreaCount[path] : 0;
     for (uint32_t i = 0; i < n; ++i, ++r) {
@@ -49,18 +49,18 @@ int16_t access_pmc_range(PmcHandleWorkArea* hwa, uint16_t area_code, uint16_t da
     if (!current_path_valid(hwa)) return kNotConfigured;
     const uint32_t path = hwa->wCurrentPath;
     const int16_t type = static_cast<int16_t>(data_type);
-    if (type < 0 || type > 2) return kRefused;
+    if (type < 0 || type > 2) return kNoSuchArea;
     uint32_t n = last - first + 1;
     if (n > room) return kTooLong;
     const uint32_t size = element_size(type);
     n -= n % size;
     const uint8_t letter = range_code_letter(area_code);
-    if (letter == 0) return kRefused;
+    if (letter == 0) return kNoSuchArea;
     const PmcAreaRecord* r = nullptr;
     uint32_t offset = 0;
     const int16_t rc = search_pmc_map(hwa, path, letter, first, n, &r, &offset);
     if (rc != kOk) return rc;
-    if (write && is_range_write_locked(r->wAttributes)) return kRefused;
+    if (write && is_range_write_locked(r->wAttributes)) return kNoSuchArea;
     if (n == 0) return kOk;
     if (data == nullptr) return kBadData;
     const uint32_t address = r->dwLinkAddress + offset;
@@ -184,11 +184,11 @@ int16_t resolve_cnc_dido(PmcHandleWorkArea* hwa, uint16_t cnc_path, uint16_t kin
             size = area.wSize0;
             break;
         case kDidoArea1:
-            if (write) return kRefused;
+            if (write) return kNoSuchArea;
             base = area.dwAddress1;
             size = area.wSize1;
             break;
-        default: return kRefused;
+        default: return kNoSuchArea;
     }
     if (size == 0) return kCncPathRefused;
     const int32_t start = static_cast<int32_t>(first);
@@ -223,8 +223,8 @@ namespace {
 // The attribute check of the by-address writes: what a range write refuses,
 // and bit writes where the area has no bit access.
 int16_t check_address_write(const PmcAreaRecord* r, uint32_t width) {
-    if (is_range_write_locked(r->wAttributes)) return kRefused;
-    if (width == kWidthBit && (r->wAttributes & kAttrNoBitAccess) != 0) return kRefused;
+    if (is_range_write_locked(r->wAttributes)) return kNoSuchArea;
+    if (width == kWidthBit && (r->wAttributes & kAttrNoBitAccess) != 0) return kNoSuchArea;
     return kOk;
 }
 

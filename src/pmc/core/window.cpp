@@ -185,7 +185,7 @@ void set_comreq_recv_buffer(ComReq* req, void* buffer, uint32_t capacity) {
 
 int16_t exchange_pmc_window(ComReq* req) {
     PmcHandleWorkArea* hwa = req->pHandleArea;
-    if (hwa == nullptr || hwa->pOwner == nullptr || !check_pmc_window(hwa)) return kNoWindow;
+    if (hwa == nullptr || hwa->pOwner == nullptr || !check_pmc_window(hwa)) return kNoSuchTable;
     req->dwStatus = 0;
     req->wDetailNumber = 0;
     req->wDetailData = 0;

@@ -19,7 +19,7 @@ int16_t check_area_attr(LibHandle* h, uint32_t pmc_adr, AreaAttr attr) {
     uint32_t offset = 0;
     const int16_t rc = find_pmc_adr_map(call.hwa(), pmc_adr, 1, &r, &offset);
     if (rc != kOk) return rc;
-    return (r->wAttributes & static_cast<uint16_t>(attr)) != 0 ? kRefused : kOk;
+    return (r->wAttributes & static_cast<uint16_t>(attr)) != 0 ? kNoSuchArea : kOk;
 }
 
 int16_t is_effective_pmc_adr(LibHandle* h, uint32_t pmc_adr) {
@@ -65,7 +65,7 @@ int16_t get_pmc_adr_map(LibHandle* h, uint32_t unit_type, uint16_t letter, uint3
     if (record == nullptr) return kBadData;
     const int32_t path = find_path_by_unit(hwa, unit_type);
     if (path < 0) return kNotConfigured;
-    if (letter == 0) return kRefused;
+    if (letter == 0) return kNoSuchArea;
     const PmcAreaRecord* r = nullptr;
     uint32_t offset = 0;
     const int16_t rc = search_pmc_map(hwa, static_cast<uint32_t>(path), letter, byte, 0, &r, &offset);
@@ -118,7 +118,7 @@ int16_t get_pmc_ptr(LibHandle* h, uint16_t area_code, uint32_t first, uint32_t l
     *record = PmcPtrRecord{0, 0};
     if (!current_path_valid(hwa)) return kNotConfigured;
     const uint8_t letter = range_code_letter(area_code);
-    if (letter == 0) return kRefused;
+    if (letter == 0) return kNoSuchArea;
     if (length == 0) return kTooLong;
     const PmcAreaRecord* r = nullptr;
     uint32_t offset = 0;

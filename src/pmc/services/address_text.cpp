@@ -42,7 +42,7 @@ int16_t format_adr_text(PmcHandleWorkArea* hwa, uint32_t path, uint8_t letter, u
     char p = 0;
     if (prefix) {
         p = path_character(unit_type_of(hwa, path));
-        if (p == 0) return kRefused;  // a unit type without a path character
+        if (p == 0) return kNoSuchArea;  // a unit type without a path character
     }
     const int w = static_cast<int>(digits);
     const char c = static_cast<char>(letter);
@@ -66,7 +66,7 @@ int16_t format_adr_text(PmcHandleWorkArea* hwa, uint32_t path, uint8_t letter, u
 // Is `byte` inside one of the ranges of the address's range code on its path?
 int16_t check_sync_range(PmcHandleWorkArea* hwa, uint32_t pmc_adr) {
     const uint16_t code = range_code_of_type(pmc_adr);
-    if (code == kNoRangeCode) return kRefused;
+    if (code == kNoRangeCode) return kNoSuchArea;
     PmcInfo info{};
     const int16_t rc = list_pmc_info(hwa, code, &info, adr_path(pmc_adr));
     if (rc != kOk) return rc;
@@ -105,12 +105,12 @@ int32_t find_path_by_unit(const PmcHandleWorkArea* hwa, uint32_t unit_type) {
 }
 
 int16_t check_barred_p_address(PmcHandleWorkArea* hwa, uint32_t pmc_adr) {
-    if (adr_area_type(pmc_adr) != kAreaTypeP) return kRefused;
+    if (adr_area_type(pmc_adr) != kAreaTypeP) return kNoSuchArea;
     const PmcAreaRecord* r = nullptr;
     uint32_t offset = 0;
     const int16_t rc = find_pmc_adr_map(hwa, pmc_adr, 1, &r, &offset);
     if (rc != kOk) return rc;
-    return (r->wAttributes & kAttrNoText) != 0 ? kOk : kRefused;
+    return (r->wAttributes & kAttrNoText) != 0 ? kOk : kNoSuchArea;
 }
 
 int16_t format_pmc_adr_text(PmcHandleWorkArea* hwa, uint32_t pmc_adr, uint32_t form, uint32_t digits, uint32_t flags,
@@ -118,8 +118,8 @@ int16_t format_pmc_adr_text(PmcHandleWorkArea* hwa, uint32_t pmc_adr, uint32_t f
     const uint32_t path = adr_path(pmc_adr);
     if (!path_below_count(hwa, path)) return kNotConfigured;
     const uint8_t letter = pmc_area_letter(pmc_adr);
-    if (letter == 0) return kRefused;
-    if (check_barred_p_address(hwa, pmc_adr) == kOk) return kRefused;
+    if (letter == 0) return kNoSuchArea;
+    if (check_barred_p_address(hwa, pmc_adr) == kOk) return kNoSuchArea;
     return format_adr_text(hwa, path, letter, adr_byte(pmc_adr), adr_bit(pmc_adr), form, digits, flags, text);
 }
 
@@ -134,12 +134,12 @@ int16_t format_vio_adr_text(PmcHandleWorkArea* hwa, uint32_t vio_adr, int32_t pa
 }
 
 int16_t make_sync_adr(PmcHandleWorkArea* hwa, uint32_t pmc_adr, uint32_t* sync_adr) {
-    if (to_sync_type(pmc_adr, sync_adr) != kOk) return kRefused;
+    if (to_sync_type(pmc_adr, sync_adr) != kOk) return kNoSuchArea;
     return check_sync_range(hwa, pmc_adr);
 }
 
 int16_t make_adr_from_sync(PmcHandleWorkArea* hwa, uint32_t sync_adr, uint32_t* pmc_adr) {
-    if (from_sync_type(sync_adr, pmc_adr) != kOk) return kRefused;
+    if (from_sync_type(sync_adr, pmc_adr) != kOk) return kNoSuchArea;
     return check_sync_range(hwa, *pmc_adr);
 }
 

@@ -17,7 +17,6 @@ const CntlKind kExtraRelayKind = {&PmcNodeWorkArea::dwErControlAddress, &PmcNode
 
 namespace {
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr uint32_t kCountOffset = 0;
 constexpr uint32_t kGroupBytes = 8;
 constexpr uint32_t kParamOffset = 2;
@@ -48,21 +47,21 @@ struct Table {
 };
 
 int16_t read_cntl_count(const Table& t, int64_t* count) {
-    if (t.base == 0) return kNoWindow;
+    if (t.base == 0) return kNoSuchTable;
     *count = rd_pmcmem_le_u16(t.hwa, t.base + kCountOffset);
     return kOk;
 }
 
 int16_t store_cntl_count(const Table& t, int64_t n) {
     if (n < 1 || n > t.limit) return kOutOfRange;
-    if (t.base == 0) return kNoWindow;
+    if (t.base == 0) return kNoSuchTable;
     wr_pmcmem_le_u16(t.hwa, t.base + kCountOffset, static_cast<uint16_t>(n));
     return kOk;
 }
 
 int16_t check_group(const Table& t, int64_t g) {
     if (g < 0 || g >= t.limit) return kOutOfRange;
-    return t.base == 0 ? kNoWindow : kOk;
+    return t.base == 0 ? kNoSuchTable : kOk;
 }
 
 int16_t read_cntl_group(const Table& t, int64_t g, PmcControl* out) {

@@ -11,7 +11,6 @@
 namespace pmc {
 namespace {
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr uint32_t kCmdStartTransfer = 177;
 
 // How a request is checked and what its parameters are (cur: the current
@@ -96,10 +95,7 @@ int16_t resolve_xfer_handle(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path,
     *path = hwa->wCurrentPath;
     *sem = 0;
     if (id == 0) return kOk;
-    *sem = get_perm_semaphore(hwa, id);
-    if (*sem == 0) return kPermissionRefused;
-    *path = get_perm_pmc_path(hwa, id);
-    return kOk;
+    return get_perm_object(hwa, id, path, sem) == kPermOk ? kOk : kPermissionRefused;
 }
 
 bool has_name(const char* name) { return name != nullptr && name[0] != 0; }

@@ -44,7 +44,7 @@ int16_t logic_bits(LibHandle* h, const Kind& k, LogicOp op, uint32_t adr, uint8_
     int16_t rc = k.resolve(hwa, byte_adr, &t);
     if (rc != kOk) return rc;
     const uint16_t attr = t.record->wAttributes;
-    if (is_range_write_locked(attr) || (attr & kAttrNoBitAccess) != 0) return kRefused;
+    if (is_range_write_locked(attr) || (attr & kAttrNoBitAccess) != 0) return kNoSuchArea;
 
     uint8_t first = 0;
     if (op == LogicOp::Xor) {

@@ -33,18 +33,18 @@ uint32_t put_message_text(uint8_t* out, uint32_t capacity, ComReq* req) {
 }  // namespace
 
 int16_t query_messages(LibHandle* h, MessageQuery query, uint32_t id_or_p1, uint32_t* value) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (value == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     const QueryRow& row = kQueries[static_cast<int>(query)];
     if (!row.protected_read) {
         const uint32_t path = hwa->wCurrentPath;
-        if (!path_in_range(hwa, path)) return kNotConfigured;
-        ObjectRequest w(hwa, row.command, path, id_or_p1);
+        if (!path_below_count(hwa, path)) return kNotConfigured;
+        ServiceExchange w(hwa, row.command, path, id_or_p1);
         // A short reply changes only the bytes it has, as the PMC has always
         // answered these.
         set_comreq_recv_buffer(&w.req, value, 4);
-        return w.exchange();
+        return w.run();
     }
     const uint32_t id = id_or_p1;
     uint32_t path = 0;
@@ -53,15 +53,15 @@ int16_t query_messages(LibHandle* h, MessageQuery query, uint32_t id_or_p1, uint
         return rc;
     }
     {
-        ObjectRequest w(hwa, row.command, path, get_perm_semaphore(hwa, id));
+        ServiceExchange w(hwa, row.command, path, get_perm_semaphore(hwa, id));
         set_comreq_recv_buffer(&w.req, value, 4);
-        if (const int16_t rc = w.exchange(); rc != kOk) return rc;
+        if (const int16_t rc = w.run(); rc != kOk) return rc;
     }
     return end_object_read(hwa, id, path, kMessageVersion, version);
 }
 
 int16_t read_message_entry_data(LibHandle* h, uint32_t id, uint32_t position, char* data) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (data == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0;
@@ -70,8 +70,8 @@ int16_t read_message_entry_data(LibHandle* h, uint32_t id, uint32_t position, ch
         return rc;
     }
     {
-        ObjectRequest w(hwa, kCmdReadEntry, path, get_perm_semaphore(hwa, id), position);
-        const int16_t rc = w.exchange();
+        ServiceExchange w(hwa, kCmdReadEntry, path, get_perm_semaphore(hwa, id), position);
+        const int16_t rc = w.run();
         // The entry's bytes as they stand; the caller's buffer holds the
         // table's largest entry (at most the 476 bytes of a reply).
         if (rc == kOk && w.length() != 0) {
@@ -85,22 +85,22 @@ int16_t read_message_entry_data(LibHandle* h, uint32_t id, uint32_t position, ch
 }
 
 int16_t write_message_entry(LibHandle* h, uint32_t id, uint32_t position, const char* text) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_object_write(hwa, id, kMessageTarget, &path, &sem); rc != kOk) return rc;
-    ObjectRequest w(hwa, kCmdWriteEntry, path, sem, position);
+    ServiceExchange w(hwa, kCmdWriteEntry, path, sem, position);
     set_comreq_send_producer(&w.req, put_message_text, const_cast<char*>(text));
-    return w.exchange();
+    return w.run();
 }
 
 int16_t delete_message(LibHandle* h, uint32_t id, uint32_t position, bool all) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_object_write(hwa, id, kMessageTarget, &path, &sem); rc != kOk) return rc;
-    ObjectRequest w(hwa, all ? kCmdDeleteAll : kCmdDeleteEntry, path, sem, all ? 0 : position);
-    return w.exchange();
+    ServiceExchange w(hwa, all ? kCmdDeleteAll : kCmdDeleteEntry, path, sem, all ? 0 : position);
+    return w.run();
 }
 
 }  // namespace pmc

@@ -10,34 +10,6 @@
 
 namespace pmc {
 
-ObjectCall::ObjectCall(LibHandle* handle) : h(handle) { begin_pmc_call(h); }
-ObjectCall::~ObjectCall() { end_pmc_call(h); }
-PmcHandleWorkArea* ObjectCall::hwa() const { return get_pmc_handle_area(h); }
-
-ObjectRequest::ObjectRequest(PmcHandleWorkArea* hwa, uint32_t command, uint32_t p0, uint32_t p1, uint32_t p2,
-                             uint32_t p3) {
-    init_comreq(&req, hwa);
-    set_comreq_window(&req, 0);
-    set_comreq_command(&req, command);
-    set_comreq_params(&req, p0, p1, p2, p3);
-}
-
-ObjectRequest::~ObjectRequest() { release_comreq(&req); }
-
-int16_t ObjectRequest::exchange_exact(void* buffer, uint32_t length) {
-    set_comreq_recv_buffer(&req, buffer, length);
-    const int16_t rc = exchange();
-    if (rc != kOk) return rc;
-    return this->length() == length ? kOk : kFailed;
-}
-
-const uint8_t* ObjectRequest::reply() const {
-    uint32_t n = 0;
-    return static_cast<const uint8_t*>(get_comreq_reply(&req, &n));
-}
-
-bool path_in_range(PmcHandleWorkArea* hwa, uint32_t path) { return path < usable_path_count(hwa->pNodeArea); }
-
 int16_t begin_object_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t entry, uint32_t target, uint32_t* path,
                           uint16_t* version) {
     *version = 0;
@@ -50,7 +22,7 @@ int16_t begin_object_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t entry, u
         rc = rd_pmc_object_version(hwa, *path, entry, version);
     }
     if (rc != kOk) return rc;
-    return path_in_range(hwa, *path) ? kOk : kNotConfigured;
+    return path_below_count(hwa, *path) ? kOk : kNotConfigured;
 }
 
 int16_t end_object_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t path, uint32_t entry, uint16_t version) {
@@ -66,13 +38,12 @@ bool may_write_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t target) {
 
 int16_t object_write_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* sem) {
     *path = get_perm_pmc_path(hwa, id);
-    if (!path_in_range(hwa, *path)) return kNotConfigured;
+    if (!path_below_count(hwa, *path)) return kNotConfigured;
     *sem = get_perm_semaphore(hwa, id);
     return kOk;
 }
 
 int16_t begin_object_write(PmcHandleWorkArea* hwa, uint32_t id, uint32_t target, uint32_t* path, uint32_t* sem) {
-    constexpr int16_t kPermissionRefused = 19;
     if (!may_write_object(hwa, id, target)) return kPermissionRefused;
     return object_write_path(hwa, id, path, sem);
 }

@@ -1,6 +1,7 @@
-// What the object services share: one window request in a scope, the read
-// protection of an object (a permission, or its version word watched across
-// the read), and the copies of reply texts into caller buffers.
+// What the object services share besides the call and request of
+// service_exchange.h: the read protection of an object (a permission, or
+// its version word watched across the read), and the copies of reply texts
+// into caller buffers.
 #pragma once
 
 #include <cstdint>
@@ -8,38 +9,9 @@
 #include "src/frame/libhandle.h"
 #include "src/pmc/core/window.h"
 #include "src/pmc/core/work_areas.h"
+#include "src/pmc/services/service_exchange.h"
 
 namespace pmc {
-
-// Opens a PMC call for its scope.
-struct ObjectCall {
-    LibHandle* h;
-    explicit ObjectCall(LibHandle* handle);
-    ~ObjectCall();
-    ObjectCall(const ObjectCall&) = delete;
-    ObjectCall& operator=(const ObjectCall&) = delete;
-    PmcHandleWorkArea* hwa() const;
-};
-
-// One window request; the window is given back when it goes out of scope,
-// after its reply was read.
-struct ObjectRequest {
-    ComReq req;
-    ObjectRequest(PmcHandleWorkArea* hwa, uint32_t command, uint32_t p0, uint32_t p1 = 0, uint32_t p2 = 0,
-                  uint32_t p3 = 0);
-    ~ObjectRequest();
-    ObjectRequest(const ObjectRequest&) = delete;
-    ObjectRequest& operator=(const ObjectRequest&) = delete;
-
-    int16_t exchange() { return exchange_pmc_window(&req); }
-    // Exchange with the reply straight into `buffer`, which must then be
-    // exactly `length` bytes long (-6 otherwise; the bytes stay).
-    int16_t exchange_exact(void* buffer, uint32_t length);
-    uint32_t length() const { return get_comreq_reply_len(&req); }
-    const uint8_t* reply() const;
-};
-
-bool path_in_range(PmcHandleWorkArea* hwa, uint32_t path);
 
 // A read protected by the id's permission on `target` (id nonzero) or by
 // version entry `entry` of the current path: the path to read and the

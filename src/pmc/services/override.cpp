@@ -17,7 +17,6 @@ constexpr uint32_t kAreaX = 1;
 constexpr uint32_t kAreaY = 2;
 constexpr uint32_t kOverrideBaseStep = 200;  // block k covers from byte 200 k
 constexpr uint32_t kByteField = 0x1FFFFu << 3;
-constexpr int16_t kPermissionRefused = 19;
 
 enum MaskItem { kOrMask = 0, kAndMask = 1, kMachineSignal = 2 };
 
@@ -58,7 +57,7 @@ void modify(PmcHandleWorkArea* hwa, uint32_t a, uint8_t set, uint8_t clear) {
 
 int16_t find_override_bytes(PmcHandleWorkArea* hwa, uint32_t pmc_adr, OverrideBytes* out) {
     const uint32_t type = adr_area_type(pmc_adr);
-    if (type != kAreaX && type != kAreaY) return kRefused;
+    if (type != kAreaX && type != kAreaY) return kNoSuchArea;
     const uint32_t path = adr_path(pmc_adr);
     if (!path_usable(hwa, path)) return kNotConfigured;
     const PmcOverrideBlock* table = hwa->pNodeArea->Override[path] + (type == kAreaX ? 0 : kOverrideGroups);

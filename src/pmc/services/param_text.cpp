@@ -644,6 +644,7 @@ int16_t read_param_text(LibHandle* h, int32_t* length, char* buffer) {
     const uint32_t room = static_cast<uint32_t>(*length);
     uint32_t used = 0;
     uint16_t lines = 0;
+    bool moved = false;
     int16_t rc = kOk;
     while (s->sSection != kComplete) {
         Cursor c{s->sSection, s->wItem, s->wCntlLine};
@@ -652,7 +653,10 @@ int16_t read_param_text(LibHandle* h, int32_t* length, char* buffer) {
         if (rc != kOk || line.length > room - used) break;
         std::memcpy(buffer + used, line.text, line.length);
         used += line.length;
-        ++lines;
+        // A skipped section moves the cursor but is no line of the text, so
+        // the every-20-lines permission ask stays on the caller's lines.
+        if (line.length != 0) ++lines;
+        moved = true;
         s->sSection = c.section;
         s->wItem = c.item;
         s->wCntlLine = c.cntl_line;
@@ -663,7 +667,7 @@ int16_t read_param_text(LibHandle* h, int32_t* length, char* buffer) {
         s->wTextError = static_cast<uint16_t>(rc);
         return rc;
     }
-    return lines == 0 ? kTooLong : kOk;
+    return moved ? kOk : kTooLong;
 }
 
 int16_t write_param_text(LibHandle* h, int32_t* length, const char* text) {

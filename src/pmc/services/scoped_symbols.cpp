@@ -48,6 +48,9 @@ struct Portion {
     const ScopedSymCmtRecord* record;
     int16_t next;
     uint8_t mode;
+    // The symbol went in an earlier portion: a portion that then finds no
+    // room for comment 0 must not start the entry again.
+    bool symbol_sent = false;
 };
 
 uint32_t put_scoped_portion(uint8_t* out, uint32_t capacity, ComReq* req) {
@@ -55,12 +58,16 @@ uint32_t put_scoped_portion(uint8_t* out, uint32_t capacity, ComReq* req) {
     const ScopedSymCmtRecord* r = s->record;
     if (capacity < kPortionHead) return 0;
     std::memset(out, 0, kPortionHead);
-    uint32_t flags = s->next > 0 ? kPortionMore : s->mode != 0 ? kPortionFirst : 0;
+    const bool more = s->next > 0 || s->symbol_sent;
+    uint32_t flags = more ? kPortionMore : s->mode != 0 ? kPortionFirst : 0;
     uint32_t n = kPortionHead;
     bool symbol_fits = true;
-    if (s->next <= 0 && r->pszSymbol != nullptr) {
+    if (!more && r->pszSymbol != nullptr) {
         symbol_fits = put_text(out, capacity, &n, r->pszSymbol);
-        if (symbol_fits) flags |= kTextSymbol;
+        if (symbol_fits) {
+            flags |= kTextSymbol;
+            s->symbol_sent = true;
+        }
     }
     if (symbol_fits) {
         for (int16_t i = s->next; i < r->wCmtCount; ++i) {
@@ -112,7 +119,7 @@ int16_t check_scoped_texts(const ScopedSymCmtRecord* r) {
 // Writes the record in portions (143, or 153 with its key back in *key2).
 int16_t write_portions(LibHandle* h, uint32_t command, uint32_t id, uint32_t key1, uint32_t* key2,
                        const ScopedSymCmtRecord* record, uint8_t mode) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (record == nullptr || key2 == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
@@ -121,9 +128,9 @@ int16_t write_portions(LibHandle* h, uint32_t command, uint32_t id, uint32_t key
     Portion state{record, 0, mode};
     int16_t rc = kOk;
     do {
-        ObjectRequest w(hwa, command, path, sem, key1, *key2);
+        ServiceExchange w(hwa, command, path, sem, key1, *key2);
         set_comreq_send_producer(&w.req, put_scoped_portion, &state);
-        rc = command == kCmdChange ? w.exchange_exact(key2, 4) : w.exchange();
+        rc = command == kCmdChange ? w.run_exact(key2, 4) : w.run();
         if (rc != kOk) return rc;
     } while (state.next < record->wCmtCount);
     return rc;
@@ -133,7 +140,7 @@ int16_t write_portions(LibHandle* h, uint32_t command, uint32_t id, uint32_t key
 template <typename Prepare>
 int16_t scoped_search(LibHandle* h, uint32_t id, uint32_t command, uint32_t p2, uint32_t* position, uint8_t* flag,
                       Prepare prepare) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (position == nullptr || flag == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
@@ -141,9 +148,9 @@ int16_t scoped_search(LibHandle* h, uint32_t id, uint32_t command, uint32_t p2, 
     if (const int16_t rc = resolve_symcmt_path(hwa, id, &path, &sem, &version, false); rc != kOk) return rc;
     uint8_t pos[8] = {};
     {
-        ObjectRequest w(hwa, command, path, sem, p2);
+        ServiceExchange w(hwa, command, path, sem, p2);
         prepare(w);
-        if (const int16_t rc = w.exchange_exact(pos, sizeof pos); rc != kOk) return rc;
+        if (const int16_t rc = w.run_exact(pos, sizeof pos); rc != kOk) return rc;
     }
     *position = get_u32(pos);
     *flag = pos[4];
@@ -155,8 +162,8 @@ int16_t scoped_search(LibHandle* h, uint32_t id, uint32_t command, uint32_t p2, 
 int16_t get_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t* selector1, uint32_t pmc_adr, uint32_t* selector2,
                           uint32_t selector3, char* symbol, uint32_t symbol_size, char* comment,
                           uint32_t comment_size, uint32_t p3) {
-    ObjectCall call(h);
-    if (selector1 == nullptr || selector2 == nullptr) return kRefused;
+    ServiceCall call(h);
+    if (selector1 == nullptr || selector2 == nullptr) return kNoSuchArea;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = adr_path(pmc_adr), sem = 0;
     uint16_t version = 0;
@@ -167,9 +174,9 @@ int16_t get_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t* selector1, uint32
         put_u32(request + 4, *selector1);
         put_u32(request + 8, *selector2);
         put_u32(request + 12, selector3);
-        ObjectRequest w(hwa, kCmdLookup, path, sem, pmc_adr, p3);
+        ServiceExchange w(hwa, kCmdLookup, path, sem, pmc_adr, p3);
         set_comreq_send_data(&w.req, request, sizeof request);
-        if (const int16_t rc = w.exchange(); rc != kOk) return rc;
+        if (const int16_t rc = w.run(); rc != kOk) return rc;
         const uint32_t length = w.length();
         const uint8_t* reply = w.reply();
         if (reply == nullptr || length < kLookupHead) return kFailed;
@@ -188,18 +195,18 @@ int16_t search_scoped_symcmt_by_address(LibHandle* h, uint32_t id, uint32_t a, u
     put_u32(request + 8, d);
     put_u32(request + 12, e);
     return scoped_search(h, id, kCmdSearchAddress, c, position, flag,
-                         [&](ObjectRequest& w) { set_comreq_send_data(&w.req, request, sizeof request); });
+                         [&](ServiceExchange& w) { set_comreq_send_data(&w.req, request, sizeof request); });
 }
 
 int16_t search_scoped_symcmt_by_symbol(LibHandle* h, uint32_t id, uint32_t a, uint32_t b, const char* symbol,
                                        uint32_t c, uint32_t* position, uint8_t* flag) {
     ScopedSearch arg{a, b, c, symbol};
     return scoped_search(h, id, kCmdSearchSymbol, 0, position, flag,
-                         [&](ObjectRequest& w) { set_comreq_send_producer(&w.req, put_scoped_search, &arg); });
+                         [&](ServiceExchange& w) { set_comreq_send_producer(&w.req, put_scoped_search, &arg); });
 }
 
 int16_t read_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t key2, ScopedSymCmtRecord* r) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (r == nullptr) return kBadData;
     if (!comment_count_ok(r->wCmtCount)) return kOutOfRange;
     if (r->pszSymbol != nullptr) r->pszSymbol[0] = 0;
@@ -214,9 +221,9 @@ int16_t read_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t ke
     for (;;) {
         uint32_t read = 0, whole = 0;
         {
-            ObjectRequest w(hwa, kCmdRead, path, sem, key1, key2);
+            ServiceExchange w(hwa, kCmdRead, path, sem, key1, key2);
             set_comreq_send_data(&w.req, &wanted, sizeof wanted);
-            if (const int16_t rc = w.exchange(); rc != kOk) return rc;
+            if (const int16_t rc = w.run(); rc != kOk) return rc;
             const uint32_t length = w.length();
             const uint8_t* reply = w.reply();
             if (reply == nullptr || length < kReadHead) return kFailed;
@@ -251,12 +258,12 @@ int16_t change_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t*
 }
 
 int16_t delete_scoped_symcmt(LibHandle* h, uint32_t id, uint32_t key1, uint32_t key2) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = resolve_scoped_write(hwa, id, &path, &sem); rc != kOk) return rc;
-    ObjectRequest w(hwa, kCmdDelete, path, sem, key1, key2);
-    return w.exchange();
+    ServiceExchange w(hwa, kCmdDelete, path, sem, key1, key2);
+    return w.run();
 }
 
 }  // namespace pmc

@@ -23,7 +23,6 @@ constexpr uint32_t kCmdJobStatus = 156;
 constexpr uint32_t kCmdJobResult = 157;
 constexpr uint32_t kCmdEndJob = 158;
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr int16_t kMoreHits = 10;
 constexpr uint32_t kSymbolHead = 52;
 constexpr uint32_t kResultSkip = 4;
@@ -84,7 +83,7 @@ int16_t check_symbol_search(PmcHandleWorkArea* hwa, uint32_t id, const SymbolSea
         target = kSymbolTarget;
         rc = map_perm_check_result(check_cur_perm_read(hwa, id, &target));
         *path = rc == kOk ? held_path(hwa, id) : 0;
-        if (rc == kOk && !path_in_range(hwa, *path)) rc = kNotConfigured;
+        if (rc == kOk && !path_below_count(hwa, *path)) rc = kNotConfigured;
         if (*path != a.option->stCurrent.dwPath) rc = kBadData;
     }
     if (rc != kOk) return rc;
@@ -107,7 +106,7 @@ int16_t begin_job_step(PmcHandleWorkArea* hwa, uint32_t job, uint32_t* path, uin
     uint32_t target = kSearchJobTarget;
     if (check_cur_perm_work(hwa, job, &target) != kPermOk) return kPermissionRefused;
     *path = held_path(hwa, job);
-    if (!path_in_range(hwa, *path)) return kNotConfigured;
+    if (!path_below_count(hwa, *path)) return kNotConfigured;
     *sem = get_perm_semaphore(hwa, job);
     return kOk;
 }
@@ -116,80 +115,80 @@ int16_t begin_job_step(PmcHandleWorkArea* hwa, uint32_t job, uint32_t* path, uin
 
 int16_t search_string(LibHandle* h, StringSearch kind, uint32_t id, uint32_t p2, uint32_t p3, const char* text,
                       SearchOption* option) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (option == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     const StringRow& row = kStringRows[static_cast<int>(kind)];
     uint32_t target = row.target;
     if (const int16_t rc = map_perm_check_result(check_cur_perm_read(hwa, id, &target)); rc != kOk) return rc;
     const uint32_t path = held_path(hwa, id);
-    if (!path_in_range(hwa, path)) return kNotConfigured;
+    if (!path_below_count(hwa, path)) return kNotConfigured;
     SearchOption answer{};
     {
-        ObjectRequest w(hwa, row.command, path, get_perm_semaphore(hwa, id), p2, p3);
+        ServiceExchange w(hwa, row.command, path, get_perm_semaphore(hwa, id), p2, p3);
         StringRequest arg{option, text};
         if (row.with_text) {
             set_comreq_send_producer(&w.req, put_string_search_request, &arg);
         } else {
             set_comreq_send_data(&w.req, option, sizeof(SearchOption));
         }
-        if (const int16_t rc = w.exchange_exact(&answer, sizeof answer); rc != kOk) return rc;
+        if (const int16_t rc = w.run_exact(&answer, sizeof answer); rc != kOk) return rc;
     }
     *option = answer;
     return map_perm_check_result(recheck_perm_read(hwa, id));
 }
 
 int16_t search_symbol_string(LibHandle* h, uint32_t id, const SymbolSearchArgs& args) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (!symbol_args_given(args)) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0;
     if (const int16_t rc = check_symbol_search(hwa, id, args, &path); rc != kOk) return rc;
     SymbolSearchOption answer{};
     {
-        ObjectRequest w(hwa, kCmdSymbolSearch, path, get_perm_semaphore(hwa, id),
+        ServiceExchange w(hwa, kCmdSymbolSearch, path, get_perm_semaphore(hwa, id),
                         static_cast<uint32_t>(int32_t{args.data_length}));
         set_comreq_send_producer(&w.req, put_symbol_search_request, const_cast<SymbolSearchArgs*>(&args));
-        if (const int16_t rc = w.exchange_exact(&answer, sizeof answer); rc != kOk) return rc;
+        if (const int16_t rc = w.run_exact(&answer, sizeof answer); rc != kOk) return rc;
     }
     *args.option = answer;
     return map_perm_check_result(recheck_perm_read(hwa, id));
 }
 
 int16_t start_search_symbol(LibHandle* h, uint32_t job, uint32_t id, const SymbolSearchArgs& args) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (!symbol_args_given(args)) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t target = kSearchJobTarget;
     if (check_cur_perm_work(hwa, job, &target) != kPermOk) return kPermissionRefused;
     uint32_t path = 0;
     if (const int16_t rc = check_symbol_search(hwa, id, args, &path); rc != kOk) return rc;
-    ObjectRequest w(hwa, kCmdStartJob, path, get_perm_semaphore(hwa, job), get_perm_semaphore(hwa, id),
+    ServiceExchange w(hwa, kCmdStartJob, path, get_perm_semaphore(hwa, job), get_perm_semaphore(hwa, id),
                     static_cast<uint32_t>(int32_t{args.data_length}));
     set_comreq_send_producer(&w.req, put_symbol_search_request, const_cast<SymbolSearchArgs*>(&args));
-    return w.exchange();
+    return w.run();
 }
 
 int16_t get_search_symbol_status(LibHandle* h, uint32_t job, SymbolSearchStatus* status) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (status == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_job_step(hwa, job, &path, &sem); rc != kOk) return rc;
-    ObjectRequest w(hwa, kCmdJobStatus, path, sem);
-    return w.exchange_exact(status, sizeof(SymbolSearchStatus));
+    ServiceExchange w(hwa, kCmdJobStatus, path, sem);
+    return w.run_exact(status, sizeof(SymbolSearchStatus));
 }
 
 int16_t get_search_symbol_result(LibHandle* h, uint32_t job, SymbolSearchResultList* list) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (list == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_job_step(hwa, job, &path, &sem); rc != kOk) return rc;
     const int32_t room = static_cast<int32_t>(list->dwCount);
     if (room > 0 && list->pPositions == nullptr) return kBadData;
-    ObjectRequest w(hwa, kCmdJobResult, path, sem, list->dwCount);
-    if (const int16_t rc = w.exchange(); rc != kOk) return rc;
+    ServiceExchange w(hwa, kCmdJobResult, path, sem, list->dwCount);
+    if (const int16_t rc = w.run(); rc != kOk) return rc;
     const uint32_t length = w.length();
     if (length < kResultSkip) return kFailed;
     const uint8_t* reply = w.reply();
@@ -204,12 +203,12 @@ int16_t get_search_symbol_result(LibHandle* h, uint32_t job, SymbolSearchResultL
 }
 
 int16_t end_search_symbol(LibHandle* h, uint32_t job) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_job_step(hwa, job, &path, &sem); rc != kOk) return rc;
-    ObjectRequest w(hwa, kCmdEndJob, path, sem);
-    return w.exchange();
+    ServiceExchange w(hwa, kCmdEndJob, path, sem);
+    return w.run();
 }
 
 }  // namespace pmc

@@ -12,7 +12,6 @@
 namespace pmc {
 namespace {
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr uint32_t kOptionBytes = 4;
 constexpr uint32_t kListStatusBytes = 4;
 constexpr uint16_t kDetailList = 1;
@@ -44,9 +43,29 @@ constexpr uint16_t kCmdSelectedScanTime = 178;
 constexpr uint16_t kCmd179 = 179;
 
 constexpr uint32_t kProgramAndMemoryTypeSize = 80;
-constexpr uint32_t kProgramAndMemoryTypeWords = 4;
 
-void swap_program_and_memory_type(void* rec) { swap_pmc_dword_array(rec, kProgramAndMemoryTypeWords); }
+// The leading fields of a reply record that arrive in the controller's
+// byte order: `count` fields of `width` bytes (2 or 4).
+struct Converted {
+    uint8_t width;
+    uint8_t count;
+};
+constexpr Converted kNone{0, 0};
+constexpr Converted kTypeFields{4, 2};
+constexpr Converted kConfigFields{2, 11};
+constexpr Converted kScanTimeFields{2, 3};
+constexpr Converted kSizeFields{4, 5};
+constexpr Converted kProgramAndMemoryTypeFields{4, 4};
+constexpr Converted kEndProcessStatusFields{4, 3};
+
+// Only the fields a reply of `length` bytes wrote whole are turned; the
+// rest of the record stays as the caller had it.
+void convert_arrived(void* record, Converted c, uint32_t length) {
+    if (c.count == 0) return;
+    const uint32_t n = std::min<uint32_t>(c.count, length / c.width);
+    if (c.width == 2) swap_pmc_word_array(record, n);
+    else swap_pmc_dword_array(record, n);
+}
 
 // Who a request is checked against: the current path alone, or a read or
 // write permission on the path's sequence program object (whose path and
@@ -59,29 +78,29 @@ struct SeqRow {
     bool nothing_for_size_0;  // a size (b) of 0 succeeds at once
     uint32_t reply;           // receive capacity into the record; 0: none
     bool exact;               // a reply of other than `reply` bytes gives -6
-    void (*convert)(void*);   // after a successful exchange
+    Converted convert;        // after a successful exchange
 };
 
 // In SeqRequest's order.
 constexpr SeqRow kSeqRows[] = {
-    {kCmdStartEndProcess, Check::Write, false, 0, false, nullptr},
-    {kCmdAbortEndProcess, Check::Write, false, 0, false, nullptr},
-    {kCmdEndProcessStatus, Check::Read, false, kEndProcessStatusSize, true, swap_end_process_status},
-    {kCmdResumeEndProcess, Check::Write, false, 0, false, nullptr},
-    {kCmdInsertSpace, Check::Write, true, 0, false, nullptr},
-    {kCmdDeleteObject, Check::Write, true, 0, false, nullptr},
-    {kCmdRestoreEdit, Check::Write, false, 0, false, nullptr},
-    {kCmdType, Check::Path, false, kSeqProgramTypeSize, false, swap_seq_program_type},
-    {kCmdConfig, Check::Path, false, kSeqProgramConfigSize, false, swap_seq_program_config},
-    {kCmdRun, Check::Path, false, 0, false, nullptr},
-    {kCmdStop, Check::Path, false, 0, false, nullptr},
-    {kCmdStatus, Check::Path, false, 1, false, nullptr},
-    {kCmdAvailable, Check::Path, false, 1, false, nullptr},
-    {kCmdScanTime, Check::Path, false, kScanTimeSize, false, swap_scan_time_reply},
-    {kCmdSize, Check::Path, false, kSeqProgramSizeSize, false, swap_seq_program_size},
-    {kCmdProgramAndMemoryType, Check::Path, false, kProgramAndMemoryTypeSize, false, swap_program_and_memory_type},
-    {kCmdSelectedScanTime, Check::Path, false, kScanTimeSize, false, swap_scan_time_reply},
-    {kCmd179, Check::Path, false, 0, false, nullptr},
+    {kCmdStartEndProcess, Check::Write, false, 0, false, kNone},
+    {kCmdAbortEndProcess, Check::Write, false, 0, false, kNone},
+    {kCmdEndProcessStatus, Check::Read, false, kEndProcessStatusSize, true, kEndProcessStatusFields},
+    {kCmdResumeEndProcess, Check::Write, false, 0, false, kNone},
+    {kCmdInsertSpace, Check::Write, true, 0, false, kNone},
+    {kCmdDeleteObject, Check::Write, true, 0, false, kNone},
+    {kCmdRestoreEdit, Check::Write, false, 0, false, kNone},
+    {kCmdType, Check::Path, false, kSeqProgramTypeSize, false, kTypeFields},
+    {kCmdConfig, Check::Path, false, kSeqProgramConfigSize, false, kConfigFields},
+    {kCmdRun, Check::Path, false, 0, false, kNone},
+    {kCmdStop, Check::Path, false, 0, false, kNone},
+    {kCmdStatus, Check::Path, false, 1, false, kNone},
+    {kCmdAvailable, Check::Path, false, 1, false, kNone},
+    {kCmdScanTime, Check::Path, false, kScanTimeSize, false, kScanTimeFields},
+    {kCmdSize, Check::Path, false, kSeqProgramSizeSize, false, kSizeFields},
+    {kCmdProgramAndMemoryType, Check::Path, false, kProgramAndMemoryTypeSize, false, kProgramAndMemoryTypeFields},
+    {kCmdSelectedScanTime, Check::Path, false, kScanTimeSize, false, kScanTimeFields},
+    {kCmd179, Check::Path, false, 0, false, kNone},
 };
 static_assert(sizeof kSeqRows / sizeof kSeqRows[0] == static_cast<size_t>(SeqRequest::Command179) + 1,
               "one row per request");
@@ -100,7 +119,7 @@ int16_t permission_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path) {
 // The {address, size} pair of the path's object; -7 when it has none.
 int16_t read_object_pair(PmcHandleWorkArea* hwa, uint32_t path, uint32_t* address, uint32_t* size) {
     const uint32_t slot = hwa->pNodeArea->dwProgramPairSlot[path];
-    if (slot == 0) return kNoWindow;
+    if (slot == 0) return kNoSuchTable;
     rd_pmc_dir_pair(hwa, slot, address, size);
     return kOk;
 }
@@ -131,7 +150,7 @@ int16_t run_seq_request(LibHandle* h, SeqRequest which, uint32_t id, uint32_t a,
     const int16_t rc = x.run();
     if (rc != kOk) return rc;
     if (row.exact && x.length() != row.reply) return kFailed;
-    if (row.convert != nullptr) row.convert(record);
+    convert_arrived(record, row.convert, std::min(x.length(), row.reply));
     return kOk;
 }
 

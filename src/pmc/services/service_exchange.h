@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "src/frame/results.h"
 #include "src/pmc/core/addresses.h"
 #include "src/pmc/core/export_frame.h"
 #include "src/pmc/core/window.h"
@@ -50,6 +51,14 @@ struct ServiceExchange {
         return *this;
     }
     int16_t run() { return exchange_pmc_window(&req); }
+    // The reply straight into `buffer`, which it must then fill exactly
+    // (-6 otherwise; the bytes received stay).
+    int16_t run_exact(void* buffer, uint32_t capacity) {
+        receive(buffer, capacity);
+        const int16_t rc = run();
+        if (rc != 0) return rc;
+        return length() == capacity ? 0 : frame::kSystemError;
+    }
     uint32_t length() const { return get_comreq_reply_len(&req); }
     // The reply while the window is held; null with length 0 otherwise.
     const uint8_t* reply(uint32_t* length) const { return static_cast<const uint8_t*>(get_comreq_reply(&req, length)); }

@@ -21,7 +21,6 @@ constexpr uint16_t kCmdResultParameter = 119;
 constexpr uint16_t kCmdStatus = 120;
 constexpr uint16_t kCmdResult = 121;
 
-constexpr int16_t kPermissionRefused = 19;
 
 // A result part: result byte, a byte not looked at, the number of parts,
 // this part's number, then two result words as the controller wrote them.
@@ -31,17 +30,6 @@ constexpr uint32_t kPartTotal = 2;
 constexpr uint32_t kPartNumber = 3;
 constexpr uint32_t kPartWord1 = 4;
 constexpr uint32_t kPartWord2 = 8;
-
-// Only this handle's own ids count; the general mutex guards the tables.
-int16_t id_held(PmcHandleWorkArea* hwa, uint32_t id) {
-    LibHandle* h = hwa->pOwner;
-    if (h == nullptr || h->wNode >= kNodes) return kFailed;
-    if (const int16_t rc = lock_pmc_general_mutex(h, kMutexIndex, 1); rc != kOk) return rc;
-    const PmcHandleList list{hwa, perm_tables(h->wNode)};
-    const bool held = find_own_pmc_handle(list, id) != nullptr;
-    unlock_pmc_general_mutex(h, kMutexIndex);
-    return held ? kOk : kPermissionRefused;
-}
 
 // One exchange on the current path whose reply must be exactly `length`
 // bytes long: shorter gives -6 with the bytes received left in `record`.
@@ -100,11 +88,9 @@ int16_t raw_chunks(LibHandle* h, uint16_t command, uint32_t address, uint32_t le
 
 int16_t perm_object_of(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
     if (hwa == nullptr) return kNotConfigured;
-    if (id != 0) {
-        if (const int16_t rc = id_held(hwa, id); rc != kOk) return rc;
-    }
-    *path = get_perm_pmc_path(hwa, id);
-    *semaphore = get_perm_semaphore(hwa, id);
+    *path = 0;
+    *semaphore = 0;
+    if (id != 0 && get_perm_object(hwa, id, path, semaphore) != kPermOk) return kPermissionRefused;
     return path_below_count(hwa, *path) ? kOk : kNotConfigured;
 }
 

@@ -30,7 +30,6 @@ constexpr uint32_t kCmdAssocSymCmts = 134;
 constexpr uint32_t kCmdObjectVersion = 138;
 constexpr uint32_t kCmdCurrentComment = 159;
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr int16_t kNoProgress = 10;
 constexpr uint32_t kSearchBySymbol = 1;
 
@@ -63,7 +62,7 @@ int16_t begin_permission_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* pat
     uint32_t target = kSymCmtTarget;
     if (check_cur_perm_read(hwa, id, &target) != kPermOk) return kPermissionRefused;
     *path = get_perm_pmc_path(hwa, id);
-    if (!path_in_range(hwa, *path)) return kNotConfigured;
+    if (!path_below_count(hwa, *path)) return kNotConfigured;
     *sem = get_perm_semaphore(hwa, id);
     return kOk;
 }
@@ -72,7 +71,7 @@ int16_t begin_permission_read(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* pat
 // `buffer`, handed to `store` before the closing check.
 template <typename Store>
 int16_t object_read_exact(LibHandle* h, uint32_t id, uint32_t command, void* buffer, uint32_t length, Store store) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (buffer == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0;
@@ -81,8 +80,8 @@ int16_t object_read_exact(LibHandle* h, uint32_t id, uint32_t command, void* buf
         return rc;
     }
     {
-        ObjectRequest w(hwa, command, path, get_perm_semaphore(hwa, id));
-        if (const int16_t rc = w.exchange_exact(buffer, length); rc != kOk) return rc;
+        ServiceExchange w(hwa, command, path, get_perm_semaphore(hwa, id));
+        if (const int16_t rc = w.run_exact(buffer, length); rc != kOk) return rc;
     }
     store();
     return end_object_read(hwa, id, path, kSymCmtVersion, version);
@@ -98,12 +97,12 @@ int16_t object_read_u32(LibHandle* h, uint32_t id, uint32_t command, uint32_t* o
 template <typename Store>
 int16_t version_only_read(PmcHandleWorkArea* hwa, uint32_t path, uint32_t command, uint32_t p1, uint32_t p2,
                           Store store) {
-    if (!path_in_range(hwa, path)) return kNotConfigured;
+    if (!path_below_count(hwa, path)) return kNotConfigured;
     uint16_t version = 0;
     if (const int16_t rc = rd_pmc_object_version(hwa, path, kSymCmtVersion, &version); rc != kOk) return rc;
     {
-        ObjectRequest w(hwa, command, path, p1, p2);
-        if (const int16_t rc = w.exchange(); rc != kOk) return rc;
+        ServiceExchange w(hwa, command, path, p1, p2);
+        if (const int16_t rc = w.run(); rc != kOk) return rc;
         store(w.reply(), w.length());
     }
     return end_object_read(hwa, 0, path, kSymCmtVersion, version);
@@ -251,7 +250,7 @@ int16_t resolve_symcmt_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path,
     } else {
         rc = rd_pmc_object_version(hwa, p, kSymCmtVersion, version);
     }
-    if (rc == kOk && !path_in_range(hwa, p)) rc = kNotConfigured;
+    if (rc == kOk && !path_below_count(hwa, p)) rc = kNotConfigured;
     *path = p;
     *sem = s;
     return rc;
@@ -266,7 +265,7 @@ void copy_symcmt_texts(const uint8_t* reply, uint32_t length, char* symbol, uint
 
 int16_t get_symcmt_by_adr(LibHandle* h, uint32_t pmc_adr, uint32_t kind, char* symbol, uint32_t symbol_size,
                           char* comment, uint32_t comment_size) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     return version_only_read(call.hwa(), adr_path(pmc_adr), kCmdLookup, pmc_adr, kind,
                              [&](const uint8_t* reply, uint32_t length) {
                                  copy_symcmt_texts(reply, length, symbol, symbol_size, comment, comment_size);
@@ -274,14 +273,14 @@ int16_t get_symcmt_by_adr(LibHandle* h, uint32_t pmc_adr, uint32_t kind, char* s
 }
 
 int16_t get_current_comment(LibHandle* h, uint32_t id, uint32_t* value) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (value == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     uint16_t version = 0;
     if (const int16_t rc = resolve_symcmt_path(hwa, id, &path, &sem, &version, false); rc != kOk) return rc;
-    ObjectRequest w(hwa, kCmdCurrentComment, path, sem);
-    return w.exchange_exact(value, 4);
+    ServiceExchange w(hwa, kCmdCurrentComment, path, sem);
+    return w.run_exact(value, 4);
 }
 
 int16_t get_symcmt_entry_count(LibHandle* h, uint32_t id, uint32_t* count) {
@@ -306,14 +305,14 @@ int16_t get_symbol_object_version(LibHandle* h, uint32_t id, uint32_t* version) 
 }
 
 int16_t get_symcmt_maximum_size(LibHandle* h, uint32_t* max1, uint32_t* max2) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (max1 == nullptr || max2 == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     const uint32_t path = hwa->wCurrentPath;
-    if (!path_in_range(hwa, path)) return kNotConfigured;
+    if (!path_below_count(hwa, path)) return kNotConfigured;
     uint32_t sizes[2] = {};
-    ObjectRequest w(hwa, kCmdMaximum, path);
-    if (const int16_t rc = w.exchange_exact(sizes, sizeof sizes); rc != kOk) return rc;
+    ServiceExchange w(hwa, kCmdMaximum, path);
+    if (const int16_t rc = w.run_exact(sizes, sizeof sizes); rc != kOk) return rc;
     *max1 = sizes[0];
     *max2 = sizes[1];
     return kOk;
@@ -322,15 +321,15 @@ int16_t get_symcmt_maximum_size(LibHandle* h, uint32_t* max1, uint32_t* max2) {
 namespace {
 // Path resolution, one exchange straight into `out`, the closing check.
 int16_t resolved_read(LibHandle* h, uint32_t id, uint32_t command, uint32_t p2, uint32_t p3, uint32_t* out) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (out == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     uint16_t version = 0;
     if (const int16_t rc = resolve_symcmt_path(hwa, id, &path, &sem, &version, false); rc != kOk) return rc;
     {
-        ObjectRequest w(hwa, command, path, sem, p2, p3);
-        if (const int16_t rc = w.exchange_exact(out, 4); rc != kOk) return rc;
+        ServiceExchange w(hwa, command, path, sem, p2, p3);
+        if (const int16_t rc = w.run_exact(out, 4); rc != kOk) return rc;
     }
     return end_object_read(hwa, id, path, kSymCmtVersion, version);
 }
@@ -345,7 +344,7 @@ int16_t search_comment_set(LibHandle* h, uint32_t id, uint32_t key1, uint32_t ke
 }
 
 int16_t read_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position, SymCmtEntryRecord* entry) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (entry == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0;
@@ -354,8 +353,8 @@ int16_t read_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position, SymCmtEn
         return rc;
     }
     {
-        ObjectRequest w(hwa, kCmdReadEntry, path, get_perm_semaphore(hwa, id), position);
-        if (const int16_t rc = w.exchange(); rc != kOk) return rc;
+        ServiceExchange w(hwa, kCmdReadEntry, path, get_perm_semaphore(hwa, id), position);
+        if (const int16_t rc = w.run(); rc != kOk) return rc;
         const uint8_t* reply = w.reply();
         const uint32_t length = w.length();
         if (length != 0) {
@@ -374,7 +373,7 @@ int16_t read_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position, SymCmtEn
 
 int16_t write_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position, const SymCmtEntryRecord* entry,
                            uint8_t mode) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (entry == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     if (!may_write_object(hwa, id, kSymCmtTarget)) return kPermissionRefused;
@@ -393,22 +392,22 @@ int16_t write_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position, const S
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = object_write_path(hwa, id, &path, &sem); rc != kOk) return rc;
     EntryWrite arg{entry};
-    ObjectRequest w(hwa, kCmdWriteEntry, path, sem, position, flags);
+    ServiceExchange w(hwa, kCmdWriteEntry, path, sem, position, flags);
     set_comreq_send_producer(&w.req, put_symcmt_entry, &arg);
-    return w.exchange();
+    return w.run();
 }
 
 int16_t search_symcmt_entry_position(LibHandle* h, uint32_t id, uint32_t key, int8_t option, uint32_t* position,
                                      uint8_t* flag) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (position == nullptr || flag == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_permission_read(hwa, id, &path, &sem); rc != kOk) return rc;
     uint8_t pos[8] = {};
     {
-        ObjectRequest w(hwa, kCmdSearchPosition, path, sem, key, static_cast<uint32_t>(int32_t{option}));
-        if (const int16_t rc = w.exchange_exact(pos, sizeof pos); rc != kOk) return rc;
+        ServiceExchange w(hwa, kCmdSearchPosition, path, sem, key, static_cast<uint32_t>(int32_t{option}));
+        if (const int16_t rc = w.run_exact(pos, sizeof pos); rc != kOk) return rc;
     }
     *position = get_u32(pos);
     *flag = pos[4];
@@ -416,7 +415,7 @@ int16_t search_symcmt_entry_position(LibHandle* h, uint32_t id, uint32_t key, in
 }
 
 int16_t search_symcmt_entry_by_symbol(LibHandle* h, uint32_t id, const char* symbol, uint32_t* position) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (symbol == nullptr || position == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
@@ -424,32 +423,32 @@ int16_t search_symcmt_entry_by_symbol(LibHandle* h, uint32_t id, const char* sym
     const size_t length = std::strlen(symbol) + 1;
     if (length > kExchangeBufferSize) return kFailed;
     {
-        ObjectRequest w(hwa, kCmdSearchSymbol, path, sem, kSearchBySymbol);
+        ServiceExchange w(hwa, kCmdSearchSymbol, path, sem, kSearchBySymbol);
         set_comreq_send_data(&w.req, symbol, static_cast<uint32_t>(length));
-        if (const int16_t rc = w.exchange_exact(position, 4); rc != kOk) return rc;
+        if (const int16_t rc = w.run_exact(position, 4); rc != kOk) return rc;
     }
     return map_perm_check_result(recheck_perm_read(hwa, id));
 }
 
 int16_t delete_symcmt(LibHandle* h, uint32_t id, uint32_t position) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_object_write(hwa, id, kSymCmtTarget, &path, &sem); rc != kOk) return rc;
-    ObjectRequest w(hwa, kCmdDelete, path, sem, position);
-    return w.exchange();
+    ServiceExchange w(hwa, kCmdDelete, path, sem, position);
+    return w.run();
 }
 
 int16_t delete_symcmt_entry(LibHandle* h, uint32_t id, uint32_t position) {
     if (static_cast<int32_t>(position) < 0) {
-        ObjectCall call(h);
+        ServiceCall call(h);
         return kOutOfRange;
     }
     return delete_symcmt(h, id, position);
 }
 
 int16_t get_all_associated_symbols(LibHandle* h, uint32_t pmc_adr, char** symbols, uint32_t size) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (symbols == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     const int64_t room = room_of_signed(static_cast<int32_t>(size));
@@ -463,7 +462,7 @@ int16_t get_all_associated_symbols(LibHandle* h, uint32_t pmc_adr, char** symbol
 }
 
 int16_t get_multiple_symcmts(LibHandle* h, uint32_t id, SymCmtCondition* condition, SymCmtReadInfo* info) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (condition == nullptr || info == nullptr || condition->pStart == nullptr || condition->pKey == nullptr) {
         return kBadData;
     }
@@ -486,9 +485,9 @@ int16_t get_multiple_symcmts(LibHandle* h, uint32_t id, SymCmtCondition* conditi
     while (stored < wanted) {
         const int64_t rest = wanted - stored;
         const uint32_t n = static_cast<uint32_t>(rest < per_exchange ? rest : per_exchange);
-        ObjectRequest w(hwa, kCmdMultiple, path, sem, n);
+        ServiceExchange w(hwa, kCmdMultiple, path, sem, n);
         set_comreq_send_producer(&w.req, put_multi_symcmt_request, &arg);
-        if ((rc = w.exchange()) != kOk) break;
+        if ((rc = w.run()) != kOk) break;
         if (w.length() == 0) break;
         const int32_t before = stored;
         rc = unpack_multi_symcmts(w.reply(), w.length(), info, wanted, &stored);
@@ -508,7 +507,7 @@ int16_t get_multiple_symcmts(LibHandle* h, uint32_t id, SymCmtCondition* conditi
 
 int16_t get_all_associated_symcmts(LibHandle* h, uint32_t id, uint32_t p2, uint32_t p3, const SymCmtKeyText* key,
                                    AssocSymCmtRecord* record) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (key == nullptr || record == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0;
@@ -520,9 +519,9 @@ int16_t get_all_associated_symcmts(LibHandle* h, uint32_t id, uint32_t p2, uint3
     AssocRead arg{key, record, kBytePosition};
     int32_t position = kBytePosition;
     while (position < kBits) {
-        ObjectRequest w(hwa, kCmdAssocSymCmts, path, sem, p2, p3);
+        ServiceExchange w(hwa, kCmdAssocSymCmts, path, sem, p2, p3);
         set_comreq_send_producer(&w.req, put_assoc_symcmt_request, &arg);
-        if (const int16_t rc = w.exchange(); rc != kOk) return rc;
+        if (const int16_t rc = w.run(); rc != kOk) return rc;
         if (const int16_t rc = unpack_assoc_symcmts(record, w.reply(), w.length(), &position); rc != kOk) return rc;
         arg.next = position;
     }

@@ -52,9 +52,9 @@ int16_t protected_write(PmcHandleWorkArea* hwa, uint32_t id, uint32_t target, ui
                         uint32_t length) {
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = begin_object_write(hwa, id, target, &path, &sem); rc != kOk) return rc;
-    ObjectRequest w(hwa, command, path, sem);
+    ServiceExchange w(hwa, command, path, sem);
     set_comreq_send_data(&w.req, data, length);
-    return w.exchange();
+    return w.run();
 }
 
 // The setting's size, or 0 for a kind outside 0 to 3.
@@ -64,12 +64,12 @@ uint32_t setting_size(uint32_t kind) { return kind < 4 ? kSettingSize[kind] : 0;
 
 int16_t read_title_block(PmcHandleWorkArea* hwa, uint32_t path, uint8_t* block, uint32_t* length) {
     const PmcNodeWorkArea* node = hwa->pNodeArea;
-    if (node == nullptr || path >= static_cast<uint32_t>(kMaxPmcPaths)) return kNoWindow;
+    if (node == nullptr || path >= static_cast<uint32_t>(kMaxPmcPaths)) return kNoSuchTable;
     const uint32_t slot = node->dwTitlePairSlot[path];
-    if (slot == 0) return kNoWindow;
+    if (slot == 0) return kNoSuchTable;
     uint32_t address = 0, size = 0;
     rd_pmc_dir_pair(hwa, slot, &address, &size);
-    if (address == 0 || size == 0) return kNoWindow;
+    if (address == 0 || size == 0) return kNoSuchTable;
     // The whole block, whatever size the pair states: the controller has
     // always laid out 256 bytes.
     rd_pmcmem_be_blk8(hwa, address, block, kTitleBlockBytes);
@@ -94,7 +94,7 @@ void unpack_pmc_title(const uint8_t* block, TitleRecord* record) {
 }
 
 int16_t rd_pmc_title(LibHandle* h, TitleRecord* record) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (record == nullptr) return kBadData;
     uint8_t block[kTitleBlockBytes];
     uint32_t length = 0;
@@ -104,7 +104,7 @@ int16_t rd_pmc_title(LibHandle* h, TitleRecord* record) {
 }
 
 int16_t read_title_data(LibHandle* h, uint32_t id, TitleRecord* record) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (record == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     return protected_read(hwa, id, kTitleVersion, kTitleTarget, [&](uint32_t path, uint32_t) {
@@ -117,16 +117,16 @@ int16_t read_title_data(LibHandle* h, uint32_t id, TitleRecord* record) {
 }
 
 int16_t write_title_data(LibHandle* h, uint32_t id, const TitleRecord* record) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     PmcHandleWorkArea* hwa = call.hwa();
-    if (!may_write_object(hwa, id, kTitleTarget)) return 19;
+    if (!may_write_object(hwa, id, kTitleTarget)) return kPermissionRefused;
     if (record == nullptr) return kBadData;
     return protected_write(hwa, id, kTitleTarget, kCmdWriteTitle, record, sizeof(TitleRecord));
 }
 
 int16_t read_message_title(LibHandle* h, uint32_t id, char* text, uint32_t text_size, uint32_t* value1,
                            uint32_t* value2) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (text == nullptr || value1 == nullptr || value2 == nullptr) return kBadData;
     // The terminator needs a place.
     if (text_size == 0) return kTooLong;
@@ -134,8 +134,8 @@ int16_t read_message_title(LibHandle* h, uint32_t id, char* text, uint32_t text_
     return protected_read(hwa, id, kMessageTitleVersion, kMessageTitleTarget, [&](uint32_t path, uint32_t sem) {
         uint8_t reply[kMessageTitleReply] = {};
         {
-            ObjectRequest w(hwa, kCmdMessageTitle, path, sem);
-            if (const int16_t rc = w.exchange_exact(reply, sizeof reply); rc != kOk) return rc;
+            ServiceExchange w(hwa, kCmdMessageTitle, path, sem);
+            if (const int16_t rc = w.run_exact(reply, sizeof reply); rc != kOk) return rc;
         }
         // The text lies in controller memory at the address the reply
         // gives; it is read through the link, never taken as a PC address.
@@ -154,12 +154,12 @@ int16_t read_message_title(LibHandle* h, uint32_t id, char* text, uint32_t text_
 }
 
 int16_t read_message_title_text(LibHandle* h, uint32_t id, uint32_t p2, uint32_t p3, char* text) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (text == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     return protected_read(hwa, id, kMessageTitleVersion, kMessageTitleTarget, [&](uint32_t path, uint32_t sem) {
-        ObjectRequest w(hwa, kCmdMessageTitleText, path, sem, p2, p3);
-        const int16_t rc = w.exchange();
+        ServiceExchange w(hwa, kCmdMessageTitleText, path, sem, p2, p3);
+        const int16_t rc = w.run();
         const uint32_t length = w.length();
         if (rc != kOk || length == 0) {
             text[0] = 0;
@@ -178,17 +178,17 @@ int16_t read_message_title_text(LibHandle* h, uint32_t id, uint32_t p2, uint32_t
 namespace {
 // One setting request: the value in (write) or out (read), the kind's size.
 int16_t setting_request(LibHandle* h, uint32_t command, uint32_t number, uint32_t kind, void* in, const void* out) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (in == nullptr && out == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     const uint32_t path = hwa->wCurrentPath;
-    if (!path_in_range(hwa, path)) return kNotConfigured;
+    if (!path_below_count(hwa, path)) return kNotConfigured;
     const uint32_t size = setting_size(kind);
-    if (size == 0) return kRefused;
-    ObjectRequest w(hwa, command, path, number, kind);
-    if (in != nullptr) return w.exchange_exact(in, size);
+    if (size == 0) return kNoSuchArea;
+    ServiceExchange w(hwa, command, path, number, kind);
+    if (in != nullptr) return w.run_exact(in, size);
     set_comreq_send_data(&w.req, out, size);
-    return w.exchange();
+    return w.run();
 }
 }  // namespace
 
@@ -201,17 +201,17 @@ int16_t write_setting(LibHandle* h, uint32_t number, uint32_t kind, const void* 
 }
 
 int16_t read_system_parameter(LibHandle* h, uint32_t id, void* record) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (record == nullptr) return kBadData;
     PmcHandleWorkArea* hwa = call.hwa();
     return protected_read(hwa, id, kSystemVersion, kSystemTarget, [&](uint32_t path, uint32_t sem) {
-        ObjectRequest w(hwa, kCmdReadSystem, path, sem);
-        return w.exchange_exact(record, kSystemParameterBytes);
+        ServiceExchange w(hwa, kCmdReadSystem, path, sem);
+        return w.run_exact(record, kSystemParameterBytes);
     });
 }
 
 int16_t write_system_parameter(LibHandle* h, uint32_t id, const void* record) {
-    ObjectCall call(h);
+    ServiceCall call(h);
     if (record == nullptr) return kBadData;
     return protected_write(call.hwa(), id, kSystemTarget, kCmdWriteSystem, record, kSystemParameterBytes);
 }

@@ -11,7 +11,6 @@
 namespace pmc {
 namespace {
 
-constexpr int16_t kPermissionRefused = 19;
 constexpr int16_t kCannotGoOn = 10;
 
 constexpr uint32_t kCmdXrefStart = 126;
