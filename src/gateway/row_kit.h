@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "src/frame/link.h"
+#include "src/gateway/conversion.h"
 #include "src/gateway/remote_rows.h"
 #include "src/programs/cnc_memory.h"
 #include "src/programs/directory.h"
@@ -80,8 +82,9 @@ inline int16_t res(R r) {
 
 constexpr SizeExpr none{};
 constexpr SizeExpr fixed(uint32_t bytes) { return {SizeKind::Const, 1, bytes, false}; }
-constexpr SizeExpr per(SizeKind k, uint32_t elem, uint32_t base = 0, bool is_signed = false) {
-    return {k, elem, base, is_signed};
+constexpr SizeExpr per(SizeKind k, uint32_t elem, uint32_t base = 0, bool is_signed = false,
+                       SizeKind times = SizeKind::None, uint32_t times_base = 0) {
+    return {k, elem, base, is_signed, times, times_base};
 }
 // The request's payload_length itself: a row that reads the whole payload
 // (or whole elements of it) reads no more than that.
@@ -98,8 +101,158 @@ constexpr ConvSpec swap1(uint16_t code, uint32_t at = 0) { return swap(code, fix
 constexpr ConvSpec reals_to(SizeExpr count, uint32_t at = 0) { return {ConvKind::RealsTo, 0, at, count}; }
 constexpr ConvSpec reals_from(SizeExpr count, uint32_t at = 0) { return {ConvKind::RealsFrom, 0, at, count}; }
 constexpr ConvSpec no_conv{};
+constexpr ConvSpec swap_if(uint16_t code, SizeExpr count, CondSpec when, uint32_t at = 0) {
+    return {ConvKind::Swap, code, at, count, when, {}};
+}
+constexpr CondSpec a3_is(uint32_t v) { return {CondOp::Eq, SizeKind::A3, v, false}; }
+
+// Sizes with a factor of their own.
+constexpr SizeExpr per_fn(SizeFn fn, uint32_t elem = 1, uint32_t base = 0, uint32_t div = 1) {
+    return {SizeKind::Fn, elem, base, false, SizeKind::None, 0, div, fn};
+}
+constexpr SizeExpr times_fn(SizeKind k, uint32_t elem, SizeFn fn) {
+    return {k, elem, 0, false, SizeKind::Fn, 0, 1, fn};
+}
+// "&n = room / per" and "&n = min(asked, room / per)".
+constexpr CountSpec from_room(uint32_t per, SizeExpr asked = {}) { return {asked, CountFrom::Room, fixed(per)}; }
+constexpr CountSpec asked(SizeExpr n) { return {n, CountFrom::None, {}}; }
+// A path (or name) in a field of `bytes` at `at` of the request payload.
+constexpr TextSpec path_field(uint16_t bytes = 256, uint16_t at = 0) { return {at, bytes}; }
 
 // The rows whose mapping takes more than one line.
+
+// 8: values per offset number, by the path's type code and arg3 (signed).
+inline uint64_t tool_offset_values(const RowCtx& c) {
+    uint16_t code = 0;
+    programs::read_path_type_code(c.h, &code);
+    const int32_t kind = static_cast<int32_t>(c.a3);
+    const bool w = code == 0x2054;
+    if (kind >= 0) return 1;
+    switch (kind) {
+        case -1: return w ? 5 : 1;
+        case -2: return w ? 9 : 2;
+        case -3: return w ? 9 : 4;
+        case -4: return w ? 9 : 2;
+        case -5: return w ? 9 : 3;
+        case -6: return w ? 9 : 5;
+        case -100: return w ? 3 : 1;
+        default: return w ? 9 : 1;
+    }
+}
+// 11: one value per number, or one per axis when arg3 (signed) selects all.
+inline uint64_t work_offset_values(const RowCtx& c) { return static_cast<int32_t>(c.a3) >= 0 ? 1 : c.axes; }
+// 27: figures per axis for kinds 0 and 3.
+inline uint64_t figure_entries(const RowCtx& c) { return ulo(c.a1) == 0 || ulo(c.a1) == 3 ? c.axes : 1; }
+// 136: unit pairs per axis for kinds above 0 (signed).
+inline uint64_t unit_entries(const RowCtx& c) { return lo(c.a1) > 0 ? c.axes : 1; }
+// 98: the names the selection mask selects.
+inline uint64_t selected_names(const RowCtx& c) {
+    uint32_t bits = ulo(c.a1), n = 0;
+    for (; bits != 0; bits &= bits - 1) ++n;
+    return n;
+}
+// 39: bytes per element by arg3 (0 for the kinds that transfer nothing);
+// the payload of kind 0 declares arg4's low 16 bits.
+inline uint64_t link_width(const RowCtx& c) { return c.a3 == 0 ? 1 : c.a3 == 1 ? 2 : c.a3 == 2 ? 4 : 0; }
+inline uint64_t link_bytes(const RowCtx& c) {
+    return c.a3 == 0 ? ulo(c.a4) : link_width(c) * uint64_t{c.a4};
+}
+// 171 and 172: elements of 2^arg3 bytes (the shift taken modulo 32).
+inline uint64_t memory_width(const RowCtx& c) { return uint64_t{1} << (c.a3 & 31); }
+// 222 and 223: 4 bytes for each value from (arg1 point, arg2 axis) to (arg3
+// point, arg4 axis), three values per point; worked out signed and taken to
+// 32 bits, so a range that runs backwards asks for more than any room.
+inline uint64_t volc_bytes(const RowCtx& c) {
+    const int64_t s = 4 * (3 * (int64_t{static_cast<int32_t>(c.a3)} - static_cast<int32_t>(c.a1)) +
+                           static_cast<int32_t>(c.a4) - static_cast<int32_t>(c.a2) + 1);
+    return static_cast<uint32_t>(s);
+}
+
+// 27: {u32 count, k pairs {decimal places, unit}}.
+inline int16_t figures(RowCtx& c) {
+    uint16_t count = 0, places[64] = {}, units[64] = {};
+    const int16_t r = state::read_figures(c.h, lo(c.a1), &count, places, units);
+    if (r != 0) return r;
+    c.x = static_cast<uint32_t>(figure_entries(c));
+    const uint32_t count32 = count;
+    std::memcpy(c.out, &count32, 4);
+    for (uint32_t i = 0; i < c.x && i < 64; ++i) {
+        std::memcpy(c.out + 4 + 4 * i, &places[i], 2);
+        std::memcpy(c.out + 6 + 4 * i, &units[i], 2);
+    }
+    return r;
+}
+
+// 136: k pairs {first array's entry, second array's entry}.
+inline int16_t axis_units(RowCtx& c) {
+    uint16_t first[64] = {}, second[64] = {};
+    const int16_t r = state::read_axis_data_units(c.h, lo(c.a1), first, second);
+    if (r != 0) return r;
+    c.x = static_cast<uint32_t>(unit_entries(c));
+    for (uint32_t i = 0; i < c.x && i < 64; ++i) {
+        std::memcpy(c.out + 4 * i, &first[i], 2);
+        std::memcpy(c.out + 2 + 4 * i, &second[i], 2);
+    }
+    return r;
+}
+
+// 33: group -3 asks for -1; group -1 with 21 to 30 entries sends 21.
+inline int16_t modal_gcodes(RowCtx& c) {
+    const int16_t group = lo(c.a1) == -3 ? int16_t{-1} : lo(c.a1);
+    const int16_t r = state::read_modal_gcodes(c.h, group, lo(c.a2), &c.n, c.out);
+    if (r == 0 && static_cast<int32_t>(c.a1) == -1 && c.n >= 21 && c.n <= 30) c.n = 21;
+    return r;
+}
+
+// 39 and 40: controller memory through the link, by arg3.
+inline int16_t link_read(RowCtx& c) {
+    switch (c.a3) {
+        case 0: frame::link_read_block(c.h, ulo(c.a1), c.a2, c.out, c.a4); break;
+        case 1: frame::link_read_block_u16(c.h, ulo(c.a1), c.a2, c.out, c.a4); break;
+        case 2: frame::link_read_block_u32(c.h, ulo(c.a1), c.a2, c.out, c.a4); break;
+        default: break;
+    }
+    return 0;
+}
+inline int16_t link_write(RowCtx& c) {
+    switch (c.a3) {
+        case 0: frame::link_write_block(c.h, ulo(c.a1), c.a2, c.in, c.in_len); break;
+        case 1: frame::link_write_block_u16(c.h, ulo(c.a1), c.a2, c.in, c.in_len / 2); break;
+        case 2: frame::link_write_block_u32(c.h, ulo(c.a1), c.a2, c.in, c.in_len / 4); break;
+        default: break;
+    }
+    return 0;
+}
+
+// 141, 144, 147: records of 8 + 8·axes bytes; 141 (and 142) address path
+// index -1 while bit 0 of arg5 is set, and leave library option 2 at 0.
+template <int16_t (*Read)(LibHandle*, uint32_t*, int16_t, uint32_t*, uint32_t*, settings::ParamRangeRecord*),
+          bool kOption2>
+inline int16_t read_records(RowCtx& c) {
+    if (kOption2) c.h->cLibOpt2 = (c.a5 & 1) != 0 ? 1 : 0;
+    uint32_t first = c.a1, last = c.a2;
+    const int16_t r = Read(c.h, &first, lo(c.a3), &last, &c.n, P{c.out});
+    if (kOption2) c.h->cLibOpt2 = 0;
+    return r;
+}
+template <int16_t (*Write)(LibHandle*, uint32_t, settings::ParamRangeRecord*), bool kOption2>
+inline int16_t write_records(RowCtx& c) {
+    if (kOption2) c.h->cLibOpt2 = (c.a5 & 1) != 0 ? 1 : 0;
+    const int16_t r = Write(c.h, static_cast<uint32_t>(c.in_len / real_record_bytes(c.axes)), P{c.in});
+    if (kOption2) c.h->cLibOpt2 = 0;
+    return r;
+}
+
+// 222 and 223: the values of a point range.
+inline int16_t read_volc(RowCtx& c) {
+    const uint32_t range[4] = {c.a1, c.a2, c.a3, c.a4};
+    uint32_t delivered = 0;
+    return volumetric::read_volc_data(c.h, P{c.out}, range, c.room / 4, &delivered);
+}
+inline int16_t write_volc(RowCtx& c) {
+    const uint32_t range[4] = {c.a1, c.a2, c.a3, c.a4};
+    return volumetric::write_volc_data(c.h, P{c.in}, range);
+}
 
 // 97: the general signal count of the panel's configuration sizes the names.
 inline int16_t panel_signal_names(RowCtx& c) {
@@ -162,6 +315,7 @@ inline int16_t program_directory_times(RowCtx& c) {
 
 }  // namespace gateway::rowkit
 
-// One line of the table: the command, the export whose implementation the
-// row runs (or the remote-only operation's name), then the row's fields.
-#define NCL_REMOTE_ROW(command, name, ...) ::gateway::RowSpec{command, __VA_ARGS__},
+// One line of the table: the command, the row's name (NCL_ROW_NAME of the
+// export and the implementation it runs, or NCL_REMOTE_ROW_NAME of a
+// remote-only operation), then the row's fields in the order of RowSpec.
+#define NCL_REMOTE_ROW(command, name, ...) ::gateway::RowSpec{command, name, __VA_ARGS__},
