@@ -31,6 +31,25 @@ inline Back back_swap(uint16_t code, uint32_t at = 0, uint32_t count = 0) { retu
 inline Back back_reals(uint32_t at = 0, uint32_t count = 0) { return {Back::Reals, 0, at, count}; }
 inline Back back_records() { return {Back::Records, 0, 0, 0}; }
 
+// The wire keeps 16 bits of a real's decimals: the expected record's reals
+// go to the wire and back as the response's do.
+inline void round_trip_reals(std::vector<uint8_t>& p, const std::vector<Back>& steps, uint32_t axes) {
+    for (const Back& b : steps) {
+        if (b.at > p.size() || b.kind == Back::Swap) continue;
+        const uint64_t bytes = p.size() - b.at;
+        uint8_t* at = p.data() + b.at;
+        if (b.kind == Back::Reals) {
+            const uint32_t n = b.count ? b.count : static_cast<uint32_t>(bytes / 8);
+            gateway::convert_reals_to_wire(at, n);
+            gateway::convert_reals_from_wire(at, n);
+        } else {
+            const uint32_t n = static_cast<uint32_t>(bytes / gateway::real_record_bytes(axes));
+            gateway::convert_real_records_to_wire(at, n, axes);
+            gateway::convert_real_records_from_wire(at, n, axes);
+        }
+    }
+}
+
 inline void convert_back(std::vector<uint8_t>& p, const std::vector<Back>& steps, uint32_t axes) {
     for (const Back& b : steps) {
         if (b.at > p.size()) continue;
@@ -70,6 +89,9 @@ struct EquivalenceCase {
     std::vector<Back> back = {};
     bool payload_on_failure = false;  // the row sends its payload also on this result
     size_t compare = 0;               // bytes compared when the row sends some it does not write (0: all)
+    // Puts the controller back as it was before the record (an entry the
+    // record added, say), so that the export meets the same state.
+    std::function<void(uint16_t handle)> undo = nullptr;
 };
 
 // A gateway work area open on node 0 and a normal handle on the same node.
@@ -80,17 +102,19 @@ class EquivalenceTest : public GatewayTest {
         GatewayTest::SetUp();
         prepare();
         if (HasFatalFailure()) return;
+        // prepare() may have laid out a new controller: the area starts afresh.
+        ASSERT_EQ(eth_workinit(work(), 0, 0, &err, &dno, &ddata), 432);
         ASSERT_EQ(init(), 360);
-        handle = open();
+        local = open();
     }
     void TearDown() override {
-        if (handle != 0) cnc_freelibhndl(handle);
+        if (local != 0) cnc_freelibhndl(local);
         GatewayTest::TearDown();
     }
     virtual void prepare() {}
 
     sim::MailboxEngine& engine() { return ctrl().nodes[0].mailboxes; }
-    LibHandle* normal() { return testsupport::record(handle); }
+    LibHandle* normal() { return testsupport::record(local); }
 
     static bool same_requests(const std::vector<sim::MailboxCall>& a, const std::vector<sim::MailboxCall>& b,
                               std::string* why) {
@@ -122,10 +146,11 @@ class EquivalenceTest : public GatewayTest {
         ASSERT_GT(r, 0) << "the batch ended with " << dno;
         ASSERT_EQ(out.size(), 1u);
         const std::vector<sim::MailboxCall> remote = engine().request_log();
+        if (c.undo) c.undo(local);
 
         engine().clear_request_log();
         std::vector<uint8_t> expected;
-        const int16_t want = c.normal(handle, expected);
+        const int16_t want = c.normal(local, expected);
         const std::vector<sim::MailboxCall> local = engine().request_log();
 
         std::string why;
@@ -136,15 +161,49 @@ class EquivalenceTest : public GatewayTest {
         if (want != 0 && !c.payload_on_failure) expected.clear();
         std::vector<uint8_t> payload = out[0].payload;
         convert_back(payload, c.back, axes());
+        round_trip_reals(expected, c.back, axes());
         if (c.compare != 0 && want == 0) {
             EXPECT_GE(payload.size(), c.compare);
             payload.resize(std::min(payload.size(), c.compare));
             expected.resize(std::min(expected.size(), c.compare));
         }
-        EXPECT_EQ(payload, expected);
+        EXPECT_EQ(payload.size(), expected.size());
+        for (size_t i = 0; i < std::min(payload.size(), expected.size()); ++i) {
+            if (payload[i] != expected[i]) {
+                ADD_FAILURE() << "payload byte " << i << ": " << int{payload[i]} << ", expected " << int{expected[i]};
+                break;
+            }
+        }
         ++compared;
         if (want == 0) ++succeeded;
     }
+    // One record through the executor with `room` bytes left for its
+    // response (header included): the executor's code, and the response
+    // when it wrote one. Nothing may be written past the room.
+    int16_t run_one(const Request& r, uint32_t room, Response* out = nullptr) {
+        std::vector<uint8_t> wire = encode({r});
+        wire.erase(wire.begin(), wire.begin() + 2);  // the record alone
+        PlacedBuffer rq(wire.size(), 4);             // its payload on 8
+        std::memcpy(rq.data(), wire.data(), wire.size());
+        PlacedBuffer rs(room, 0);
+        std::vector<uint8_t> scratch(gateway::kRowScratchBytes);
+        int16_t code = 0;
+        const int32_t g = gateway::gateway_guarded(handle(), words(), [&](LibHandle* w) {
+            code = gateway::execute_remote_record(w, rq.data(), rs.data(), room, gateway::remote_dispatch(),
+                                                  scratch.data());
+            return 0;
+        });
+        EXPECT_EQ(g, 0) << "the link failed";
+        EXPECT_TRUE(rs.guards_untouched());
+        if (code == 0 && out != nullptr) {
+            std::vector<uint8_t> one = {0, 1};
+            one.insert(one.end(), rs.data(), rs.data() + room);
+            const std::vector<Response> d = decode(one.data(), static_cast<int32_t>(one.size()));
+            if (!d.empty()) *out = d[0];
+        }
+        return code;
+    }
+
     void run_cases(const std::vector<EquivalenceCase>& cases) {
         for (const EquivalenceCase& c : cases) run_case(c);
     }
@@ -155,7 +214,7 @@ class EquivalenceTest : public GatewayTest {
         return n;
     }
 
-    uint16_t handle = 0;
+    uint16_t local = 0;  // the normal handle
     int compared = 0;
     int succeeded = 0;
 };

@@ -86,7 +86,7 @@ TEST_F(StateRowsTest, RowsAnswerAsTheirImplementations) {
          {back_swap(31)}},
         {"93 panel signals", rec(93, 0xFFFF),
          [](uint16_t h, auto& e) { return state::read_panel_signals(record(h), 0xFFFF, P{grow(e, 32)}); },
-         {back_swap(32)}, false, 2 * state::kPanelWords},
+         {back_swap(32)}},
         {"94 panel signals written", rec(94, 0x0003, 0, 0, 0, 0, wire16({1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
          [](uint16_t h, auto&) {
              const uint16_t v[16] = {1, 2};
@@ -113,7 +113,7 @@ TEST_F(StateRowsTest, RowsAnswerAsTheirImplementations) {
              uint8_t* p = grow(e, 12);
              return state::read_jogdrun_feed(record(h), 1, P{p + 8}, P{p});
          },
-         {back_reals(0, 1), back_swap(0, 8, 1)}, false, 10},
+         {back_reals(0, 1), back_swap(0, 8, 1)}},
         {"166 reference point", rec(166, 1), [](uint16_t h, auto&) { return state::set_frp(record(h), 1); }},
         {"188 maintenance item names", rec(188, 1, 2),
          [](uint16_t h, auto& e) {
@@ -165,6 +165,103 @@ TEST_F(StateRowsTest, RowsAnswerAsTheirImplementations) {
     };
     run_cases(cases);
     EXPECT_GE(succeeded, 20) << "of " << compared;
+}
+
+}  // namespace
+}  // namespace gatewaytest
+
+namespace gatewaytest {
+namespace {
+
+TEST_F(StateRowsTest, FiguresSendOnePairPerAxisOnlyForKindsZeroAndThree) {
+    Response out{};
+    ASSERT_EQ(run_one(rec(27, 1), 2908, &out), 0);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.payload_length, 8);
+    ASSERT_EQ(run_one(rec(27, 0), 2908, &out), 0);
+    ASSERT_EQ(out.result, 0);
+    EXPECT_EQ(out.payload_length, 4 + 4 * axes());
+    EXPECT_EQ(run_one(rec(27, 0), 16 + 4 + 4 * axes() - 1), 1);
+}
+
+TEST_F(StateRowsTest, ModalGroupsOfEveryGroupSendTwentyOneEntries) {
+    Response all{}, minus3{};
+    ASSERT_EQ(run_one(rec(33, 0xFFFFFFFF), 2908, &all), 0);
+    ASSERT_EQ(run_one(rec(33, static_cast<uint32_t>(-3)), 2908, &minus3), 0);
+    ASSERT_EQ(all.result, 0);
+    ASSERT_EQ(minus3.result, 0);
+    // The operation delivers 25 entries for group -1 either way.
+    EXPECT_EQ(all.payload_length, 42);
+    EXPECT_EQ(minus3.payload_length, 50);
+    EXPECT_EQ(std::vector<uint8_t>(minus3.payload.begin(), minus3.payload.begin() + 42), all.payload);
+}
+
+TEST_F(StateRowsTest, AlarmMessagesStepByTheirRecordSize) {
+    sim::set_alarms(ctrl().nodes[0], 0, {{1, 1001, -1, "FIRST"}, {1, 1002, -1, "SECOND"}});
+    // Records of message length + 16 bytes: 32 converts with code 15, 64
+    // with code 16, 20 steps by 36 bytes; each record's number is
+    // big-endian at its start and nothing past the records is touched.
+    for (uint32_t length : {32u, 64u, 20u}) {
+        SCOPED_TRACE(length);
+        Response out{};
+        ASSERT_EQ(run_one(rec(35, 0xFFFFFFFF, 2, 0, length), 2908, &out), 0);
+        if (out.result != 0 && out.result != 2) continue;
+        const uint32_t size = length + 16;
+        ASSERT_EQ(out.payload_length % size, 0u);
+        ASSERT_GE(out.payload_length, size);
+        for (uint32_t i = 0; i < out.payload_length / size; ++i) {
+            const uint32_t number = be32(out.payload.data() + i * size);
+            EXPECT_TRUE(number == 1001 || number == 1002) << number;
+        }
+    }
+    // The room check: (arg4 + 16) * arg2.
+    EXPECT_EQ(run_one(rec(35, 0xFFFFFFFF, 2, 0, 32), 16 + 95), 1);
+}
+
+TEST_F(StateRowsTest, RoomAfterTheCallAndFixedRefusals) {
+    // 51 reads the controller, then finds its values do not fit 8 bytes.
+    engine().clear_request_log();
+    Response out{};
+    const int16_t code = run_one(rec(51, 0, 0), 16 + 8, &out);
+    if (code == 0) {
+        EXPECT_LE(out.payload_length, 8);
+    } else {
+        EXPECT_EQ(code, 1);
+        EXPECT_FALSE(engine().request_log().empty());
+    }
+    // 59, 65 and 66 answer 1 once their room check passed.
+    for (uint16_t c : {59, 65, 66}) {
+        ASSERT_EQ(run_one(rec(c), 2908, &out), 0);
+        EXPECT_EQ(out.result, 1) << c;
+        EXPECT_EQ(out.payload_length, 0) << c;
+    }
+    EXPECT_EQ(run_one(rec(65), 16 + 791), 1);
+}
+
+TEST_F(StateRowsTest, SignalNamesNeedEightBytesPerSelectedBit) {
+    EXPECT_EQ(run_one(rec(98, 0x0005, 0, 0, 0, 0, std::vector<uint8_t>(15, 'N')), 2908), 2);
+    Response out{};
+    ASSERT_EQ(run_one(rec(98, 0x0005, 0, 0, 0, 0, std::vector<uint8_t>(16, 'N')), 2908, &out), 0);
+    // Bits above 15 select nothing.
+    ASSERT_EQ(run_one(rec(98, 0x10000), 2908, &out), 0);
+}
+
+TEST_F(StateRowsTest, OverlapCapacityIsBoundByTheRoom) {
+    // The operation clears the capacity it is given: never more than the room.
+    Response out{};
+    ASSERT_EQ(run_one(rec(204, 0xFFFF, 0xFFFF), 16 + 192, &out), 0);
+    EXPECT_LE(out.payload_length, 192);
+    EXPECT_EQ(run_one(rec(204, 0xFFFF, 0xFFFF), 16 + 191), 1);
+}
+
+TEST_F(StateRowsTest, CommandsWithoutARowAnswerOne) {
+    for (uint16_t c : {14, 15, 41, 42, 48, 71, 74, 75, 80, 88, 106, 108, 121, 127, 128, 139, 140, 149, 152, 153,
+                       158, 173, 192, 209, 211, 213, 216, 221, 227, 228, 230}) {
+        Response out{};
+        ASSERT_EQ(run_one(rec(c, 1, 1, 1, 1), 2908, &out), 0) << c;
+        EXPECT_EQ(out.result, 1) << c;
+        EXPECT_EQ(out.payload_length, 0) << c;
+    }
 }
 
 }  // namespace
