@@ -132,6 +132,8 @@ int16_t write_wksft_values(LibHandle* h, uint32_t kind, uint16_t selector, uint1
     return batch.flush();
 }
 
+}  // namespace
+
 int16_t read_wkcdshft(LibHandle* h, uint16_t s, uint16_t a, uint32_t* c, ScaledValue* v) {
     return read_wksft_values(h, 0, s, a, c, v);
 }
@@ -194,7 +196,6 @@ int16_t read_wksft_input_range(LibHandle* h, int16_t axis, ScaledValue* entry0, 
     return exchange_input_range(h, kRangeCommand, static_cast<uint32_t>(axis - 1), 0, entry0, entry1, flags);
 }
 
-}  // namespace
 }  // namespace workofs
 
 using workofs::read_wksft_core;

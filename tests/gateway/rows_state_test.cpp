@@ -200,10 +200,10 @@ TEST_F(StateRowsTest, RowsAnswerAsTheirImplementations) {
              return r;
          },
          {back_reals()}},
-        {"52 operator messages", rec(52, 0xFFFF),
+        {"52 operator messages", rec(52, 0),
          [room](uint16_t h, auto& e) {
              uint32_t n = room / 268;
-             const int16_t r = state::read_operator_messages(record(h), 0, -1, &n, P{grow(e, room / 268 * 268)});
+             const int16_t r = state::read_operator_messages(record(h), 0, 0, &n, P{grow(e, room / 268 * 268)});
              e.resize(268 * n);
              return r;
          },
