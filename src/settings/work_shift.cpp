@@ -150,6 +150,8 @@ int16_t write_wkcdsfms(LibHandle* h, uint16_t s, uint16_t a, uint32_t c, const S
     return write_wksft_values(h, 1, s, a, c, v);
 }
 
+namespace {
+
 int16_t read_wksft_steps(LibHandle* h, uint16_t selector, int16_t axis, int16_t length, WksftRecord* record,
                          ShiftReader reader) {
     const int32_t path_axes = frame::query_path_axis_count(h);
@@ -188,6 +190,8 @@ int16_t write_wksft_core(uint16_t handle, uint32_t flags, uint16_t selector, int
         return writer(h, selector, static_cast<uint16_t>(axis), count, pairs);
     });
 }
+
+}  // namespace
 
 int16_t read_wksft_input_range(LibHandle* h, int16_t axis, ScaledValue* entry0, ScaledValue* entry1,
                                uint32_t* flags) {
