@@ -11,6 +11,7 @@
 #include "sim/panel_sim.h"
 #include "sim/state_sim.h"
 #include "tests/gateway/equivalence.h"
+#include "tests/settings/settings_fixture.h"
 #include "tests/support/gateway_sweep.h"
 
 namespace gatewaytest {
@@ -28,6 +29,8 @@ void lay_out(sim::NodeSim& n) {
     sim::build_alarm_tables(n);
     sim::build_clock(n, sim::ClockModel{});
     sim::build_execution_tables(n, 1);
+    sim::install_settings_sim(n, sim::NodeModel{}, settingstest::standard_params(), settingstest::standard_diags(),
+                              true);
 }
 
 class TableBatchTest : public EquivalenceTest {
@@ -83,6 +86,29 @@ TEST_F(TableBatchTest, RandomRecordsStayInsideTheBuffers) {
     EXPECT_GT(answered, 10);
 }
 
+// A row that sends 8 bytes it never writes, as some implementations leave
+// the tail of their record.
+int16_t writes_nothing(gateway::RowCtx&) { return 0; }
+constexpr gateway::RowSpec kSilentRow[] = {
+    {600, NCL_REMOTE_ROW_NAME(gatewaytest::writes_nothing), writes_nothing, {}, {gateway::SizeKind::Const, 1, 8}, {},
+     {}, {gateway::SizeKind::Const, 1, 8}, 0},
+};
+
+[[gnu::noinline]] void dirty_the_stack() {
+    volatile uint8_t junk[32768];
+    for (size_t i = 0; i < sizeof junk; ++i) junk[i] = 0xA5;
+}
+
+TEST_F(TableBatchTest, UnwrittenResponseBytesAreZeroNotStaleStack) {
+    // The first response slot is off the payload alignment, so it is built
+    // in the batch's scratch.
+    static const gateway::RemoteDispatch d = gateway::make_dispatch(kSilentRow);
+    std::vector<Response> out;
+    dirty_the_stack();
+    ASSERT_EQ(batch({rec(600)}, &out, 0, &d), 2 + 16 + 8);
+    EXPECT_EQ(out[0].payload, std::vector<uint8_t>(8, 0));
+}
+
 // One row of each shape and every custom row, none of which ends the batch
 // on this node.
 std::vector<Request> shapes_batch() {
@@ -132,23 +158,45 @@ class TableSweepTest : public GatewayTest {
     }
 };
 
-TEST_F(TableSweepTest, ARowOfEachShapeAndEveryCustomRow) {
-    const std::vector<uint8_t> wire = encode(shapes_batch());
+// The batch through eth_remotecontrol with the link failing at call 1, 2,
+// 3, ... of the batch (every one up to `dense`, then every `stride`-th).
+void sweep_batch(testsupport::SimLibrary& lib, GatewayTest& t, const std::vector<Request>& records) {
+    const std::vector<uint8_t> wire = encode(records);
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
         std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
         return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
     };
-    ASSERT_EQ(init(), 360);
-    testsupport::GatewayErrors healthy;
-    const int32_t expected = run(work(), healthy);
-    ASSERT_GT(expected, 2) << healthy.err << " " << healthy.detail_no;
-    eth_exit(work(), 0, &err, &dno, &ddata);
+    alignas(8) uint8_t area[432] = {};
+    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
+    testsupport::GatewayErrors e;
+    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
+    const int32_t expected = run(w, e);
+    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
+    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
+    (void)t;
     testsupport::GatewaySweepOptions o;
     o.expected = expected;
-    o.dense = 30;
-    o.stride = 401;
-    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    o.dense = 120;
+    o.stride = 29;
+    testsupport::gateway_link_fault_sweep(lib, run, o);
+}
+
+TEST_F(TableSweepTest, ARowOfEachShape) {
+    const std::vector<Request> all = shapes_batch();
+    sweep_batch(*lib, *this, std::vector<Request>(all.begin(), all.begin() + 8));
+}
+
+TEST_F(TableSweepTest, TheCustomRowsOfCommandsBelow100) {
+    const std::vector<Request> all = shapes_batch();
+    sweep_batch(*lib, *this, std::vector<Request>(all.begin() + 8, all.begin() + 18));
+}
+
+TEST_F(TableSweepTest, TheCustomRowsOfCommandsFrom100) {
+    const std::vector<Request> all = shapes_batch();
+    sweep_batch(*lib, *this, std::vector<Request>(all.begin() + 18, all.end()));
 }
 
 }  // namespace
