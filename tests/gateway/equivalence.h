@@ -199,8 +199,9 @@ class EquivalenceTest : public GatewayTest {
         EXPECT_EQ(g, 0) << "the link failed";
         EXPECT_TRUE(rs.guards_untouched());
         if (code == 0 && out != nullptr) {
-            std::vector<uint8_t> one = {0, 1};
-            one.insert(one.end(), rs.data(), rs.data() + room);
+            std::vector<uint8_t> one(2 + size_t{room}, 0);  // a count word of 1, then the response
+            one[1] = 1;
+            if (room != 0) std::memcpy(one.data() + 2, rs.data(), room);
             const std::vector<Response> d = decode(one.data(), static_cast<int32_t>(one.size()));
             if (!d.empty()) *out = d[0];
         }
