@@ -50,7 +50,7 @@ int16_t two_asks_row(gateway::RowCtx& c) {
 }
 
 constexpr gateway::RowSpec kRows[] = {
-    {kTwoAsks, two_asks_row, {}, {gateway::SizeKind::Const, 1, 8, false}, {}, {},
+    {kTwoAsks, NCL_REMOTE_ROW_NAME(two_asks_row), two_asks_row, {}, {gateway::SizeKind::Const, 1, 8, false}, {}, {},
      {gateway::SizeKind::Const, 1, 8, false}, 0},
 };
 Request two_asks_record() {
