@@ -240,6 +240,9 @@ struct ThreadExitSentinel {
     }
 };
 thread_local ThreadExitSentinel t_exit_sentinel;
+// Set in the DLL: its entry point reports thread exits.
+std::atomic<bool> g_loader_thread_detach{false};
+std::atomic<bool> g_exiting{false};
 
 std::atomic<uint16_t> g_code_page{0};
 
@@ -568,10 +571,18 @@ void set_ansi_code_page(uint16_t code_page) { g_code_page.store(code_page, std::
 // ---------------------------------------------------------------------------
 void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store(callback, std::memory_order_release); }
 
-void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
+void arm_thread_exit_hook() {
+    // The sentinel's first use registers its destructor with the C++ runtime,
+    // which holds a reference on the module until the thread ends.
+    if (g_loader_thread_detach.load(std::memory_order_acquire)) return;
+    t_exit_sentinel.armed = true;
+}
+
+void use_loader_thread_detach() { g_loader_thread_detach.store(true, std::memory_order_release); }
 
 // The DLL entry point tells process exit from unload by itself.
 void watch_process_exit() {}
-bool process_exiting() { return false; }
+bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }
+void note_process_exiting() { g_exiting.store(true, std::memory_order_release); }
 
 }  // namespace plat
