@@ -69,3 +69,6 @@ LIFECYCLE_EXPORT void ncl_lifecycle_report_to(LifecycleReport* r) { g_report = r
 
 // Takes GlobalLibLock and keeps it: a thread stuck in the middle of an open.
 LIFECYCLE_EXPORT void ncl_lifecycle_hold_lock() { frame::global_lock(); }
+
+// The bound of the detach paths' wait for the lock.
+LIFECYCLE_EXPORT void ncl_lifecycle_set_detach_wait_ms(uint32_t ms) { frame::set_detach_wait_ms(ms); }

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -44,6 +45,7 @@ using FreeFn = int16_t (*)(uint16_t);
 using CallFn = int16_t (*)(uint16_t, uint16_t*);
 using ReportFn = void (*)(LifecycleReport*);
 using HoldFn = void (*)();
+using WaitFn = void (*)(uint32_t);
 
 // The test library in a child, with its exports.
 struct Loaded {
@@ -53,7 +55,8 @@ struct Loaded {
     CallFn call = nullptr;
     ReportFn report_to = nullptr;
     HoldFn hold_lock = nullptr;
-    bool ok() const { return module && open && free && call && report_to && hold_lock; }
+    WaitFn set_detach_wait = nullptr;
+    bool ok() const { return module && open && free && call && report_to && hold_lock && set_detach_wait; }
 };
 
 #if defined(_WIN32)
@@ -82,6 +85,7 @@ Loaded load(const std::string& prefix, Steps* steps) {
     l.call = reinterpret_cast<CallFn>(find(m, "cnc_getmactype"));
     l.report_to = reinterpret_cast<ReportFn>(find(m, "ncl_lifecycle_report_to"));
     l.hold_lock = reinterpret_cast<HoldFn>(find(m, "ncl_lifecycle_hold_lock"));
+    l.set_detach_wait = reinterpret_cast<WaitFn>(find(m, "ncl_lifecycle_set_detach_wait_ms"));
     if (l.report_to) l.report_to(reinterpret_cast<LifecycleReport*>(steps->words + kReport));
     return l;
 }
@@ -133,6 +137,31 @@ NCL_CHILD_SCENARIO(lifecycle_unload_while_worker_lives) {
     worker.join();
     CHILD_CHECK(unloaded, 14);
     return 0;
+}
+
+// The library is freed while another thread keeps GlobalLibLock past the
+// detach wait: the unload frees nothing that thread may hold (the table,
+// the heap, the lock stay). The process then ends without its leak check,
+// which would count what was kept on purpose.
+NCL_CHILD_SCENARIO(lifecycle_unload_while_the_lock_is_held) {
+    plat::set_object_prefix(args.at(0).c_str());
+    auto* steps = new Steps("lifecycle");  // stays mapped while the process ends
+    CHILD_CHECK(steps->ok(), 10);
+    Loaded l = load(args.at(0), steps);
+    CHILD_CHECK(l.ok(), 11);
+    uint16_t h = 0;
+    CHILD_CHECK(l.open(0, &h) == 0, 12);
+    l.set_detach_wait(20);
+    std::atomic<bool> held{false};
+    std::thread([&] {
+        l.hold_lock();
+        held = true;
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }).detach();
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CHILD_CHECK(unload(l.module), 13);
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 // exit() while a worker keeps calling into the library: the exit-time
@@ -219,6 +248,15 @@ TEST_F(LibraryLifecycle, UnloadClosesAndFreesEverythingWhetherOrNotAThreadThatOp
         EXPECT_EQ(r.heap_kept, 0u);
         EXPECT_EQ(r.objects_open, 0u);
     }
+}
+
+TEST_F(LibraryLifecycle, UnloadThatCannotTakeTheLockFreesNothing) {
+    ncltest::ChildProcess child = spawn("lifecycle_unload_while_the_lock_is_held");
+    ASSERT_NE(child.pid, 0u);
+    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    const LifecycleReport r = report();
+    EXPECT_EQ(r.detached, 1u);
+    EXPECT_EQ(r.heap_kept, 1u);
 }
 
 TEST_F(LibraryLifecycle, ExitWithAThreadInsideFreesNothing) {
