@@ -62,6 +62,8 @@ configure_args() {
 # The race build makes and runs only the tests whose faults are races.
 TSAN_TARGETS=(test_frame test_gateway test_multiproc)
 TSAN_TESTS='^(frame|gateway|multiproc)/'
+# ThreadSanitizer cannot follow a library unloaded by dlclose.
+TSAN_SKIP='(LibraryLifecycle|ProcessExit)\.Unload'
 build_targets() {
     if [ "$1" = tsan ]; then printf -- '--target %s ' "${TSAN_TARGETS[@]}"; fi
 }
@@ -147,7 +149,7 @@ test_one() {
             export NCL_WINEPREFIX=$WINE_PREFIX NCL_WINE_READY=$WINE_PREFIX NCL_WINE_RESTART_LOG=$WINE_RESTARTS
         fi
         only=()
-        [ "$b" = tsan ] && only=(-R "$TSAN_TESTS")
+        [ "$b" = tsan ] && only=(-R "$TSAN_TESTS" -E "$TSAN_SKIP")
         exec timeout --kill-after=30 "$CTEST_LIMIT" \
             ctest --output-on-failure --no-tests=error -j "$jobs" \
                 --output-junit "$LOGS/ctest-$b.xml" "${only[@]}" "${CTEST_EXTRA[@]}"

@@ -146,8 +146,9 @@ void arm_thread_exit_hook();
 void use_loader_thread_detach();
 
 // Process exit against unload. Windows: the DLL entry point's reserved
-// argument tells them apart; watch_process_exit does nothing. POSIX: the destructor function
-// runs both at exit() and at dlclose. watch_process_exit (the frame calls it
+// argument tells them apart (watch_process_exit serves the static core).
+// POSIX: the destructor function runs both at exit() and at dlclose.
+// watch_process_exit (the frame calls it
 // when a handle is allocated, once the program's own start-up is done)
 // registers an exit handler with this library; exit() runs it before any
 // destructor function, dlclose only after them. process_exiting is then true
@@ -155,7 +156,7 @@ void use_loader_thread_detach();
 void watch_process_exit();
 bool process_exiting();
 // The frame's exit-time detach ran: process_exiting is true from now on
-// (Windows learns of exit only there).
+// (the Windows DLL learns of exit only there).
 void note_process_exiting();
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -580,8 +581,17 @@ void arm_thread_exit_hook() {
 
 void use_loader_thread_detach() { g_loader_thread_detach.store(true, std::memory_order_release); }
 
-// The DLL entry point tells process exit from unload by itself.
-void watch_process_exit() {}
+namespace {
+std::atomic<bool> g_exit_watched{false};
+void on_process_exit() { g_exiting.store(true, std::memory_order_release); }
+}  // namespace
+
+// The DLL entry point tells process exit from unload by itself. In a program
+// linked with the static core, exit() runs this handler before the C++
+// runtime's thread-exit destructors of the main thread.
+void watch_process_exit() {
+    if (!g_exit_watched.exchange(true, std::memory_order_acq_rel)) std::atexit(&on_process_exit);
+}
 bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }
 void note_process_exiting() { g_exiting.store(true, std::memory_order_release); }
 
