@@ -5,10 +5,13 @@
 #
 #   scripts/run-tests.sh                  all three builds: linux asan windows
 #   scripts/run-tests.sh linux windows    only those
+#   scripts/run-tests.sh tsan             the race build (not in the default set)
 #
 # Builds:  build/linux    native, RelWithDebInfo (tests, benchmarks built, not run)
 #          build/asan     native, Debug, AddressSanitizer + UBSan
 #          build/windows  mingw-w64 cross build, tests under wine64
+#          build/tsan     native, ThreadSanitizer; builds and runs only the
+#                         frame, gateway and multi-process tests
 # Logs:    build/logs/{configure,build,test}-<build>.log
 #
 # Knobs (environment): NCL_JOBS (compile jobs per build, default nproc),
@@ -27,9 +30,9 @@ fi
 need_windows=0
 for b in "${builds[@]}"; do
     case "$b" in
-        linux|asan) ;;
+        linux|asan|tsan) ;;
         windows) need_windows=1 ;;
-        *) echo "unknown build '$b' (linux, asan, windows)" >&2; exit 2 ;;
+        *) echo "unknown build '$b' (linux, asan, windows, tsan)" >&2; exit 2 ;;
     esac
 done
 
@@ -53,7 +56,16 @@ configure_args() {
         linux) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo" ;;
         asan) echo "-DCMAKE_BUILD_TYPE=Debug -DNCL_SANITIZE=ON -DNCL_BUILD_BENCH=OFF" ;;
         windows) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64-x86_64.cmake" ;;
+        tsan) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCL_TSAN=ON -DNCL_BUILD_BENCH=OFF -DNCL_BUILD_EXAMPLES=OFF" ;;
     esac
+}
+# The race build makes and runs only the tests whose faults are races.
+TSAN_TARGETS=(test_frame test_gateway test_multiproc)
+TSAN_TESTS='^(frame|gateway|multiproc)/'
+# ThreadSanitizer cannot follow a library unloaded by dlclose.
+TSAN_SKIP='(LibraryLifecycle|ProcessExit)\.Unload'
+build_targets() {
+    if [ "$1" = tsan ]; then printf -- '--target %s ' "${TSAN_TARGETS[@]}"; fi
 }
 
 # --- configure and build, the three at once -------------------------------------
@@ -63,7 +75,8 @@ build_one() {
     start=$(date +%s)
     # shellcheck disable=SC2046
     if cmake -S "$ROOT" -B "$ROOT/build/$b" -G Ninja $(configure_args "$b") >"$LOGS/configure-$b.log" 2>&1; then
-        cmake --build "$ROOT/build/$b" -j "$JOBS" >"$LOGS/build-$b.log" 2>&1
+        # shellcheck disable=SC2046
+        cmake --build "$ROOT/build/$b" -j "$JOBS" $(build_targets "$b") >"$LOGS/build-$b.log" 2>&1
         rc=$?
     else
         rc=1
@@ -135,9 +148,11 @@ test_one() {
             # program that wine did not start is run once more (counted).
             export NCL_WINEPREFIX=$WINE_PREFIX NCL_WINE_READY=$WINE_PREFIX NCL_WINE_RESTART_LOG=$WINE_RESTARTS
         fi
+        only=()
+        [ "$b" = tsan ] && only=(-R "$TSAN_TESTS" -E "$TSAN_SKIP")
         exec timeout --kill-after=30 "$CTEST_LIMIT" \
             ctest --output-on-failure --no-tests=error -j "$jobs" \
-                --output-junit "$LOGS/ctest-$b.xml" "${CTEST_EXTRA[@]}"
+                --output-junit "$LOGS/ctest-$b.xml" "${only[@]}" "${CTEST_EXTRA[@]}"
     ) >"$LOGS/test-$b.log" 2>&1 </dev/null
     rc=$?
     if [ $rc = 124 ] || [ $rc = 137 ]; then

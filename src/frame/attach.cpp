@@ -55,9 +55,28 @@ void release_slot(LibHandle* h) {
     h->dwInUse = 0;
 }
 
+// Returns the slot's PMC permissions: outside GlobalLibLock, because it may
+// wait for the node's general mutex and for the controller. The slot is
+// marked closing (kClosingReturns) under the lock before.
+void return_permissions(LibHandle* h) {
+    try {
+        pmc_notify_handle_close(h);
+    } catch (...) {
+    }
+}
+
+// Under GlobalLibLock. Nothing here waits for the controller: permissions
+// not returned before are dropped (kClosingDrops), so that whatever the
+// earlier return gave, the next handle in this slot owns none of them. A
+// close never fails half-way with the lock held.
 void close_slot(LibHandle* h) {
-    close_node_for_handle(h);
+    h->wClosing = kClosingDrops;
+    try {
+        close_node_for_handle(h);
+    } catch (...) {
+    }
     h->dwInUse = 0;
+    h->wClosing = 0;
 }
 
 void close_thread_slots(uint32_t thread_id) {
@@ -67,12 +86,20 @@ void close_thread_slots(uint32_t thread_id) {
     }
 }
 
-// Under GlobalLibLock.
+// Under GlobalLibLock, in whichever thread holds it at depth 1: the slots of
+// threads that ended while the lock was held elsewhere. They are closed
+// without waiting for the controller (close_slot drops their permissions),
+// so an unrelated quick call that happens to take the lock is not held up.
 void close_ended_threads() {
     if (g_proc.LibHandleTable == nullptr) return;
     for (std::atomic<uint32_t>& entry : g_ended_threads) {
         const uint32_t id = entry.exchange(0, std::memory_order_acq_rel);
-        if (id != 0) close_thread_slots(id);
+        if (id == 0) continue;
+        // Never leaves with the lock held: the caller's lock or unlock goes on.
+        try {
+            close_thread_slots(id);
+        } catch (...) {
+        }
     }
 }
 
@@ -87,6 +114,25 @@ void hand_over_ended_thread(uint32_t thread_id) {
     for (std::atomic<uint32_t>& entry : g_ended_threads) {
         uint32_t expected = 0;
         if (entry.compare_exchange_strong(expected, thread_id, std::memory_order_acq_rel)) return;
+    }
+}
+
+// Takes GlobalLibLock within the detach wait, at depth 1; false when another
+// thread holds it longer.
+bool enter_for_detach() {
+    if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms)) return false;
+    ++g_lock_depth;
+    return true;
+}
+
+// The ending thread's slots go to the next holder of the lock, which closes
+// them as it takes or leaves it.
+void hand_over_slots(uint32_t thread_id) {
+    hand_over_ended_thread(thread_id);
+    // The holder may have left in between and not seen the hand-over.
+    if (plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) {
+        ++g_lock_depth;
+        global_unlock();
     }
 }
 
@@ -155,12 +201,23 @@ void process_detach(bool process_exit) {
     if (process_exit) {
         // The process ends: other threads may still run inside the library,
         // so nothing is freed and nothing is waited for; only the busy bytes
-        // of this process's asynchronous requests are given back.
+        // of this process's asynchronous requests are given back. Thread
+        // detach that comes after this returns at once.
+        plat::note_process_exiting();
         clear_own_busy_bytes();
         return;
     }
-    const bool locked = plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms);
-    if (locked) ++g_lock_depth;
+    // Unload: runs under the loader's lock, so nothing waits for the
+    // controller (close_slot drops the permissions the slots still hold).
+    // When another thread keeps GlobalLibLock past the wait, it may be in
+    // the middle of an open or a close: nothing it may hold is closed or
+    // freed, and the lock itself stays.
+    if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms)) {
+        plat::set_thread_exit_callback(nullptr);
+        g_proc.attached = false;
+        return;
+    }
+    ++g_lock_depth;
     for (std::atomic<uint32_t>& entry : g_ended_threads) entry.store(0, std::memory_order_relaxed);
     if (g_proc.LibHandleTable != nullptr) {
         for (int i = 0; i < kHandleCount; ++i) {
@@ -173,10 +230,8 @@ void process_detach(bool process_exit) {
         g_proc.PmcHandleAreaBlock = nullptr;
         g_proc.LibHandleTable = nullptr;
     }
-    if (locked) {
-        g_lock_depth = 0;
-        plat::cs_leave(&g_proc.GlobalLibLock);
-    }
+    g_lock_depth = 0;
+    plat::cs_leave(&g_proc.GlobalLibLock);
     if (g_proc.LibHeap != nullptr) plat::heap_destroy(g_proc.LibHeap);
     g_proc.LibHeap = nullptr;
     reset_link_state();
@@ -188,23 +243,46 @@ void process_detach(bool process_exit) {
     g_proc = ProcessState{};
 }
 
-void thread_detach(uint32_t thread_id) {
+void thread_detach(uint32_t thread_id, bool may_wait) {
     if (!g_proc.attached || g_proc.LibHandleTable == nullptr) return;
+    // At process exit nothing is closed and nothing is waited for (other
+    // threads may still be inside a call; the busy bytes are cleared by the
+    // exit-time process detach, which may have run before this).
+    if (plat::process_exiting()) return;
     if (!thread_owns_slots(thread_id)) return;
     // Closing under the lock keeps the close from racing an open or close of
-    // the same node on another thread; the wait is bounded because this runs
-    // from the thread-exit hook. When it runs out, the holder of the lock
-    // closes this thread's handles as it leaves it.
-    if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms)) {
-        hand_over_ended_thread(thread_id);
-        // The holder may have left in between and not seen the hand-over.
-        if (plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) {
-            ++g_lock_depth;
-            global_unlock();
-        }
+    // the same node on another thread; the waits are bounded because this
+    // runs from the thread-exit hook. When one runs out, the holder of the
+    // lock closes this thread's handles, dropping what is left of their
+    // permissions.
+    if (!enter_for_detach()) {
+        hand_over_slots(thread_id);
         return;
     }
-    ++g_lock_depth;
+    if (may_wait) {
+        // The permissions go back outside the lock, as at a close: marked
+        // closing under it, returned, then freed under it.
+        LibHandle* const table = g_proc.LibHandleTable;
+        bool any = false;
+        for (int i = 0; i < kHandleCount; ++i) {
+            if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == 0) {
+                table[i].wClosing = kClosingReturns;
+                any = true;
+            }
+        }
+        if (any) {
+            global_unlock();
+            for (int i = 0; i < kHandleCount; ++i) {
+                if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == kClosingReturns) {
+                    return_permissions(&table[i]);
+                }
+            }
+            if (!enter_for_detach()) {
+                hand_over_slots(thread_id);
+                return;
+            }
+        }
+    }
     close_thread_slots(thread_id);
     global_unlock();
 }
@@ -361,19 +439,16 @@ int16_t free_handle(uint16_t handle) {
     // meanwhile. The slot stays in use (so its node stays open) and is
     // marked closing until it is freed under the lock.
     global_lock();
-    h->wClosing = 1;
+    if (!h->dwInUse || h->wClosing != 0) {
+        global_unlock();
+        return kBadHandle;
+    }
+    h->wClosing = kClosingReturns;
     global_unlock();
-    try {
-        pmc_notify_handle_close(h);
-    } catch (...) {
-    }
+    return_permissions(h);
     global_lock();
-    try {
-        if (h->dwInUse) close_slot(h);
-    } catch (...) {
-        h->dwInUse = 0;
-    }
-    h->wClosing = 0;
+    // Freed in one pass: the node close drops whatever the return left.
+    if (h->dwInUse) close_slot(h);
     global_unlock();
     return kOk;
 }

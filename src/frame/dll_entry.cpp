@@ -9,8 +9,12 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
     switch (reason) {
-        case DLL_PROCESS_ATTACH: return frame::process_attach() ? TRUE : FALSE;
-        case DLL_THREAD_DETACH: frame::thread_detach(GetCurrentThreadId()); break;
+        case DLL_PROCESS_ATTACH:
+            plat::use_loader_thread_detach();
+            return frame::process_attach() ? TRUE : FALSE;
+        // Under the loader lock: the thread's permissions are dropped, nothing
+        // waits for the controller.
+        case DLL_THREAD_DETACH: frame::thread_detach(GetCurrentThreadId(), false); break;
         // A non-null reserved pointer means the process is ending rather than
         // the library being unloaded.
         case DLL_PROCESS_DETACH: frame::process_detach(reserved != nullptr); break;

@@ -9,6 +9,14 @@
 
 struct NodeContext;
 
+// wClosing: how a close treats the handle's PMC permissions.
+// kClosingReturns: they are being returned, outside GlobalLibLock (the
+// controller may be waited for); kClosingDrops: they were returned already,
+// or the close must not wait for the controller (ended threads' slots, exit,
+// the loader lock): the records are dropped, nothing is sent.
+constexpr uint16_t kClosingReturns = 1;
+constexpr uint16_t kClosingDrops = 2;
+
 struct LibDetailError {
     uint16_t wNumber;
     uint16_t wDataNumber;
@@ -95,7 +103,7 @@ struct LibHandle {
     uint32_t dwOwnerThread;
     uint32_t dwExtFunc;               // capability flag
     int16_t StickyLinkError;
-    uint16_t wClosing;                // 1 while a close returns the PMC permissions, outside GlobalLibLock
+    uint16_t wClosing;                // kClosingReturns / kClosingDrops while the slot closes
     uint32_t dwInUse;
     uint32_t dwBusy;
     uint32_t dwBoardInfo[2];          // board-information words written at open

@@ -139,16 +139,25 @@ void set_ansi_code_page(uint16_t code_page);
 using ThreadExitCallback = void (*)(uint32_t thread_id);
 void set_thread_exit_callback(ThreadExitCallback callback);
 void arm_thread_exit_hook();
+// The Windows DLL calls this before attaching: its entry point reports
+// thread exits (DLL_THREAD_DETACH), so arm_thread_exit_hook registers no
+// per-thread destructor (one would keep the DLL loaded while the thread
+// lives). The static core keeps the hook.
+void use_loader_thread_detach();
 
 // Process exit against unload. Windows: the DLL entry point's reserved
-// argument tells them apart; these do nothing. POSIX: the destructor function
-// runs both at exit() and at dlclose. watch_process_exit (the frame calls it
+// argument tells them apart (watch_process_exit serves the static core).
+// POSIX: the destructor function runs both at exit() and at dlclose.
+// watch_process_exit (the frame calls it
 // when a handle is allocated, once the program's own start-up is done)
 // registers an exit handler with this library; exit() runs it before any
 // destructor function, dlclose only after them. process_exiting is then true
 // in the destructor function exactly when the process ends.
 void watch_process_exit();
 bool process_exiting();
+// The frame's exit-time detach ran: process_exiting is true from now on
+// (the Windows DLL learns of exit only there).
+void note_process_exiting();
 
 // ---------------------------------------------------------------------------
 // Platform fault plan for tests: fail the n-th heap allocation (1-based,

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -106,6 +108,75 @@ TEST_F(LibraryTest, AThreadEndingWhileTheLockIsHeldPastTheWaitLeavesNoSlotInUse)
     EXPECT_EQ(holdings().slots_in_use, 0);
     EXPECT_EQ(frame::node_connection_count(0), 0u);
     frame::set_detach_wait_ms(5000);
+}
+
+// The hand-over race: a thread whose detach wait runs out just as the holder
+// leaves the lock. Whichever of the two comes second closes the thread's
+// slot: once both have left, no slot of the thread is in use.
+TEST_F(LibraryTest, AThreadEndingJustAsTheHolderLeavesTheLockLeavesNoSlotInUse) {
+    const uint16_t keeper = open();  // the node stays open: the thread's opens are quick
+    frame::set_detach_wait_ms(1);
+    for (int round = 0; round < 100; ++round) {
+        std::atomic<bool> opened{false}, locked{false};
+        std::thread t([&] {
+            uint16_t a = 0;
+            EXPECT_EQ(cnc_allclibhndl2(0, &a), 0);
+            opened = true;
+            while (!locked) std::this_thread::yield();
+        });
+        while (!opened) std::this_thread::yield();
+        frame::global_lock();
+        locked = true;
+        // Leave at some moment around the end of the thread's 1 ms wait.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(25 * (round % 80));
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        frame::global_unlock();
+        t.join();
+        ASSERT_EQ(holdings().slots_in_use, 1) << "round " << round;
+    }
+    frame::set_detach_wait_ms(5000);
+    EXPECT_EQ(cnc_freelibhndl(keeper), 0);
+}
+
+// The close of a handed-over slot that throws (here: the device close, as
+// the last handle of the node goes) leaves the lock free and the slot closed.
+linkb::Backend g_base_backend;
+linkb::Backend g_throwing_backend;
+TEST_F(LibraryTest, AHandedOverCloseThatThrowsLeavesTheLockFree) {
+    g_base_backend = linkb::backend();
+    g_throwing_backend = g_base_backend;
+    g_throwing_backend.close = [](void* ctx, void* device) {
+        g_base_backend.close(ctx, device);
+        throw std::runtime_error("device close");
+    };
+    linkb::install_backend(&g_throwing_backend);
+    frame::set_detach_wait_ms(20);
+    std::atomic<bool> opened{false}, locked{false};
+    std::thread t([&] {
+        uint16_t a = 0;
+        EXPECT_EQ(cnc_allclibhndl2(0, &a), 0);
+        opened = true;
+        while (!locked) std::this_thread::yield();
+    });
+    while (!opened) std::this_thread::yield();
+    frame::global_lock();
+    locked = true;
+    t.join();
+    frame::set_detach_wait_ms(5000);
+    bool threw = false;
+    try {
+        frame::global_unlock();
+    } catch (...) {
+        threw = true;
+        frame::global_unlock();  // so that the rest of the run goes on
+    }
+    linkb::install_backend(&g_base_backend);
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(holdings().slots_in_use, 0);
+    uint16_t h = 0;
+    std::thread other([&] { EXPECT_EQ(cnc_allclibhndl2(0, &h), 0); EXPECT_EQ(cnc_freelibhndl(h), 0); });
+    other.join();
 }
 
 TEST_F(LibraryTest, TwoHandlesShareTheNodeAndTheLastOneFreesIt) {

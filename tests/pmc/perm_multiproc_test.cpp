@@ -82,6 +82,17 @@ NCL_CHILD_SCENARIO(perm_stuck) {
     return 16;  // not reached: the PMC never answers
 }
 
+// A: a permission held by a handle of the main thread, then exit() with the
+// handle open.
+NCL_CHILD_SCENARIO(perm_exit) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    uint16_t h = 0;
+    CHILD_CHECK(cnc_allclibhndl2(0, &h) == 0, 12);
+    uint32_t id = 0;
+    CHILD_CHECK(pmc_request_permission(h, kSymbols, 1, &id) == 0, 13);
+    std::exit(0);
+}
+
 class PermMultiProcess : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -230,6 +241,23 @@ TEST_F(PermMultiProcess, TheReleasesOfOneCloseStayTogetherWhileTheOtherProcessRe
     EXPECT_EQ(releases[1], releases[0] + 1);
     EXPECT_EQ(releases[2], releases[1] + 1);
     EXPECT_EQ(semaphores_on(4) + semaphores_on(5) + semaphores_on(6), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The exit of a process whose main thread holds a handle with a permission
+// sends nothing to the PMC and waits for it in nothing: the semaphore stays,
+// as for a process that ends without closing its handles.
+TEST_F(PermMultiProcess, ExitWithAMainThreadHandleOpenSendsNothingToThePmc) {
+    ncltest::ChildProcess a = spawn("perm_exit");
+    ASSERT_NE(a.pid, 0u);
+    EXPECT_EQ(a.wait(kChildLimitMs), 0);
+    size_t releases = 0;
+    for (const sim::SemRequest& r : log()) releases += r.command == 17 ? 1 : 0;
+    EXPECT_EQ(releases, 0u);
+    EXPECT_EQ(semaphores_on(kSymbols), 1u);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "src/frame/attach.h"
+#include "src/pmc/core/locks.h"
 #include "tests/pmc/perm_fixture.h"
 
 namespace {
@@ -96,11 +98,14 @@ TEST_F(PermSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFailsAndLeavesThe
 }
 
 // A close that returns permissions to a PMC that answers slowly holds up
-// no other thread's calls.
+// no other thread's calls: the other thread's call returns while the close
+// still waits for its answer.
 TEST_F(PermTest, ClosingAHandleOnASlowPmcHoldsUpNoOtherThread) {
     ASSERT_NE(request(5, 1), 0u);
     node_area(h)->iPollLimit = INT32_MAX;
+    using Clock = std::chrono::steady_clock;
     std::atomic<bool> opened{false}, called{false}, finish{false};
+    std::atomic<Clock::rep> called_at{0}, answered_at{0};
     int16_t result = -1;
     std::thread other([&] {
         uint16_t mine = 0;
@@ -117,6 +122,7 @@ TEST_F(PermTest, ClosingAHandleOnASlowPmcHoldsUpNoOtherThread) {
         }
         uint32_t path = 9;
         result = pmc_get_current_pmc(mine, &path);
+        called_at = Clock::now().time_since_epoch().count();
         called = true;
         while (!finish) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cnc_freelibhndl(mine);
@@ -126,19 +132,115 @@ TEST_F(PermTest, ClosingAHandleOnASlowPmcHoldsUpNoOtherThread) {
     std::thread watchdog([&] {
         // Answers the close's request once the other thread got through, or
         // after a while, so that a failure does not hang the test.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!called && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!called && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::lock_guard<std::recursive_mutex> lock(ctrl().mu);
+        answered_at = Clock::now().time_since_epoch().count();
         server.answer_now(ctrl(), 0);
     });
     cnc_freelibhndl(h);
     h = open();
     watchdog.join();
-    EXPECT_TRUE(called.load());
+    ASSERT_TRUE(called.load());
+    EXPECT_LT(called_at.load(), answered_at.load()) << "the other thread's call waited for the close's answer";
     EXPECT_EQ(result, 0);
     finish = true;
     other.join();
     EXPECT_TRUE(sems.semaphores.empty());
+}
+
+// A close behind a general mutex that another thread keeps past the close's
+// wait: other threads' calls go on while it waits, it waits once, and the
+// permission it could not return is not passed to the next handle opened in
+// its slot.
+TEST_F(PermTest, ACloseBehindAHeldGeneralMutexBlocksNoOneAndLeavesNothingToTheSlotsNextHandle) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kWait = std::chrono::milliseconds(400);
+    const uint32_t id = request(5, 1);
+    ASSERT_NE(id, 0u);
+    pmc::set_close_wait_ms(static_cast<uint32_t>(kWait.count()));
+    LibHandle* const slot = testsupport::record(h);
+    std::atomic<bool> held{false}, closed{false};
+    std::thread holder([&] {
+        uint16_t mine = 0;
+        ASSERT_EQ(cnc_allclibhndl2(0, &mine), 0);
+        ASSERT_EQ(pmc::lock_pmc_general_mutex(testsupport::record(mine), pmc::kMutexIndex, 1), 0);
+        held = true;
+        while (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pmc::unlock_pmc_general_mutex(testsupport::record(mine), pmc::kMutexIndex);
+        cnc_freelibhndl(mine);
+    });
+    // Calls on a third thread while the close runs; the longest one tells
+    // whether the close kept GlobalLibLock while it waited.
+    std::atomic<Clock::rep> longest{0};
+    std::atomic<int> failures{0};
+    std::thread caller([&] {
+        uint16_t mine = 0;
+        ASSERT_EQ(cnc_allclibhndl2(0, &mine), 0);
+        while (std::atomic_ref<uint16_t>(slot->wClosing).load() == 0 && !closed) std::this_thread::yield();
+        while (!closed) {
+            const auto start = Clock::now();
+            uint16_t type = 0;
+            if (cnc_getmactype(mine, &type) != 0) ++failures;
+            const auto took = (Clock::now() - start).count();
+            if (took > longest) longest = took;
+        }
+        cnc_freelibhndl(mine);
+    });
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    clear_commands();
+    const auto start = Clock::now();
+    EXPECT_EQ(cnc_freelibhndl(h), 0);
+    const auto close_took = Clock::now() - start;
+    closed = true;
+    holder.join();
+    caller.join();
+    pmc::set_close_wait_ms(0);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_LT(close_took, 2 * kWait) << "the close waited for the mutex twice";
+    EXPECT_LT(std::chrono::nanoseconds(longest.load()), kWait / 2) << "a call waited behind the close";
+    expect_commands({});
+    h = open();
+    ASSERT_EQ(testsupport::record(h), slot);
+    // The new handle in the slot does not hold the old permission.
+    EXPECT_NE(pmc_return_permission(h, id), 0);
+    EXPECT_EQ(in_use_records(), 0);
+    EXPECT_EQ(in_use_semaphores(), 0);
+}
+
+// A thread that ends while another holds GlobalLibLock past the detach wait
+// hands its slot over with a permission in it: the holder closes the slot
+// as it leaves the lock without a window command (the permission is
+// dropped, not waited for), and the next operation on the node forgets it.
+TEST_F(PermTest, AHandedOverSlotWithAPermissionSendsNothingFromAnotherThreadsCall) {
+    frame::set_detach_wait_ms(20);
+    server.set_policy(17, sim::PmcPolicy{0, true});  // a release would never be answered
+    std::atomic<bool> ready{false}, locked{false};
+    uint32_t id = 0;
+    std::thread ending([&] {
+        uint16_t mine = 0;
+        ASSERT_EQ(cnc_allclibhndl2(0, &mine), 0);
+        id = request(5, 1, mine);
+        ready = true;
+        while (!locked) std::this_thread::yield();
+    });
+    while (!ready) std::this_thread::yield();
+    frame::global_lock();
+    locked = true;
+    ending.join();  // its detach waited 20 ms and handed the slot over
+    frame::set_detach_wait_ms(5000);
+    ASSERT_NE(id, 0u);
+    clear_commands();
+    frame::global_unlock();  // closes the handed-over slot
+    uint16_t type = 0;
+    EXPECT_EQ(cnc_getmactype(h, &type), 0);
+    expect_commands({});
+    EXPECT_EQ(testsupport::holdings().slots_in_use, 1);
+    server.set_policy(17, sim::PmcPolicy{});
+    // Forgotten by the next operation on the node: h does not own it.
+    EXPECT_NE(pmc_return_permission(h, id), 0);
+    EXPECT_EQ(in_use_records(), 0);
+    expect_commands({});
 }
 
 // Two threads on two nodes: each node's operations see only that node's

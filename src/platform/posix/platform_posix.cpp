@@ -48,7 +48,7 @@ uint64_t monotonic_ms() {
 
 // Deadlines of the bounded waits are taken on the monotonic clock, so that a
 // step of the wall clock neither lengthens nor shortens them.
-timespec monotonic_deadline(uint32_t timeout_ms) {
+[[maybe_unused]] timespec monotonic_deadline(uint32_t timeout_ms) {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     t.tv_sec += static_cast<time_t>(timeout_ms / 1000);
@@ -58,6 +58,32 @@ timespec monotonic_deadline(uint32_t timeout_ms) {
         t.tv_nsec -= 1000000000L;
     }
     return t;
+}
+
+// One bounded mutex wait. ThreadSanitizer does not intercept
+// pthread_mutex_clocklock, so under it (the race-checking build) the wait
+// uses the wall-clock pthread_mutex_timedlock, which it does see as a lock.
+int timed_lock(pthread_mutex_t* m, uint32_t timeout_ms) {
+#if defined(__SANITIZE_THREAD__)
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_sec += static_cast<time_t>(timeout_ms / 1000);
+    t.tv_nsec += static_cast<long>(timeout_ms % 1000) * 1000000L;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_sec += 1;
+        t.tv_nsec -= 1000000000L;
+    }
+    int rc;
+    while ((rc = pthread_mutex_timedlock(m, &t)) == EINTR) {
+    }
+    return rc;
+#else
+    const timespec deadline = monotonic_deadline(timeout_ms);
+    int rc;
+    while ((rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &deadline)) == EINTR) {
+    }
+    return rc;
+#endif
 }
 
 void real_sleep_thunk(void*, uint32_t ms) { real_sleep_ms(ms); }
@@ -338,18 +364,20 @@ bool create_or_open_segment(const std::string& name, uint32_t kind, uint32_t siz
 }
 
 // ---------------------------------------------------------------------------
-// Thread exit hook.
+// Thread exit hook: a thread key whose destructor runs the callback. A C++
+// thread_local with a destructor would hold a reference on the shared
+// library while its thread lives (dlclose would then unload nothing); a key
+// holds none, and is deleted when the callback goes (at unload), so no
+// destructor in unloaded code runs later. exit() runs no key destructor, so
+// the main thread's hook does not run at exit.
 std::atomic<ThreadExitCallback> g_thread_exit{nullptr};
+pthread_mutex_t g_exit_key_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_key_t g_exit_key;
+bool g_exit_key_made = false;  // under g_exit_key_lock
 
-struct ThreadExitSentinel {
-    bool armed = false;
-    ~ThreadExitSentinel() {
-        if (!armed) return;
-        armed = false;
-        if (ThreadExitCallback cb = g_thread_exit.load(std::memory_order_acquire)) cb(current_thread_id());
-    }
-};
-thread_local ThreadExitSentinel t_exit_sentinel;
+void on_thread_key_exit(void*) {
+    if (ThreadExitCallback cb = g_thread_exit.load(std::memory_order_acquire)) cb(current_thread_id());
+}
 
 std::atomic<uint16_t> g_code_page{0};
 constexpr uint16_t kDefaultCodePage = 1252;
@@ -376,11 +404,7 @@ void cs_enter(CriticalSection* cs) { pthread_mutex_lock(cs_mutex(cs)); }
 bool cs_enter_timed(CriticalSection* cs, uint32_t timeout_ms) {
     if (timeout_ms == 0) return pthread_mutex_trylock(cs_mutex(cs)) == 0;
     if (timeout_ms == kInfinite) return pthread_mutex_lock(cs_mutex(cs)) == 0;
-    const timespec deadline = monotonic_deadline(timeout_ms);
-    int rc;
-    while ((rc = pthread_mutex_clocklock(cs_mutex(cs), CLOCK_MONOTONIC, &deadline)) == EINTR) {
-    }
-    return rc == 0;
+    return timed_lock(cs_mutex(cs), timeout_ms) == 0;
 }
 
 void cs_leave(CriticalSection* cs) { pthread_mutex_unlock(cs_mutex(cs)); }
@@ -549,8 +573,13 @@ struct NamedMutex {
 
 namespace {
 
-std::map<std::string, NamedMutex*>& open_mutexes() {
-    static auto* mutexes = new std::map<std::string, NamedMutex*>;
+// In static storage, as the registry is: a map on the heap would stay
+// behind at every unload.
+using OpenMutexes = std::map<std::string, NamedMutex*>;
+alignas(OpenMutexes) unsigned char g_open_mutexes_storage[sizeof(OpenMutexes)];
+
+OpenMutexes& open_mutexes() {
+    static OpenMutexes* mutexes = new (g_open_mutexes_storage) OpenMutexes;
     return *mutexes;
 }
 
@@ -622,9 +651,7 @@ WaitResult mutex_wait(NamedMutex* mutex, uint32_t timeout_ms) {
     } else if (timeout_ms == kInfinite) {
         rc = pthread_mutex_lock(pm);
     } else {
-        const timespec deadline = monotonic_deadline(timeout_ms);
-        while ((rc = pthread_mutex_clocklock(pm, CLOCK_MONOTONIC, &deadline)) == EINTR) {
-        }
+        rc = timed_lock(pm, timeout_ms);
     }
     switch (rc) {
         case 0:
@@ -750,9 +777,23 @@ uint16_t ansi_code_page() {
 void set_ansi_code_page(uint16_t code_page) { g_code_page.store(code_page, std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------
-void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store(callback, std::memory_order_release); }
+void set_thread_exit_callback(ThreadExitCallback callback) {
+    g_thread_exit.store(callback, std::memory_order_release);
+    if (callback != nullptr) return;
+    pthread_mutex_lock(&g_exit_key_lock);
+    if (g_exit_key_made) pthread_key_delete(g_exit_key);
+    g_exit_key_made = false;
+    pthread_mutex_unlock(&g_exit_key_lock);
+}
 
-void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
+void arm_thread_exit_hook() {
+    pthread_mutex_lock(&g_exit_key_lock);
+    if (!g_exit_key_made) g_exit_key_made = pthread_key_create(&g_exit_key, &on_thread_key_exit) == 0;
+    if (g_exit_key_made) pthread_setspecific(g_exit_key, &g_exit_key_made);
+    pthread_mutex_unlock(&g_exit_key_lock);
+}
+
+void use_loader_thread_detach() {}
 
 namespace {
 std::atomic<bool> g_exit_watched{false};
@@ -768,5 +809,7 @@ void watch_process_exit() {
 }
 
 bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }
+
+void note_process_exiting() { g_exiting.store(true, std::memory_order_release); }
 
 }  // namespace plat

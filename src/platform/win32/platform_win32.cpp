@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -240,6 +241,9 @@ struct ThreadExitSentinel {
     }
 };
 thread_local ThreadExitSentinel t_exit_sentinel;
+// Set in the DLL: its entry point reports thread exits.
+std::atomic<bool> g_loader_thread_detach{false};
+std::atomic<bool> g_exiting{false};
 
 std::atomic<uint16_t> g_code_page{0};
 
@@ -568,10 +572,37 @@ void set_ansi_code_page(uint16_t code_page) { g_code_page.store(code_page, std::
 // ---------------------------------------------------------------------------
 void set_thread_exit_callback(ThreadExitCallback callback) { g_thread_exit.store(callback, std::memory_order_release); }
 
-void arm_thread_exit_hook() { t_exit_sentinel.armed = true; }
+namespace {
+std::atomic<bool> g_exit_watched{false};
+std::atomic<uint32_t> g_exit_handlers{0};
+thread_local bool t_exit_handler_after_sentinel = false;
+void on_process_exit() { g_exiting.store(true, std::memory_order_release); }
+}  // namespace
 
-// The DLL entry point tells process exit from unload by itself.
-void watch_process_exit() {}
-bool process_exiting() { return false; }
+void arm_thread_exit_hook() {
+    // The sentinel's first use registers its destructor with the C++ runtime,
+    // which holds a reference on the module until the thread ends.
+    if (g_loader_thread_detach.load(std::memory_order_acquire)) return;
+    t_exit_sentinel.armed = true;
+    // The runtime runs a thread's destructors at exit() as an exit handler
+    // of their own, registered at the thread's first use: an exit handler
+    // registered after it runs first, so the main thread's sentinel sees the
+    // process ending. (The static core only; a few threads are enough.)
+    if (!t_exit_handler_after_sentinel && g_exit_handlers.fetch_add(1, std::memory_order_relaxed) < 64) {
+        t_exit_handler_after_sentinel = true;
+        std::atexit(&on_process_exit);
+    }
+}
+
+void use_loader_thread_detach() { g_loader_thread_detach.store(true, std::memory_order_release); }
+
+// The DLL entry point tells process exit from unload by itself. In a program
+// linked with the static core, exit() runs this handler before the C++
+// runtime's thread-exit destructors of the main thread.
+void watch_process_exit() {
+    if (!g_exit_watched.exchange(true, std::memory_order_acq_rel)) std::atexit(&on_process_exit);
+}
+bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }
+void note_process_exiting() { g_exiting.store(true, std::memory_order_release); }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 // The PMC part's entry points that the frame calls at load, node connection
 // and handle close, and the node's two named PMC mutexes.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -25,6 +26,7 @@ constexpr int kMaxHolders = 4;
 // without a limit; a holder's exchange ends within its poll limit, well
 // inside this.
 constexpr uint32_t kCloseWaitMs = 15000;
+std::atomic<uint32_t> g_close_wait_ms{kCloseWaitMs};
 
 struct NodeMutex {
     plat::NamedMutex* mutex;
@@ -172,6 +174,8 @@ void give_out_node_mutexes(LibHandle* h) {
 
 void pmc_wait_ms(uint32_t ms) { frame::sleep_ms(ms); }
 
+void set_close_wait_ms(uint32_t ms) { g_close_wait_ms.store(ms != 0 ? ms : kCloseWaitMs, std::memory_order_relaxed); }
+
 plat::NamedMutex* window_mutex(uint16_t node) { return node < kNodes ? g_mutexes[node][kWindowMutex].mutex : nullptr; }
 plat::NamedMutex* general_mutex(uint16_t node) {
     return node < kNodes ? g_mutexes[node][kGeneralMutex].mutex : nullptr;
@@ -229,14 +233,28 @@ NCL_API int16_t pmc_release_node_work_area(LibHandle* h) {
 // A closing handle returns its permissions (and its kept passwords are
 // wiped). The wait for the general mutex is bounded: this runs from thread
 // detach too.
+//
+// The records end with the handle whatever the wait gives: when the mutex
+// cannot be had, or the close must not wait for the controller at all (the
+// frame says so in wClosing), they are disowned, so that the next handle in
+// the slot owns none of them.
 NCL_API int16_t pmc_notify_handle_close(LibHandle* h) {
-    try {
-        pmc::perm_release_all(pmc::get_pmc_handle_area(h), pmc::kCloseWaitMs);
-    } catch (...) {
-        pmc::give_out_node_mutexes(h);
+    pmc::PmcHandleWorkArea* hwa = pmc::get_pmc_handle_area(h);
+    if (h == nullptr || hwa == nullptr) return 0;
+    if (h->wClosing == kClosingDrops) {
+        pmc::disown_area_records(h->wNode, hwa);
+    } else {
+        try {
+            if (pmc::perm_release_all(hwa, pmc::g_close_wait_ms.load(std::memory_order_relaxed)) != pmc::kPermOk) {
+                pmc::disown_area_records(h->wNode, hwa);
+            }
+        } catch (...) {
+            pmc::give_out_node_mutexes(h);
+            pmc::disown_area_records(h->wNode, hwa);
+        }
     }
     // A parameter text transfer the handle left open goes with it.
-    if (pmc::PmcHandleWorkArea* hwa = pmc::get_pmc_handle_area(h); hwa != nullptr && hwa->pParamTextState != nullptr) {
+    if (hwa->pParamTextState != nullptr) {
         frame::free_lib_memory(hwa->pParamTextState);
         hwa->pParamTextState = nullptr;
     }

@@ -28,6 +28,10 @@ int16_t lock_pmc_general_mutex_for(LibHandle* h, uint32_t index, uint32_t wait_m
 // Gives back every hold of both mutexes that h has (window first).
 void give_out_node_mutexes(LibHandle* h);
 
+// Tests: the bound of the close's wait for the general mutex (0: the
+// standard 15 s).
+void set_close_wait_ms(uint32_t ms);
+
 // The PMC part's own wait between window polls.
 void pmc_wait_ms(uint32_t ms);
 

@@ -41,6 +41,7 @@ class Operation {
         ctx_ = get_pmc_perm_context(h->wNode);
         ctx_->pHandles = &handles_;
         ctx_->pSemaphores = &sems_;
+        forget_disowned_records(handles_.pTables);
     }
     ~Operation() {
         if (!locked_) return;

@@ -1,5 +1,6 @@
 #include "src/pmc/core/perm_tables.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -8,6 +9,8 @@ namespace {
 
 PermNodeTables g_tables[kNodes];
 PmcPermContext g_contexts[kNodes];
+// The owner of disowned records: an area no handle has.
+PmcHandleWorkArea g_disowned_area;
 
 constexpr uint8_t kSemModeTable[16] = {0, 9, 8, 7, 6, 14, 13, 11, 1, 2, 4, 12, 16, 3, 15, 5};
 
@@ -270,6 +273,42 @@ void compact_suspendinfo(SuspendInfo* s) {
     }
     s->iCount = n;
     for (uint32_t k = static_cast<uint32_t>(n); k < kSuspendEntries; ++k) s->Entry[k] = {};
+}
+
+void disown_area_records(uint16_t node, const PmcHandleWorkArea* area) {
+    PermNodeTables* t = perm_tables(node);
+    if (t == nullptr || area == nullptr) return;
+    for (PmcHandle& r : t->Handles) {
+        // Only a word that names this area changes: a record that another
+        // operation frees or gives to another area meanwhile keeps its owner.
+        PmcHandleWorkArea* expected = const_cast<PmcHandleWorkArea*>(area);
+        std::atomic_ref<PmcHandleWorkArea*>(r.pArea).compare_exchange_strong(expected, &g_disowned_area,
+                                                                              std::memory_order_acq_rel);
+    }
+}
+
+void forget_disowned_records(PermNodeTables* t) {
+    bool any = false;
+    for (PmcHandle& r : t->Handles) {
+        if (std::atomic_ref<PmcHandleWorkArea*>(r.pArea).load(std::memory_order_acquire) != &g_disowned_area) continue;
+        any = true;
+        if (!r.in_use()) {
+            r.pArea = nullptr;
+            continue;
+        }
+        for (PmcHandle& q : t->Handles) {
+            if (q.in_use() && q.dwSuspendedBy == r.dwId) {
+                q.dwSuspendedBy = 0;
+                q.clear(kPermSuspended);
+            }
+        }
+        clear_pmc_handle(&r);
+    }
+    if (!any) return;
+    const PmcHandleList all{nullptr, t};
+    for (SemaphoreHandle& s : t->Semaphores) {
+        if (s.wInUse != 0 && find_pmc_handle_by_sem(all, s.dwId) == nullptr) clear_semaphore_handle(&s);
+    }
 }
 
 void reset_perm_tables_for_tests() {

@@ -1,0 +1,281 @@
+// The shared library's own entry point and destructor at work: a test copy
+// of the library (the library's objects, its entry point and the
+// shared-memory link; tests/exports/lifecycle_hooks.cpp) is loaded by a
+// child process against the controller this process serves, then unloaded
+// or left to the process's exit. What the library still holds after its own
+// detach is reported into the shared step words.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "src/platform/platform.h"
+#include "tests/support/multiproc.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+using ncltest::kChildLimitMs;
+using ncltest::ShmLibrary;
+using ncltest::Steps;
+
+// Kept in step with tests/exports/lifecycle_hooks.cpp.
+struct LifecycleReport {
+    uint32_t detached;
+    uint32_t attached;
+    uint32_t heap_kept;
+    uint32_t objects_open;
+};
+// Step words: 0 the child's progress, 1 calls made, 2 a failing result,
+// 8.. the report.
+enum Word : uint32_t { kProgress = 0, kCalls = 1, kFailure = 2, kReport = 8 };
+constexpr uint32_t kCallsWanted = 20;
+
+using OpenFn = int16_t (*)(uint32_t, uint16_t*);
+using FreeFn = int16_t (*)(uint16_t);
+using CallFn = int16_t (*)(uint16_t, uint16_t*);
+using ReportFn = void (*)(LifecycleReport*);
+using HoldFn = void (*)();
+using WaitFn = void (*)(uint32_t);
+
+// The test library in a child, with its exports.
+struct Loaded {
+    void* module = nullptr;
+    OpenFn open = nullptr;
+    FreeFn free = nullptr;
+    CallFn call = nullptr;
+    ReportFn report_to = nullptr;
+    HoldFn hold_lock = nullptr;
+    WaitFn set_detach_wait = nullptr;
+    bool ok() const { return module && open && free && call && report_to && hold_lock && set_detach_wait; }
+};
+
+#if defined(_WIN32)
+void* find(void* m, const char* name) { return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m), name)); }
+bool still_loaded() { return GetModuleHandleA("nclink_lifecycle.dll") != nullptr; }
+bool unload(void* m) { return FreeLibrary(static_cast<HMODULE>(m)) != 0; }
+#else
+void* find(void* m, const char* name) { return dlsym(m, name); }
+bool still_loaded() { return dlopen(NCL_LIFECYCLE_LIB_PATH, RTLD_NOW | RTLD_NOLOAD) != nullptr; }
+bool unload(void* m) { return dlclose(m) == 0; }
+#endif
+
+Loaded load(const std::string& prefix, Steps* steps) {
+#if defined(_WIN32)
+    SetEnvironmentVariableA("NCL_LIFECYCLE_PREFIX", prefix.c_str());
+    void* m = LoadLibraryA(NCL_LIFECYCLE_LIB_PATH);
+#else
+    setenv("NCL_LIFECYCLE_PREFIX", prefix.c_str(), 1);
+    void* m = dlopen(NCL_LIFECYCLE_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
+#endif
+    Loaded l;
+    if (m == nullptr) return l;
+    l.module = m;
+    l.open = reinterpret_cast<OpenFn>(find(m, "cnc_allclibhndl2"));
+    l.free = reinterpret_cast<FreeFn>(find(m, "cnc_freelibhndl"));
+    l.call = reinterpret_cast<CallFn>(find(m, "cnc_getmactype"));
+    l.report_to = reinterpret_cast<ReportFn>(find(m, "ncl_lifecycle_report_to"));
+    l.hold_lock = reinterpret_cast<HoldFn>(find(m, "ncl_lifecycle_hold_lock"));
+    l.set_detach_wait = reinterpret_cast<WaitFn>(find(m, "ncl_lifecycle_set_detach_wait_ms"));
+    if (l.report_to) l.report_to(reinterpret_cast<LifecycleReport*>(steps->words + kReport));
+    return l;
+}
+
+std::atomic_ref<uint32_t> word(Steps* s, Word w) { return std::atomic_ref<uint32_t>(s->words[w]); }
+
+// A worker that opened and freed a handle ends; then the library is freed:
+// it unloads at once, and its detach closed and freed everything.
+NCL_CHILD_SCENARIO(lifecycle_worker_ends_then_unload) {
+    plat::set_object_prefix(args.at(0).c_str());
+    Steps steps("lifecycle");
+    CHILD_CHECK(steps.ok(), 10);
+    Loaded l = load(args.at(0), &steps);
+    CHILD_CHECK(l.ok(), 11);
+    int16_t opened = -1, freed = -1;
+    std::thread worker([&] {
+        uint16_t h = 0;
+        opened = l.open(0, &h);
+        freed = l.free(h);
+    });
+    worker.join();
+    CHILD_CHECK(opened == 0 && freed == 0, 12);
+    CHILD_CHECK(unload(l.module), 13);
+    CHILD_CHECK(!still_loaded(), 14);
+    return 0;
+}
+
+// The library is freed while a thread that opened a handle (still open)
+// lives: it unloads at once, closing that handle; the thread then ends.
+NCL_CHILD_SCENARIO(lifecycle_unload_while_worker_lives) {
+    plat::set_object_prefix(args.at(0).c_str());
+    Steps steps("lifecycle");
+    CHILD_CHECK(steps.ok(), 10);
+    Loaded l = load(args.at(0), &steps);
+    CHILD_CHECK(l.ok(), 11);
+    std::atomic<int> state{0};
+    int16_t opened = -1;
+    std::thread worker([&] {
+        uint16_t h = 0;
+        opened = l.open(0, &h);
+        state = 1;
+        while (state != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (state != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CHILD_CHECK(opened == 0, 12);
+    CHILD_CHECK(unload(l.module), 13);
+    const bool unloaded = !still_loaded();
+    state = 2;
+    worker.join();
+    CHILD_CHECK(unloaded, 14);
+    return 0;
+}
+
+// The library is freed while another thread keeps GlobalLibLock past the
+// detach wait: the unload frees nothing that thread may hold (the table,
+// the heap, the lock stay). The process then ends without its leak check,
+// which would count what was kept on purpose.
+NCL_CHILD_SCENARIO(lifecycle_unload_while_the_lock_is_held) {
+    plat::set_object_prefix(args.at(0).c_str());
+    auto* steps = new Steps("lifecycle");  // stays mapped while the process ends
+    CHILD_CHECK(steps->ok(), 10);
+    Loaded l = load(args.at(0), steps);
+    CHILD_CHECK(l.ok(), 11);
+    uint16_t h = 0;
+    CHILD_CHECK(l.open(0, &h) == 0, 12);
+    l.set_detach_wait(20);
+    std::atomic<bool> held{false};
+    std::thread([&] {
+        l.hold_lock();
+        held = true;
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }).detach();
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CHILD_CHECK(unload(l.module), 13);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+// exit() while a worker keeps calling into the library: the exit-time
+// detach frees nothing, the process ends.
+NCL_CHILD_SCENARIO(lifecycle_exit_with_a_thread_inside) {
+    plat::set_object_prefix(args.at(0).c_str());
+    auto* steps = new Steps("lifecycle");  // stays mapped while the process ends
+    CHILD_CHECK(steps->ok(), 10);
+    Loaded l = load(args.at(0), steps);
+    CHILD_CHECK(l.ok(), 11);
+    std::thread([steps, l] {
+        uint16_t h = 0;
+        if (l.open(0, &h) != 0) {
+            word(steps, kFailure).store(1);
+            return;
+        }
+        for (;;) {
+            uint16_t type = 0;
+            const int16_t r = l.call(h, &type);
+            if (r != 0 && word(steps, kFailure).load() == 0) word(steps, kFailure).store(0x10000u | uint16_t(r));
+            word(steps, kCalls).fetch_add(1);
+        }
+    }).detach();
+    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kStepLimitMs, kCalls), 12);
+    std::exit(0);
+}
+
+// The main thread holds a handle while another thread keeps GlobalLibLock
+// (as a first open does): the process ends at once at exit, without the
+// detach wait.
+NCL_CHILD_SCENARIO(lifecycle_exit_while_the_lock_is_held) {
+    plat::set_object_prefix(args.at(0).c_str());
+    auto* steps = new Steps("lifecycle");  // stays mapped while the process ends
+    CHILD_CHECK(steps->ok(), 10);
+    Loaded l = load(args.at(0), steps);
+    CHILD_CHECK(l.ok(), 11);
+    uint16_t h = 0;
+    CHILD_CHECK(l.open(0, &h) == 0, 12);
+    std::atomic<bool> held{false};
+    std::thread([&] {
+        l.hold_lock();
+        held = true;
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }).detach();
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    word(steps, kProgress).store(1);
+#if defined(_WIN32)
+    ExitProcess(0);
+#else
+    std::exit(0);
+#endif
+}
+
+class LibraryLifecycle : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        ASSERT_TRUE(lib.attached);
+        ASSERT_TRUE(steps.ok());
+    }
+    ncltest::ChildProcess spawn(const char* scenario) { return ncltest::spawn_self(scenario, {plat::object_prefix()}); }
+    LifecycleReport report() const {
+        LifecycleReport r;
+        r.detached = steps.get(kReport + 0);
+        r.attached = steps.get(kReport + 1);
+        r.heap_kept = steps.get(kReport + 2);
+        r.objects_open = steps.get(kReport + 3);
+        return r;
+    }
+
+    ShmLibrary lib;
+    Steps steps{"lifecycle"};
+};
+
+TEST_F(LibraryLifecycle, UnloadClosesAndFreesEverythingWhetherOrNotAThreadThatOpenedAHandleLives) {
+    for (const char* scenario : {"lifecycle_worker_ends_then_unload", "lifecycle_unload_while_worker_lives"}) {
+        SCOPED_TRACE(scenario);
+        for (uint32_t w = 0; w < 16; ++w) steps.set(0, w);
+        ncltest::ChildProcess child = spawn(scenario);
+        ASSERT_NE(child.pid, 0u);
+        EXPECT_EQ(child.wait(kChildLimitMs), 0);
+        const LifecycleReport r = report();
+        EXPECT_EQ(r.detached, 1u);
+        EXPECT_EQ(r.attached, 0u);
+        EXPECT_EQ(r.heap_kept, 0u);
+        EXPECT_EQ(r.objects_open, 0u);
+    }
+}
+
+TEST_F(LibraryLifecycle, UnloadThatCannotTakeTheLockFreesNothing) {
+    ncltest::ChildProcess child = spawn("lifecycle_unload_while_the_lock_is_held");
+    ASSERT_NE(child.pid, 0u);
+    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    const LifecycleReport r = report();
+    EXPECT_EQ(r.detached, 1u);
+    EXPECT_EQ(r.heap_kept, 1u);
+}
+
+TEST_F(LibraryLifecycle, ExitWithAThreadInsideFreesNothing) {
+    ncltest::ChildProcess child = spawn("lifecycle_exit_with_a_thread_inside");
+    ASSERT_NE(child.pid, 0u);
+    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    EXPECT_EQ(steps.get(kFailure), 0u) << "first failing result: " << int16_t(steps.get(kFailure) & 0xFFFF);
+    const LifecycleReport r = report();
+    EXPECT_EQ(r.detached, 1u);
+    EXPECT_EQ(r.attached, 1u);
+    EXPECT_EQ(r.heap_kept, 1u);
+}
+
+TEST_F(LibraryLifecycle, ExitWhileAnotherThreadHoldsTheLockEndsAtOnce) {
+    ncltest::ChildProcess child = spawn("lifecycle_exit_while_the_lock_is_held");
+    ASSERT_NE(child.pid, 0u);
+    ASSERT_TRUE(steps.wait_for(1, kChildLimitMs, kProgress));
+    // Well inside the 5 s that a detach waiting for the lock would take.
+    EXPECT_EQ(child.wait(2500), 0);
+}
+
+}  // namespace
