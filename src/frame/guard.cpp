@@ -27,6 +27,10 @@ int16_t check_link_alive(LibHandle* h) {
 }
 
 int16_t propagate_link_error(LibHandle* h) {
+    // The handle's controller mutexes go first: a node open holds
+    // GlobalLibLock while it waits for them, so taking the lock with one
+    // still held would wait on that open in the other order.
+    release_handle_locks(h);
     global_lock();
     set_node_opened(h->wNode, 0);
     LibHandle* table = handle_table();
@@ -41,7 +45,6 @@ int16_t propagate_link_error(LibHandle* h) {
     // The gateway's areas of the node take it at their next entry or exit.
     spread_link_error_to_areas(h->wNode, h->StickyLinkError, h);
     global_unlock();
-    release_handle_locks(h);
     return h->StickyLinkError;
 }
 
