@@ -14,8 +14,8 @@ namespace frame::relay {
 
 // Where an argument comes from: an input word (index 0..7) or a constant.
 struct Arg {
-    int8_t input;    // -1: the constant
-    int32_t value;   // the constant
+    int8_t input = -1;  // -1: the constant (an argument a row leaves out is 0)
+    int32_t value = 0;
 };
 constexpr Arg in(int8_t i) { return Arg{i, 0}; }
 constexpr Arg constant(int32_t v) { return Arg{-1, v}; }

@@ -26,7 +26,9 @@ constexpr uint16_t kCmdSpdlWait = 0x109D;
 constexpr uint16_t kCmdCstmDecFig = 0x109E;
 constexpr uint16_t kCmdNewStatus = 0x109F;
 
-constexpr uint32_t kCtNameRoom = 17;
+// Room for the longest name and its terminating zero.
+constexpr uint32_t kCtNameRoom = kCtNameBytes + 1;
+constexpr uint32_t kTlNameRoom = kTlNameBytes + 1;
 constexpr uint32_t kDspCstmsRoom = 2 * NCL_TOOL_DSP_CSTMS_WORDS;
 constexpr uint32_t kSpdlWaitRoom = 32 * NCL_SPDL_WAIT_PATHS;
 constexpr uint32_t kCstmDecFigBytes = 40;
@@ -51,7 +53,7 @@ int32_t read_ct_name(LibHandle* h, int16_t number, char* name) {
 }
 
 int32_t read_tl_name(LibHandle* h, int16_t number, char* name) {
-    return read_name(h, kCmdTlName, number, name, kTlNameBytes, kTlNameBytes);
+    return read_name(h, kCmdTlName, number, name, kTlNameBytes, kTlNameRoom);
 }
 
 int32_t read_tl_dsp_cstms(LibHandle* h, uint16_t* words, uint32_t* words_written) {
