@@ -246,6 +246,12 @@ uint32_t remote_layout_fit(uint16_t code, uint64_t bytes, bool* fits) {
     return static_cast<uint32_t>(std::min<uint64_t>((bytes - s->base) / s->elem, std::numeric_limits<uint32_t>::max()));
 }
 
+uint32_t remote_layout_element_extent(uint16_t code) {
+    const Shape* s = shape_of(code);
+    if (s == nullptr || s->elem == 0 || s->base != 0 || s->tagged) return 0;
+    return extent(s->code, kEach, kEach);
+}
+
 void swap_remote_payload(uint16_t code, void* payload, uint32_t count, uint16_t) {
     const Shape* s = shape_of(code);
     if (s == nullptr) return;

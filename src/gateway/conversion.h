@@ -23,6 +23,9 @@ uint64_t remote_layout_bytes(uint16_t code, uint32_t count);
 // How many elements of `code` fit into `bytes` (UINT32_MAX for a layout that
 // is not counted and fits; 0 when not even the prefix fits).
 uint32_t remote_layout_fit(uint16_t code, uint64_t bytes, bool* fits);
+// The bytes that the fields of one element of `code` reach from the
+// element's start; 0 for a layout with a prefix, a tag or no elements.
+uint32_t remote_layout_element_extent(uint16_t code);
 
 // Real numbers on the wire: {i32 value, i16 base, i16 decimals}, big-endian;
 // in host records {i32 value, i32 decimals}.
