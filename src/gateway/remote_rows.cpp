@@ -6,12 +6,21 @@
 #include <limits>
 
 #include "src/gateway/conversion.h"
+#include "src/gateway/row_kit.h"
 
 namespace gateway {
 namespace {
 
-// The command tables add their rows here. Until then every command answers 1.
-constexpr std::array<RowSpec, 0> kRows{};
+using namespace rowkit;
+
+// The command table: one file of lines per family of implementations.
+// Commands without a line answer 1.
+constexpr RowSpec kRows[] = {
+#include "src/gateway/rows_state.inc"
+#include "src/gateway/rows_settings.inc"
+#include "src/gateway/rows_programs.inc"
+#include "src/gateway/rows_memory.inc"
+};
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);
 static_assert(commands_unique(kRows), "one row per command");

@@ -39,7 +39,7 @@ TEST_F(BatchTest, UnknownCommandsRefusedPathsAndPmcRecordsDoNotStopTheBatch) {
     Request zero = command(0);
     Request far = command(5);
     far.path = 9;
-    Request path0 = command(7);
+    Request path0 = command(14);  // a command without a row
     path0.path = 0;
     Request pmc_record = command(0x8008);  // a PMC command without a row
     pmc_record.cls = 2;
