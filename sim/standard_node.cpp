@@ -59,7 +59,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_work_offset_sim(node, model);
     install_card_usb_sim(node);
     install_flash_sim(node);
-    install_tool_sim(node, static_cast<uint32_t>(model.paths.size()));
+    install_tool_sim(node, static_cast<uint32_t>(model.paths.size()), false);
 }
 
 }  // namespace sim

@@ -50,6 +50,18 @@ MailboxAnswer refusal(uint16_t status) {
     return a;
 }
 
+// A refusal that reports `at_most` records of `size` bytes taken (a write
+// the controller did in part).
+MailboxAnswer refused(const ToolSimFault* f, uint32_t size) {
+    MailboxAnswer a = refusal(f->status);
+    if (f->at_most > 0) {
+        a.type = 8;
+        a.payload.assign(static_cast<size_t>(f->at_most) * size, 0);
+        a.count = static_cast<int16_t>(a.payload.size());
+    }
+    return a;
+}
+
 // An answer of records of `size` bytes shaped by the fault.
 MailboxAnswer records(const ToolSimFault* f, std::vector<uint8_t> bytes, uint32_t size, uint16_t type = 8) {
     if (f != nullptr) {
@@ -121,7 +133,7 @@ void put_tool_free_words(NodeSim& node, int table, uint32_t entry, const uint16_
     for (uint32_t i = 0; i < 8; ++i) table_put_u16(node, table, entry * kFreeBytes + 2 * i, words[i]);
 }
 
-std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths) {
+std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths, bool free_tables) {
     auto s = std::make_shared<ToolSim>();
     Context ctx{s};
     MailboxEngine& m = node.mailboxes;
@@ -136,7 +148,7 @@ std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths) {
 
     // Tools.
     m.on(1, 0x20B4, [ctx](const MailboxCall& c) mutable {
-        if (const ToolSimFault* f = ctx.fault(0x20B4); f && f->status) return refusal(f->status);
+        if (const ToolSimFault* f = ctx.fault(0x20B4); f && f->status) return refused(f, kToolWire);
         const int32_t first = arg(c, 0), n = arg(c, 1);
         if (first < 1) return refusal(kStatusPastEnd);
         for (int32_t i = 0; i < n && (static_cast<size_t>(i) + 1) * kToolWire <= c.payload.size(); ++i)
@@ -301,7 +313,7 @@ std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths) {
     });
     m.on(1, 0x2107, [ctx](const MailboxCall& c) mutable {
         const ToolSimFault* f = ctx.fault(0x2107);
-        if (f && f->status) return refusal(f->status);
+        if (f && f->status) return refused(f, kGeom);
         for (size_t i = 0; (i + 1) * kGeom <= c.payload.size(); ++i) {
             std::array<uint8_t, 5> r{};
             std::copy_n(c.payload.begin() + static_cast<long>(i * kGeom), kGeom, r.begin());
@@ -488,6 +500,7 @@ std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths) {
     });
 
     // The free-minimum-number words.
+    if (!free_tables) return s;
     add_table(node, kFreeOne, kFreeBytes);
     add_table(node, kFreePaths, kFreeBytes * std::max<uint32_t>(paths, 1));
     const uint16_t one[8] = {190, 1, 2, 3, 4, 5, 6, 7};

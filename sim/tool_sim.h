@@ -56,9 +56,10 @@ struct ToolSim {
     std::map<uint16_t, int32_t> requests;                     // requests seen per command
 };
 
-// Installs the handlers on `node` and lays out data tables 190 (16 bytes)
-// and 210 (16 bytes per path of `paths`).
-std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths = 1);
+// Installs the handlers on `node` and, with `free_tables`, lays out data
+// tables 190 (16 bytes) and 210 (16 bytes per path of `paths`); the standard
+// node leaves them out, as the tests of the direct readers expect.
+std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths = 1, bool free_tables = true);
 
 // Wire records the tests and the store share.
 std::vector<uint8_t> tool_wire(uint32_t first_field, uint32_t fill = 0);

@@ -42,7 +42,10 @@ int32_t register_wide(LibHandle* h, uint32_t start, uint32_t* count, const uint3
         return frame::kBadNumber;
     }
     const int32_t total = wide_count(*count);
-    if (total < 1) return frame::kBadLength;
+    if (total < 1) {
+        *count = 0;
+        return frame::kBadLength;
+    }
     uint8_t buffer[kPerRequest * kToolWireBytes];
     int32_t done_count = 0;
     const int16_t r = list::run_requests(
@@ -65,8 +68,8 @@ int32_t register_wide(LibHandle* h, uint32_t start, uint32_t* count, const uint3
 int32_t read_wide(LibHandle* h, uint32_t start, uint32_t* count, uint32_t* records, uint32_t words) {
     frame::reset_call_context(h);
     const int32_t total = wide_count(*count);
-    if (total < 1) return frame::kBadLength;
     *count = 0;
+    if (total < 1) return frame::kBadLength;
     uint8_t buffer[kPerRequest * kToolWireBytes];
     int32_t taken = 0;
     const int16_t r = list::run_requests(
