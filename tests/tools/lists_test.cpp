@@ -190,6 +190,19 @@ TEST_F(ToolLists, ShortAnswersAndRequestBoundariesEndTheList) {
         EXPECT_EQ(r.wWords[1], -1);
     }
     {
+        SCOPED_TRACE("every magazine's properties: the answer says how many");
+        MagPropertyRecord all[8] = {};
+        int16_t count = -1;
+        clear_log();
+        EXPECT_EQ(cnc_rdmag_property(handle, &count, all), 0);
+        EXPECT_EQ(count, 3);
+        EXPECT_EQ(all[2].wMagazine, 3);
+        EXPECT_EQ(all[2].dwValues4to7[0], 9u);
+        ASSERT_EQ(log().size(), 1u);
+        EXPECT_EQ(log()[0].args[1], 0xFFFFFFFFu);
+        EXPECT_EQ(log()[0].payload, std::vector<uint8_t>(224, 0));
+    }
+    {
         SCOPED_TRACE("a tool-life answer of 10 records ends the list");
         tsim->life_records.resize(10);
         std::vector<ToolLifeDataRecord> recs(50);
