@@ -3,6 +3,12 @@
 // (dwExtFunc). Fronts take their guard flags from their row by name at compile
 // time, so a front without a row does not build; the remote executor reads the
 // same rows. Each family keeps its rows in a file of its own here.
+//
+// A row: {"cnc_export", NCL_IMPL(family::implementation), tests dwExtFunc}.
+// NCL_IMPL keeps the implementation's qualified name as text here; the
+// table check (implementations.cpp) compiles every row again with the name
+// taken as a function's address, so a name that is not a declared function
+// with a definition does not build. A new rows file goes into both lists.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +18,8 @@
 #include "src/frame/guard.h"
 
 namespace capabilities {
+
+#define NCL_IMPL(fn) ::std::string_view { #fn }
 
 struct CapabilityRow {
     std::string_view export_name;
@@ -45,6 +53,10 @@ constexpr const CapabilityRow* find_row(std::string_view name) {
     const size_t i = find_row_index(name);
     return i < kRowCount ? &kRows[i] : nullptr;
 }
+
+// The rows whose implementation the table check resolved to a function
+// (all of them, or the library does not link).
+size_t resolved_implementation_count();
 
 // Not constexpr: reaching it during constant evaluation stops the build.
 inline void export_has_no_capability_row() {}

@@ -203,6 +203,14 @@ bool reads_input(const RowSpec& row) {
            row.in_conv[1].kind != ConvKind::None;
 }
 bool has_text(const RowSpec& row) { return row.text.bytes != 0; }
+// An input the row only converts by its payload_length, and whose
+// implementation reads no more than that: nothing to check.
+bool input_sized_by_payload(const RowSpec& row) {
+    if ((row.flags & kReadsIn) != 0) return false;
+    for (const ConvSpec& conv : row.in_conv)
+        if (conv.kind != ConvKind::None && conv.count.kind != SizeKind::InLen) return false;
+    return true;
+}
 
 // A NUL inside the text's field and the payload.
 bool text_ends(const TextSpec& t, const RowCtx& c) {
@@ -269,15 +277,20 @@ int16_t run_row(const RowSpec& row, RowCtx& c, uint8_t* response_payload, uint8_
     *out_len = 0;
     const uint32_t room = c.room;
     uint32_t need = 0;
-    if (row.in_check.kind != SizeKind::None && (!eval_size(row.in_check, c, &need) || need > c.in_len))
-        return 2;
-    if (has_text(row) && !text_ends(row.text, c)) return 2;
+    auto input_short = [&] {
+        if (row.in_check.kind != SizeKind::None && (!eval_size(row.in_check, c, &need) || need > c.in_len))
+            return true;
+        return has_text(row) && !text_ends(row.text, c);
+    };
+    // The room first, unless the row says otherwise.
+    if ((row.flags & kInBeforeRoom) && input_short()) return 2;
     // The implementation gets no more room than the row checked for.
     uint32_t bound = room;
     if (row.room_check.kind != SizeKind::None) {
         if (!eval_size(row.room_check, c, &need) || need > room) return 1;
         bound = need;
     }
+    if (!(row.flags & kInBeforeRoom) && input_short()) return 2;
 
     for (const ConvSpec& conv : row.in_conv) convert(conv, c, c.in, c.in_len);
 
@@ -322,10 +335,10 @@ int16_t run_row(const RowSpec& row, RowCtx& c, uint8_t* response_payload, uint8_
     return (row.flags & kEnds40) ? 40 : 0;
 }
 
-LintFinding lint_report(std::span<const RowSpec> rows) {
+LintFinding lint_report(std::span<const RowSpec> rows, uint16_t first, uint16_t last) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const RowSpec& row = rows[i];
-        if (row.call == nullptr || row.command == 0 || row.command >= kRemoteCommandCount)
+        if (row.call == nullptr || row.command == 0 || row.command < first || row.command > last)
             return finding(row, "no implementation or no command number");
         if (row.name.implementation.empty()) return finding(row, "names no implementation");
         for (size_t j = 0; j < i; ++j)
@@ -335,7 +348,7 @@ LintFinding lint_report(std::span<const RowSpec> rows) {
                                 (row.flags & (kTwoToOne | kRoomAfterCall));
         if (sends_payload(row) && !room_known) return finding(row, "a payload without a room check");
         if (reads_input(row) && row.in_check.kind == SizeKind::None && !has_text(row) &&
-            row.count.from != CountFrom::InLen)
+            row.count.from != CountFrom::InLen && !input_sized_by_payload(row))
             return finding(row, "reads the request payload without an in check");
         for (const SizeExpr* s : {&row.in_check, &row.room_check, &row.out_len, &row.count.asked, &row.count.per})
             if (!size_well_formed(*s)) return finding(row, "a size that is not well formed");
@@ -364,6 +377,8 @@ LintFinding lint_report(std::span<const RowSpec> rows) {
     return {};
 }
 
-uint16_t lint_rows(std::span<const RowSpec> rows) { return lint_report(rows).command; }
+uint16_t lint_rows(std::span<const RowSpec> rows, uint16_t first, uint16_t last) {
+    return lint_report(rows, first, last).command;
+}
 
 }  // namespace gateway

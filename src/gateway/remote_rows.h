@@ -16,7 +16,11 @@
 // - name: NCL_ROW_NAME(export, implementation) names the export in brackets
 //   and the function its capability row names; both are checked by the
 //   compiler (the implementation must be declared) and by the row tests.
-//   A row whose Part names no export: NCL_REMOTE_ROW_NAME(state::write_axis_values_2002).
+//   A row whose Part names no export: NCL_REMOTE_ROW_NAME(state::write_axis_values_2002);
+//   so does a row that runs only a part of its export's implementation
+//   ("G-code part of cnc_modal", "unit part of cnc_rdaxisdata"). The row
+//   test holds every named export's capability row to the same
+//   implementation name.
 // - Two factors: "8·(arg2 − arg1 + 1)·k" is {RangeA1A2, 8, 0, false, SizeKind::Fn, 0, 1, k_of_row8},
 //   "(arg4 + 16)·arg2" is {A2, 1, 0, false, A4, 16}, "(8 + 8·axes)·n" is
 //   {N, 8, 0, false, Axes, 1}: base + elem·f(kind)·(times_base + f(times)) / div.
@@ -43,6 +47,8 @@
 // - A text ("a NUL inside the payload or its 256-byte field", else 2): the
 //   row's `text`: {0, 256} for a path field at the start of in, {0, kTextWholePayload}
 //   for a text that is the whole payload. It counts as an in-check.
+// - The checks run room first, then in and text; kInBeforeRoom turns that
+//   round for the rows that test the request first (175, 229).
 // - The trailing fields (count, text) default to none and may be left out.
 #pragma once
 
@@ -141,6 +147,7 @@ enum RowFlags : uint16_t {
     kRoomAfterCall = 8,  // output into zeroed scratch, room checked after the call
     kEnds40 = 16,        // the row ends the batch with 40
     kReadsIn = 32,       // the implementation reads the request payload itself
+    kInBeforeRoom = 64,  // the in and text checks run before the room check (175, 229)
 };
 
 // Which export a row stands for and which implementation it calls.
@@ -245,8 +252,10 @@ struct LintFinding {
     std::string_view implementation;
     const char* rule = "";
 };
-LintFinding lint_report(std::span<const RowSpec> rows);
+// Command numbers outside [first, last] are findings too (the PMC records'
+// table has its own range).
+LintFinding lint_report(std::span<const RowSpec> rows, uint16_t first = 1, uint16_t last = kRemoteCommandCount - 1);
 // The first offending command of lint_report, or 0.
-uint16_t lint_rows(std::span<const RowSpec> rows);
+uint16_t lint_rows(std::span<const RowSpec> rows, uint16_t first = 1, uint16_t last = kRemoteCommandCount - 1);
 
 }  // namespace gateway

@@ -132,6 +132,8 @@ int16_t write_wksft_values(LibHandle* h, uint32_t kind, uint16_t selector, uint1
     return batch.flush();
 }
 
+}  // namespace
+
 int16_t read_wkcdshft(LibHandle* h, uint16_t s, uint16_t a, uint32_t* c, ScaledValue* v) {
     return read_wksft_values(h, 0, s, a, c, v);
 }
@@ -147,6 +149,8 @@ int16_t write_wkcdshft(LibHandle* h, uint16_t s, uint16_t a, uint32_t c, const S
 int16_t write_wkcdsfms(LibHandle* h, uint16_t s, uint16_t a, uint32_t c, const ScaledValue* v) {
     return write_wksft_values(h, 1, s, a, c, v);
 }
+
+namespace {
 
 int16_t read_wksft_steps(LibHandle* h, uint16_t selector, int16_t axis, int16_t length, WksftRecord* record,
                          ShiftReader reader) {
@@ -187,6 +191,8 @@ int16_t write_wksft_core(uint16_t handle, uint32_t flags, uint16_t selector, int
     });
 }
 
+}  // namespace
+
 int16_t read_wksft_input_range(LibHandle* h, int16_t axis, ScaledValue* entry0, ScaledValue* entry1,
                                uint32_t* flags) {
     frame::reset_call_context(h);
@@ -194,7 +200,6 @@ int16_t read_wksft_input_range(LibHandle* h, int16_t axis, ScaledValue* entry0, 
     return exchange_input_range(h, kRangeCommand, static_cast<uint32_t>(axis - 1), 0, entry0, entry1, flags);
 }
 
-}  // namespace
 }  // namespace workofs
 
 using workofs::read_wksft_core;

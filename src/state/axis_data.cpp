@@ -331,6 +331,19 @@ int16_t read_axis_data_class7(LibHandle* h, int16_t kind, int16_t axis, uint32_t
     return frame::kOk;
 }
 
+int16_t read_axis_data_by_class(LibHandle* h, int16_t cls, int16_t* types, int16_t count, int16_t* length,
+                                AxisDataRecord* out) {
+    switch (cls) {
+        case kClassPositions: return positions_class(h, false, types, count, length, out);
+        case kClassPositions7: return positions_class(h, true, types, count, length, out);
+        case kClassServo: return servo_class(h, types, count, length, out);
+        case kClassSpindles: return spindle_class(h, false, types, count, length, out);
+        case kClassCurrentSpindle: return spindle_class(h, true, types, count, length, out);
+        case kClassSpeeds: return speeds_class(h, types, count, length, out);
+        default: return safety_class(h, types, count, length, out);
+    }
+}
+
 }  // namespace state
 
 namespace {
@@ -414,15 +427,7 @@ NCL_API int16_t cnc_rdaxisdata(uint16_t handle, int16_t cls, int16_t* types, int
     if (cls != state::kClassSafety && (count < 1 || count > 4)) return frame::kBadAttribute;
     if (cls < state::kClassPositions || cls > state::kClassPositions7) return frame::kBadNumber;
     return guarded(handle, NCL_GUARD(cnc_rdaxisdata), [&](LibHandle* h) -> int16_t {
-        switch (cls) {
-            case state::kClassPositions: return state::positions_class(h, false, types, count, length, out);
-            case state::kClassPositions7: return state::positions_class(h, true, types, count, length, out);
-            case state::kClassServo: return state::servo_class(h, types, count, length, out);
-            case state::kClassSpindles: return state::spindle_class(h, false, types, count, length, out);
-            case state::kClassCurrentSpindle: return state::spindle_class(h, true, types, count, length, out);
-            case state::kClassSpeeds: return state::speeds_class(h, types, count, length, out);
-            default: return state::safety_class(h, types, count, length, out);
-        }
+        return state::read_axis_data_by_class(h, cls, types, count, length, out);
     });
 }
 

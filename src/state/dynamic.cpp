@@ -9,6 +9,7 @@
 #include "src/frame/guard.h"
 #include "src/datatables/queries.h"
 #include "src/frame/results.h"
+#include "src/state/dynamic.h"
 #include "src/state/feed_spindle.h"
 #include "src/state/items.h"
 #include "src/state/positions.h"
@@ -16,14 +17,6 @@
 
 namespace state {
 namespace {
-
-// Byte offsets and widths of the header fields of one layout.
-struct DynamicLayout {
-    uint32_t header;  // where the positions begin
-    uint32_t alarm, alarm_width;
-    uint32_t program, main, program_width;
-    uint32_t sequence, feed, speed;
-};
 
 constexpr DynamicLayout kLayout = {24, 4, 2, 6, 8, 2, 12, 16, 20};
 constexpr DynamicLayout kLayoutO8 = {28, 4, 2, 8, 12, 4, 16, 20, 24};
@@ -51,6 +44,8 @@ void put(uint8_t* record, uint32_t offset, uint32_t value, uint32_t width) {
         std::memcpy(record + offset, &value, 4);
     }
 }
+
+}  // namespace
 
 int16_t dynamic_front(uint16_t handle, uint32_t guard, const DynamicLayout& layout, int16_t axis, int16_t length,
                       void* out) {
@@ -98,7 +93,6 @@ int16_t dynamic_front(uint16_t handle, uint32_t guard, const DynamicLayout& layo
     });
 }
 
-}  // namespace
 }  // namespace state
 
 extern "C" {

@@ -2,6 +2,7 @@
 // convert and answer, and their dispatch.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 
 #include "src/frame/link.h"
@@ -18,7 +19,7 @@ using gateway::SizeExpr;
 using gateway::SizeKind;
 
 enum TestCommand : uint16_t {
-    kEchoWords = 10,    // in >= 4 * a1, room >= 4 * a1: the a1 u32 of the request, each + 1
+    kEchoWords = 10,    // in >= 4 * a1 (checked first), room >= 4 * a1: the a1 u32 of the request, each + 1
     kAfterCall = 11,    // writes a2 bytes into scratch; the room is checked after the call
     kFromRoom = 12,     // n = room / 4; a1 > n answers 2 (2 -> 1), else a1 u32
     kStops = 13,        // ends the batch with 40
@@ -91,11 +92,13 @@ inline int16_t link_read(RowCtx& c) {
 
 inline int16_t records(RowCtx& c) {
     const uint32_t size = c.a4 + 16;
-    for (uint32_t i = 0; i < c.n; ++i)
+    for (uint32_t i = 0; i < c.n; ++i) {
+        std::memset(c.out + size_t{size} * i, 0x5A, size);
         for (uint32_t w = 0; w < 4; ++w) {
             const uint32_t v = 0x01000000u * (i + 1) + w;
             std::memcpy(c.out + size_t{size} * i + 4 * w, &v, 4);
         }
+    }
     return c.a3 == 2 ? 2 : 0;
 }
 inline int16_t room_count(RowCtx& c) {
@@ -103,6 +106,7 @@ inline int16_t room_count(RowCtx& c) {
     return c.a1 > c.n ? 2 : 0;
 }
 inline int16_t widened(RowCtx& c) {
+    c.n = std::min({c.n, 245u, c.room / 4});
     for (uint32_t i = 0; i < c.n; ++i) {
         const int32_t v = -static_cast<int32_t>(i) - 1;
         std::memcpy(c.out + 4 * size_t{i}, &v, 4);
@@ -129,7 +133,8 @@ inline constexpr SizeExpr fixed(uint32_t bytes) { return {SizeKind::Const, 1, by
 
 inline constexpr RowSpec kTestRows[] = {
     {kEchoWords, NCL_REMOTE_ROW_NAME(gatewaytest::echo_words), echo_words, per_a1(4), per_a1(4),
-     {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, per_a1(4), 0},
+     {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, {ConvSpec{ConvKind::Swap, 1, 0, per_a1(1)}, {}}, per_a1(4),
+     gateway::kInBeforeRoom},
     {kAfterCall, NCL_REMOTE_ROW_NAME(gatewaytest::after_call), after_call, {}, {}, {}, {}, {SizeKind::X, 1, 0, false}, gateway::kRoomAfterCall},
     {kFromRoom, NCL_REMOTE_ROW_NAME(gatewaytest::from_room), from_room, {}, {}, {}, {ConvSpec{ConvKind::Swap, 1, 0, {SizeKind::N, 1, 0, false}}, {}},
      {SizeKind::N, 4, 0, false}, gateway::kTwoToOne},

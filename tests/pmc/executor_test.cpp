@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "sim/pmc_objects_sim.h"
+#include "src/pmc/core/work_areas.h"
+#include "src/pmc/services/control_groups.h"
 #include "tests/pmc/executor_fixture.h"
 
 namespace {
@@ -366,13 +369,16 @@ TEST_F(PmcExecutorTest, TextRepliesNeedRoomForTheLongestTextOfTheirDigits) {
     EXPECT_EQ(run(r, 16 + 0xFFFFu).code, 1);
 }
 
-TEST_F(PmcExecutorTest, RepliesBeyondTheLengthWordsAreRefused) {
+// A reply is built in a stack scratch of 3008 bytes, more than a batch's
+// whole response budget: a larger one is refused as not fitting, however
+// much room the caller offers.
+TEST_F(PmcExecutorTest, RepliesBeyondTheReplyScratchAreRefused) {
     Record r;
     r.command = 0x801C;  // a reply of A4 bytes
     r.args[0] = 1;
-    r.args[3] = 65520;
-    EXPECT_EQ(run(r, 16 + 65520).code, 1);
-    r.args[3] = 65519;
+    r.args[3] = 3009;
+    EXPECT_EQ(run(r, 16 + 65519).code, 1);
+    r.args[3] = 3008;
     const Answer a = run(r, 16 + 65519);
     EXPECT_EQ(a.code, 0);
     EXPECT_NE(a.result(), 0);  // the CNC area is not that big
@@ -409,7 +415,7 @@ TEST_F(PmcExecutorTest, TheHeaderAndConvertedPayloadsStayInHostOrder) {
     EXPECT_EQ(type, 3);
 }
 
-TEST_F(PmcExecutorTest, ALinkFailurePassesTheInternalEntryAndTheExportGivesOne) {
+TEST_F(PmcExecutorTest, ALinkFailurePassesTheInternalEntryAndTheExportGivesTheLinkError) {
     Record r;
     r.command = 0x8024;
     r.args[0] = adr(kAtR, 10);
@@ -420,9 +426,113 @@ TEST_F(PmcExecutorTest, ALinkFailurePassesTheInternalEntryAndTheExportGivesOne) 
     ctrl().heal_link();
     rq = wire;
     ctrl().fail_link_after(1);
-    EXPECT_EQ(PmcProcessCB(work(), rq.data(), rs.data(), 64), 1);
+    const int16_t code = PmcProcessCB(work(), rq.data(), rs.data(), 64);
     ctrl().heal_link();
+    EXPECT_LT(code, 0) << "the link's error, not a room or length code";
     EXPECT_EQ(PmcProcessCB(nullptr, rq.data(), rs.data(), 64), 1);
+}
+
+// The exported entry reads no further than the record's length words allow.
+TEST_F(PmcExecutorTest, TheExportChecksTheLengthWordsBeforeItReadsThePayload) {
+    Record r;
+    r.command = 0x803B;
+    r.payload = text_bytes("R10");
+    const struct {
+        const char* what;
+        int length;          // the length word
+        int payload_length;  // the payload_length word
+        int16_t code;
+    } cases[] = {
+        {"as sent", -1, -1, 0},
+        {"a payload longer than the record", -1, 5, 2},
+        {"a record above 3004 bytes", 3005, -1, 2},
+        {"a record shorter than its header", 27, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Record x = r;
+        if (c.payload_length >= 0) x.payload_length = c.payload_length;
+        std::vector<uint8_t> rq = encode(x);
+        if (c.length >= 0) {
+            rq[0] = static_cast<uint8_t>(c.length >> 8);
+            rq[1] = static_cast<uint8_t>(c.length);
+        }
+        std::vector<uint8_t> rs(64, kGuard);
+        EXPECT_EQ(PmcProcessCB(work(), rq.data(), rs.data(), 64), c.code);
+    }
+}
+
+// Records at any byte address answer as aligned ones and are left
+// converted in place.
+TEST_F(PmcExecutorTest, MisalignedRecordsAnswerAsAlignedOnes) {
+    Record r;
+    r.command = 0x804B;
+    r.args[0] = 1, r.args[1] = 2;
+    r.payload = be16s({4, 5});
+    const std::vector<uint8_t> wire = encode(r);
+    for (size_t shift = 0; shift < 8; ++shift) {
+        SCOPED_TRACE(shift);
+        std::vector<uint8_t> rq(wire.size() + 8), rs(64 + 8, kGuard);
+        std::memcpy(rq.data() + shift, wire.data(), wire.size());
+        ASSERT_EQ(PmcProcessCB(work(), rq.data() + shift, rs.data() + shift, 64), 0);
+        EXPECT_EQ(be16_at(rs.data() + shift + 8), 0);
+        uint16_t first = 0;
+        std::memcpy(&first, rq.data() + shift + 28, 2);
+        EXPECT_EQ(first, 4) << "the payload left in host order";
+        int16_t t[2];
+        ASSERT_EQ(pmc_get_timer_type(h, 1, 2, t), 0);
+        EXPECT_EQ(t[0], 4);
+        EXPECT_EQ(t[1], 5);
+    }
+}
+
+// The replies whose byte order the table above does not pin down: the
+// title block as the controller holds it, the node's language as a
+// big-endian u32, and data-table groups as four big-endian u16 each, both
+// ways.
+TEST_F(PmcExecutorTest, TitleLanguageAndDataTableRepliesInTheWiresOrder) {
+    const uint32_t title = layout().paths[0].entry_data[2];
+    for (uint32_t k = 0; k < 256; ++k)
+        node0().poke(sim::space_of(title + k), sim::offset_of(title + k), static_cast<uint8_t>(k * 7 + 1));
+    Record r;
+    r.command = 0x800B;
+    Answer a = run(r, 16 + 256);
+    ASSERT_EQ(a.result(), 0);
+    ASSERT_EQ(a.reply.size(), 256u);
+    for (uint32_t k = 0; k < 256; ++k) ASSERT_EQ(a.reply[k], static_cast<uint8_t>(k * 7 + 1)) << k;
+
+    static_cast<pmc::PmcNodeWorkArea*>(work()->pPmcNodeArea)->dwLanguage = 0x01020304;
+    r.command = 0x8013;
+    a = run(r, 16 + 4);
+    ASSERT_EQ(a.result(), 0);
+    EXPECT_EQ(a.reply, be32s({0x01020304}));
+
+    const uint32_t table = sim::cntl_table_link(layout(), 0, false);
+    sim::put_cntl_groups(node0(), table, 2, {{0x10, 1, 2, 10}, {0x11, 2, 3, 20}});
+    pmc::PmcControl want[2] = {};
+    uint32_t last = 2, capacity = 2;
+    ASSERT_EQ(pmc::read_cntl_data(testsupport::record(h), pmc::kDataTableKind, 1, &last, &capacity, want), 0);
+    ASSERT_EQ(capacity, 2u);
+    std::vector<uint8_t> groups;
+    for (const pmc::PmcControl& g : want)
+        for (uint16_t v : {g.StartAdr, g.DataLen, g.DataType, g.TableParam}) be16_into(groups, v);
+    r.command = 0x8004;
+    r.args[0] = 1, r.args[1] = 2;
+    a = run(r, 16 + 16);
+    ASSERT_EQ(a.result(), 0);
+    EXPECT_EQ(a.reply, groups);
+    EXPECT_NE(want[0].StartAdr, 0);
+
+    // The same records written back into a cleared table.
+    sim::put_cntl_groups(node0(), table, 2, {{}, {}});
+    r.command = 0x8005;
+    r.payload = groups;
+    a = run(r, 16);
+    ASSERT_EQ(a.result(), 0);
+    pmc::PmcControl after[2] = {};
+    last = 2, capacity = 2;
+    ASSERT_EQ(pmc::read_cntl_data(testsupport::record(h), pmc::kDataTableKind, 1, &last, &capacity, after), 0);
+    EXPECT_EQ(std::memcmp(after, want, sizeof want), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "nclink_cnc.h"
+#include "nclink_programs.h"
 #include "tests/support/capability.h"
 #include "tests/support/fixture.h"
 #include "tests/state/alarm_capability_cases.h"
@@ -72,6 +73,10 @@ TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
         {"cnc_reset2", [](uint16_t hd) { return cnc_reset2(hd); }},
         {"cnc_clralm", [](uint16_t hd) { return cnc_clralm(hd, 0); }},
         {"cnc_settpnlcalib", [](uint16_t hd) { return cnc_settpnlcalib(hd, 1); }},
+        // Program-number fronts over this family's readers.
+        {"cnc_rdprgnum", [](uint16_t hd) { return cnc_rdprgnum(hd, nullptr); }},
+        {"cnc_rdprgnumo8", [](uint16_t hd) { return cnc_rdprgnumo8(hd, nullptr); }},
+        {"cnc_rdseqnum", [](uint16_t hd) { return cnc_rdseqnum(hd, nullptr); }},
     };
     statetest::append_alarm_family_cases(cases);
     const std::vector<CapabilityCase> panel = paneltest::capability_cases();

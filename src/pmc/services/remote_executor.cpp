@@ -1,12 +1,18 @@
 // PMC records of a gateway batch: the header converted in place, the PMC
 // path chosen by the record's unit type, one command of the table run on
-// the gateway's work area, and one big-endian response record.
+// the gateway's work area by the rows' runner, and one big-endian response
+// record.
 #include "src/pmc/services/remote_executor.h"
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "nclink_pmc.h"
+#include "src/frame/guard.h"
+#include "src/frame/link.h"
+#include "src/frame/results.h"
+#include "src/gateway/executor.h"
+#include "src/gateway/packet.h"
 #include "src/pmc/core/byte_order.h"
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/results.h"
@@ -17,8 +23,8 @@
 namespace pmc {
 namespace {
 
-constexpr uint32_t kMaxRecordLength = 0xFFFF;
 constexpr int16_t kUnknownCommand = 1;
+constexpr uint32_t kPayloadAlign = 8;
 
 uint16_t get16(const uint8_t* p) {
     uint16_t v;
@@ -37,75 +43,95 @@ void swap32_at(uint8_t* p) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// A record's scratches live on the stack: an aligned copy of a request
+// whose payload does not lie on 8, and the zeroed reply the implementation
+// writes. They carry passwords (0x8050) and are wiped however the record
+// ends, also by a link failure. A batch allocates nothing.
+struct RecordScratch {
+    static constexpr uint32_t kRequestAt = 4;  // puts the payload (+28) on 8
+    alignas(8) uint8_t request[gateway::kAlignScratchBytes];
+    alignas(8) uint8_t reply[gateway::kRowScratchBytes];
+    alignas(8) uint8_t rows[gateway::kRowScratchBytes];
+    ~RecordScratch() {
+        gateway::wipe(request, sizeof request);
+        gateway::wipe(reply, sizeof reply);
+        gateway::wipe(rows, sizeof rows);
+    }
+};
+static_assert(RecordScratch::kRequestAt + gateway::kMaxRequestRecord <= gateway::kAlignScratchBytes &&
+                  (RecordScratch::kRequestAt + kRemoteRequestHeader) % kPayloadAlign == 0,
+              "the request scratch holds the longest record with its payload aligned");
+
 struct Outcome {
     int16_t code = kRecordWritten;  // 1 or 2: no response record
     int16_t result = kOk;
     uint32_t reply_length = 0;
 };
 
-// Runs the command of `row`. The reply goes through an aligned scratch, as
-// records in a batch lie at any byte address.
-Outcome run_row(LibHandle* h, const PmcRecordRow& row, uint8_t* rq, uint8_t* reply, uint32_t room_left) {
-    PmcRecordCall c{h, get32(rq + 8), get32(rq + 12), get32(rq + 16), get32(rq + 20), nullptr, 0, nullptr, 0};
-    const uint32_t p = get16(rq + 26);
-    uint8_t* payload = rq + kRemoteRequestHeader;
-
-    const uint64_t room = row.room(c);
-    if (room > room_left) return {kRecordNoRoom};
-    // The response's length words are 16 bits wide.
-    if (kRemoteResponseHeader + room > kMaxRecordLength) return {kRecordNoRoom};
-    if (row.reads != nullptr && row.reads(c) > p) return {kRecordShort};
-    if (row.text && std::memchr(payload, 0, p) == nullptr) return {kRecordShort};
-
-    std::vector<uint64_t> in(p / 8 + 1, 0);  // the payload and a zero byte behind it
-    std::vector<uint64_t> out(room / 8 + 1, 0);
-    c.in = reinterpret_cast<uint8_t*>(in.data());
-    c.in_length = p;
-    c.out = reinterpret_cast<uint8_t*>(out.data());
-    std::memcpy(c.in, payload, p);
-    if (row.convert_in != nullptr) {
-        row.convert_in(c);
-        std::memcpy(payload, c.in, p);  // the request is converted in place
-    }
+Outcome run_command(LibHandle* h, uint8_t* rq, uint32_t room_left, RecordScratch& s) {
     Outcome o;
-    o.result = row.run(c);
-    if (o.result == kOk && c.out_length <= room) {
-        o.reply_length = c.out_length;
-        std::memcpy(reply, c.out, c.out_length);
+    o.result = select_pmc_unit(h, get16(rq + 4));
+    if (o.result != kOk) return o;
+    const gateway::RowSpec* row = find_pmc_record_row(get16(rq + 6));
+    if (row == nullptr) {
+        o.result = kUnknownCommand;
+        return o;
     }
+    gateway::RowCtx c{};
+    c.h = h;
+    c.a1 = get32(rq + 8);
+    c.a2 = get32(rq + 12);
+    c.a3 = get32(rq + 16);
+    c.a4 = get32(rq + 20);
+    c.a5 = get16(rq + 24);
+    c.in = rq + kRemoteRequestHeader;
+    c.in_len = get16(rq + 26);
+    // The reply is built in the zeroed scratch; a room beyond it is never
+    // needed (a batch has less) and is not offered.
+    std::memset(s.reply, 0, sizeof s.reply);
+    c.room = std::min<uint32_t>(room_left, sizeof s.reply);
+    c.out = s.reply;
+    o.code = gateway::run_row(*row, c, s.reply, s.rows, &o.result, &o.reply_length);
     return o;
 }
 
 }  // namespace
 
-int16_t process_pmc_record(LibHandle* h, uint8_t* rq, uint8_t* rs, uint32_t room) {
+int16_t process_pmc_record(LibHandle* h, uint8_t* record, uint8_t* rs, uint32_t room) {
     if (room < kRemoteResponseHeader) return kRecordNoRoom;
+    // The length words are checked before anything is copied or converted.
+    if (!gateway::request_lengths_ok(record)) return kRecordShort;
+    RecordScratch s;
+    const uint16_t length = gateway::load_be16(record);
+    const bool copied = reinterpret_cast<uintptr_t>(record + kRemoteRequestHeader) % kPayloadAlign != 0;
+    uint8_t* rq = record;
+    if (copied) {
+        rq = s.request + RecordScratch::kRequestAt;
+        std::memcpy(rq, record, length);
+    }
     for (uint32_t off : {2u, 4u, 6u, 24u, 26u}) swap16_at(rq + off);
     for (uint32_t off : {8u, 12u, 16u, 20u}) swap32_at(rq + off);
-    const uint16_t command = get16(rq + 6);
 
     Outcome o;
     try {
         // The path word names the PMC unit type; the selection stays for
         // later records, and its refusal is the record's result.
-        o.result = select_pmc_unit(h, get16(rq + 4));
-        if (o.result == kOk) {
-            const PmcRecordRow* row = find_pmc_record_row(command);
-            if (row == nullptr) o.result = kUnknownCommand;
-            else o = run_row(h, *row, rq, rs + kRemoteResponseHeader, room - kRemoteResponseHeader);
-        }
+        o = run_command(h, rq, room - kRemoteResponseHeader, s);
     } catch (...) {
         // Before the gateway's guard takes GlobalLibLock to spread the error.
         give_out_node_mutexes(h);
         throw;
     }
+    // The request is left converted, as in place.
+    if (copied) std::memcpy(record, rq, length);
     if (o.code != kRecordWritten) return o.code;
 
+    std::memcpy(rs + kRemoteResponseHeader, s.reply, o.reply_length);
     const PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
     const uint16_t words[8] = {static_cast<uint16_t>(kRemoteResponseHeader + o.reply_length),
                                get16(rq + 2),
                                get16(rq + 4),
-                               command,
+                               get16(rq + 6),
                                static_cast<uint16_t>(o.result),
                                hwa != nullptr ? hwa->wDetailNumber : uint16_t{0},
                                hwa != nullptr ? hwa->wDetailData : uint16_t{0},
@@ -116,13 +142,22 @@ int16_t process_pmc_record(LibHandle* h, uint8_t* rq, uint8_t* rs, uint32_t room
 
 }  // namespace pmc
 
+// The exported entry has no guard of its own around it: a link failure is
+// given to the caller as the link's error (never as a room or length code).
 NCL_API int16_t PmcProcessCB(void* work, void* request, void* response, uint32_t room) {
     if (work == nullptr || request == nullptr || response == nullptr) return pmc::kRecordNoRoom;
+    LibHandle* h = static_cast<LibHandle*>(work);
     try {
-        return pmc::process_pmc_record(static_cast<LibHandle*>(work), static_cast<uint8_t*>(request),
-                                       static_cast<uint8_t*>(response), room);
+        return pmc::process_pmc_record(h, static_cast<uint8_t*>(request), static_cast<uint8_t*>(response), room);
+    } catch (const frame::LinkDownException&) {
+        int16_t link = frame::kLinkDown;
+        try {
+            link = frame::check_link_alive(h);
+        } catch (...) {
+            link = frame::kLinkDown;
+        }
+        return link != frame::kOk ? link : frame::kLinkDown;
     } catch (...) {
-        // No valid response: the caller has no guard of its own here.
-        return pmc::kRecordNoRoom;
+        return pmc::kFailed;
     }
 }
