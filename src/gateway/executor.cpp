@@ -112,7 +112,7 @@ int32_t run_remote_requests(LibHandle* work, uint8_t* requests, uint8_t* respons
     uint8_t* record = requests + 2;
     uint8_t* cursor = responses + 2;
     uint32_t budget = kResponseBudget;
-    BatchScratch scratch;
+    BatchScratch scratch{};  // zeroed: a row never sends stale stack bytes
     auto stop = [&](int16_t code) {
         *err = static_cast<uint16_t>(kBatchStopped);
         *detail_no = static_cast<uint16_t>(code);

@@ -55,6 +55,14 @@ int16_t read_mgrp_data(LibHandle* h, uint32_t first, uint32_t* count, MgrpEntry*
 int16_t write_mgrp_data(LibHandle* h, uint32_t first, uint32_t count, const int32_t* values);
 }  // namespace mgroups
 
+namespace workofs {
+int16_t read_wkcdshft(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t* count, ScaledValue* values);
+int16_t read_wkcdsfms(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t* count, ScaledValue* values);
+int16_t write_wkcdshft(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t count, const ScaledValue* values);
+int16_t write_wkcdsfms(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t count, const ScaledValue* values);
+int16_t read_wksft_input_range(LibHandle* h, int16_t axis, ScaledValue* entry0, ScaledValue* entry1, uint32_t* flags);
+}  // namespace workofs
+
 namespace volumetric {
 int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], uint32_t capacity,
                        uint32_t* delivered);

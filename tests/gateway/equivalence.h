@@ -9,6 +9,8 @@
 // case runs in a batch of its own, with both detail pairs cleared first.
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -176,6 +178,7 @@ class EquivalenceTest : public GatewayTest {
         }
         ++compared;
         if (want == 0) ++succeeded;
+        if (std::getenv("NCL_EQ_VERBOSE")) std::fprintf(stderr, "case %s: result %d, %zu bytes\n", c.what.c_str(), want, out[0].payload.size());
     }
     // One record through the executor with `room` bytes left for its
     // response (header included): the executor's code, and the response

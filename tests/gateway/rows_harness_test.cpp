@@ -146,7 +146,8 @@ TEST_F(TableSweepTest, ARowOfEachShapeAndEveryCustomRow) {
     eth_exit(work(), 0, &err, &dno, &ddata);
     testsupport::GatewaySweepOptions o;
     o.expected = expected;
-    o.stride = 211;
+    o.dense = 30;
+    o.stride = 401;
     testsupport::gateway_link_fault_sweep(*lib, run, o);
 }
 

@@ -5,6 +5,7 @@
 #include "sim/edit_sim.h"
 #include "sim/exec_tables.h"
 #include "sim/memory_sim.h"
+#include "sim/program_store.h"
 #include "src/gateway/row_kit.h"
 #include "tests/gateway/equivalence.h"
 
@@ -30,6 +31,7 @@ class ProgramRowsTest : public EquivalenceTest {
     void prepare() override {
         sim::build_execution_tables(ctrl().nodes[0], 1);
         sim::add_memory_tables(ctrl().nodes[0], {});
+        for (uint32_t number : {1u, 2u, 1234u}) sim::program_store(ctrl().nodes[0]).add_program(0, number, "(P)", 80);
     }
 };
 
@@ -158,7 +160,8 @@ TEST_F(ProgramRowsTest, RowsAnswerAsTheirImplementations) {
         {"182 entry deleted", rec(182, 0, 0, 0, 0, 0, field(kO79)),
          [](uint16_t h, auto&) { return programs::delete_folder_entry(record(h), kO79); }, {}, false, 0,
          [](uint16_t h) { programs::add_folder_entry(record(h), kO79); }},
-        {"5 program deleted", rec(5, 1234), [](uint16_t h, auto&) { return programs::delete_program(record(h), 1234); }},
+        {"5 program deleted", rec(5, 1234), [](uint16_t h, auto&) { return programs::delete_program(record(h), 1234); },
+         {}, false, 0, [this](uint16_t) { sim::program_store(ctrl().nodes[0]).add_program(0, 1234, "(P)", 80); }},
         {"4 all programs deleted", rec(4), [](uint16_t h, auto&) { return programs::delete_all_programs(record(h)); }},
         {"172 controller memory written", rec(172, 0, 0x2000, 1, 0, 0, wire16({1, 2, 3})),
          [](uint16_t h, auto&) {

@@ -45,20 +45,20 @@ class ParamRowsTest : public EquivalenceTest {
 };
 
 TEST_F(ParamRowsTest, RowsAnswerAsTheirImplementations) {
-    auto info = [](auto reader) {
-        return [reader](uint16_t h, std::vector<uint8_t>& e) {
+    auto info = [](auto reader, uint32_t first = 1000) {
+        return [reader, first](uint16_t h, std::vector<uint8_t>& e) {
             uint32_t n = 3;
             uint8_t* p = grow(e, 8 + 8 * 3);
-            const int16_t r = reader(record(h), 1000, &n, P{p + 8}, P{p}, P{p + 4});
+            const int16_t r = reader(record(h), first, &n, P{p + 8}, P{p}, P{p + 4});
             e.resize(8 + 8 * n);
             return r;
         };
     };
-    auto info2 = [](auto reader) {
-        return [reader](uint16_t h, std::vector<uint8_t>& e) {
+    auto info2 = [](auto reader, uint32_t first = 1000) {
+        return [reader, first](uint16_t h, std::vector<uint8_t>& e) {
             uint32_t n = 3;
             uint8_t* p = grow(e, 8 + 20 * 3);
-            const int16_t r = reader(record(h), 1000, &n, P{p + 8}, P{p}, P{p + 4});
+            const int16_t r = reader(record(h), first, &n, P{p + 8}, P{p}, P{p + 4});
             e.resize(8 + 20 * n);
             return r;
         };
@@ -86,7 +86,7 @@ TEST_F(ParamRowsTest, RowsAnswerAsTheirImplementations) {
     const std::vector<EquivalenceCase> cases = {
         {"16 parameter information", rec(16, 1000, 3), info(settings::read_prm_info), {back_swap(8)}},
         {"43 setting information", rec(43, 1000, 3), info(settings::read_set_info), {back_swap(8)}},
-        {"49 diagnosis information", rec(49, 1000, 3), info(settings::read_diag_info), {back_swap(8)}},
+        {"49 diagnosis information", rec(49, 100, 3), info(settings::read_diag_info, 100), {back_swap(8)}},
         {"17 parameter numbers", rec(17),
          [](uint16_t h, auto& e) { return settings::get_prm_num_range(record(h), P{grow(e, 12)}); }, {back_swap(9)}},
         {"44 setting numbers", rec(44),
@@ -109,10 +109,10 @@ TEST_F(ParamRowsTest, RowsAnswerAsTheirImplementations) {
          }},
         {"143 parameter information 2", rec(143, 1000, 3), info2(settings::read_prm_info2), {back_swap(7)}},
         {"146 setting information 2", rec(146, 1000, 3), info2(settings::read_set_info2), {back_swap(7)}},
-        {"148 diagnosis information 2", rec(148, 1000, 3), info2(settings::read_diag_info2), {back_swap(7)}},
+        {"148 diagnosis information 2", rec(148, 100, 3), info2(settings::read_diag_info2, 100), {back_swap(7)}},
         {"160 parameter information 2", rec(160, 1000, 3), info2(settings::read_prm_info2), {back_swap(7)}},
         {"161 setting information 2", rec(161, 1000, 3), info2(settings::read_set_info2), {back_swap(7)}},
-        {"162 diagnosis information 2", rec(162, 1000, 3), info2(settings::read_diag_info2), {back_swap(7)}},
+        {"162 diagnosis information 2", rec(162, 100, 3), info2(settings::read_diag_info2, 100), {back_swap(7)}},
         {"232 controller identity", rec(232),
          [](uint16_t h, auto& e) { return settings::read_cnc_id(record(h), P{grow(e, 16)}); }, {back_swap(1)}},
         {"21 macro variables", rec(21, 1, 3),
@@ -308,6 +308,38 @@ TEST_F(OffsetRowsTest, RowsAnswerAsTheirImplementations) {
              const int32_t v[3] = {5, 6, 7};
              return volumetric::write_volc_data(record(h), v, range);
          }},
+        {"99 work shift", rec(99, 0xFFFF),
+         [](uint16_t h, auto& e) {
+             uint32_t n = (gateway::kResponseBudget - 16) / 8;
+             const int16_t r = workofs::read_wkcdshft(record(h), 0, 0xFFFF, &n, P{grow(e, 8 * n)});
+             e.resize(8 * n);
+             return r;
+         },
+         {back_reals()}},
+        {"101 work shift of the measured values", rec(101, 1),
+         [](uint16_t h, auto& e) {
+             uint32_t n = (gateway::kResponseBudget - 16) / 8;
+             const int16_t r = workofs::read_wkcdsfms(record(h), 0, 1, &n, P{grow(e, 8 * n)});
+             e.resize(8 * n);
+             return r;
+         },
+         {back_reals()}},
+        {"100 work shift written", rec(100, 1, 0, 0, 0, 0, wire_reals({{250, 3}})),
+         [](uint16_t h, auto&) {
+             const ScaledValue v[1] = {{250, 3}};
+             return workofs::write_wkcdshft(record(h), 0, 1, 1, v);
+         }},
+        {"102 measured work shift written", rec(102, 1, 0, 0, 0, 0, wire_reals({{-250, 3}})),
+         [](uint16_t h, auto&) {
+             const ScaledValue v[1] = {{-250, 3}};
+             return workofs::write_wkcdsfms(record(h), 0, 1, 1, v);
+         }},
+        {"202 work shift input range", rec(202, 1),
+         [](uint16_t h, auto& e) {
+             uint8_t* p = grow(e, 20);
+             return workofs::read_wksft_input_range(record(h), 1, P{p}, P{p + 8}, P{p + 16});
+         },
+         {back_reals(0, 2), back_swap(1, 16, 1)}},
         {"224 volumetric compensation", rec(224),
          [](uint16_t h, auto& e) { return volumetric::read_volccomp(record(h), P{grow(e, 12)}); }, {back_swap(1)}},
     };

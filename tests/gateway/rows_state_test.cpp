@@ -24,6 +24,8 @@ class StateRowsTest : public EquivalenceTest {
 };
 
 TEST_F(StateRowsTest, RowsAnswerAsTheirImplementations) {
+    const uint32_t room = gateway::kResponseBudget - 16;
+    const uint32_t ax = axes();
     const std::vector<EquivalenceCase> cases = {
         {"1 start", rec(1), [](uint16_t h, auto&) { return cnc_start(h); }},
         {"2 reset", rec(2), [](uint16_t h, auto&) { return cnc_reset(h); }},
@@ -162,9 +164,139 @@ TEST_F(StateRowsTest, RowsAnswerAsTheirImplementations) {
         {"226 status record", rec(226),
          [](uint16_t h, auto& e) { return state::read_status_record2(record(h), P{grow(e, 22)}); },
          {back_swap(0)}},
+        // Rows whose count comes from the room or from more than one field.
+        {"27 figures", rec(27, 0),
+         [ax](uint16_t h, auto& e) {
+             uint16_t count = 0, places[64] = {}, units[64] = {};
+             const int16_t r = state::read_figures(record(h), 0, &count, places, units);
+             put_bytes(e, uint32_t{count});
+             for (uint32_t i = 0; i < ax; ++i) {
+                 put_bytes(e, places[i]);
+                 put_bytes(e, units[i]);
+             }
+             return r;
+         },
+         {back_swap(13)}},
+        {"33 modal G-codes", rec(33, 1),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 2;
+             const int16_t r = state::read_modal_gcodes(record(h), 1, 0, &n, grow(e, room / 2 * 2));
+             e.resize(2 * n);
+             return r;
+         }},
+        {"34 modal values", rec(34, 0xFFFF),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 8;
+             const int16_t r = state::read_modal_values(record(h), -1, 0, &n, P{grow(e, room / 8 * 8)});
+             e.resize(8 * n);
+             return r;
+         },
+         {back_swap(14)}},
+        {"38 absolute positions", rec(38, 0, 0xFFFF),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 8;
+             const int16_t r = state::read_axis_data(record(h), 0, -1, &n, P{grow(e, room / 8 * 8)});
+             e.resize(8 * n);
+             return r;
+         },
+         {back_reals()}},
+        {"52 operator messages", rec(52, 0),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 268;
+             const int16_t r = state::read_operator_messages(record(h), 0, 0, &n, P{grow(e, room / 268 * 268)});
+             e.resize(268 * n);
+             return r;
+         },
+         {back_swap(18)}},
+        {"64 spindle data", rec(64, 0, 0xFFFF),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 8;
+             const int16_t r = state::read_spindle_data(record(h), 0, -1, &n, P{grow(e, room / 8 * 8)});
+             e.resize(8 * n);
+             return r;
+         },
+         {back_reals()}},
+        {"67 restart block information", rec(67, 0),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 4;
+             const int16_t r = state::read_restart_block_info(record(h), 0, &n, P{grow(e, room / 4 * 4)});
+             e.resize(4 * n);
+             return r;
+         },
+         {back_swap(1)}},
+        {"86 servo monitor", rec(86, 0),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 8;
+             const int16_t r = state::read_servo_monitor(record(h), 0, &n, P{grow(e, room / 8 * 8)});
+             e.resize(8 * n);
+             return r;
+         },
+         {back_reals()}},
+        {"98 signal names written", rec(98, 0x0003, 0, 0, 0, 0, std::vector<uint8_t>(16, 'K')),
+         [](uint16_t h, auto&) {
+             const std::vector<uint8_t> names(16, 'K');
+             return state::write_panel_signal_names(record(h), 0x0003, names.data());
+         }},
+        {"136 axis units", rec(136, 1),
+         [ax](uint16_t h, auto& e) {
+             uint16_t first[64] = {}, second[64] = {};
+             const int16_t r = state::read_axis_data_units(record(h), 1, first, second);
+             for (uint32_t i = 0; i < ax; ++i) {
+                 put_bytes(e, first[i]);
+                 put_bytes(e, second[i]);
+             }
+             return r;
+         },
+         {back_swap(41)}},
+        {"137 axis names", rec(137, 0),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room;
+             const int16_t r = state::read_axis_names(record(h), 0, &n, grow(e, room));
+             e.resize(n);
+             return r;
+         }},
+        {"138 spindle names", rec(138, 0),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room;
+             const int16_t r = state::read_spindle_names(record(h), 0, &n, grow(e, room));
+             e.resize(n);
+             return r;
+         }},
+        {"150 G-codes", rec(150, 0xFFFF, 0),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 12;
+             const int16_t r = state::read_gcodes(record(h), -1, 0, &n, P{grow(e, room / 12 * 12)});
+             e.resize(12 * n);
+             return r;
+         },
+         {back_swap(42)}},
+        {"151 commanded values", rec(151, 0xFFFF, 0),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 12;
+             const int16_t r = state::read_command_values(record(h), -1, 0, &n, P{grow(e, room / 12 * 12)});
+             e.resize(12 * n);
+             return r;
+         },
+         {back_swap(43)}},
+        {"163 axis status", rec(163, 0, 0xFFFF),
+         [room](uint16_t h, auto& e) {
+             uint32_t n = room / 4;
+             const int16_t r = state::read_axis_status(record(h), 0, -1, &n, P{grow(e, room / 4 * 4)});
+             e.resize(4 * n);
+             return r;
+         },
+         {back_swap(1)}},
+        {"35 alarm messages", rec(35, 0xFFFF, 4, 0, 32),
+         [](uint16_t h, auto& e) {
+             uint32_t n = 4;
+             const int16_t r = state::read_alarm_messages(record(h), 0, -1, 32, &n, grow(e, 4 * 48));
+             e.resize(48 * n);
+             return r;
+         },
+         {back_swap(15)}, true},
     };
     run_cases(cases);
-    EXPECT_GE(succeeded, 20) << "of " << compared;
+    EXPECT_GE(succeeded, 30) << "of " << compared;
 }
 
 }  // namespace
