@@ -1,6 +1,5 @@
 // What the command table's lines are written with: short forms of the sizes
-// and conversions, the pointer view of the payloads, the declarations of the
-// implementations that keep no header of their own, and the named adapters
+// and conversions, the pointer view of the payloads, and the named adapters
 // of the rows whose mapping takes more than a line.
 #pragma once
 
@@ -19,12 +18,15 @@
 #include "src/programs/numbers.h"
 #include "src/programs/services.h"
 #include "src/settings/macros.h"
+#include "src/settings/mcode_groups.h"
 #include "src/settings/params.h"
 #include "src/settings/pcode_macros.h"
 #include "src/settings/pitch.h"
 #include "src/settings/tool_offset_info.h"
 #include "src/settings/tool_offsets.h"
+#include "src/settings/volumetric.h"
 #include "src/settings/work_offsets.h"
+#include "src/settings/work_shift.h"
 #include "src/state/alarms.h"
 #include "src/state/clock.h"
 #include "src/state/commanded.h"
@@ -46,29 +48,6 @@
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
 #include "src/tools/tools.h"
-
-struct VolcRangeRecord;
-
-namespace mgroups {
-struct MgrpEntry;
-int16_t read_mgrp_data(LibHandle* h, uint32_t first, uint32_t* count, MgrpEntry* entries);
-int16_t write_mgrp_data(LibHandle* h, uint32_t first, uint32_t count, const int32_t* values);
-}  // namespace mgroups
-
-namespace workofs {
-int16_t read_wkcdshft(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t* count, ScaledValue* values);
-int16_t read_wkcdsfms(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t* count, ScaledValue* values);
-int16_t write_wkcdshft(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t count, const ScaledValue* values);
-int16_t write_wkcdsfms(LibHandle* h, uint16_t selector, uint16_t axis, uint32_t count, const ScaledValue* values);
-int16_t read_wksft_input_range(LibHandle* h, int16_t axis, ScaledValue* entry0, ScaledValue* entry1, uint32_t* flags);
-}  // namespace workofs
-
-namespace volumetric {
-int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], uint32_t capacity,
-                       uint32_t* delivered);
-int16_t write_volc_data(LibHandle* h, const int32_t* values, const uint32_t range[4]);
-int16_t read_volccomp(LibHandle* h, int32_t words[3]);
-}  // namespace volumetric
 
 namespace gateway::rowkit {
 
