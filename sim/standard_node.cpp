@@ -13,6 +13,7 @@
 #include "sim/work_offset_sim.h"
 #include "sim/card_usb_sim.h"
 #include "sim/flash_sim.h"
+#include "sim/tool_sim.h"
 
 namespace sim {
 namespace {
@@ -58,6 +59,7 @@ void build_standard_node(NodeSim& node, const NodeModel& model) {
     install_work_offset_sim(node, model);
     install_card_usb_sim(node);
     install_flash_sim(node);
+    install_tool_sim(node, static_cast<uint32_t>(model.paths.size()), false);
 }
 
 }  // namespace sim

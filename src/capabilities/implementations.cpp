@@ -111,6 +111,7 @@
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
 #include "src/state/values.h"
+#include "src/tools/tools.h"
 
 namespace capabilities {
 namespace {
@@ -134,6 +135,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_offsets.inc"
 #include "src/capabilities/rows_work_offsets.inc"
 #include "src/capabilities/rows_files.inc"
+#include "src/capabilities/rows_tools.inc"
 };
 
 #undef NCL_IMPL

@@ -20,6 +20,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_settings.inc"
 #include "src/gateway/rows_programs.inc"
 #include "src/gateway/rows_memory.inc"
+#include "src/gateway/rows_tools.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

@@ -47,6 +47,7 @@
 #include "src/state/run_status.h"
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
+#include "src/tools/tools.h"
 
 namespace gateway::rowkit {
 
