@@ -6,6 +6,7 @@
 
 #include "nclink_cnc.h"
 #include "src/capabilities/capabilities.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
@@ -92,7 +93,7 @@ int16_t read_list(LibHandle* h, const PmList& list, uint32_t start, uint32_t* co
         frame::MailboxRequest r = frame::make_request(0, list.read_command, start + done, k);
         const int16_t result = frame::exchange_request(h, &r, staged.data(), static_cast<uint32_t>(staged.size()));
         if (result != frame::kOk) return result;
-        const uint32_t got = std::min<uint32_t>(static_cast<uint16_t>(r.wCount) / list.record_bytes, k);
+        const uint32_t got = frame::answer_records(r, list.record_bytes, k);
         std::memcpy(out + done * list.record_bytes, staged.data(), got * list.record_bytes);
         if (list.record_bytes == kPmItemBytes) {
             for (uint32_t i = 0; i < got; ++i) swap_values(out + (done + i) * list.record_bytes);
