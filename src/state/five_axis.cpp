@@ -8,6 +8,7 @@
 #include "src/datatables/dtaccess.h"
 #include "src/datatables/motion_readers.h"
 #include "src/datatables/queries.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
@@ -47,7 +48,7 @@ int16_t read_3d_values(LibHandle* h, uint16_t command, uint32_t last, uint32_t n
     const int16_t r = frame::exchange_request(h, &q, answer, 8 * need);
     if (r != frame::kOk) return r;
     std::fill(pairs, pairs + 2 * need, 0u);
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::max<int16_t>(q.wCount, 0)), need);
+    const uint32_t n = frame::answer_records(q, 2 * sizeof(uint32_t), need);
     std::copy(answer, answer + 2 * n, pairs);
     return frame::kOk;
 }
@@ -271,7 +272,7 @@ int16_t read_3d_axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_
     frame::MailboxRequest q = frame::make_request(0, kCmdAxisNumbers, 0, kSetAxes - 1, 0, 0, 0, static_cast<uint32_t>(set));
     const int16_t r = frame::exchange_request(h, &q, answer, sizeof answer);
     if (r != frame::kOk) return r;
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::max<int16_t>(q.wCount, 0)), kSetAxes);
+    const uint32_t n = frame::answer_records(q, sizeof(uint32_t), kSetAxes);
     for (uint32_t i = 0; i < n; ++i) axis[i] = static_cast<uint16_t>(answer[i]);
     return frame::kOk;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <functional>
 
+#include "src/datatables/dtaccess.h"
 #include "src/settings/work_offsets.h"
 #include "tests/offsets/work_fixture.h"
 
@@ -231,15 +232,13 @@ TEST_F(WorkOffsets, CountAndInputRange) {
     EXPECT_EQ(ir.iFlags, 3);
 }
 
-}  // namespace
-
-namespace {
-
 // A path whose live count exceeds the 72 slots of a record: the three
 // one-axis writers refuse an axis past them before anything is sent, instead
 // of sending decimals from outside their table.
-TEST_F(offsetstest::OffsetsTest, OneAxisWritesPastSeventyTwoAxesAreRefused) {
-    start(offsetstest::lathe_node(80, 80));
+TEST_F(WorkOffsets, OneAxisWritesPastSeventyTwoAxesAreRefused) {
+    start(lathe_node(3, 72));
+    // The live axis count of the handle's path (data table 40) says 80.
+    sim::table_put_u32(node(), 40, dt::kPathConfigStride * rec()->wPathIndex + 8, 80);
     const int16_t length = 8 + 4;
     ZofsRangeRecord range{1, 75, 1, 0, {5}};
     WksftRecord shift{0, 75, {5}};
