@@ -11,15 +11,17 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/state/items.h"
 
 namespace state {
 namespace {
 
-constexpr uint32_t kAnswerBytes = 512;
-constexpr uint32_t kAnswerWords = kAnswerBytes / 4;
 constexpr uint32_t kElementWords = 4;
-constexpr uint32_t kMostAxisElements = kAnswerWords / kElementWords - 1;  // 31 after the header
-constexpr uint32_t kMaxAxes = 72;
+constexpr uint32_t kMaxAxes = kAxisCapacity;
+// The header element and one element per axis of the largest path.
+constexpr uint32_t kAnswerWords = kElementWords * (1 + kMaxAxes);
+constexpr uint32_t kAnswerBytes = 4 * kAnswerWords;
+constexpr uint32_t kMostAxisElements = kAnswerWords / kElementWords - 1;  // 72 after the header
 
 // A field of the caller's record: `width` bytes at `offset` from word `word`.
 struct Field {

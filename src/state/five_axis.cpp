@@ -122,11 +122,14 @@ using PairReader = int16_t (*)(LibHandle*, int16_t, uint32_t*, uint32_t*);
 int16_t tool_tip_front(uint16_t handle, uint32_t flags, PairReader read, ToolTip3dRecord* out) {
     return frame::guarded(handle, flags, [&](LibHandle* h) -> int16_t {
         if (out == nullptr) return frame::kBadData;
-        return for_both_sets([&](int16_t set) -> int16_t {
+        // Only set 2's axis-number read says whether the set exists; a
+        // refusal of its values ends the call like any other.
+        for (int16_t set = 1; set <= 2; ++set) {
             uint32_t count = frame::query_max_axes(h);
             uint16_t axes[kSetAxes];
             std::fill(axes, axes + kSetAxes, kNoAxis);
             int16_t r = read_3d_axis_numbers(h, set, &count, axes);
+            if (set == 2 && r == frame::kNoCapability) return frame::kOk;
             if (r != frame::kOk) return r;
             count = frame::query_max_axes(h);
             uint32_t pairs[2 * kSetAxes] = {};
@@ -137,8 +140,8 @@ int16_t tool_tip_front(uint16_t handle, uint32_t flags, PairReader read, ToolTip
                 rec.wAxes[i] = axes[i];
                 rec.iValues[i] = static_cast<int32_t>(pairs[2 * i]);
             }
-            return frame::kOk;
-        });
+        }
+        return frame::kOk;
     });
 }
 

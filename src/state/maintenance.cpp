@@ -170,13 +170,23 @@ int16_t write_pm_items(LibHandle* h, uint32_t start, int16_t kind, uint32_t coun
     const int16_t checked = item_range(start, count, &n);
     if (checked != frame::kOk) return checked;
     const bool all = kind == kKindAll;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* rec = records + i * kPmItemBytes;
-        if ((all || kind == kKindName) && (rec[0] == 0 || !has_terminator(rec))) {
-            return refuse(h, kDetailName, start + i);
+    // Each check runs over every record before the next one: the names of
+    // all records, then all second values, then all third values.
+    if (all || kind == kKindName) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* rec = records + i * kPmItemBytes;
+            if (rec[0] == 0 || !has_terminator(rec)) return refuse(h, kDetailName, start + i);
         }
-        if ((all || kind == kKindSecond) && value_at(rec, kSecondValueAt) < 0) return refuse(h, kDetailSecond, start + i);
-        if ((all || kind == kKindThird) && value_at(rec, kThirdValueAt) < 0) return refuse(h, kDetailThird, start + i);
+    }
+    if (all || kind == kKindSecond) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (value_at(records + i * kPmItemBytes, kSecondValueAt) < 0) return refuse(h, kDetailSecond, start + i);
+        }
+    }
+    if (all || kind == kKindThird) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (value_at(records + i * kPmItemBytes, kThirdValueAt) < 0) return refuse(h, kDetailThird, start + i);
+        }
     }
     if (kind == kKindClear) return clear_pm_items(h, start, n);
     std::vector<uint8_t> link(n * kPmItemBytes, 0);
