@@ -13,6 +13,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/state/items.h"
 #include "src/state/names.h"
 #include "src/state/positions.h"
 
@@ -28,7 +29,6 @@ constexpr uint8_t kFlagFiveAxisClear = 4;
 constexpr uint16_t kParamFiveAxis = 9908;
 constexpr uint8_t kMaskFiveAxis = 0x40;
 constexpr uint16_t kNoAxis = 0xFFFF;
-constexpr uint32_t kMaxAxes = 72;
 constexpr uint32_t kNextDistanceRoom = 48;
 constexpr uint32_t kToolTipItems = 3;
 constexpr uint32_t kMachineItems = 5;
@@ -186,12 +186,12 @@ int16_t five_axis_items_front(uint16_t handle, uint32_t flags, bool machine, int
         *count = 0;
         int16_t r = check_5ax_feature(h);
         if (r != frame::kOk) return r;
-        uint8_t names[kMaxAxes * kSlotBytes] = {};
+        uint8_t names[kAxisCapacity * kSlotBytes] = {};
         uint32_t length = sizeof names;
         r = read_axis_names(h, 0, &length, names);
         if (r != frame::kOk) return r;
-        uint32_t status[kMaxAxes] = {};
-        uint32_t statuses = kMaxAxes;
+        uint32_t status[kAxisCapacity] = {};
+        uint32_t statuses = kAxisCapacity;
         r = read_axis_status(h, 0, -1, &statuses, status);
         if (r != frame::kOk) return r;
         int16_t axis[kSetAxes];
@@ -201,7 +201,7 @@ int16_t five_axis_items_front(uint16_t handle, uint32_t flags, bool machine, int
         uint16_t n = 0;
         r = machine ? read_5ax_machine_items(h, 1, &n, axis, pairs) : read_5ax_tool_tip_items(h, 1, &n, axis, pairs);
         if (r != frame::kOk) return r;
-        const uint32_t known = std::min({length / kSlotBytes, statuses, kMaxAxes});
+        const uint32_t known = std::min({length / kSlotBytes, statuses, kAxisCapacity});
         for (uint16_t k = 0; k < n; ++k) {
             FiveAxisItemRecord& rec = out[k];
             const ItemPlace at = place_of(axis[k], known);
@@ -359,7 +359,7 @@ int16_t read_5ax_overlap(LibHandle* h, int16_t axis, int16_t* length, uint32_t* 
     frame::reset_call_context(h);
     int16_t r = check_5ax_feature(h);
     if (r != frame::kOk) return r;
-    const uint32_t n = std::min(executor_axes(h), kMaxAxes);
+    const uint32_t n = std::min(executor_axes(h), kAxisCapacity);
     if (axis != -1 && (axis < 1 || static_cast<uint32_t>(axis) > n)) return frame::kBadAttribute;
     const uint32_t entries = axis == -1 ? n : 1;
     if (*length < static_cast<int32_t>(4 * entries) || capacity < 4 * entries) return frame::kBadLength;
