@@ -23,6 +23,9 @@ uint32_t g_detach_wait_ms = kDetachLockWaitMs;
 // stays in use for good. Each entry owns at least one slot, so a table of
 // slots' size cannot run out.
 std::atomic<uint32_t> g_ended_threads[kHandleCount];
+// Entries handed over and not yet taken, counted before an entry is written:
+// while it is 0 the table holds none, and every hold of the lock skips it.
+std::atomic<uint32_t> g_ended_count{0};
 // Depth of GlobalLibLock's holds by its owner (read and written under it):
 // the ended threads' handles are closed only at the outermost hold, never in
 // the middle of an open or close.
@@ -67,14 +70,18 @@ void close_thread_slots(uint32_t thread_id) {
 
 // Under GlobalLibLock.
 void close_ended_threads() {
-    if (g_proc.LibHandleTable == nullptr) return;
+    if (g_proc.LibHandleTable == nullptr || g_ended_count.load(std::memory_order_acquire) == 0) return;
     for (std::atomic<uint32_t>& entry : g_ended_threads) {
+        if (entry.load(std::memory_order_relaxed) == 0) continue;
         const uint32_t id = entry.exchange(0, std::memory_order_acq_rel);
-        if (id != 0) close_thread_slots(id);
+        if (id == 0) continue;
+        g_ended_count.fetch_sub(1, std::memory_order_acq_rel);
+        close_thread_slots(id);
     }
 }
 
 bool ended_threads_waiting() {
+    if (g_ended_count.load(std::memory_order_acquire) == 0) return false;
     for (const std::atomic<uint32_t>& entry : g_ended_threads) {
         if (entry.load(std::memory_order_acquire) != 0) return true;
     }
@@ -82,10 +89,12 @@ bool ended_threads_waiting() {
 }
 
 void hand_over_ended_thread(uint32_t thread_id) {
+    g_ended_count.fetch_add(1, std::memory_order_acq_rel);
     for (std::atomic<uint32_t>& entry : g_ended_threads) {
         uint32_t expected = 0;
         if (entry.compare_exchange_strong(expected, thread_id, std::memory_order_acq_rel)) return;
     }
+    g_ended_count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 // Only the ending thread itself makes slots with its id, so its own look at
@@ -160,6 +169,7 @@ void process_detach(bool process_exit) {
     const bool locked = plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms);
     if (locked) ++g_lock_depth;
     for (std::atomic<uint32_t>& entry : g_ended_threads) entry.store(0, std::memory_order_relaxed);
+    g_ended_count.store(0, std::memory_order_relaxed);
     if (g_proc.LibHandleTable != nullptr) {
         for (int i = 0; i < kHandleCount; ++i) {
             if (g_proc.LibHandleTable[i].dwInUse) close_slot(&g_proc.LibHandleTable[i]);
