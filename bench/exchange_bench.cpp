@@ -96,6 +96,55 @@ void BM_SameTransfersServedBare(benchmark::State& state) {
 }
 BENCHMARK(BM_SameTransfersServedBare);
 
+// The driver calls of two consecutive calls of an export, as the simulated
+// controller recorded them (the mailbox toggles alternate between calls).
+const std::vector<sim::Transfer>& recorded_calls(Bench& b) {
+    static const std::vector<sim::Transfer> two = [&b] {
+        uint16_t mode = 0;
+        b.ctrl.clear_log();
+        b.ctrl.logging = true;
+        cnc_getdspmode(b.handle, &mode);
+        cnc_getdspmode(b.handle, &mode);
+        b.ctrl.logging = false;
+        std::vector<sim::Transfer> log = b.ctrl.log;
+        b.ctrl.clear_log();
+        return log;
+    }();
+    return two;
+}
+
+// The driver calls of one cnc_getdspmode, front guard and all, served bare:
+// BM_DisplayModeExport over this one is the whole library's share of an
+// export.
+void BM_DisplayModeTransfersServedBare(benchmark::State& state) {
+    Bench& b = bench();
+    const std::vector<sim::Transfer>& two = recorded_calls(b);
+    const size_t half = two.size() / 2;
+    uint8_t scratch[512];
+    bool second = false;
+    for (auto _ : state) {
+        const size_t from = second ? half : 0;
+        for (size_t i = from; i < from + half; ++i) {
+            const sim::Transfer& t = two[i];
+            if (t.op == sim::Op::Write) {
+                b.ctrl.serve_write(t.address, t.node, t.bytes.data(), t.length);
+            } else if (t.op == sim::Op::Read && t.length <= sizeof scratch) {
+                b.ctrl.serve_read(t.address, t.node, scratch, t.length);
+                benchmark::DoNotOptimize(scratch);
+            } else if (t.op == sim::Op::Control) {
+                const uint32_t in = t.node;
+                uint32_t returned = 0;
+                b.ctrl.serve_control(t.address, &in, t.length, scratch, static_cast<uint32_t>(t.bytes.size()),
+                                     &returned);
+                benchmark::DoNotOptimize(scratch);
+            }
+        }
+        second = !second;
+    }
+    state.counters["transfers"] = benchmark::Counter(static_cast<double>(half));
+}
+BENCHMARK(BM_DisplayModeTransfersServedBare);
+
 // The same number of transfers as one exchange, as bare one-byte reads.
 void BM_BareLinkTransfers(benchmark::State& state) {
     Bench& b = bench();

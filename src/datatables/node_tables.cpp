@@ -235,8 +235,10 @@ int32_t read_dt_number_ranges(uint16_t* count, uint32_t* first, uint32_t* last, 
         const uint32_t r = t + kRangeRecords + kRangeStride * i;
         uint32_t bounds[2] = {};  // first, last
         fetch_u32(r + kRangeFirst, bounds, 2, h);
-        // A record that continues the last range extends it, whatever its kind.
+        // A record that continues the last range extends it, whatever its kind;
+        // one that would end before it starts cannot, and ends the table.
         if (stored > 0 && bounds[0] == last[stored - 1] + 1) {
+            if (bounds[1] < bounds[0]) break;
             last[stored - 1] = bounds[1];
             continue;
         }

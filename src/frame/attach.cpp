@@ -24,6 +24,9 @@ uint32_t g_detach_wait_ms = kDetachLockWaitMs;
 // stays in use for good. Each entry owns at least one slot, so a table of
 // slots' size cannot run out.
 std::atomic<uint32_t> g_ended_threads[kHandleCount];
+// Entries handed over and not yet taken, counted before an entry is written:
+// while it is 0 the table holds none, and every hold of the lock skips it.
+std::atomic<uint32_t> g_ended_count{0};
 // Depth of GlobalLibLock's holds by its owner (read and written under it):
 // the ended threads' handles are closed only at the outermost hold, never in
 // the middle of an open or close.
@@ -91,10 +94,12 @@ void close_thread_slots(uint32_t thread_id) {
 // without waiting for the controller (close_slot drops their permissions),
 // so an unrelated quick call that happens to take the lock is not held up.
 void close_ended_threads() {
-    if (g_proc.LibHandleTable == nullptr) return;
+    if (g_proc.LibHandleTable == nullptr || g_ended_count.load(std::memory_order_acquire) == 0) return;
     for (std::atomic<uint32_t>& entry : g_ended_threads) {
+        if (entry.load(std::memory_order_relaxed) == 0) continue;
         const uint32_t id = entry.exchange(0, std::memory_order_acq_rel);
         if (id == 0) continue;
+        g_ended_count.fetch_sub(1, std::memory_order_acq_rel);
         // Never leaves with the lock held: the caller's lock or unlock goes on.
         try {
             close_thread_slots(id);
@@ -104,6 +109,7 @@ void close_ended_threads() {
 }
 
 bool ended_threads_waiting() {
+    if (g_ended_count.load(std::memory_order_acquire) == 0) return false;
     for (const std::atomic<uint32_t>& entry : g_ended_threads) {
         if (entry.load(std::memory_order_acquire) != 0) return true;
     }
@@ -111,10 +117,12 @@ bool ended_threads_waiting() {
 }
 
 void hand_over_ended_thread(uint32_t thread_id) {
+    g_ended_count.fetch_add(1, std::memory_order_acq_rel);
     for (std::atomic<uint32_t>& entry : g_ended_threads) {
         uint32_t expected = 0;
         if (entry.compare_exchange_strong(expected, thread_id, std::memory_order_acq_rel)) return;
     }
+    g_ended_count.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 // Takes GlobalLibLock within the detach wait, at depth 1; false when another
@@ -219,6 +227,7 @@ void process_detach(bool process_exit) {
     }
     ++g_lock_depth;
     for (std::atomic<uint32_t>& entry : g_ended_threads) entry.store(0, std::memory_order_relaxed);
+    g_ended_count.store(0, std::memory_order_relaxed);
     if (g_proc.LibHandleTable != nullptr) {
         for (int i = 0; i < kHandleCount; ++i) {
             if (g_proc.LibHandleTable[i].dwInUse) close_slot(&g_proc.LibHandleTable[i]);

@@ -172,6 +172,9 @@ int16_t init_node_config(LibHandle* h) {
         if (dt::test_prm_bit(h, kParamFlagsParameter, 0x02, &set) == dt::kPrmReaderDone && !set) ctx->dwParamFlags |= 1;
         if (dt::test_prm_bit(h, kParamFlagsParameter, 0x04, &set) == dt::kPrmReaderDone && !set) ctx->dwParamFlags |= 2;
     }
+    // The program features come from the same two bits: bit 0 the direct
+    // active pointer, bit 1 the executing text's skip to the marked block.
+    ctx->wFeatureWord = static_cast<uint16_t>(ctx->dwParamFlags & (kFeatureDirectPointer | kFeatureSkipToMarker));
     ctx->wCapability = kCapabilityParameter;
     ctx->wCommandVariant = (win_u16(h, kWinCommandVariant) & kCommandVariantBit) ? 3 : 0;
 

@@ -7,6 +7,7 @@
 #include "src/datatables/catalogue.h"
 #include "src/datatables/modal_readers.h"
 #include "src/datatables/readers.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
 #include "src/node/nodeinit.h"
@@ -80,8 +81,9 @@ int16_t read_vrex(LibHandle* h, NodeContext* ctx) {
     r.wType = kPayloadBytes;
     uint8_t bytes[256] = {};
     ctx->wVrexLines = 0;
-    if (exchange_request(h, &r, bytes, sizeof bytes) != kOk || r.wCount < 2) return kOk;
-    const uint32_t got = static_cast<uint32_t>(r.wCount);
+    if (exchange_request(h, &r, bytes, sizeof bytes) != kOk) return kOk;
+    const uint32_t got = answer_records(r, 1, sizeof bytes);
+    if (got < 2) return kOk;
     uint16_t w = 0;
     std::memcpy(&w, bytes, 2);
     // The configuration holds eight lines; more than the answer carries or

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/frame/answer_records.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
@@ -65,7 +66,7 @@ int16_t run_listing(LibHandle* h, const ListingForm& form, const char* device, i
     frame::MailboxRequest q{};
     int16_t result = exchange(h, form.command, frame::kPayloadBytes, kListBytes, request, kListBytes, 0, 0, 0, &q);
     if (result != kOk) return result;
-    const uint32_t got = q.wCount > 0 ? static_cast<uint32_t>(q.wCount) : 0;
+    const uint32_t got = frame::answer_records(q, 1, kListBytes);
     uint32_t available = 0;
     if (got >= kHeaderBytes) {
         const uint8_t* a = request;
@@ -86,7 +87,7 @@ int16_t run_listing(LibHandle* h, const ListingForm& form, const char* device, i
         result = exchange(h, form.command, frame::kPayloadBytes, kEntryBytes, staged, m * kEntryBytes, 1,
                           static_cast<uint32_t>(i), m, &q);
         if (result != kOk) return result;
-        const uint32_t n = std::min<uint32_t>(q.wCount > 0 ? static_cast<uint32_t>(q.wCount) / kEntryBytes : 0, m);
+        const uint32_t n = frame::answer_records(q, kEntryBytes, m);
         for (uint32_t k = 0; k < n; ++k) {
             const uint8_t* a = staged + kEntryBytes * k;
             DsFileEntry& e = entries[placed + static_cast<int32_t>(k)];

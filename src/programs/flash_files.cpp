@@ -207,6 +207,9 @@ int16_t flash_name_field(LibHandle* h, const char* name, uint8_t out[8]) {
 }
 
 int16_t read_flash_directory(LibHandle* h, uint32_t device, uint32_t first, uint32_t* count, char* out) {
+    // The handle's own get or put holds the service: closing it here would
+    // cut that transfer short.
+    if (h->cFlashTransferState != kNoTransfer) return kFlashBusy;
     if (int16_t r = check_device(h, device); r != kOk) return r;
     if (int16_t r = begin_service(h); r != kOk) return r;
     const int16_t r = read_flash_entries(h, first, count, out);
@@ -349,6 +352,7 @@ int16_t end_flash_file_put(LibHandle* h) {
 }
 
 int16_t remove_flash_file(LibHandle* h, uint32_t device, const uint8_t name[8]) {
+    if (h->cFlashTransferState != kNoTransfer) return kFlashBusy;
     if (int16_t r = check_device(h, device); r != kOk) return r;
     if (int16_t r = begin_service(h); r != kOk) return r;
     uint8_t blocks = 0;

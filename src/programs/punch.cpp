@@ -405,12 +405,18 @@ int16_t read_folder_program(LibHandle* h, const char* name, const char* file, ui
             const int16_t released = release_other_paths(h);
             return s != kOk ? s : released;
         }
-        case RunMode::Start:
-            if (h->wStreamCommand != kCmdFolderRead) {
+        case RunMode::Start: {
+            const bool hold = h->wStreamCommand != kCmdFolderRead;
+            if (hold) {
                 if (const int16_t held = hold_other_paths(h); held != kOk) return held;
             }
             frame::reset_call_context(h);
-            return run(h, &r, buffer, sizeof buffer, RunMode::Start, nullptr);
+            const int16_t s = run(h, &r, buffer, sizeof buffer, RunMode::Start, nullptr);
+            // A start that did not begin leaves no end call to release the
+            // paths this call held.
+            if (s != kOk && hold) release_other_paths(h);
+            return s;
+        }
         case RunMode::End: {
             const bool held = h->wStreamCommand == kCmdFolderRead;
             frame::reset_call_context(h);

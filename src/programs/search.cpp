@@ -290,7 +290,24 @@ int16_t write_active_pointer_by_number(LibHandle* h, uint32_t program, uint16_t 
 int16_t read_folder_program_name(LibHandle* h, char* name) {
     frame::reset_call_context(h);
     uint32_t unused = 0;
-    if (direct_pointer(h)) return read_direct_pointer(h, false, name, &unused);
+    if (direct_pointer(h)) {
+        // The run state refuses the name before every read, not only after a
+        // torn one.
+        const int32_t p = path_of(h);
+        for (uint32_t tries = 0; tries < kBusyTries; ++tries) {
+            uint32_t flags = 0, run = 0;
+            if (dt::read_dt_status_flags(&flags, h, p) == dt::kDone && (flags & kStatusFlagBusy) != 0) return kRunRefused;
+            if (dt::read_dt_status_w20(&run, h, p) == dt::kDone && run == kRunStateHeld) return kRunRefused;
+            uint8_t text[dt::kActivePointerTextBytes] = {};
+            const int32_t read = dt::read_dt_active_ptr(text, sizeof text, &unused, h, p);
+            if (read != dt::kInconsistent) {
+                if (read != dt::kDone) return static_cast<int16_t>(read);
+                return copy_answered_text(text, sizeof text, name, kCallerPointerPath);
+            }
+            frame::sleep_ms(1);
+        }
+        return frame::kBusy;
+    }
     return resend_while_busy(h, kBusyTries, [&] {
         return pointer_request(h, kReadName, static_cast<uint8_t>(kFlagReserve | legacy_flag(h)), nullptr, name,
                                &unused);

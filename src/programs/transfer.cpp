@@ -111,9 +111,15 @@ int16_t open(LibHandle* h, MailboxRequest* r, const char* name) {
     return result;
 }
 
-// A named start's name: the name check, and it must fit one request.
+// A named start's name travels in the mailbox's payload area, which the
+// stream's internal ring occupies once it runs: every send leaves that ring at
+// its default size, the room a name has. A longer name is refused before any
+// request instead of running past the area.
+constexpr uint32_t kStartNameRoom = frame::kDefaultRingSize;
+
+// A named start's name: the name check, and it must fit the payload area.
 int16_t check_start_name(LibHandle* h, const char* name) {
-    if (name != nullptr && std::strlen(name) > 0x7FFF) return frame::kBadData;
+    if (name != nullptr && strnlen(name, kStartNameRoom + 1) > kStartNameRoom) return frame::kBadData;
     return check_program_name(h, name);
 }
 
@@ -202,7 +208,12 @@ int16_t end_download(LibHandle* h) {
             frame::sleep_ms(3);
             continue;
         }
-        if (result != kOk) break;
+        if (result != kOk) {
+            // A marker that did not go is no normal end: the controller would
+            // keep what came before as a whole program.
+            frame::end_stream_transfer(h, &r, frame::kEndCancel);
+            return result;
+        }
         at += n;
         left -= n;
     }

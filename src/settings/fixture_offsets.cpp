@@ -7,6 +7,7 @@
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/motion_readers.h"
 #include "src/datatables/queries.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
@@ -38,7 +39,7 @@ int16_t read_fixofs_batch(LibHandle* h, OffsetEntry* entries, ScaledValue** dest
     frame::MailboxRequest r = frame::make_request(0, kReadCommand, 0, 0, frame::kPayloadU32Quads, n);
     const int16_t result = frame::exchange_request(h, &r, entries, kEntriesPerRequest * sizeof(OffsetEntry));
     if (result != kOk) return result;
-    const uint32_t answered = std::min<uint32_t>(r.wCount < 0 ? 0 : static_cast<uint32_t>(r.wCount), n);
+    const uint32_t answered = frame::answer_records(r, sizeof(OffsetEntry), n);
     for (uint32_t i = 0; i < answered; ++i) {
         *destinations[i] = ScaledValue{static_cast<int32_t>(entries[i].value), static_cast<int32_t>(entries[i].decimals)};
     }
@@ -113,7 +114,7 @@ int16_t read_actfixofs(LibHandle* h, int16_t axis, uint32_t* count, uint8_t* num
     result = frame::exchange_request(h, &r, pairs, sizeof pairs);
     if (result != kOk) return result;
     // Never more pairs than asked for and than the caller's buffer holds.
-    const uint32_t answered = std::min<uint32_t>({r.wCount < 0 ? 0u : static_cast<uint32_t>(r.wCount), width, *count});
+    const uint32_t answered = frame::answer_records(r, sizeof(ScaledValue), std::min(width, *count));
     std::copy(pairs, pairs + answered, values);
     return kOk;
 }

@@ -1,6 +1,7 @@
 // The jog-MDI data: a 640-byte controller block unpacked into the caller's
 // record, a text written and cleared.
 #include <cstring>
+#include <vector>
 
 #include "nclink_work_offsets.h"
 #include "src/capabilities/capabilities.h"
@@ -59,7 +60,10 @@ int16_t write_jogmdi(LibHandle* h, const char* text) {
     if (length == kMaxText) return frame::kBadLength;
     frame::MailboxRequest r =
         frame::make_request(1, kWrite, 0, 0, frame::kPayloadBytes4, static_cast<uint32_t>(length + 1));
-    return frame::exchange_request(h, &r, const_cast<char*>(text), static_cast<uint32_t>(length + 1));
+    // The exchange delivers an answer's payload into its buffer: send a copy,
+    // never the caller's (constant) text.
+    std::vector<char> copy(text, text + length + 1);
+    return frame::exchange_request(h, &r, copy.data(), static_cast<uint32_t>(copy.size()));
 }
 
 int16_t clear_jogmdi(LibHandle* h) {

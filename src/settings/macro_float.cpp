@@ -18,6 +18,8 @@ constexpr double kNineDigits = 999999999.0;
 constexpr int32_t kDecimalsFloor = -128;
 constexpr int32_t kDecimalsCeiling = 127;
 constexpr uint64_t kVacantBits = ~uint64_t{0};
+// Far past the exponents of doubles (2^-1074 .. 2^1024).
+constexpr int32_t kExponentLimit = 4096;
 
 // Exponents move by small steps; wrapping keeps absurd inputs defined.
 int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -147,13 +149,27 @@ void decimal_to_macrofloat(int32_t* value, int32_t* decimals) {
         const MacroFloat p = from_int(kPowersOfTen[d]);
         macrofloat_div(&x, &p);
     } else if (d != 0) {
+        // Each step moves the exponent by about 30; the decimals count comes
+        // from the controller. Once the value has left every range a double
+        // or a {value, decimals} pair can hold it only under- or overflows
+        // further: the exponent is clamped there instead of stepping on.
         while (d < -9) {
             macrofloat_mul(&x, &kOneBillion);
             d += 9;
+            if (x.exponent < -kExponentLimit) {
+                *value = x.mantissa;
+                *decimals = kMin32;
+                return;
+            }
         }
         while (d >= 0) {
             macrofloat_mul(&x, &kOneBillionth);
             d -= 9;
+            if (x.exponent > kExponentLimit) {
+                *value = x.mantissa;
+                *decimals = kMax32;
+                return;
+            }
         }
         const MacroFloat p = from_int(kPowersOfTen[-d]);
         macrofloat_mul(&x, &p);
@@ -285,10 +301,12 @@ void trim_decimal_digits(int32_t* value, int32_t* decimals) {
 
 int32_t drop_decimal_places(int32_t* value, int32_t* decimals) {
     if (*decimals < 0) return kTooManyDigits;
-    while (*decimals != 0) {
+    // Ten divisions make any value 0; further places change nothing.
+    while (*decimals != 0 && *value != 0) {
         *value /= 10;
         *decimals -= 1;
     }
+    *decimals = 0;
     return 0;
 }
 

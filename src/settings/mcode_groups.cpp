@@ -7,6 +7,7 @@
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/motion_readers.h"
 #include "src/datatables/queries.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
@@ -62,7 +63,7 @@ int16_t read_mgrp_data(LibHandle* h, uint32_t first, uint32_t* count, MgrpEntry*
         const int16_t result = frame::exchange_request(h, &r, answer, sizeof answer);
         if (result != kOk) return result;
         // More entries than asked for is an answer the library cannot trust.
-        const uint32_t answered = (r.wCount < 0 ? 0u : static_cast<uint32_t>(r.wCount)) / kAnswerRecord;
+        const uint32_t answered = frame::answer_records(r, kAnswerRecord, kReadBatch);
         if (answered > n) return frame::kControllerData;
         for (uint32_t i = 0; i < answered; ++i) {
             const uint8_t* a = answer + kAnswerRecord * i;
@@ -142,7 +143,7 @@ int16_t read_intchk(LibHandle* h, uint32_t first, int16_t axis, uint32_t* last, 
                                                       per * width, 0, static_cast<uint32_t>(static_cast<int32_t>(axis)));
         const int16_t result = frame::exchange_request(h, &r, pairs, sizeof pairs);
         if (result != kOk) return result;
-        const uint32_t answered = std::min<uint32_t>(r.wCount < 0 ? 0u : static_cast<uint32_t>(r.wCount), per * width);
+        const uint32_t answered = frame::answer_records(r, sizeof(ScaledValue), per * width);
         std::copy(pairs, pairs + answered, out);
         out += per * width;
         set += per;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "src/capabilities/capabilities.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/memio.h"
 #include "src/datatables/queries.h"
@@ -86,11 +87,11 @@ int16_t read_center(LibHandle* h, int32_t* out6) {
 
 int16_t read_palaxis(LibHandle* h, int16_t axis, uint32_t* buffer) {
     uint32_t answer[NCL_PALAXIS_WORDS] = {};
-    int16_t words = 0;
+    frame::MailboxRequest q{};
     const uint32_t index = static_cast<uint32_t>(static_cast<int32_t>(axis) - 1);
-    const int16_t r = exchange_fixed(h, kPalAxis, index, 0, 0, 0, answer, sizeof answer, &words);
+    const int16_t r = exchange_fixed(h, kPalAxis, index, 0, 0, 0, answer, sizeof answer, &q);
     if (r != kOk) return r;
-    const uint32_t n = words < 0 ? 0 : static_cast<uint32_t>(words);
+    const uint32_t n = frame::answer_records(q, sizeof(uint32_t), NCL_PALAXIS_WORDS);
     std::memcpy(buffer, answer, n * sizeof(uint32_t));
     return kOk;
 }

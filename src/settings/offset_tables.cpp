@@ -8,6 +8,7 @@
 #include "src/datatables/dtaccess.h"
 #include "src/datatables/queries.h"
 #include "src/datatables/readers.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
@@ -128,13 +129,14 @@ int16_t read_geometry(LibHandle* h, int16_t kind, int16_t start, int16_t* count,
     for (int32_t k = 0; k < n; k += static_cast<int32_t>(K::kBatch)) {
         const uint32_t b = static_cast<uint32_t>(std::min<int32_t>(n - k, K::kBatch));
         uint8_t buffer[K::kBatch * K::kBytes] = {};
-        int16_t answered = 0;
-        result = exchange(h, 0, K::kRead, static_cast<uint32_t>(static_cast<int32_t>(kind)),
-                          static_cast<uint32_t>(start + k), 0, 0, static_cast<int32_t>(b * K::kBytes), 0, buffer,
-                          sizeof buffer, &answered);
+        frame::MailboxRequest r = frame::make_request(0, K::kRead, static_cast<uint32_t>(static_cast<int32_t>(kind)),
+                                                      static_cast<uint32_t>(start + k), 0, b * K::kBytes);
+        result = frame::exchange_request(h, &r, buffer, sizeof buffer);
         // An answer the buffer could not take was not copied: nothing came.
-        const uint32_t got = result == frame::kControllerData ? 0 : records_moved(answered, K::kBytes, b);
-        if (got == kTooMany) return frame::kControllerData;
+        // The records are those its payload holds; more than the batch asked
+        // are no answer to this request.
+        const uint32_t got = result == frame::kControllerData ? 0 : frame::answer_records(r, K::kBytes, K::kBatch);
+        if (got > b) return frame::kControllerData;
         for (uint32_t i = 0; i < got; ++i) from_wire(buffer + i * K::kBytes, &records[*count + static_cast<int32_t>(i)]);
         *count = static_cast<int16_t>(*count + static_cast<int16_t>(got));
         if (result != kOk) return (result == frame::kBadNumber && k > 0) ? kOk : result;

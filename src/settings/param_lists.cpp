@@ -1,5 +1,6 @@
 // Scattered parameters in one call: the extended list reads, which mark
 // missing numbers instead of failing, and the prepared reads.
+#include <cstdint>
 #include <cstring>
 
 #include "src/capabilities/capabilities.h"
@@ -95,7 +96,8 @@ NCL_API int16_t cnc_rdhsprminfo(uint16_t handle, int32_t number, HsParamRequest*
     if (request == nullptr) return frame::kBadData;
     std::memset(request, 0, sizeof *request);
     request->wNumber = -1;
-    if (number < 0) return frame::kBadNumber;
+    // The request names its number in 16 bits: a larger one names nothing.
+    if (number < 0 || number > INT16_MAX) return frame::kBadNumber;
     for (uint32_t p : settings::kProtectedParams) {
         if (static_cast<uint32_t>(number) == p) return settings::kProtectedResult;
     }

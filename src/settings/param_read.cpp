@@ -48,6 +48,9 @@ int16_t read_body(LibHandle* h, uint32_t* start, int16_t axis, uint32_t* end, ui
     bool inside = false;
     dt::ParamValueRecord v;
     for (uint32_t i = 0; i < room; ++i) {
+        // The reader fills only the pairs its index map names: each number
+        // starts from a cleared record, so a skipped pair reads as zero.
+        v = dt::ParamValueRecord{};
         const int32_t r = dt::read_prm_value(&c, number, axis, &v);
         if (r == dt::kPrmBadAxis) return kBadAttribute;
         if (r != dt::kPrmDone) return kControllerData;

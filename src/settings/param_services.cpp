@@ -3,6 +3,7 @@
 
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/catalogue.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
@@ -125,10 +126,10 @@ int16_t write_ftl(LibHandle* h, int16_t value, uint8_t value2) {
 
 int16_t read_cnc_id(LibHandle* h, uint32_t* words) {
     uint32_t answer[NCL_CNC_ID_WORDS] = {};
-    int16_t n = 0;
-    const int16_t r = exchange_fixed(h, kCncId, 0, 0, 0, 0, answer, sizeof answer, &n);
+    frame::MailboxRequest q{};
+    const int16_t r = exchange_fixed(h, kCncId, 0, 0, 0, 0, answer, sizeof answer, &q);
     if (r != kOk) return r;
-    const uint32_t got = n < 0 ? 0 : static_cast<uint32_t>(n);
+    const uint32_t got = frame::answer_records(q, sizeof(uint32_t), NCL_CNC_ID_WORDS);
     std::memcpy(words, answer, got * sizeof(uint32_t));
     return kOk;
 }
@@ -142,16 +143,16 @@ int16_t read_sram_status(LibHandle* h, SramStatusRecord* records, int16_t start,
     auto* out = reinterpret_cast<uint8_t*>(records);
     while (i < end) {
         const uint32_t ask = end - i < kSramRecordsPerRequest ? end - i : kSramRecordsPerRequest;
-        int16_t bytes = 0;
+        frame::MailboxRequest q{};
         // The answer goes straight to the caller's records: its room is what
         // the caller asked for.
         const int16_t r = exchange_fixed(h, kSramStatus, i + 1, end, ask, 0, out + received * kSramRecordBytes,
-                                         ask * kSramRecordBytes, &bytes);
+                                         ask * kSramRecordBytes, &q);
         if (r != kOk) {
             if (received == 0 && i == static_cast<uint32_t>(start)) return r;
             break;
         }
-        const uint32_t got = bytes < 0 ? 0 : static_cast<uint32_t>(bytes) / kSramRecordBytes;
+        const uint32_t got = frame::answer_records(q, kSramRecordBytes, ask);
         received += got;
         if (got < ask) break;
         i += got;

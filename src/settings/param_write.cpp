@@ -32,8 +32,6 @@ constexpr uint8_t kFlagSettings = 0xA0;
 constexpr uint8_t kFlagOption2048 = 0x40;
 constexpr uint32_t kSingleValueIndex = 0xFF;
 constexpr uint32_t kCompatValues = 8;
-// Decimal places of a slot the caller did not supply: never sent.
-constexpr int32_t kNotSupplied = INT32_MIN;
 
 struct WriteEntry {
     int32_t iValue;
@@ -355,7 +353,7 @@ NCL_API int16_t cnc_start_async_wrparam(uint16_t handle, const AsyncParamRecord*
         rec->wType = static_cast<int16_t>(type);
         rec->wAxis = record->wAxis;
         ScaledValue* values = settings::range_values(rec);
-        for (uint32_t k = 0; k < slots; ++k) values[k] = ScaledValue{0, INT32_MIN};
+        for (uint32_t k = 0; k < slots; ++k) values[k] = ScaledValue{0, settings::kNotSupplied};
         for (uint32_t k = 0; k < n && k < slots; ++k) {
             values[k] = type == 4 ? record->Values[k] : ScaledValue{record->Values[k].iValue, -1};
         }

@@ -38,6 +38,11 @@ constexpr uint32_t kMaxRecordBytes = 8 + 8 * NCL_PARAM_MAX_VALUES;
 constexpr uint32_t kBatchBuffer = kBatchBytes + kMaxRecordBytes;
 // The highest number the parameter implementations look at.
 constexpr int32_t kCatalogueLimit = 29999;
+
+// The decimals of a value slot the caller did not supply. The write path
+// fills every slot of a record with it first and sends only the slots the
+// caller's record replaced; no decimal count a controller accepts is this low.
+constexpr int32_t kNotSupplied = INT32_MIN;
 inline int32_t catalogue_limit(const LibHandle* h) { return h->cPrmCatalogueLimit ? kCatalogueLimit : 0; }
 
 // Bytes of one value of a caller's type (-1: a 32-bit value whose writer

@@ -8,6 +8,7 @@
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/catalogue.h"
 #include "src/datatables/dtaccess.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/node_context.h"
@@ -121,7 +122,9 @@ int32_t read_dt_pitch_values(uint32_t point, int32_t* count, int8_t* out, LibHan
         want -= take;
         if (want == 0 || ++i >= records) break;
         const PitchRecordInfo next = record_at(t, i, h);
-        if (next.first != rec.last + 1) break;
+        // Only a record that carries on where this one ends continues it; one
+        // whose last number is below its first ends the table.
+        if (next.first != rec.last + 1 || next.last < next.first) break;
         rec = next;
     }
     return kReaderDone;
@@ -195,11 +198,16 @@ int16_t read_hipitch_data(LibHandle* h, int32_t first, int32_t* count, int32_t* 
     frame::reset_call_context(h);
     return hipitch_batches(h, first, count, [&](int32_t from, int32_t at, int32_t b, int16_t* answered) {
         uint32_t buffer[kHiPitchBatch] = {};
-        const int16_t r = exchange(h, 0, kCmdHiPitchRead, static_cast<uint32_t>(from), static_cast<uint32_t>(b), 0, 0,
-                                   0, 0, buffer, sizeof buffer, answered);
-        const int32_t got = std::clamp<int32_t>(*answered, 0, b);
-        if (r != frame::kControllerData) std::memcpy(values + at, buffer, sizeof(uint32_t) * static_cast<size_t>(got));
-        else *answered = 0;
+        frame::MailboxRequest q = frame::make_request(0, kCmdHiPitchRead, static_cast<uint32_t>(from),
+                                                      static_cast<uint32_t>(b));
+        const int16_t r = frame::exchange_request(h, &q, buffer, sizeof buffer);
+        *answered = 0;
+        // A read's values are those its payload holds; a negative count is
+        // the controller's failure, not values taken.
+        if (r == frame::kControllerData || q.wCount < 0) return frame::kControllerData;
+        const uint32_t got = frame::answer_records(q, sizeof(uint32_t), kHiPitchBatch);
+        std::memcpy(values + at, buffer, sizeof(uint32_t) * std::min<size_t>(got, static_cast<size_t>(b)));
+        *answered = static_cast<int16_t>(got);
         return r;
     });
 }

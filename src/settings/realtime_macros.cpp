@@ -7,6 +7,7 @@
 #include "nclink_macros.h"
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/queries.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
@@ -79,7 +80,11 @@ int32_t vars_core(LibHandle* h, uint32_t first, uint32_t* count, double* values,
                                                       write ? frame::kPayloadU64 : 0, write ? c : 0,
                                                       write && h->cLibOpt2048 == 1 ? kFlagOption : 0);
         const int16_t result = frame::exchange_request(h, &q, staged, sizeof staged);
-        const int64_t moved = write ? -int64_t{q.wCount} : q.wCount;
+        // A read takes the values its payload holds; a negative count on a
+        // read is no values at all.
+        const int64_t moved = write           ? -int64_t{q.wCount}
+                              : q.wCount < 0 ? -1
+                                             : int64_t{frame::answer_records(q, sizeof(double), kBatch)};
         if (result != kOk && !(result == kBadLength && moved != 0)) return result;
         if (moved < 0 || moved > c) return kControllerData;
         if (!write) std::memcpy(values + done, staged, sizeof(double) * static_cast<size_t>(moved));
@@ -121,11 +126,11 @@ int32_t read_entries(LibHandle* h, uint16_t command, uint32_t start, uint32_t a3
     *count = 0;
     for (uint32_t done = 0; done < n; done += kBatch) {
         const uint32_t c = std::min(n - done, kBatch);
-        uint8_t staged[kBatch * kEntryBytes];
+        uint8_t staged[kBatch * kEntryBytes] = {};
         frame::MailboxRequest q = frame::make_request(command == kCmdIoInfo ? 1 : 0, command, start + done, c,
                                                       frame::kPayloadBytes, 0, 0, a3);
         const int16_t result = frame::exchange_request(h, &q, staged, sizeof staged);
-        const uint32_t entries = q.wCount > 0 ? static_cast<uint32_t>(q.wCount) / kEntryBytes : 0;
+        const uint32_t entries = frame::answer_records(q, kEntryBytes, kBatch);
         if (result != kOk && !(take_on_2 && result == kBadLength && entries > 0)) return result;
         if (entries > c) return kControllerData;
         for (uint32_t i = 0; i < entries; ++i) convert(done + i, staged + kEntryBytes * i);
@@ -150,7 +155,9 @@ int32_t enable_bytes(LibHandle* h, const RtmIoAddress* a, uint32_t* count, uint8
         frame::MailboxRequest q = frame::make_request(write ? 1 : 0, write ? kCmdWriteEnable : kCmdReadEnable, range,
                                                       index, frame::kPayloadBytes4, write ? c : 0, 0, index + c - 1);
         const int16_t result = frame::exchange_request(h, &q, staged, sizeof staged);
-        const int64_t moved = write ? -int64_t{q.wCount} : q.wCount;
+        const int64_t moved = write           ? -int64_t{q.wCount}
+                              : q.wCount < 0 ? -1
+                                             : int64_t{frame::answer_records(q, 1, kBatch)};
         if (result != kOk && !(result == kBadLength && (moved != 0 || (!write && done > 0)))) return result;
         if (moved < 0 || moved > c) return kControllerData;
         if (!write) std::memcpy(bytes + done, staged, static_cast<size_t>(moved));

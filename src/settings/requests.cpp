@@ -5,7 +5,7 @@
 namespace settings {
 
 int16_t exchange_fixed(LibHandle* h, const FixedRequest& kind, uint32_t a1, uint32_t a2, uint32_t a3, int16_t count,
-                       void* buffer, uint32_t capacity, int16_t* answered) {
+                       void* buffer, uint32_t capacity, frame::MailboxRequest* answered) {
     frame::reset_call_context(h);
     frame::MailboxRequest r{};
     r.wClass = kind.cls;
@@ -16,7 +16,7 @@ int16_t exchange_fixed(LibHandle* h, const FixedRequest& kind, uint32_t a1, uint
     r.wType = kind.type;
     r.wCount = count;
     const int16_t result = frame::exchange_request(h, &r, buffer, capacity);
-    if (answered != nullptr) *answered = r.wCount;
+    if (answered != nullptr) *answered = r;
     return result;
 }
 

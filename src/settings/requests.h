@@ -18,9 +18,9 @@ struct FixedRequest {
 // Resets the call context and exchanges the request `kind` with arguments a1, a2, a3
 // and `count` elements of payload in `buffer` (capacity bytes: also the
 // room for the answer, which is delivered there). *answered receives the
-// answer's element count when not null.
+// answered request record (its element type and count) when not null.
 int16_t exchange_fixed(LibHandle* h, const FixedRequest& kind, uint32_t a1, uint32_t a2, uint32_t a3, int16_t count,
-                       void* buffer, uint32_t capacity, int16_t* answered = nullptr);
+                       void* buffer, uint32_t capacity, frame::MailboxRequest* answered = nullptr);
 
 // Room for answers a request does not use.
 constexpr uint32_t kDiscardBytes = 256;

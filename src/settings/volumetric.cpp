@@ -6,6 +6,7 @@
 #include "nclink_work_offsets.h"
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/readers.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
@@ -93,7 +94,7 @@ int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], u
     frame::MailboxRequest r = frame::make_request(0, kRead, 0, range[0], frame::kPayloadU32, points, 0, range[2]);
     const int16_t result = frame::exchange_request(h, &r, values, capacity * sizeof(int32_t));
     if (result != kOk) return result;
-    *delivered = std::min<uint32_t>({r.wCount < 0 ? 0u : static_cast<uint32_t>(r.wCount), capacity, 3 * points});
+    *delivered = frame::answer_records(r, sizeof(int32_t), std::min(capacity, 3 * points));
     return kOk;
 }
 

@@ -209,7 +209,9 @@ int16_t resolve_write_axis(LibHandle* h, int16_t* axis, uint32_t* width) {
         *width = max_axes(h);
         return kOk;
     }
-    if (*axis >= 1 && *axis <= frame::get_path_axis_count(h)) {
+    // The live count of a path may exceed what a record holds: an axis past
+    // the 72 slots (and its decimals) cannot be named.
+    if (*axis >= 1 && static_cast<uint32_t>(*axis) <= live_axes(h)) {
         *axis = static_cast<int16_t>(*axis - 1);
         *width = 1;
         return kOk;

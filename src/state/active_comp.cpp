@@ -11,15 +11,16 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/state/items.h"
 
 namespace state {
 namespace {
 
-constexpr uint32_t kAnswerBytes = 512;
-constexpr uint32_t kAnswerWords = kAnswerBytes / 4;
 constexpr uint32_t kElementWords = 4;
-constexpr uint32_t kMostAxisElements = kAnswerWords / kElementWords - 1;  // 31 after the header
-constexpr uint32_t kMaxAxes = 72;
+// The header element and one element per axis of the largest path.
+constexpr uint32_t kAnswerWords = kElementWords * (1 + kAxisCapacity);
+constexpr uint32_t kAnswerBytes = 4 * kAnswerWords;
+constexpr uint32_t kMostAxisElements = kAnswerWords / kElementWords - 1;  // 72 after the header
 
 // A field of the caller's record: `width` bytes at `offset` from word `word`.
 struct Field {
@@ -94,7 +95,7 @@ int16_t read_readout(LibHandle* h, const CompRow& row, uint32_t* words) {
     // Axis elements follow the header; more than the answer area or a path
     // can hold are not the controller's to give.
     const int32_t answered = std::max<int32_t>(q.wCount, 1) - 1;
-    const uint32_t elements = std::min({static_cast<uint32_t>(answered), kMostAxisElements, kMaxAxes});
+    const uint32_t elements = std::min({static_cast<uint32_t>(answered), kMostAxisElements, kAxisCapacity});
     const uint32_t mask_word = w;
     if (row.mask) ++w;
     for (uint32_t n = 1; n <= elements; ++n) {
@@ -115,7 +116,7 @@ void copy_fields(const CompRow& row, const uint32_t* words, uint32_t axes, void*
             std::memcpy(out + f.offset, &words[f.word], 4);
         }
     }
-    axes = std::min(axes, kMaxAxes);
+    axes = std::min(axes, kAxisCapacity);
     for (const AxisArray& a : row.arrays) {
         for (uint32_t i = 0; i < axes; ++i) {
             const uint32_t at = a.offset + 4 * axes * a.after_axes + 4 * i;

@@ -8,10 +8,12 @@
 #include "src/datatables/dtaccess.h"
 #include "src/datatables/motion_readers.h"
 #include "src/datatables/queries.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/state/items.h"
 #include "src/state/names.h"
 #include "src/state/positions.h"
 
@@ -27,7 +29,6 @@ constexpr uint8_t kFlagFiveAxisClear = 4;
 constexpr uint16_t kParamFiveAxis = 9908;
 constexpr uint8_t kMaskFiveAxis = 0x40;
 constexpr uint16_t kNoAxis = 0xFFFF;
-constexpr uint32_t kMaxAxes = 72;
 constexpr uint32_t kNextDistanceRoom = 48;
 constexpr uint32_t kToolTipItems = 3;
 constexpr uint32_t kMachineItems = 5;
@@ -47,7 +48,7 @@ int16_t read_3d_values(LibHandle* h, uint16_t command, uint32_t last, uint32_t n
     const int16_t r = frame::exchange_request(h, &q, answer, 8 * need);
     if (r != frame::kOk) return r;
     std::fill(pairs, pairs + 2 * need, 0u);
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::max<int16_t>(q.wCount, 0)), need);
+    const uint32_t n = frame::answer_records(q, 2 * sizeof(uint32_t), need);
     std::copy(answer, answer + 2 * n, pairs);
     return frame::kOk;
 }
@@ -121,11 +122,14 @@ using PairReader = int16_t (*)(LibHandle*, int16_t, uint32_t*, uint32_t*);
 int16_t tool_tip_front(uint16_t handle, uint32_t flags, PairReader read, ToolTip3dRecord* out) {
     return frame::guarded(handle, flags, [&](LibHandle* h) -> int16_t {
         if (out == nullptr) return frame::kBadData;
-        return for_both_sets([&](int16_t set) -> int16_t {
+        // Only set 2's axis-number read says whether the set exists; a
+        // refusal of its values ends the call like any other.
+        for (int16_t set = 1; set <= 2; ++set) {
             uint32_t count = frame::query_max_axes(h);
             uint16_t axes[kSetAxes];
             std::fill(axes, axes + kSetAxes, kNoAxis);
             int16_t r = read_3d_axis_numbers(h, set, &count, axes);
+            if (set == 2 && r == frame::kNoCapability) return frame::kOk;
             if (r != frame::kOk) return r;
             count = frame::query_max_axes(h);
             uint32_t pairs[2 * kSetAxes] = {};
@@ -136,8 +140,8 @@ int16_t tool_tip_front(uint16_t handle, uint32_t flags, PairReader read, ToolTip
                 rec.wAxes[i] = axes[i];
                 rec.iValues[i] = static_cast<int32_t>(pairs[2 * i]);
             }
-            return frame::kOk;
-        });
+        }
+        return frame::kOk;
     });
 }
 
@@ -182,12 +186,12 @@ int16_t five_axis_items_front(uint16_t handle, uint32_t flags, bool machine, int
         *count = 0;
         int16_t r = check_5ax_feature(h);
         if (r != frame::kOk) return r;
-        uint8_t names[kMaxAxes * kSlotBytes] = {};
+        uint8_t names[kAxisCapacity * kSlotBytes] = {};
         uint32_t length = sizeof names;
         r = read_axis_names(h, 0, &length, names);
         if (r != frame::kOk) return r;
-        uint32_t status[kMaxAxes] = {};
-        uint32_t statuses = kMaxAxes;
+        uint32_t status[kAxisCapacity] = {};
+        uint32_t statuses = kAxisCapacity;
         r = read_axis_status(h, 0, -1, &statuses, status);
         if (r != frame::kOk) return r;
         int16_t axis[kSetAxes];
@@ -197,7 +201,7 @@ int16_t five_axis_items_front(uint16_t handle, uint32_t flags, bool machine, int
         uint16_t n = 0;
         r = machine ? read_5ax_machine_items(h, 1, &n, axis, pairs) : read_5ax_tool_tip_items(h, 1, &n, axis, pairs);
         if (r != frame::kOk) return r;
-        const uint32_t known = std::min({length / kSlotBytes, statuses, kMaxAxes});
+        const uint32_t known = std::min({length / kSlotBytes, statuses, kAxisCapacity});
         for (uint16_t k = 0; k < n; ++k) {
             FiveAxisItemRecord& rec = out[k];
             const ItemPlace at = place_of(axis[k], known);
@@ -271,7 +275,7 @@ int16_t read_3d_axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_
     frame::MailboxRequest q = frame::make_request(0, kCmdAxisNumbers, 0, kSetAxes - 1, 0, 0, 0, static_cast<uint32_t>(set));
     const int16_t r = frame::exchange_request(h, &q, answer, sizeof answer);
     if (r != frame::kOk) return r;
-    const uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(std::max<int16_t>(q.wCount, 0)), kSetAxes);
+    const uint32_t n = frame::answer_records(q, sizeof(uint32_t), kSetAxes);
     for (uint32_t i = 0; i < n; ++i) axis[i] = static_cast<uint16_t>(answer[i]);
     return frame::kOk;
 }
@@ -355,7 +359,7 @@ int16_t read_5ax_overlap(LibHandle* h, int16_t axis, int16_t* length, uint32_t* 
     frame::reset_call_context(h);
     int16_t r = check_5ax_feature(h);
     if (r != frame::kOk) return r;
-    const uint32_t n = std::min(executor_axes(h), kMaxAxes);
+    const uint32_t n = std::min(executor_axes(h), kAxisCapacity);
     if (axis != -1 && (axis < 1 || static_cast<uint32_t>(axis) > n)) return frame::kBadAttribute;
     const uint32_t entries = axis == -1 ? n : 1;
     if (*length < static_cast<int32_t>(4 * entries) || capacity < 4 * entries) return frame::kBadLength;

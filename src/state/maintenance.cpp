@@ -6,6 +6,7 @@
 
 #include "nclink_cnc.h"
 #include "src/capabilities/capabilities.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
@@ -92,7 +93,7 @@ int16_t read_list(LibHandle* h, const PmList& list, uint32_t start, uint32_t* co
         frame::MailboxRequest r = frame::make_request(0, list.read_command, start + done, k);
         const int16_t result = frame::exchange_request(h, &r, staged.data(), static_cast<uint32_t>(staged.size()));
         if (result != frame::kOk) return result;
-        const uint32_t got = std::min<uint32_t>(static_cast<uint16_t>(r.wCount) / list.record_bytes, k);
+        const uint32_t got = frame::answer_records(r, list.record_bytes, k);
         std::memcpy(out + done * list.record_bytes, staged.data(), got * list.record_bytes);
         if (list.record_bytes == kPmItemBytes) {
             for (uint32_t i = 0; i < got; ++i) swap_values(out + (done + i) * list.record_bytes);
@@ -169,13 +170,23 @@ int16_t write_pm_items(LibHandle* h, uint32_t start, int16_t kind, uint32_t coun
     const int16_t checked = item_range(start, count, &n);
     if (checked != frame::kOk) return checked;
     const bool all = kind == kKindAll;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* rec = records + i * kPmItemBytes;
-        if ((all || kind == kKindName) && (rec[0] == 0 || !has_terminator(rec))) {
-            return refuse(h, kDetailName, start + i);
+    // Each check runs over every record before the next one: the names of
+    // all records, then all second values, then all third values.
+    if (all || kind == kKindName) {
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* rec = records + i * kPmItemBytes;
+            if (rec[0] == 0 || !has_terminator(rec)) return refuse(h, kDetailName, start + i);
         }
-        if ((all || kind == kKindSecond) && value_at(rec, kSecondValueAt) < 0) return refuse(h, kDetailSecond, start + i);
-        if ((all || kind == kKindThird) && value_at(rec, kThirdValueAt) < 0) return refuse(h, kDetailThird, start + i);
+    }
+    if (all || kind == kKindSecond) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (value_at(records + i * kPmItemBytes, kSecondValueAt) < 0) return refuse(h, kDetailSecond, start + i);
+        }
+    }
+    if (all || kind == kKindThird) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (value_at(records + i * kPmItemBytes, kThirdValueAt) < 0) return refuse(h, kDetailThird, start + i);
+        }
     }
     if (kind == kKindClear) return clear_pm_items(h, start, n);
     std::vector<uint8_t> link(n * kPmItemBytes, 0);

@@ -7,6 +7,7 @@
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/catalogue.h"
 #include "src/datatables/queries.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/node_context.h"
@@ -188,7 +189,7 @@ int16_t read_panel_signal_names(LibHandle* h, uint16_t mask, uint8_t* names) {
         frame::MailboxRequest r = frame::make_request(0, kCmdReadName, i);
         const int16_t result = frame::exchange_request(h, &r, staged, sizeof staged);
         if (result != frame::kOk) return result;
-        const uint32_t n = std::min<uint32_t>(static_cast<uint16_t>(r.wCount), kSignalNameBytes);
+        const uint32_t n = frame::answer_records(r, 1, kSignalNameBytes);
         std::memcpy(names + kSignalNameBytes * i, staged, n);
     }
     return frame::kOk;

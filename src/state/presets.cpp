@@ -10,6 +10,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/state/items.h"
 #include "src/state/positions.h"
 #include "src/state/values.h"
 
@@ -21,12 +22,11 @@ constexpr uint16_t kCmdAxisValues2002 = 0x2002;
 constexpr uint16_t kCmdWorkCoordinate = 0x201A;
 constexpr uint16_t kCmdFrp = 0x2088;
 constexpr uint16_t kCmdCancelOverlap = 0x201B;
-constexpr uint32_t kMaxAxes = NCL_MAX_AXES;
 
 int16_t write_zeros(LibHandle* h, uint16_t command, int16_t axis) {
     frame::reset_call_context(h);
-    const ScaledValue zeros[kMaxAxes] = {};
-    return write_axis_values(h, command, axis, kMaxAxes, zeros);
+    const ScaledValue zeros[kAxisCapacity] = {};
+    return write_axis_values(h, command, axis, kAxisCapacity, zeros);
 }
 
 using AxisWriter = int16_t (*)(LibHandle*, int16_t, uint32_t, const ScaledValue*);
@@ -38,8 +38,8 @@ int16_t preset_front(uint16_t handle, uint32_t flags, AxisWriter write, int16_t 
         const uint32_t axes = frame::query_path_axis_count(h);
         if (axis > static_cast<int32_t>(axes)) return frame::kBadAttribute;
         const uint32_t n = axis < 0 ? axes : 1;
-        if (length < static_cast<int32_t>(4 + 4 * n) || n > kMaxAxes) return frame::kBadLength;
-        ScaledValue work[kMaxAxes] = {};
+        if (length < static_cast<int32_t>(4 + 4 * n) || n > kAxisCapacity) return frame::kBadLength;
+        ScaledValue work[kAxisCapacity] = {};
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t v = static_cast<uint32_t>(record->iData[i]);
             make_value_unset(&work[i], &v);
@@ -55,12 +55,12 @@ int16_t overlap_front(uint16_t handle, uint32_t flags, int16_t axis, int16_t len
     return frame::guarded(handle, flags, [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
         if (axis != -1) return frame::kBadAttribute;
-        const uint32_t compat = std::min<uint32_t>(frame::query_max_axes_compat(h), kMaxAxes);
+        const uint32_t compat = std::min<uint32_t>(frame::query_max_axes_compat(h), kAxisCapacity);
         if (length < static_cast<int32_t>(4 + 8 * compat)) return frame::kBadLength;
         uint32_t placed = 0;
         for (int16_t kind : {kKindHandleInterrupt, kKindHandleInterruptUnits}) {
-            ScaledValue work[kMaxAxes] = {};
-            uint32_t count = kMaxAxes;
+            ScaledValue work[kAxisCapacity] = {};
+            uint32_t count = kAxisCapacity;
             const int16_t r = read_axis_data(h, kind, -1, &count, work);
             if (r != frame::kOk) return r;
             const uint32_t n = std::min(count, compat);
@@ -82,12 +82,12 @@ int16_t write_axis_values(LibHandle* h, uint16_t command, int16_t axis, uint32_t
         first = axis - 1;
         items = 1;
     } else if (axis == -1) {
-        if (count < static_cast<uint32_t>(a) || a > static_cast<int32_t>(kMaxAxes)) return frame::kBadLength;
+        if (count < static_cast<uint32_t>(a) || a > static_cast<int32_t>(kAxisCapacity)) return frame::kBadLength;
         items = a;
     } else {
         return frame::kBadAttribute;
     }
-    uint32_t payload[2 * kMaxAxes] = {};
+    uint32_t payload[2 * kAxisCapacity] = {};
     for (int32_t i = 0; i < items; ++i) {
         payload[2 * i] = static_cast<uint32_t>(values[i].iValue);
         const int32_t d = values[i].iDecimals >= 0 ? values[i].iDecimals : dt::read_dt_axis_decimals(h, first + i);

@@ -9,6 +9,7 @@
 #include "src/datatables/motion_readers.h"
 #include "src/datatables/readers.h"
 #include "src/datatables/text_and_exec_readers.h"
+#include "src/frame/answer_records.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
@@ -46,12 +47,6 @@ frame::MailboxRequest list_request(uint16_t command, int16_t start, int16_t coun
     r.wType = frame::kPayloadBytes;
     r.wCount = 0;
     return r;
-}
-
-// Records in an answer of `bytes` bytes, at most the `asked`.
-uint32_t records_in(int16_t answered, uint32_t record_bytes, uint32_t asked) {
-    const uint32_t n = answered > 0 ? static_cast<uint32_t>(answered) / record_bytes : 0;
-    return std::min(n, asked);
 }
 
 }  // namespace
@@ -117,7 +112,7 @@ int16_t read_syssoft3(LibHandle* h, int16_t start, int16_t* count, uint16_t* wor
     const int16_t result = frame::exchange_request(h, &r, answer, sizeof answer);
     if (result != frame::kOk) return result;
     // The answer's byte count holds the leading word too; its remainder is dropped.
-    const uint32_t n = std::min(records_in(r.wCount, kSoftBytes, asked),
+    const uint32_t n = std::min(frame::answer_records(r, kSoftBytes, asked),
                                 static_cast<uint32_t>((sizeof answer - kSoftWordBytes) / kSoftBytes));
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* p = answer + kSoftWordBytes + kSoftBytes * i;
@@ -138,7 +133,7 @@ int16_t read_syshard(LibHandle* h, int16_t start, int16_t* count, SystemHardReco
     frame::MailboxRequest r = list_request(kCmdHardware, start, static_cast<int16_t>(asked));
     const int16_t result = frame::exchange_request(h, &r, answer, sizeof answer);
     if (result != frame::kOk) return result;
-    const uint32_t n = records_in(r.wCount, kHardBytes, asked);
+    const uint32_t n = frame::answer_records(r, kHardBytes, asked);
     for (uint32_t i = 0; i < n; ++i) {
         const uint8_t* p = answer + kHardBytes * i;
         out[i].dwWords[0] = be32(p);

@@ -203,6 +203,13 @@ TEST_F(EditTest, ActivePointerThroughDataTables) {
     status(edit_test::kStatusWord, 0);
     ASSERT_EQ(cnc_pdf_rdprgname(handle, path), 0);
     EXPECT_STREQ(path, "O1");
+    // The name is refused by the status flags and the run state even when
+    // its record reads consistently at once.
+    status(edit_test::kStatusFlags, 0x10);
+    EXPECT_EQ(cnc_pdf_rdprgname(handle, path), 13);
+    status(edit_test::kStatusFlags, 0);
+    status(edit_test::kRunState, 8);
+    EXPECT_EQ(cnc_pdf_rdprgname(handle, path), 13);
 }
 
 TEST_F(EditTest, PointerOption) {

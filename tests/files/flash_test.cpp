@@ -111,6 +111,14 @@ TEST_F(FlashTest, DirectoryRanges) {
 TEST_F(FlashTest, GetDeliversTheImageWithItsHeader) {
     ASSERT_EQ(cnc_fromgetstart(handle, 0, "PROGA"), 0);
     EXPECT_EQ(cnc_fromgetstart(handle, 0, "PROGA"), -1) << "one transfer per handle";
+    // The handle's own directory read or removal would close the service the
+    // get holds: refused as a second start is.
+    uint16_t devices = 0;
+    FromInfo info{};
+    EXPECT_EQ(cnc_getfrominfo(handle, 0, &devices, &info), -1);
+    EXPECT_EQ(cnc_fromremove(handle, 0, "PARAMB"), -1);
+    EXPECT_TRUE(flash().open);
+    EXPECT_NE(flash().file("PARAMB"), nullptr);
     EXPECT_FALSE(lock_free());
     std::vector<uint8_t> out(200000, 0xEE);
     uint32_t length = 200000;

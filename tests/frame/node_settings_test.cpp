@@ -2,6 +2,7 @@
 // demands on the controller.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -69,6 +70,34 @@ TEST_F(LibraryTest, EveryTableOrParameterTheOpenNeedsFailsItWhenMissing) {
         EXPECT_EQ(cnc_allclibhndl2(0, &h), -7);
         EXPECT_EQ(holdings(), before) << testsupport::describe(holdings());
         EXPECT_EQ(frame::node_context_of(0), nullptr);
+    }
+}
+
+// The program feature word comes from parameter 13104 on the one controller
+// type that carries it: bit 0 (direct pointer) when bit 0x02 is clear, bit 1
+// (skip to the marked block) when bit 0x04 is clear.
+TEST_F(LibraryTest, TheFeatureWordIsFilledAtOpen) {
+    struct Case {
+        const char* type;
+        uint8_t transfer_flags;
+        double param;
+        uint16_t features;
+    } const cases[] = {
+        {"PM  ", 4, 0x00, 3}, {"PM  ", 4, 0x02, 2}, {"PM  ", 4, 0x04, 1}, {"PM  ", 4, 0x06, 0},
+        {"PM  ", 0, 0x00, 0}, {"99  ", 4, 0x00, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << int(c.transfer_flags) << " " << c.param);
+        sim::NodeModel m;
+        std::memcpy(m.type_code, c.type, 4);
+        m.transfer_flags = c.transfer_flags;
+        rebuild(m);
+        sim::build_catalogue(ctrl().nodes[0], m,
+                             {sim::ParamDef{9968, sim::ParamType::Byte, sim::ParamKind::Common, 0, {1}},
+                              sim::ParamDef{13104, sim::ParamType::Byte, sim::ParamKind::Common, 0, {c.param}}});
+        const uint16_t h = open();
+        EXPECT_EQ(record(h)->pNodeContext->wFeatureWord, c.features);
+        cnc_freelibhndl(h);
     }
 }
 

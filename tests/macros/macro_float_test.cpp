@@ -147,6 +147,67 @@ TEST(MacroFloat, DoublesAndDigitChecks) {
     EXPECT_EQ(drop_decimal_places(&v, &d), kTooManyDigits);
     EXPECT_EQ(v, 5);
     EXPECT_EQ(d, -1);
+    // A decimals count from the controller does not decide how long this runs.
+    v = 12345, d = INT32_MAX;
+    EXPECT_EQ(drop_decimal_places(&v, &d), 0);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(d, 0);
+}
+
+// The steps of one billion, one at a time, as the conversion defines them.
+Pair stepwise(int32_t value, int32_t decimals) {
+    MacroFloat x;
+    macrofloat_from_int(&x, value);
+    int32_t d = decimals;
+    while (d < -9) {
+        macrofloat_mul(&x, &kOneBillion);
+        d += 9;
+    }
+    while (d >= 0) {
+        macrofloat_mul(&x, &kOneBillionth);
+        d -= 9;
+    }
+    MacroFloat p;
+    macrofloat_from_int(&p, kPowersOfTen[-d]);
+    macrofloat_mul(&x, &p);
+    return {x.mantissa, x.exponent};
+}
+
+TEST(MacroFloat, DecimalCountsFarOutsideAnyValueClampTheExponent) {
+    // Within what a double can hold, every step is taken as before.
+    for (int32_t decimals : {10, 100, 1000, 1200, -10, -100, -1000, -1200}) {
+        for (int32_t value : {5, -5, 123456789}) {
+            SCOPED_TRACE(testing::Message() << value << "," << decimals);
+            int32_t v = value, d = decimals;
+            decimal_to_macrofloat(&v, &d);
+            const Pair want = stepwise(value, decimals);
+            EXPECT_EQ(v, want.a);
+            EXPECT_EQ(d, want.b);
+        }
+    }
+    // Beyond it the value only under- or overflows: the exponent is clamped
+    // and the mantissa keeps its sign in normal form.
+    struct Case {
+        int32_t value, decimals, exponent;
+        bool negative;
+    } const cases[] = {
+        {5, INT32_MAX, INT32_MAX, false},
+        {-5, INT32_MAX, INT32_MAX, true},
+        {12345, INT32_MAX, INT32_MAX, false},
+        {5, INT32_MIN, INT32_MIN, false},
+        {-5, INT32_MIN, INT32_MIN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << "," << c.decimals);
+        int32_t v = c.value, d = c.decimals;
+        decimal_to_macrofloat(&v, &d);
+        EXPECT_EQ(d, c.exponent);
+        if (c.negative) {
+            EXPECT_LT(v, -0x40000000);
+        } else {
+            EXPECT_GE(v, 0x40000000);
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Real-time macro variables and I/O write enables.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
 #include "tests/macros/macro_fixture.h"
 #include "tests/support/requests.h"
 
@@ -145,6 +148,45 @@ TEST_F(MacroTest, IoInformationEnablesAndRanges) {
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(got[1].wWord, 6);
     EXPECT_EQ(got[1].dwValues[1], 400u);
+}
+
+// Reads take what their answer's payload holds: an answer that names
+// elements but carries none (or a negative count) delivers nothing.
+TEST_F(MacroTest, RealTimeReadsCountWhatTheirPayloadHolds) {
+    const auto bare = [](uint16_t type, int16_t count) {
+        sim::MailboxAnswer a;
+        a.type = type;
+        a.count = count;
+        return a;
+    };
+    RtmIoInfoRecord info[4];
+    double values[4];
+    RtmIoRangeRecord ranges[4];
+    const RtmIoAddress address{0, 0, 0, 0, {}};
+    uint8_t bytes[4];
+    uint32_t count = 0;
+    struct Case {
+        const char* what;
+        uint16_t cls, command;
+        sim::MailboxAnswer answer;
+        std::function<int16_t()> call;
+        int16_t result;
+    } const cases[] = {
+        {"io info", 1, 0x210F, bare(0, 32), [&] { return cnc_getrtmioinfo(handle, 3, info, &count); }, 0},
+        {"ranges", 0, 0x10AB, bare(0, 32), [&] { return cnc_rdrtmiowrenblrng(handle, ranges, 0, &count); }, 0},
+        {"set 1", 0, 0x10A1, bare(0, 4), [&] { return cnc_rdrtmrvars(handle, 0, &count, values); }, 0},
+        {"set 1, negative", 0, 0x10A1, bare(2, -4), [&] { return cnc_rdrtmrvars(handle, 0, &count, values); }, -7},
+        {"enables", 0, 0x10A9, bare(0, 4), [&] { return cnc_rdrtmiowrenbl(handle, &address, &count, bytes); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(info, 0xA5, sizeof info);
+        const sim::MailboxAnswer a = c.answer;
+        node().mailboxes.on(c.cls, c.command, [a](const sim::MailboxCall&) { return a; });
+        count = 4;
+        EXPECT_EQ(c.call(), c.result);
+        if (c.result == 0) EXPECT_EQ(count, 0u);
+    }
 }
 
 TEST_F(MacroTest, WithoutRealTimeMacroEveryExportGivesSix) {

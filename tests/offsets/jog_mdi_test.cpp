@@ -48,4 +48,14 @@ TEST_F(JogMdi, TextWriteAndClear) {
     EXPECT_EQ(cnc_wrjogmdi(handle, nullptr), 5);
 }
 
+// An answer with a payload lands in the request's buffer: a copy, never the
+// caller's text (a string literal sits in read-only memory).
+TEST_F(JogMdi, AnAnswerWithBytesLeavesTheCallersText) {
+    mailboxes().on(1, 0x209A, [](const sim::MailboxCall&) { return sim::answer_bytes({'A', 'B', 'C', 0}); });
+    ASSERT_EQ(cnc_wrjogmdi(handle, "G01"), 0);
+    char text[] = "G02";
+    ASSERT_EQ(cnc_wrjogmdi(handle, text), 0);
+    EXPECT_STREQ(text, "G02");
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include "sim/catalogue_builder.h"
 #include "sim/mailbox_engine.h"
 #include "sim/settings_sim.h"
+#include "src/frame/guard.h"
+#include "src/settings/pitch.h"
+#include "src/settings/tool_offset_memory.h"
 #include "tests/offsets/tool_fixture.h"
 
 namespace {
@@ -25,7 +28,7 @@ const std::vector<PitchRec> kRecords = {{1, 100, 1}, {101, 150, 1}, {1001, 1010,
 
 uint32_t values_at(size_t record) { return sim::link_address(kPitchSpace, 0x10000 * static_cast<uint32_t>(record + 1)); }
 
-void lay_out_pitch(sim::NodeSim& n, bool hipitch) {
+void lay_out_pitch(sim::NodeSim& n, bool hipitch, const std::vector<PitchRec>& kRecords = ::kRecords) {
     sim::add_table(n, 92, 4 + 20 * static_cast<uint32_t>(kRecords.size()));
     sim::table_put_u32(n, 92, 0, static_cast<uint32_t>(kRecords.size()));
     for (size_t i = 0; i < kRecords.size(); ++i) {
@@ -47,8 +50,9 @@ void lay_out_pitch(sim::NodeSim& n, bool hipitch) {
 
 class Pitch : public OffsetTest {
    protected:
-    void start_pitch(bool hipitch = true, sim::ToolOffsetModel m = milling(0, 20)) {
-        before_open = [hipitch](sim::NodeSim& n) { lay_out_pitch(n, hipitch); };
+    void start_pitch(bool hipitch = true, sim::ToolOffsetModel m = milling(0, 20),
+                     const std::vector<PitchRec>& records = kRecords) {
+        before_open = [hipitch, records](sim::NodeSim& n) { lay_out_pitch(n, hipitch, records); };
         start(m);
     }
 };
@@ -165,6 +169,26 @@ TEST_F(Pitch, HiPitchReadsInBatchesOf240AndEndsOnOutOfRange) {
     uint32_t info = 7;
     ASSERT_EQ(cnc_rdhipitchinfo(handle, &info), 0);
     EXPECT_EQ(info, 0u);
+}
+
+// A record that touches the one before it but ends before it starts is the
+// end of the table, for the open's ranges and for the reader alike.
+TEST_F(Pitch, AnInvertedRecordAtTheSeamEndsTheTable) {
+    start_pitch(true, milling(0, 20), {{1, 100, 1}, {101, 50, 1}, {51, 200, 1}});
+    PitchBuf b(200);
+    ASSERT_EQ(cnc_rdpitchr(handle, 95, 300, b.length(), b.rec()), 0);
+    EXPECT_EQ(b.rec()->wLast, 100);
+    EXPECT_EQ(b.at(0), 95);
+    EXPECT_EQ(b.at(5), 100);
+    EXPECT_EQ(b.at(6), 0);
+    int8_t out[200] = {};
+    int32_t count = 200;
+    LibHandle* h = frame::lookup_lib_handle(handle);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(offsets::read_dt_pitch_values(95, &count, out, h), offsets::kReaderDone);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(out[5], 100);
+    EXPECT_EQ(out[6], 0);
 }
 
 TEST_F(Pitch, HiPitchWritesCountTheValuesTakenWhateverTheSign) {

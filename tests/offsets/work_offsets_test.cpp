@@ -4,7 +4,9 @@
 
 #include <bit>
 #include <climits>
+#include <functional>
 
+#include "src/datatables/dtaccess.h"
 #include "src/settings/work_offsets.h"
 #include "tests/offsets/work_fixture.h"
 
@@ -228,6 +230,36 @@ TEST_F(WorkOffsets, CountAndInputRange) {
     EXPECT_EQ(ir.iRangeStart, -2000);
     EXPECT_EQ(ir.iRangeEnd, 2000);
     EXPECT_EQ(ir.iFlags, 3);
+}
+
+// A path whose live count exceeds the 72 slots of a record: the three
+// one-axis writers refuse an axis past them before anything is sent, instead
+// of sending decimals from outside their table.
+TEST_F(WorkOffsets, OneAxisWritesPastSeventyTwoAxesAreRefused) {
+    start(lathe_node(3, 72));
+    // The live axis count of the handle's path (data table 40) says 80.
+    sim::table_put_u32(node(), 40, dt::kPathConfigStride * rec()->wPathIndex + 8, 80);
+    const int16_t length = 8 + 4;
+    ZofsRangeRecord range{1, 75, 1, 0, {5}};
+    WksftRecord shift{0, 75, {5}};
+    struct Case {
+        const char* what;
+        std::function<int16_t()> call;
+    } const cases[] = {
+        {"cnc_wrzofsr", [&] { return cnc_wrzofsr(handle, length, &range); }},
+        {"cnc_wrwkcdshft", [&] { return cnc_wrwkcdshft(handle, 8, &shift); }},
+        {"cnc_wrfixofs", [&] { return cnc_wrfixofs(handle, length, &range); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        range.wAxis = shift.wAxis = 75;
+        mailboxes().clear_request_log();
+        EXPECT_EQ(c.call(), 4);
+        EXPECT_TRUE(requests().empty());
+        range.wAxis = shift.wAxis = 72;
+        EXPECT_EQ(c.call(), 0);
+        ASSERT_EQ(requests().size(), 1u);
+    }
 }
 
 }  // namespace

@@ -166,3 +166,42 @@ TEST_F(SettingsTest, RangeReadBatchesFollowTheAxisMaximum) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace settingstest;
+
+// A pair the index map skips reads as zero, never as the value of the number
+// read before it in the same range.
+TEST_F(SettingsTest, ARangeReadClearsEachRecordsSkippedPairs) {
+    std::vector<ParamDef> params = standard_params();
+    for (auto& p : params) {
+        if (p.number == 3211) p.values = {77};
+    }
+    start(standard_model(), params, standard_diags());
+    // The first spindle unit of the path is not mapped.
+    sim::table_put_u32(node(), 90, 0, 0xFFFFFFFFu);
+    std::vector<uint8_t> buffer(200, 0xEE);
+    int16_t first = 3211, last = 3700, length = 8 + 36;
+    // 3211 is a protected number: withheld, and its value must not reach the
+    // next record either.
+    ASSERT_EQ(cnc_rdparar(handle, &first, -1, &last, &length, buffer.data()), 7);
+    EXPECT_EQ(last, 3700);
+    EXPECT_NE(buffer[4], 77);
+    EXPECT_EQ(buffer[8] | buffer[9] << 8, 3700);
+    EXPECT_EQ(buffer[12], 0) << "the previous number's value";
+    EXPECT_EQ(buffer[13], 0);
+}
+
+TEST_F(SettingsTest, HighSpeedRequestsNameNumbersOfSixteenBits) {
+    HsParamRequest req{};
+    ASSERT_EQ(cnc_rdhsprminfo(handle, 4000, &req), 0);
+    EXPECT_EQ(req.wNumber, 4000);
+    EXPECT_EQ(cnc_rdhsprminfo(handle, 4000 + 65536, &req), 3);
+    EXPECT_EQ(req.wNumber, -1);
+    EXPECT_EQ(cnc_rdhsprminfo(handle, 3211, &req), 7);
+    EXPECT_EQ(cnc_rdhsprminfo(handle, 3211 + 65536, &req), 3) << "the protected number's low bits";
+    EXPECT_EQ(req.wNumber, -1);
+}
+
+}  // namespace

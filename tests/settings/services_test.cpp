@@ -2,6 +2,8 @@
 // request each export of the family sends and its capability row.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "tests/settings/settings_fixture.h"
@@ -110,6 +112,65 @@ TEST_F(SettingsTest, AnswersLargerThanTheirRecordsAreRefused) {
     state->palaxis.assign(NCL_PALAXIS_WORDS + 1, 1);
     EXPECT_EQ(cnc_rdpalaxis(handle, 3, axis), -7);
     EXPECT_EQ(axis[NCL_PALAXIS_WORDS], 0xEEu);
+}
+
+// Answers of a type or count the reader does not expect: a reader takes the
+// records the answer's payload holds, never the bare element count, and never
+// more than it asked for. Guard words follow each caller buffer.
+TEST_F(SettingsTest, AnswersOfAnUnexpectedTypeOrCountStayInTheirBuffers) {
+    constexpr uint32_t kGuard = 0xA5A5A5A5u;
+    struct Buffers {
+        uint32_t id[NCL_CNC_ID_WORDS];
+        uint32_t id_guard[16];
+        uint32_t axis[NCL_PALAXIS_WORDS];
+        uint32_t axis_guard[16];
+        SramStatusRecord sram[2];
+        uint32_t sram_guard[320];
+    } b;
+    const auto answer = [](uint16_t type, int16_t count, size_t bytes) {
+        sim::MailboxAnswer a;
+        a.type = type;
+        a.count = count;
+        a.payload.assign(bytes, 0x11);
+        return a;
+    };
+    int16_t sram_count = 0;
+    struct Case {
+        const char* what;
+        uint16_t cls, command;
+        sim::MailboxAnswer answer;
+        std::function<int16_t()> call;
+        int16_t result;
+        uint32_t words;  // u32 words (or records) the reader takes
+    } const cases[] = {
+        {"id: 16 bytes", 1, 0x2188, answer(8, 16, 16), [&] { return cnc_rdcncid(handle, b.id); }, 0, 4},
+        {"id: no payload, 20", 1, 0x2188, answer(0, 20, 0), [&] { return cnc_rdcncid(handle, b.id); }, 0, 0},
+        {"id: no payload, 32767", 1, 0x2188, answer(0, 32767, 0), [&] { return cnc_rdcncid(handle, b.id); }, 0, 0},
+        {"id: negative", 1, 0x2188, answer(1, -4, 0), [&] { return cnc_rdcncid(handle, b.id); }, 0, 0},
+        {"axis: no payload, 100", 0, 0x10D8, answer(0, 100, 0), [&] { return cnc_rdpalaxis(handle, 2, b.axis); }, 0, 0},
+        {"axis: 64 bytes", 0, 0x10D8, answer(8, 64, 64), [&] { return cnc_rdpalaxis(handle, 2, b.axis); }, 0, 16},
+        {"sram: no payload, 40 records", 1, 0x218E, answer(0, 40 * 32, 0),
+         [&] { sram_count = 2; return cnc_sramstat(handle, 0, &sram_count, b.sram); }, 0, 0},
+        {"sram: 16 words", 1, 0x218E, answer(1, 16, 64),
+         [&] { sram_count = 2; return cnc_sramstat(handle, 0, &sram_count, b.sram); }, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(&b, 0xA5, sizeof b);
+        const sim::MailboxAnswer a = c.answer;
+        mailboxes().on(c.cls, c.command, [a](const sim::MailboxCall&) { return a; });
+        EXPECT_EQ(c.call(), c.result);
+        for (uint32_t g : b.id_guard) ASSERT_EQ(g, kGuard);
+        for (uint32_t g : b.axis_guard) ASSERT_EQ(g, kGuard);
+        for (uint32_t g : b.sram_guard) ASSERT_EQ(g, kGuard);
+        if (c.command == 0x2188) {
+            for (uint32_t i = 0; i < NCL_CNC_ID_WORDS; ++i) EXPECT_EQ(b.id[i], i < c.words ? 0x11111111u : kGuard) << i;
+        } else if (c.command == 0x10D8) {
+            for (uint32_t i = 0; i < NCL_PALAXIS_WORDS; ++i) EXPECT_EQ(b.axis[i], i < c.words ? 0x11111111u : kGuard) << i;
+        } else {
+            EXPECT_EQ(sram_count, static_cast<int16_t>(c.words));
+        }
+    }
 }
 
 TEST_F(SettingsTest, MeasurementReadersConvertTheirAnswers) {

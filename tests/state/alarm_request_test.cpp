@@ -38,7 +38,38 @@ TEST_F(AlarmRequestTest, EveryExportSendsItsRequests) {
     int16_t count = 0, length = 0;
     int16_t axes_type[1] = {1}, spindles_type[1] = {2}, positions[2] = {0, 1};
     auto* entries = reinterpret_cast<AlarmInfoEntry*>(info);
+    uint32_t word = 0;
+    AlarmMessageEntry2 msg2[8];
+    OperatorMessageEntry2 op2[5];
+    AxisNameEntry axis_names[72];
+    NameSlot names[72];
+    SafetyStatusItem items[72];
+    AxisElementRecord elements[4 * 72];
+    uint32_t speeds[72];
+    uint16_t axes = 0;
+    const std::vector<testsupport::ExpectedRequest> alarm_messages = {
+        {0, 0x101C, {1, 0, 0}, 0, 0}, {0, 0x101D, {1, 0, 0}, 0, 0}, {0, 0x101C, {1, 1, 0}, 0, 0}};
+    const std::vector<testsupport::ExpectedRequest> operator_messages = {{0, 0x0038, {0, 0, 0}, 0, 0},
+                                                                         {0, 0x0039, {0, 0, 0}, 0, 0}};
     const std::vector<RequestCase> cases = {
+        {"cnc_alarm2", [&](uint16_t hd) { return cnc_alarm2(hd, &word); }, {}, 0},
+        {"cnc_rdalmmsg2", [&](uint16_t hd) { count = 8; return cnc_rdalmmsg2(hd, 1, &count, msg2); }, alarm_messages, 0},
+        {"cnc_rdopmsg2", [&](uint16_t hd) { return cnc_rdopmsg2(hd, -1, sizeof op2, op2); }, operator_messages, 0},
+        {"cnc_rdopmsg3", [&](uint16_t hd) { count = 5; return cnc_rdopmsg3(hd, -1, &count, op); }, operator_messages, 0},
+        {"cnc_rdopmsg3m", [&](uint16_t hd) { count = 5; return cnc_rdopmsg3m(hd, -1, &count, op); }, operator_messages, 0},
+        {"cnc_rdaxisname", [&](uint16_t hd) { count = 72; return cnc_rdaxisname(hd, &count, axis_names); }, {}, 0},
+        {"cnc_rdspdlname", [&](uint16_t hd) { count = 72; return cnc_rdspdlname(hd, &count, names); }, {}, 0},
+        {"cnc_rdspdlnamem", [&](uint16_t hd) { count = 72; return cnc_rdspdlnamem(hd, &count, names); }, {}, 0},
+        {"cnc_exaxisname2", [&](uint16_t hd) { count = 72; return cnc_exaxisname2(hd, 0, 0, &count, names); }, {}, 0},
+        {"cnc_axisnum2", [&](uint16_t hd) { return cnc_axisnum2(hd, 0, 0, &axes); }, {}, 0},
+        {"cnc_get_safetysts", [&](uint16_t hd) { count = 8; return cnc_get_safetysts(hd, 1, 1, &count, items); }, {}, 0},
+        {"cnc_rdposition", [&](uint16_t hd) { length = 4; return cnc_rdposition(hd, -1, &length, elements); }, {}, 0},
+        {"cnc_rdspeed", [&](uint16_t hd) { return cnc_rdspeed(hd, -1, elements); }, {}, 0},
+        {"cnc_rdhndintrpt", [&](uint16_t hd) { length = 4; return cnc_rdhndintrpt(hd, -1, &length, elements); }, {}, 0},
+        {"cnc_rdsvmeter", [&](uint16_t hd) { length = 4; return cnc_rdsvmeter(hd, &length, elements); }, {}, 0},
+        {"cnc_rdspmeter", [&](uint16_t hd) { length = 4; return cnc_rdspmeter(hd, -1, &length, elements); }, {}, 0},
+        {"cnc_rdjogdrun", [&](uint16_t hd) { return cnc_rdjogdrun(hd, 0, elements); }, {}, 0},
+        {"cnc_rdspdlspeed", [&](uint16_t hd) { return cnc_rdspdlspeed(hd, -1, 1, speeds); }, {}, 0},
         {"alarm status", [&](uint16_t hd) { return cnc_alarm(hd, &status); }, {}, 0},
         {"list with texts: entry, text, then the end of the type",
          [&](uint16_t hd) { return cnc_rdalminfo(hd, 1, 1, sizeof info, entries); },

@@ -153,6 +153,18 @@ TEST_F(PanelTest, MaintenanceItemChecksComeBeforeAnyRequest) {
             EXPECT_EQ(detail().wDataNumber, 10);
         }
     }
+    // Each check runs over all records before the next: with a negative third
+    // value in item 8 and an empty name in item 9 the name check speaks.
+    std::vector<PmItemRecord> items = {item("A", 1, 1, -1, 1), item("", 1, -1, 1, 1), item("C", 1, 1, 1, 1)};
+    clear_log();
+    EXPECT_EQ(cnc_wrpm_item(handle, 8, -1, 3, items.data()), 5);
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(detail().wNumber, 1);
+    EXPECT_EQ(detail().wDataNumber, 9);
+    items[1] = item("B", 1, -1, 1, 1);
+    EXPECT_EQ(cnc_wrpm_item(handle, 8, -1, 3, items.data()), 5);
+    EXPECT_EQ(detail().wNumber, 3);
+    EXPECT_EQ(detail().wDataNumber, 9);
 }
 
 TEST_F(PanelTest, MachineItemNamesInChunks) {

@@ -101,16 +101,29 @@ TEST_F(CompTest, PerAxisReadoutsFollowTheNodeMaximum) {
 }
 
 TEST_F(CompTest, OversizedAnswersAndFailures) {
-    // 31 axis elements fill the answer area; one more cannot be taken.
-    std::vector<sim::Element> full(32, sim::Element{1, 2, 3, 4});
+    // The answer area holds the header and an element for each of 72 axes:
+    // paths of 32 and of 72 axes are answered whole, one more is refused.
+    for (const uint32_t axes : {32u, 72u}) {
+        SCOPED_TRACE(axes);
+        std::vector<sim::Element> full(1 + axes, sim::Element{1, 2, 3, 4});
+        answers().compensation[0x33] = full;
+        answers().compensation[0x2E] = full;
+        answers().compensation[0x32] = full;
+        ScalingRecord s = filled<ScalingRecord>();
+        ASSERT_EQ(cnc_rdscaling(handle, &s), 0);
+        EXPECT_EQ(s.iData[31], 1) << "the node's 32nd axis";
+        EXPECT_EQ(s.iData[32], 3);
+        LengthOffsetRecord len = filled<LengthOffsetRecord>();
+        ASSERT_EQ(cnc_rdlenofs(handle, &len), 0);
+        EXPECT_EQ(len.iData[31], 1);
+        MirrorImageRecord m = filled<MirrorImageRecord>();
+        ASSERT_EQ(cnc_rdmirimage(handle, &m), 0);
+        EXPECT_EQ(m.iData[31], 1);
+        EXPECT_EQ(m.dwMask, 0xFFFFFFFFu);
+    }
+    std::vector<sim::Element> full(1 + 73, sim::Element{1, 2, 3, 4});
     answers().compensation[0x33] = full;
     ScalingRecord s = filled<ScalingRecord>();
-    ASSERT_EQ(cnc_rdscaling(handle, &s), 0);
-    EXPECT_EQ(s.iData[30], 1);
-    EXPECT_EQ(s.iData[31], 0);
-    full.push_back(sim::Element{1, 2, 3, 4});
-    answers().compensation[0x33] = full;
-    s = filled<ScalingRecord>();
     EXPECT_EQ(cnc_rdscaling(handle, &s), -7);
     EXPECT_EQ(s.wWord, 0x5555) << "a refused answer writes nothing";
 
@@ -132,6 +145,12 @@ TEST_F(CompTest, ANodeOf72AxesGetsEveryEntry) {
     EXPECT_EQ(s.iData[72], whole(0x33, 6)) << "the second array starts at 4 + 4 * 72";
     EXPECT_EQ(s.iData[71], 0);
     EXPECT_EQ(s.iData[143], 0);
+    // A path of 72 axes: every axis of both arrays.
+    answers().compensation[0x33] = std::vector<sim::Element>(1 + 72, sim::Element{1, 2, 3, 4});
+    s = filled<ScalingRecord>();
+    ASSERT_EQ(cnc_rdscaling(handle, &s), 0);
+    EXPECT_EQ(s.iData[71], 1);
+    EXPECT_EQ(s.iData[143], 3);
 }
 
 }  // namespace

@@ -53,6 +53,23 @@ TEST_F(ThreeDTest, ToolTipWithoutTheAxisTableAndWithoutSet2) {
     EXPECT_EQ(log_of(requests()), (std::vector<Req>{{0x27, 0, 4, 1, 0}, {0x28, 0, 4, 1, 0}, {0x27, 0, 4, 2, 0}}));
 }
 
+// Only a 6 from set 2's axis numbers means "no set 2": a 6 from its values
+// ends the call with it.
+TEST_F(ThreeDTest, ARefusalOfSetTwosValuesIsTheResult) {
+    start(sim::NodeModel{}, {}, {kAxisNumbers});
+    for (uint16_t command : {0x28, 0x29}) {
+        SCOPED_TRACE(command);
+        node().mailboxes.on(0, command, [](const sim::MailboxCall& c) {
+            return c.args[2] == 2 ? sim::answer_u32({}, 10) : sim::answer_u32(std::vector<uint32_t>(10, 7));
+        });
+        ToolTip3dRecord r[2];
+        std::memset(r, 0x55, sizeof r);
+        EXPECT_EQ(command == 0x28 ? cnc_rd3dtooltip(handle, r) : cnc_rd3dmovrlap(handle, r), 6);
+        EXPECT_EQ(r[0].iValues[0], 7);
+        EXPECT_EQ(r[1].iValues[0], 0x55555555);
+    }
+}
+
 TEST_F(ThreeDTest, AxisNumbersFromTheTableNeedNoRequest) {
     start(sim::make_node(1, 5, 1));
     ToolTip3dRecord r[2] = {};

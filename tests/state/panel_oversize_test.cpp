@@ -60,4 +60,27 @@ TEST_F(PanelTest, AnswersLargerThanAskedAreRefused) {
     EXPECT_EQ(count, 2);
 }
 
+// An answer that names records but carries no payload holds none: the items
+// count what arrived, not the element count.
+TEST_F(PanelTest, MaintenanceReadsCountTheRecordsTheirPayloadHolds) {
+    struct Case {
+        uint16_t type;
+        int16_t count;
+        size_t bytes;
+        int16_t items;
+    } const cases[] = {{0, 160, 0, 0}, {1, 40, 160, 2}, {8, 100, 100, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        sim::MailboxAnswer a;
+        a.type = c.type;
+        a.count = c.count;
+        a.payload.assign(c.bytes, 'A');
+        node().mailboxes.on(0, 0x1061, [a](const sim::MailboxCall&) { return a; });
+        std::vector<PmItemRecord> items(2);
+        int16_t count = 2;
+        ASSERT_EQ(cnc_rdpm_item(handle, 1, &count, items.data()), 0);
+        EXPECT_EQ(count, c.items);
+    }
+}
+
 }  // namespace

@@ -302,6 +302,22 @@ TEST_F(FolderReadTest, AsynchronousFolderReadHoldsOnceAndReleasesAtItsEnd) {
     EXPECT_EQ(tsim().holds[3].second, 1u);
 }
 
+TEST_F(FolderReadTest, AStartThatFailsAfterTheHoldReleasesTheOtherPaths) {
+    // Another handle's pending request holds the class 3 mailbox.
+    const uint16_t other = open();
+    selector(1);
+    mailboxes().set_policy(3, 0x301C, late(1000));
+    ASSERT_EQ(cnc_start_async_read_prog3(other, nullptr, "F"), 0);
+    EXPECT_EQ(cnc_start_async_pdf_read(handle, "O12", "F"), -1);
+    ASSERT_EQ(tsim().holds.size(), 4u);
+    EXPECT_EQ(tsim().holds[2].second, 1u);
+    EXPECT_EQ(tsim().holds[3].second, 1u);
+    mailboxes().answer_all(node());
+    uint16_t result = 0;
+    EXPECT_EQ(cnc_end_async_read_prog3(other, nullptr, &result), 0);
+    cnc_freelibhndl(other);
+}
+
 TEST_F(FolderReadTest, AFailedPathChangeHoldsNothing) {
     with_dnc();
     clear_requests();

@@ -214,6 +214,30 @@ TEST_F(TransferTest, AFullRingTakesPartOrAsksToCallAgain) {
     EXPECT_EQ(store().find_number(0, 1), nullptr);  // nothing stored without a normal end
 }
 
+// An end marker that does not go is no normal end: the end cancels the
+// stream and reports why the marker failed.
+TEST_F(TransferTest, AnEndMarkerThatCannotBeSentCancelsTheStream) {
+    ASSERT_EQ(cnc_dwnstart3(handle, 0), 0);
+    const std::string text = "O1\nM30\n";
+    int32_t n = static_cast<int32_t>(text.size());
+    ASSERT_EQ(cnc_download3(handle, &n, text.data()), 0);
+    mailboxes().answer_pending(node(), 1, 2);  // the controller ends the stream first
+    EXPECT_EQ(cnc_dwnend3(handle), -2);
+    EXPECT_EQ(cnc_dwnend3(handle), 1) << "the stream is closed";
+    ASSERT_EQ(cnc_dwnstart3(handle, 0), 0);
+    EXPECT_EQ(cnc_dwnend3(handle), 0);
+}
+
+// A named start's name travels in the mailbox's payload area: a name that
+// does not fit it is refused before any request.
+TEST_F(TransferTest, NamedStartsRefuseNamesPastThePayloadArea) {
+    const std::string name(600, 'A');
+    mailboxes().clear_request_log();
+    EXPECT_EQ(cnc_dwnstart4(handle, 0, name.c_str()), 5);
+    EXPECT_EQ(cnc_upstart4(handle, 0, name.c_str()), 5);
+    EXPECT_TRUE(mailboxes().request_log().empty());
+}
+
 TEST_F(TransferTest, LegacyFormsKeepTheirLengthsAndRemaps) {
     EXPECT_EQ(cnc_cupload(999, nullptr, nullptr), 2);
     uint16_t zero = 0;

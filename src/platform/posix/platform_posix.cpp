@@ -758,7 +758,21 @@ void sleep_ms(uint32_t ms) { g_sleep.load(std::memory_order_acquire)(g_clock_ctx
 
 uint32_t tick_ms() { return g_tick.load(std::memory_order_acquire)(g_clock_ctx.load(std::memory_order_acquire)); }
 
-uint32_t current_thread_id() { return static_cast<uint32_t>(gettid()); }
+namespace {
+
+// gettid is a system call every time; every export asks for the id once. A
+// thread keeps its id for life, so it is asked once per thread; the child of
+// a fork (its one thread has a new id) asks again.
+thread_local uint32_t t_thread_id = 0;
+void forget_thread_id() { t_thread_id = 0; }
+[[maybe_unused]] const int g_thread_id_fork_hook = pthread_atfork(nullptr, nullptr, forget_thread_id);
+
+}  // namespace
+
+uint32_t current_thread_id() {
+    if (t_thread_id == 0) t_thread_id = static_cast<uint32_t>(gettid());
+    return t_thread_id;
+}
 
 uint32_t current_process_id() { return static_cast<uint32_t>(getpid()); }
 
