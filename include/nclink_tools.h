@@ -289,8 +289,8 @@ NCL_API int16_t cnc_delpot_property(uint16_t handle, int16_t selector, int16_t s
 /* Tool move, storage, searches. */
 NCL_API int16_t cnc_tool_move(uint16_t handle, const int16_t* source, const int16_t* destination);
 NCL_API int16_t cnc_reg_toolstrage(uint16_t handle, uint8_t flag, const int16_t* words);
-NCL_API int16_t cnc_magazinesrch(uint16_t handle, int16_t selector, const ToolSearchSpec* spec, int16_t* results);
-NCL_API int16_t cnc_toolsrch(uint16_t handle, int16_t selector, int16_t mode, const ToolSearchSpec* spec,
+NCL_API int16_t cnc_magazinesrch(uint16_t handle, int16_t selector, const ToolSearchSpec* search, int16_t* results);
+NCL_API int16_t cnc_toolsrch(uint16_t handle, int16_t selector, int16_t mode, const ToolSearchSpec* search,
                              int16_t* result);
 NCL_API int16_t cnc_tool_srh_free_min_num(uint16_t handle, ToolFreeMinNumRecord* record);
 

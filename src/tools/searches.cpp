@@ -93,11 +93,11 @@ using frame::guarded;
 
 // The search arguments of a front: item number, widened value, the two
 // search words.
-tools::ToolSearchArgs search_args(const ToolSearchSpec* spec) {
+tools::ToolSearchArgs search_args(const ToolSearchSpec* search) {
     tools::ToolSearchArgs a{};
-    a.dwWords[0] = tools::sx(spec->wItem);
-    tools::widen_tool_item_value(spec, &a.dwWords[1]);
-    a.dwWords[2] = static_cast<uint32_t>(spec->wSearch1) | (static_cast<uint32_t>(spec->wSearch2) << 16);
+    a.dwWords[0] = tools::sx(search->wItem);
+    tools::widen_tool_item_value(search, &a.dwWords[1]);
+    a.dwWords[2] = static_cast<uint32_t>(search->wSearch1) | (static_cast<uint32_t>(search->wSearch2) << 16);
     return a;
 }
 
@@ -123,10 +123,10 @@ NCL_API int16_t cnc_reg_toolstrage(uint16_t handle, uint8_t flag, const int16_t*
     });
 }
 
-NCL_API int16_t cnc_magazinesrch(uint16_t handle, int16_t selector, const ToolSearchSpec* spec, int16_t* results) {
+NCL_API int16_t cnc_magazinesrch(uint16_t handle, int16_t selector, const ToolSearchSpec* search, int16_t* results) {
     return guarded(handle, NCL_GUARD(cnc_magazinesrch), [&](LibHandle* h) -> int16_t {
-        if (spec == nullptr || results == nullptr) return frame::kBadData;
-        tools::ToolSearchArgs a = search_args(spec);
+        if (search == nullptr || results == nullptr) return frame::kBadData;
+        tools::ToolSearchArgs a = search_args(search);
         a.dwWords[3] = tools::sx(results[0]);
         a.dwWords[4] = tools::sx(results[1]);
         a.dwWords[6] = tools::sx(results[2]);
@@ -140,12 +140,12 @@ NCL_API int16_t cnc_magazinesrch(uint16_t handle, int16_t selector, const ToolSe
     });
 }
 
-NCL_API int16_t cnc_toolsrch(uint16_t handle, int16_t selector, int16_t mode, const ToolSearchSpec* spec,
+NCL_API int16_t cnc_toolsrch(uint16_t handle, int16_t selector, int16_t mode, const ToolSearchSpec* search,
                              int16_t* result) {
     return guarded(handle, NCL_GUARD(cnc_toolsrch), [&](LibHandle* h) -> int16_t {
-        if (spec == nullptr || result == nullptr) return frame::kBadData;
+        if (search == nullptr || result == nullptr) return frame::kBadData;
         if (mode < 0 || mode > 1) return frame::kBadAttribute;
-        tools::ToolSearchArgs a = search_args(spec);
+        tools::ToolSearchArgs a = search_args(search);
         a.dwWords[5] = tools::sx(*result);
         const int16_t r = static_cast<int16_t>(tools::search_tool_data(h, static_cast<int16_t>(mode + 1), selector, &a));
         if (r == frame::kOk) *result = static_cast<int16_t>(a.dwWords[8]);

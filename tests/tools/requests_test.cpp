@@ -29,7 +29,7 @@ ToolRecordF2 tool_f2(uint32_t first) {
     return r;
 }
 
-ToolSearchSpec spec(int16_t item, int32_t value, uint16_t w1 = 0, uint16_t w2 = 0) {
+ToolSearchSpec search(int16_t item, int32_t value, uint16_t w1 = 0, uint16_t w2 = 0) {
     ToolSearchSpec s{};
     s.wItem = item;
     s.u.iValue = 0;
@@ -350,7 +350,7 @@ TEST_F(ToolRequests, EachExportSendsItsRequest) {
              {{0, 0x10D2, {0, 0, 0}, 8, 6, std::vector<uint8_t>{0, 7, 0, 8, 0xFF, 0xFF}}}, 0},
             {"cnc_magazinesrch",
              [](uint16_t h) {
-                 const ToolSearchSpec s = spec(80, 200, 0x1111, 0x2222);
+                 const ToolSearchSpec s = search(80, 200, 0x1111, 0x2222);
                  results[0] = 1, results[1] = 2, results[2] = 3, results[3] = 4, results[4] = 0;
                  return cnc_magazinesrch(h, 3, &s, results);
              },
@@ -360,7 +360,7 @@ TEST_F(ToolRequests, EachExportSendsItsRequest) {
              0},
             {"cnc_toolsrch",
              [](uint16_t h) {
-                 const ToolSearchSpec s = spec(8, -2);
+                 const ToolSearchSpec s = search(8, -2);
                  result = 5;
                  return cnc_toolsrch(h, 3, 1, &s, &result);
              },

@@ -35,7 +35,7 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
     static int16_t results[5], result;
     static ToolFreeMinNumRecord free_min;
     static const int16_t w3[3] = {1, 2, 3};
-    static ToolSearchSpec spec{};
+    static ToolSearchSpec search{};
     static const ToolItemValue item{8, 0, {0}};
     return {
         [](uint16_t h) { count = 5; return cnc_regtool(h, 10, &count, recs); },
@@ -95,8 +95,8 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
         [](uint16_t h) { count = 2; return cnc_delpot_property(h, 0, 300, &count); },
         [](uint16_t h) { return cnc_tool_move(h, w3, w3 + 1); },
         [](uint16_t h) { return cnc_reg_toolstrage(h, 0, w3); },
-        [](uint16_t h) { return cnc_magazinesrch(h, 1, &spec, results); },
-        [](uint16_t h) { result = 0; return cnc_toolsrch(h, 1, 0, &spec, &result); },
+        [](uint16_t h) { return cnc_magazinesrch(h, 1, &search, results); },
+        [](uint16_t h) { result = 0; return cnc_toolsrch(h, 1, 0, &search, &result); },
         [](uint16_t h) { return cnc_tool_srh_free_min_num(h, &free_min); },
     };
 }
