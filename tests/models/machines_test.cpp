@@ -27,6 +27,7 @@
 #include "src/platform/platform.h"
 #include "tests/support/fixture.h"
 #include "tests/support/multiproc.h"
+#include "tests/support/spawn.h"
 
 namespace {
 
@@ -266,6 +267,27 @@ int16_t expected_result(const char* machine, const char* what) {
     return 0;
 }
 
+// Another process on the same program reads what the test's cases wrote.
+NCL_CHILD_SCENARIO(reads_what_was_written) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    const int axes = std::stoi(args.at(1));
+    uint16_t h = 0;
+    CHILD_CHECK(cnc_allclibhndl2(0, &h) == 0, 11);
+    ParamDataRecord p{};
+    CHILD_CHECK(read_param(h, sim::machine_data::kWordParam, 0, 2, &p) == 0 && p.u.wValues[0] == 1234, 12);
+    MacroValueRecord v{};
+    CHILD_CHECK(cnc_rdmacro(h, 100, 10, &v) == 0 && near(scaled(v.iValue, v.wDecimals), 12.345), 13);
+    PmcRangeRecord r{};
+    CHILD_CHECK(pmc_rdpmcrng(h, 5, 0, 20, 23, 8 + 4, &r) == 0 && r.u.cData[0] == 0xA0 && r.u.cData[3] == 0xA3, 14);
+    TofsRecord t{};
+    CHILD_CHECK(cnc_rdtofs(h, 1, 0, 8, &t) == 0 && t.iValue == 1250, 15);
+    ZofsRecord z{};
+    CHILD_CHECK(cnc_rdzofs(h, 1, -1, static_cast<int16_t>(4 + 4 * axes), &z) == 0 && z.iValues[0] == -250000, 16);
+    CHILD_CHECK(cnc_freelibhndl(h) == 0, 17);
+    ncltest::detach_library();
+    return 0;
+}
+
 class MachineTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MachineTest, EveryFamilyAnswersWithTheMachinesData) {
@@ -298,6 +320,10 @@ TEST_P(MachineTest, EveryFamilyAnswersWithTheMachinesData) {
             SCOPED_TRACE(std::string(c.family) + ": " + c.what);
             EXPECT_EQ(c.run(h, m), expected_result(model->name, c.what));
         }
+        // What this process wrote is what another one reads.
+        ncltest::ChildProcess reader =
+            ncltest::spawn_self("reads_what_was_written", {plat::object_prefix(), std::to_string(m.axes0)});
+        EXPECT_EQ(reader.wait(kChildLimitMs), 0);
         EXPECT_EQ(cnc_freelibhndl(h), 0);
     }
     ASSERT_TRUE(sim.request_stop());
