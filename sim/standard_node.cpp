@@ -15,6 +15,7 @@
 #include "sim/flash_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
+#include "sim/exec_tables.h"
 #include "sim/macro_sim.h"
 #include "sim/pcode_sim.h"
 #include "sim/pmc_address_sim.h"
@@ -357,6 +358,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     NodeSim& node = c.nodes[0];
     build_standard_node(node, model);
     build_state_tables(node, model);
+    build_clock(node, ClockModel{});
     // Parameters, settings and diagnosis data; a written parameter reads back.
     p.settings = install_settings_sim(node, model, machine_catalogue(model), machine_diagnosis(model), true, true);
     // Macro, real-time macro and P-code variables.

@@ -87,6 +87,12 @@ const std::vector<Case>& cases() {
              AxisPositionRecord p{};
              return cnc_absolute2(h, -1, static_cast<int16_t>(4 + 4 * m.axes0), &p);
          }},
+        {"state", "the controller's date", [](uint16_t h, const Machine&) -> int16_t {
+             ClockRecord c{};
+             c.wType = 0;
+             if (int16_t r = cnc_gettimer(h, &c)) return r;
+             return c.wValues[0] == 2026 ? 0 : kWrongValue;
+         }},
         {"state", "an alarm is pending", [](uint16_t h, const Machine&) -> int16_t {
              uint32_t word = 0;
              if (int16_t r = cnc_alarm2(h, &word)) return r;
