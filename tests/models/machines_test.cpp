@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -342,6 +343,18 @@ INSTANTIATE_TEST_SUITE_P(Ctrlsim, MachineTest, ::testing::Values("standard", "2p
                              for (const char* c = info.param; *c != '\0'; ++c) name += std::isalnum(*c) ? *c : '_';
                              return name;
                          });
+
+TEST(MachineTable, HelpListsEveryMachineAndWhatItPresents) {
+    ncltest::Program help = ncltest::spawn_program(NCL_CTRLSIM_PATH, {"--help"});
+    ASSERT_NE(help.process.pid, 0u) << NCL_CTRLSIM_PATH;
+    ASSERT_TRUE(help.wait_for_line("models:", kChildLimitMs));
+    for (const sim::MachineModel& m : sim::machine_models()) {
+        char line[256];
+        std::snprintf(line, sizeof line, "  %-12s %s", m.name, m.summary);
+        EXPECT_TRUE(help.wait_for_line(line, kChildLimitMs)) << line;
+    }
+    EXPECT_EQ(help.process.wait(kChildLimitMs), 0);
+}
 
 TEST(MachineTable, EveryMachineIsTestedAndNamedOnce) {
     std::map<std::string, int> seen;
