@@ -17,6 +17,7 @@
 #include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
 #include "sim/macro_sim.h"
+#include "sim/motion_tables.h"
 #include "sim/pcode_sim.h"
 #include "sim/pmc_address_sim.h"
 #include "sim/pmc_objects_sim.h"
@@ -359,6 +360,15 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     build_standard_node(node, model);
     build_state_tables(node, model);
     build_clock(node, ClockModel{});
+    // Positions a user can read as such: axis j of a path at 10 + 25.5 j mm
+    // (absolute, relative and machine), nothing left to go.
+    for (int path = 0; path < static_cast<int>(model.paths.size()); ++path) {
+        for (int axis = 0; axis < model.paths[static_cast<size_t>(path)].axes; ++axis) {
+            const int32_t at = 10000 + 25500 * axis;
+            for (int table : {4, 5, 6}) put_axis_scaled(node, model, table, path, axis, at, 3);
+            put_axis_scaled(node, model, 7, path, axis, 0, 3);
+        }
+    }
     // Parameters, settings and diagnosis data; a written parameter reads back.
     p.settings = install_settings_sim(node, model, machine_catalogue(model), machine_diagnosis(model), true, true);
     // Macro, real-time macro and P-code variables.

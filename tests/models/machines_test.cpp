@@ -86,7 +86,8 @@ const std::vector<Case>& cases() {
          }},
         {"state", "absolute positions of every axis", [](uint16_t h, const Machine& m) -> int16_t {
              AxisPositionRecord p{};
-             return cnc_absolute2(h, -1, static_cast<int16_t>(4 + 4 * m.axes0), &p);
+             if (int16_t r = cnc_absolute2(h, -1, static_cast<int16_t>(4 + 4 * m.axes0), &p)) return r;
+             return p.iData[0] == 10000 && p.iData[m.axes0 - 1] == 10000 + 25500 * (m.axes0 - 1) ? 0 : kWrongValue;
          }},
         {"state", "the controller's date", [](uint16_t h, const Machine&) -> int16_t {
              ClockRecord c{};
