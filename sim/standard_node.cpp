@@ -375,7 +375,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     p.macros = install_macro_sim(node);
     p.rtm = install_rtm_sim(node);
     PcodeModel pcode;
-    pcode.ext = machine.paths.size() > 2;  // the extended word area is an option of the big machine
+    pcode.ext = true;  // with the extended word area
     p.pcode = install_pcode_sim(node, pcode);
     // Tool offset memory of every path, pitch error data.
     ToolOffsetModel tofs;
