@@ -147,9 +147,13 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         for (int i = 0; i < spindles; ++i) v.push_back(first + step * i);
         return v;
     };
-    std::vector<double> names;  // axis names: X Y Z A B C U V W, then by number
-    static const char kLetters[] = "XYZABCUVW";
-    for (int i = 0; i < axes; ++i) names.push_back(i < 9 ? kLetters[i] : 'A' + (i % 26));
+    // Axis names by path: X Y Z A B C U V W on a milling path, X Z C Y B U V
+    // W A on a lathe path, then letters in turn.
+    std::vector<double> names;
+    for (const PathModel& path : m.paths) {
+        const char* letters = path.lathe ? "XZCYBUVWA" : "XYZABCUVW";
+        for (int i = 0; i < path.axes; ++i) names.push_back(i < 9 ? letters[i] : 'A' + (i % 26));
+    }
     const std::vector<double> paths(m.paths.size(), 1.0);
     std::vector<double> axes_per_path;
     for (const PathModel& p : m.paths) axes_per_path.push_back(p.axes);
@@ -367,6 +371,16 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
             const int32_t at = 10000 + 25500 * axis;
             for (int table : {4, 5, 6}) put_axis_scaled(node, model, table, path, axis, at, 3);
             put_axis_scaled(node, model, 7, path, axis, 0, 3);
+        }
+    }
+    // Axis names: the same letters as parameter 1020.
+    {
+        const std::vector<ParamDef> catalogue = machine_catalogue(model);
+        for (const ParamDef& d : catalogue) {
+            if (d.number != 1020) continue;
+            for (size_t i = 0; i < d.values.size(); ++i) {
+                put_axis_name(node, static_cast<int>(i), 1, std::string(1, static_cast<char>(d.values[i])));
+            }
         }
     }
     // Parameters, settings and diagnosis data; a written parameter reads back.

@@ -80,6 +80,13 @@ const std::vector<Case>& cases() {
              const int axes = (s.cAxes[0] - '0') * 10 + (s.cAxes[1] - '0');
              return axes == m.axes0 ? 0 : kWrongValue;
          }},
+        {"state", "axis names of path 1", [](uint16_t h, const Machine& m) -> int16_t {
+             AxisNameEntry names[NCL_MAX_AXES] = {};
+             int16_t count = static_cast<int16_t>(m.axes0);
+             if (int16_t r = cnc_rdaxisname(h, &count, names)) return r;
+             const char second = m.model->paths[0].lathe ? 'Z' : 'Y';
+             return count == m.axes0 && names[0].cName == 'X' && names[1].cName == second ? 0 : kWrongValue;
+         }},
         {"state", "run status", [](uint16_t h, const Machine&) -> int16_t {
              StatusInfoRecord s{};
              return cnc_statinfo(h, &s);
