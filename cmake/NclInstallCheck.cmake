@@ -1,6 +1,8 @@
 # Installs a build into <build>/install-check/root, checks the installed
 # files, builds the example client against that tree alone (find_package, and
-# pkg-config on Linux) and runs it (through NCL_EMULATOR for Windows).
+# pkg-config on Linux) and runs it (through NCL_EMULATOR for Windows). The
+# client in C is built beside it; the examples/MachineClient tests run it
+# against every machine of ctrlsim.
 #
 #   cmake -DNCL_BUILD_DIR=... -DNCL_SOURCE_DIR=... [-DNCL_TOOLCHAIN=...]
 #         [-DNCL_CXX_COMPILER=...] [-DNCL_BUILD_TYPE=...] [-DNCL_EXTRA_FLAGS=...]
@@ -55,7 +57,8 @@ endif()
 
 set(example ${NCL_SOURCE_DIR}/examples/status_client_shared.cpp)
 set(args -S ${NCL_SOURCE_DIR}/cmake/install-check -B ${work}/build -G Ninja
-  -Dnclink_DIR=${root}/lib/cmake/nclink -DNCL_EXAMPLE_SOURCE=${example})
+  -Dnclink_DIR=${root}/lib/cmake/nclink -DNCL_EXAMPLE_SOURCE=${example}
+  -DNCL_C_EXAMPLE_SOURCE=${NCL_SOURCE_DIR}/examples/machine_client_shared.c)
 if(NCL_BUILD_TYPE)
   list(APPEND args -DCMAKE_BUILD_TYPE=${NCL_BUILD_TYPE})
 endif()
@@ -65,7 +68,8 @@ elseif(NCL_CXX_COMPILER)
   list(APPEND args -DCMAKE_CXX_COMPILER=${NCL_CXX_COMPILER})
 endif()
 if(NCL_EXTRA_FLAGS)
-  list(APPEND args "-DCMAKE_CXX_FLAGS=${NCL_EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${NCL_EXTRA_FLAGS}")
+  list(APPEND args "-DCMAKE_CXX_FLAGS=${NCL_EXTRA_FLAGS}" "-DCMAKE_C_FLAGS=${NCL_EXTRA_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${NCL_EXTRA_FLAGS}")
 endif()
 run("configuring the client" ${CMAKE_COMMAND} ${args})
 run("building the client" ${CMAKE_COMMAND} --build ${work}/build)

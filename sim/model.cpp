@@ -229,3 +229,42 @@ void build_node(NodeSim& n, const NodeModel& m) {
 }
 
 }  // namespace sim
+
+namespace sim {
+
+const std::vector<MachineModel>& machine_models() {
+    static const std::vector<MachineModel> kMachines = {
+        {"standard", "a machining centre: 1 path, axes X Y Z, 1 spindle, embedded Ethernet",
+         {{3, 1, false}}, 32, 8, true, false, 1},
+        {"2path-lathe", "a two-path lathe: 2 paths of axes X Z C and 1 spindle each, no option board",
+         {{3, 1, true}, {3, 1, true}}, 32, 8, false, false, 1},
+        {"full", "every option: 3 paths (40, 16 and 16 axes: 72 on the node), 5 spindles, embedded Ethernet, "
+                 "a PROFIBUS master, a 2-path PMC",
+         {{40, 2, false}, {16, 2, true}, {16, 1, false}}, 72, 20, true, true, 2},
+    };
+    return kMachines;
+}
+
+const MachineModel* find_machine(const std::string& name) {
+    for (const MachineModel& m : machine_models()) {
+        if (name == m.name) return &m;
+    }
+    return nullptr;
+}
+
+NodeModel node_model_of(const MachineModel& machine) {
+    NodeModel m;
+    m.paths.clear();
+    for (const MachinePath& p : machine.paths) {
+        PathModel pm;
+        pm.lathe = p.lathe;
+        pm.axes = p.axes;
+        pm.spindles = p.spindles;
+        m.paths.push_back(pm);
+    }
+    m.axis_max = machine.axis_max;
+    m.spindle_max = machine.spindle_max;
+    return m;
+}
+
+}  // namespace sim

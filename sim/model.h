@@ -98,3 +98,39 @@ inline uint32_t offset_of(uint32_t link) { return link & 0x3FFFFFFu; }
 uint32_t descriptor_offset(const NodeSim& node, uint16_t number);
 
 }  // namespace sim
+
+namespace sim {
+
+// The machines the simulator program serves. Each row describes one coherent
+// controller; build_machine (sim/standard_node.h) lays it out and installs
+// every family's simulator part on it, so a row says what the machine is and
+// never how a family serves it. Families built later (tools, diagnosis, the
+// gateway streams, display emulation) install their simulator parts in
+// build_machine too, for every row, and add a column here only when the
+// machines differ in them.
+struct MachinePath {
+    int axes = 3;
+    int spindles = 1;
+    bool lathe = false;
+};
+
+struct MachineModel {
+    const char* name;
+    const char* summary;           // what `ctrlsim --help` says of it
+    std::vector<MachinePath> paths;
+    int32_t axis_max = 32;         // axes a path's records hold
+    int32_t spindle_max = 8;
+    bool ethernet = false;         // the embedded Ethernet board
+    bool fieldbus_master = false;  // a PROFIBUS master on the option board
+    int pmc_paths = 1;
+};
+
+// Every machine, in the order `ctrlsim --help` lists them; nullptr for an
+// unknown name.
+const std::vector<MachineModel>& machine_models();
+const MachineModel* find_machine(const std::string& name);
+
+// The node model of a machine.
+NodeModel node_model_of(const MachineModel& machine);
+
+}  // namespace sim

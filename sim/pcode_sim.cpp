@@ -186,8 +186,9 @@ std::shared_ptr<PcodeSim> install_pcode_sim(NodeSim& node, const PcodeModel& mod
     };
     m.on(0, 0x105D, read(false));
     m.on(0, 0x108A, read(true));
-    auto write = [s](bool doubles) {
-        return [s, doubles](const MailboxCall& c) {
+    NodeSim* at_node = &node;
+    auto write = [s, at_node](bool doubles) {
+        return [s, at_node, doubles](const MailboxCall& c) {
             MailboxAnswer a;
             const int16_t n = std::min(c.count, s->model.take_limit);
             for (int16_t i = 0; i < n; ++i) {
@@ -201,6 +202,8 @@ std::shared_ptr<PcodeSim> install_pcode_sim(NodeSim& node, const PcodeModel& mod
                     doubles ? from_bits((uint64_t{be32(c.payload, at)} << 32) | be32(c.payload, at + 4))
                             : from_pair(static_cast<int32_t>(be32(c.payload, at)),
                                         static_cast<int32_t>(be32(c.payload, at + 4)));
+                // A memory-held variable is read from memory: the write lands there too.
+                if (c.args[2] == 0) put_pcode(*at_node, *s, number, s->vars[{c.args[2], number}]);
                 --a.count;
             }
             return a;

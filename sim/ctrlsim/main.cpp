@@ -1,14 +1,18 @@
 // ctrlsim: serves a simulated controller over the shared-memory link until it
 // is stopped (SIGINT/SIGTERM, Ctrl-C) or the given time has passed.
 //
-//   ctrlsim [--prefix P] [--model standard|2path-lathe] [--seconds N]
+//   ctrlsim [--prefix P] [--model NAME] [--seconds N]
+//   ctrlsim --help                 lists the models and what each presents
 //
-// Prints "ctrlsim: serving" on stdout once clients can open the link.
+// Prints "ctrlsim: serving" on stdout once clients can open the link. What
+// clients write stays in memory while the program runs; nothing goes to disk.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -49,16 +53,37 @@ struct Options {
     std::string prefix;
     std::string model = "standard";
     long seconds = 0;  // 0: until stopped
+    bool help = false;
 };
 
+void print_models(FILE* out) {
+    std::fprintf(out, "models:\n");
+    for (const sim::MachineModel& m : sim::machine_models()) std::fprintf(out, "  %-12s %s\n", m.name, m.summary);
+}
+
+void print_usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: ctrlsim [--prefix P] [--model NAME] [--seconds N]\n"
+                 "Serves a simulated controller over the shared-memory link until stopped\n"
+                 "(Ctrl-C) or N seconds have passed. One program serves the link at a time.\n"
+                 "  --prefix P   prefix of the named objects (default: none, as applications open them)\n"
+                 "  --model NAME the machine to present (default: standard)\n"
+                 "  --seconds N  end after N seconds (default: 0, until stopped)\n");
+    print_models(out);
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: ctrlsim [--prefix P] [--model standard|2path-lathe] [--seconds N]\n");
+    print_usage(stderr);
     return 2;
 }
 
 bool parse(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+            o->help = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const char* value = argv[++i];
         if (std::strcmp(a, "--prefix") == 0) {
@@ -76,28 +101,26 @@ bool parse(int argc, char** argv, Options* o) {
     return true;
 }
 
-bool model_named(const std::string& name, sim::NodeModel* model) {
-    if (name == "standard") *model = sim::NodeModel{};
-    else if (name == "2path-lathe") *model = sim::make_node(2, 3, 1, true);
-    else return false;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, &o)) return usage();
-    sim::NodeModel model;
-    if (!model_named(o.model, &model)) {
+    if (o.help) {
+        print_usage(stdout);
+        return 0;
+    }
+    const sim::MachineModel* machine = sim::find_machine(o.model);
+    if (machine == nullptr) {
         std::fprintf(stderr, "ctrlsim: unknown model '%s'\n", o.model.c_str());
-        return usage();
+        print_models(stderr);
+        return 2;
     }
     install_stop_handlers();
     plat::set_object_prefix(o.prefix.c_str());
 
     static sim::Controller controller;  // outlives the server thread in every exit path
-    for (sim::NodeSim& n : controller.nodes) sim::build_standard_node(n, model);
+    static std::unique_ptr<sim::Machine> parts = sim::build_machine(controller, *machine);
     sim::ShmServer server = sim::start_shm_server(controller);
     if (!server.running()) {
         std::fprintf(stderr, "ctrlsim: cannot serve the link (another simulator serves it, or no shared memory)\n");
@@ -107,8 +130,16 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(o.seconds);
+    auto next_trim = std::chrono::steady_clock::now();
     while (!g_stop.load() && (o.seconds == 0 || std::chrono::steady_clock::now() < until)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The servers log every request for tests; a program that runs for
+        // days drops those logs now and then.
+        if (std::chrono::steady_clock::now() >= next_trim) {
+            std::lock_guard<std::recursive_mutex> lock(controller.mu);
+            parts->forget_logs();
+            next_trim = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        }
     }
     server.stop();
     return 0;
