@@ -7,6 +7,7 @@
 
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
+#include "src/gateway/row_kit_ext.h"
 
 namespace gateway {
 namespace {
@@ -20,6 +21,8 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_settings.inc"
 #include "src/gateway/rows_programs.inc"
 #include "src/gateway/rows_memory.inc"
+#include "src/gateway/rows_state_ext.inc"
+#include "src/gateway/rows_settings_ext.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

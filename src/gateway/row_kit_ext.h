@@ -1,0 +1,201 @@
+// The named adapters of the rows of commands 233 and above whose mapping
+// takes more than one line, and the headers their implementations live in.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "src/frame/node_context.h"
+#include "src/gateway/row_kit.h"
+#include "src/programs/cnc_memory.h"
+#include "src/programs/editing.h"
+#include "src/programs/execution.h"
+#include "src/programs/flash_files.h"
+#include "src/programs/numbers.h"
+#include "src/programs/punch.h"
+#include "src/programs/search.h"
+#include "src/programs/sram_backup.h"
+#include "src/settings/contour_tuning.h"
+#include "src/settings/fixture_offsets.h"
+#include "src/settings/jog_mdi.h"
+#include "src/settings/tool_offset_info.h"
+#include "src/settings/params.h"
+#include "src/state/active_comp.h"
+#include "src/state/clock.h"
+#include "src/state/commanded.h"
+#include "src/state/feed_spindle.h"
+#include "src/state/names.h"
+#include "src/state/five_axis.h"
+#include "src/state/panel.h"
+#include "src/state/sysinfo.h"
+#include "src/state/torque.h"
+
+namespace gateway::rowkit {
+
+// 233: the start and count are the implementation's 16-bit ones.
+inline int16_t sram_status(RowCtx& c) {
+    int16_t count = lo(c.a2);
+    const int16_t r = settings::read_sram_status(c.h, P{c.out}, lo(c.a1), &count);
+    c.n = count < 0 ? 0 : static_cast<uint32_t>(count);
+    return r;
+}
+
+// 297: one value, or one per axis when the axis (signed) is negative.
+inline uint64_t actfix_values(const RowCtx& c) { return lo(c.a1) < 0 ? c.axes : 1; }
+
+// 240: the text goes into the room; its character count (low 16 bits) is
+// the response, the line count is not sent.
+inline int16_t folder_lines(RowCtx& c) {
+    uint32_t lines = c.a2;
+    uint32_t chars = c.room;
+    const int16_t r = programs::read_folder_program_lines(c.h, reinterpret_cast<const char*>(c.in), c.a1,
+                                                          reinterpret_cast<char*>(c.out), &lines, &chars);
+    c.x = chars > c.room ? c.room : chars;
+    c.x &= 0xFFFF;
+    return r;
+}
+
+// 241: the path, then the text to the end of the payload.
+inline int16_t folder_write_lines(RowCtx& c) {
+    return programs::write_folder_program_lines(c.h, reinterpret_cast<const char*>(c.in), c.a1,
+                                                reinterpret_cast<const char*>(c.in + 256), c.in_len - 256);
+}
+
+// 306: the operation writes one entry whatever it is given (the room check
+// keeps that entry inside the room); the length follows the entries and the
+// last one's file count, never more than the entries written.
+inline int16_t sram_backup_info(RowCtx& c) {
+    memory::SramBackupEntry entry{};
+    uint32_t count = 0;
+    const int16_t r = memory::read_sram_backup_info(c.h, &count, &entry);
+    if (r != 0) return r;
+    std::memcpy(c.out, &entry, sizeof entry);
+    c.n = count < 1 ? 1 : count;
+    const uint64_t len = 28 + 16 * uint64_t{entry.file_count} + 120 * (uint64_t{c.n} - 1);
+    c.x = static_cast<uint32_t>(len < sizeof entry ? len : sizeof entry);
+    c.n = 1;
+    return r;
+}
+
+// 316: read `arg2` bytes from `arg1`; the response is the length after the
+// call, its low 16 bits.
+inline int16_t cexec_sram_read(RowCtx& c) {
+    uint32_t len = c.a2;
+    const int16_t r = memory::transfer_cexec_sram(c.h, static_cast<int32_t>(c.a1), c.out, &len, 0);
+    c.x = (len > c.a2 ? c.a2 : len) & 0xFFFF;
+    return r;
+}
+
+// 317: the request payload is written; the u32 at out carries the length
+// the operation wrote (it stops at the end of the area).
+inline int16_t cexec_sram_write(RowCtx& c) {
+    uint32_t len = c.in_len;
+    const int16_t r = memory::transfer_cexec_sram(c.h, static_cast<int32_t>(c.a1), c.in, &len, 1);
+    std::memcpy(c.out, &len, 4);
+    return r;
+}
+
+// 318: the area's address stays local.
+inline int16_t cexec_sram_size(RowCtx& c) {
+    uint32_t address = 0;
+    return memory::read_cexec_sram_size(c.h, &address, P{c.out});
+}
+
+// A u32 in the controller's (big-endian) order.
+inline void put_be32(uint8_t* at, uint32_t v) {
+    at[0] = static_cast<uint8_t>(v >> 24);
+    at[1] = static_cast<uint8_t>(v >> 16);
+    at[2] = static_cast<uint8_t>(v >> 8);
+    at[3] = static_cast<uint8_t>(v);
+}
+
+// 345: the two words node open left in the work area's node context; no
+// request goes to the controller.
+inline int16_t open_words(RowCtx& c) {
+    const NodeContext* n = c.h->pNodeContext;
+    const uint16_t words[2] = {n != nullptr ? n->wOpenWords[0] : uint16_t{0},
+                               n != nullptr ? n->wOpenWords[1] : uint16_t{0}};
+    std::memcpy(c.out, words, 4);
+    return 0;
+}
+
+// 347: the 16-bit value, sign-extended.
+inline int16_t coord_num(RowCtx& c) {
+    uint16_t v = 0;
+    const int16_t r = state::read_coord_num(c.h, &v);
+    const uint32_t wide = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v)));
+    std::memcpy(c.out, &wide, 4);
+    return r;
+}
+
+// 355: the pointer goes back only when the request asked with arg3 = 0.
+inline int16_t write_active_pointer(RowCtx& c) {
+    uint32_t pointer = c.a3;
+    const int16_t r = programs::write_active_pointer_by_number(c.h, c.a1, ulo(c.a2), &pointer);
+    std::memcpy(c.out, &pointer, 4);
+    c.x = c.a3 == 0 ? 4 : 0;
+    return r;
+}
+
+// 394 and 395: every name of the node into the scratch; names past the
+// room end the batch with 1 when the runner checks the length.
+template <int16_t (*Read)(LibHandle*, uint32_t*, uint16_t, uint8_t*, uint32_t)>
+inline int16_t node_names(RowCtx& c) {
+    c.n = 0;
+    return Read(c.h, &c.n, 1, c.out, c.room / 4);
+}
+
+// 407: the jog-MDI record, field by field: flags with three zero bytes,
+// values, entry words and the count big-endian, the slots as they are.
+inline int16_t jogmdi_record(RowCtx& c) {
+    JogMdiRecord rec{};
+    const int16_t r = jogmdi::read_jogmdi(c.h, &rec);
+    if (r != 0) return r;
+    std::memset(c.out, 0, sizeof rec);
+    for (int i = 0; i < 6; ++i) {
+        c.out[8 * i] = rec.Items[i].cFlag;
+        put_be32(c.out + 8 * i + 4, static_cast<uint32_t>(rec.Items[i].iValue));
+    }
+    std::memcpy(c.out + 48, rec.cReserved, 32);
+    for (int i = 0; i < NCL_JOGMDI_ENTRIES; ++i) {
+        uint8_t* e = c.out + 80 + 12 * i;
+        std::memcpy(e, rec.Entries[i].cHead, 4);
+        put_be32(e + 4, static_cast<uint32_t>(rec.Entries[i].iWord1));
+        put_be32(e + 8, static_cast<uint32_t>(rec.Entries[i].iWord2));
+    }
+    put_be32(c.out + 656, static_cast<uint32_t>(rec.iEntryCount));
+    return r;
+}
+
+// 410 and 411: no operation; result 0 and nothing else.
+inline int16_t answer_nothing(RowCtx&) { return 0; }
+
+// 412 and 413: on result 0 the response echoes the file name with its NUL
+// (the text check put a NUL inside the payload), so no byte of it is stale.
+inline void echo_file_name(RowCtx& c) {
+    uint32_t len = 0;
+    while (len < c.in_len && c.in[len] != 0) ++len;
+    c.x = len + 1 <= c.room ? len + 1 : c.room;
+    std::memcpy(c.out, c.in, c.x);
+}
+inline int16_t program_from_file(RowCtx& c) {
+    const int16_t r = programs::read_program_from_file(c.h, c.a1, reinterpret_cast<const char*>(c.in), nullptr);
+    if (r == 0) echo_file_name(c);
+    return r;
+}
+inline int16_t program_to_file(RowCtx& c) {
+    const int16_t r = programs::punch_program_to_file(c.h, c.a1, reinterpret_cast<const char*>(c.in), 0);
+    if (r == 0) echo_file_name(c);
+    return r;
+}
+
+// 416: two words, each big-endian.
+inline int16_t hdnxt(RowCtx& c) {
+    uint32_t first = 0, second = 0;
+    const int16_t r = state::read_hdnxt(c.h, &first, &second);
+    std::memcpy(c.out, &first, 4);
+    std::memcpy(c.out + 4, &second, 4);
+    return r;
+}
+
+}  // namespace gateway::rowkit
