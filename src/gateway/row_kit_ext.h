@@ -10,6 +10,7 @@
 #include "src/programs/cnc_memory.h"
 #include "src/programs/editing.h"
 #include "src/programs/execution.h"
+#include "src/programs/folders.h"
 #include "src/programs/flash_files.h"
 #include "src/programs/numbers.h"
 #include "src/programs/punch.h"
@@ -20,11 +21,13 @@
 #include "src/settings/jog_mdi.h"
 #include "src/settings/tool_offset_info.h"
 #include "src/settings/params.h"
+#include "src/settings/realtime_macros.h"
 #include "src/state/active_comp.h"
 #include "src/state/clock.h"
 #include "src/state/commanded.h"
 #include "src/state/feed_spindle.h"
 #include "src/state/names.h"
+#include "src/state/nc_commands.h"
 #include "src/state/five_axis.h"
 #include "src/state/panel.h"
 #include "src/state/sysinfo.h"
@@ -195,6 +198,104 @@ inline int16_t hdnxt(RowCtx& c) {
     const int16_t r = state::read_hdnxt(c.h, &first, &second);
     std::memcpy(c.out, &first, 4);
     std::memcpy(c.out + 4, &second, 4);
+    return r;
+}
+
+// A big-endian u32 of the request payload (0 past its end).
+inline uint32_t be32_at(const RowCtx& c, uint32_t at) {
+    if (uint64_t{at} + 4 > c.in_len) return 0;
+    const uint8_t* p = c.in + at;
+    return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+inline uint16_t be16_at(const RowCtx& c, uint32_t at) {
+    if (uint64_t{at} + 2 > c.in_len) return 0;
+    return static_cast<uint16_t>(c.in[at] << 8 | c.in[at + 1]);
+}
+
+// 425: the batch ends here with 40; nothing runs.
+inline int16_t end_of_batch(RowCtx&) { return 0; }
+
+// 427: the area's size at +4; the word before it carries 0.
+inline int16_t file_sram_info(RowCtx& c) {
+    std::memset(c.out, 0, 4);
+    return memory::read_file_sram_info(c.h, c.a1, P{c.out + 4});
+}
+
+// 429: on result 0 the response echoes the bytes written (arg3's low 16
+// bits of them), so it never carries bytes of its own.
+inline int16_t write_file_sram(RowCtx& c) {
+    const int16_t r = memory::write_file_sram(c.h, c.a1, c.a2, static_cast<int32_t>(c.a3), c.in);
+    c.x = 0;
+    if (r == 0) {
+        c.x = ulo(c.a3);
+        std::memcpy(c.out, c.in, c.x);
+    }
+    return r;
+}
+
+// 440: {n, the implementation's word} ahead of the records.
+inline int16_t syssoft3(RowCtx& c) {
+    int16_t count = lo(c.a2);
+    uint16_t word = 0;
+    const int16_t r = state::read_syssoft3(c.h, lo(c.a1), &count, &word, P{c.out + 4});
+    c.n = count < 0 ? 0 : static_cast<uint32_t>(count);
+    const uint16_t head[2] = {static_cast<uint16_t>(count), word};
+    std::memcpy(c.out, head, 4);
+    return r;
+}
+
+// 441: the count big-endian at out, and at out+2 the sign of that swapped
+// word widened (0xFFFF when the count's low byte is 128 or more).
+inline int16_t syshard(RowCtx& c) {
+    int16_t count = lo(c.a2);
+    const int16_t r = state::read_syshard(c.h, lo(c.a1), &count, P{c.out + 4});
+    const uint16_t n = static_cast<uint16_t>(count);
+    c.n = count < 0 ? 0 : static_cast<uint32_t>(count);
+    c.out[0] = static_cast<uint8_t>(n >> 8);
+    c.out[1] = static_cast<uint8_t>(n);
+    c.out[2] = c.out[3] = (n & 0x80) != 0 ? 0xFF : 0x00;
+    return r;
+}
+
+// 442: the pointer, then 244 bytes of the path (the implementation may
+// write 248, so it writes into a local first).
+inline int16_t folder_active_pointer(RowCtx& c) {
+    char path[248] = {};
+    const int16_t r = programs::read_folder_active_pointer(c.h, path, P{c.out});
+    std::memcpy(c.out + 4, path, 244);
+    return r;
+}
+
+// 443: the pointer after the call.
+inline int16_t write_folder_active_pointer(RowCtx& c) {
+    uint32_t pointer = c.a2;
+    const int16_t r = programs::write_folder_active_pointer(c.h, reinterpret_cast<const char*>(c.in), ulo(c.a1), &pointer);
+    std::memcpy(c.out, &pointer, 4);
+    return r;
+}
+
+// 461 and 463: the arguments come from a big-endian record in the request;
+// its word length must lie inside the payload after the record's head
+// (20 bytes for 461, 260 for 463), which the in check holds.
+inline uint64_t search_word_461(const RowCtx& c) { return c.in_len < 20 ? uint64_t{1} << 33 : be32_at(c, 16); }
+inline uint64_t search_word_463(const RowCtx& c) { return c.in_len < 16 ? uint64_t{1} << 33 : be32_at(c, 12); }
+inline int16_t search_word_by_number(RowCtx& c) {
+    return programs::search_program_word_by_number(c.h, be32_at(c, 0), be32_at(c, 4), be16_at(c, 8),
+                                                   static_cast<int16_t>(be16_at(c, 10)), be32_at(c, 12),
+                                                   reinterpret_cast<const char*>(c.in + 20), be32_at(c, 16));
+}
+inline int16_t search_folder_word(RowCtx& c) {
+    return programs::search_folder_program_word(c.h, reinterpret_cast<const char*>(c.in + 16), be32_at(c, 0),
+                                                be16_at(c, 4), static_cast<int16_t>(be16_at(c, 6)), be32_at(c, 8),
+                                                reinterpret_cast<const char*>(c.in + 260), be32_at(c, 12));
+}
+
+// 477 and 480: the doubles of the payload; the count written goes back.
+template <int32_t (*Write)(LibHandle*, uint32_t, uint32_t*, double*)>
+inline int16_t write_rtmr(RowCtx& c) {
+    c.n = c.in_len / 8;
+    const int16_t r = res(Write(c.h, c.a1, &c.n, P{c.in}));
+    std::memcpy(c.out, &c.n, 4);
     return r;
 }
 
