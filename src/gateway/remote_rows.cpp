@@ -24,6 +24,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_state_ext.inc"
 #include "src/gateway/rows_settings_ext.inc"
 #include "src/gateway/rows_programs_ext.inc"
+#include "src/gateway/rows_boards.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

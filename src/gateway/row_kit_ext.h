@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "src/boards/flnet.h"
+#include "src/boards/profibus.h"
+#include "src/boards/profibus_kinds.h"
 #include "src/frame/node_context.h"
+#include "src/gateway/pbm_param_kinds.h"
 #include "src/gateway/row_kit.h"
 #include "src/programs/cnc_memory.h"
 #include "src/programs/editing.h"
@@ -19,6 +23,8 @@
 #include "src/settings/contour_tuning.h"
 #include "src/settings/fixture_offsets.h"
 #include "src/settings/jog_mdi.h"
+#include "src/settings/macros.h"
+#include "src/settings/offset_tables.h"
 #include "src/settings/tool_offset_info.h"
 #include "src/settings/params.h"
 #include "src/settings/realtime_macros.h"
@@ -296,6 +302,80 @@ inline int16_t write_rtmr(RowCtx& c) {
     c.n = c.in_len / 8;
     const int16_t r = res(Write(c.h, c.a1, &c.n, P{c.in}));
     std::memcpy(c.out, &c.n, 4);
+    return r;
+}
+
+// 490: the count the operation wrote goes back as that many zero bytes
+// (the zeroed scratch), never bytes of the response buffer.
+inline int16_t write_tlgeomsize_ext(RowCtx& c) {
+    int16_t count = lo(c.a4);
+    const int16_t r = offsets::write_tlgeomsize_ext(c.h, lo(c.a1), lo(c.a2), lo(c.a3), &count, P{c.in});
+    c.n = count < 0 ? 0 : static_cast<uint32_t>(count);
+    return r;
+}
+inline int16_t read_tlgeomsize_ext(RowCtx& c) {
+    int16_t count = lo(c.a3);
+    const int16_t r = offsets::read_tlgeomsize_ext(c.h, lo(c.a1), lo(c.a2), &count, P{c.out});
+    c.n = count < 0 ? 0 : static_cast<uint32_t>(count);
+    return r;
+}
+
+// 506: the message record's entry count (signed) converts at most the 15
+// entries the record holds; the payload is always the whole record.
+inline int16_t flnt_message(RowCtx& c) {
+    const int16_t r = boards::read_flnt_message(c.h, lo(c.a1), lo(c.a2), lo(c.a3), P{c.out});
+    int16_t m = 0;
+    std::memcpy(&m, c.out, 2);
+    c.n = m < 0 ? 0 : m > 15 ? 15 : static_cast<uint32_t>(m);
+    return r;
+}
+
+// 621: the selector bytes the board's read sends for each kind (kinds
+// 20 to 22 send one, 40 and 41 two); the request must hold them.
+inline uint64_t pbm_selector_bytes(const RowCtx& c) {
+    switch (c.a1) {
+        case 20: case 21: case 22: return 1;
+        case 40: case 41: return 2;
+        default: return 0;
+    }
+}
+// A kind the conversion does not know (high bits included) is result 1
+// before the board is asked; else the record read, converted and sized.
+inline int16_t pbm_read_param(RowCtx& c) {
+    if (find_pbm_param_kind(c.a1) == nullptr) return 1;
+    const int16_t r = boards::read_pbm_param(c.h, lo(c.a1), c.in, P{c.out});
+    if (r != 0) return r;
+    uint32_t size = 0;
+    const int16_t s = swap_pbm_param_record(c.a1, c.out, &size);
+    c.x = size;
+    return s;
+}
+// 622: the 28-byte selection block and the record of the kind's size.
+inline uint64_t pbm_write_bytes(const RowCtx& c) {
+    const boards::PbmKindSize* k = boards::find_pbm_kind_size(static_cast<int32_t>(c.a1));
+    return k != nullptr && c.a1 <= 0x7FFF ? 28u + k->record_bytes : 0u;
+}
+inline int16_t pbm_write_param(RowCtx& c) {
+    const boards::PbmKindSize* k = boards::find_pbm_kind_size(static_cast<int32_t>(c.a1));
+    if (k == nullptr || c.a1 > 0x7FFF || find_pbm_param_kind(c.a1) == nullptr) return 1;
+    PbmParamSelect select{};
+    PbmParamRecord record{};
+    std::memcpy(&select, c.in, sizeof select);
+    std::memcpy(&record, c.in + 28, k->record_bytes);
+    uint32_t size = 0;
+    swap_pbm_param_record(c.a1, &record, &size);
+    return boards::write_pbm_param(c.h, lo(c.a1), &select, &record);
+}
+
+// 629: arg2 value slots of 8 bytes, then the attribute slots of 32 bytes
+// (their first bytes cleared before the call).
+inline int16_t macro_vars_attr(RowCtx& c) {
+    uint8_t* names = c.out + 8 * uint64_t{c.a2};
+    for (uint32_t i = 0; i < c.a2; ++i) names[32 * uint64_t{i}] = 0;
+    c.n = c.a2;
+    const int16_t r = res(macros::read_macro_vars_attr(c.h, c.a1, &c.n, names, P{c.out}));
+    if (c.n > c.a2) c.n = c.a2;
+    c.x = static_cast<uint32_t>(8 * uint64_t{c.a2} + 32 * uint64_t{c.n});
     return r;
 }
 
