@@ -379,4 +379,21 @@ inline int16_t macro_vars_attr(RowCtx& c) {
     return r;
 }
 
+// 279 to 286: the readout's word array is the response in the PC's order
+// (words, then {value, decimals} pairs); the response takes its first bytes.
+template <int16_t (*Read)(LibHandle*, uint32_t*)>
+inline int16_t comp_readout(RowCtx& c) {
+    uint32_t words[state::kCompWords] = {};
+    const int16_t r = Read(c.h, words);
+    if (r != 0) return r;
+    std::memcpy(c.out, words, c.room < sizeof words ? c.room : sizeof words);
+    return r;
+}
+
+// 392 and 393: the second path, at +256, needs its NUL inside its field.
+inline uint64_t second_path_ends(const RowCtx& c) {
+    if (c.in_len < 512 || std::memchr(c.in + 256, 0, 256) == nullptr) return uint64_t{1} << 33;
+    return 512;
+}
+
 }  // namespace gateway::rowkit

@@ -490,5 +490,45 @@ TEST_F(ExtRowsTest, BoardAndMacroRowsAnswerAsTheirImplementations) {
     EXPECT_EQ(compared, static_cast<int>(cases.size()));
 }
 
+// The readouts' word arrays, as many bytes as the response carries.
+template <int16_t (*Read)(LibHandle*, uint32_t*)>
+auto readout(size_t bytes) {
+    return [bytes](uint16_t h, std::vector<uint8_t>& e) {
+        uint32_t words[state::kCompWords] = {};
+        const int16_t r = Read(record(h), words);
+        const auto* b = reinterpret_cast<const uint8_t*>(words);
+        e.insert(e.end(), b, b + bytes);
+        return r;
+    };
+}
+
+TEST_F(ExtRowsTest, ReadoutAndFolderCopyRowsAnswerAsTheirImplementations) {
+    const uint32_t ax = axes();
+    const std::vector<uint8_t> two = field("//CNC_MEM/USER/PATH1/O1", 256) + field("//CNC_MEM/USER/PATH1/O2", 256);
+    const std::vector<EquivalenceCase> cases = {
+        {"279 radius offset", rec(279), readout<state::read_radofs>(28), {back_swap(1, 0, 3), back_reals(12, 2)}},
+        {"280 length offset", rec(280), readout<state::read_lenofs>(4 + 8 * ax), {back_swap(1, 0, 1), back_reals(4, ax)}},
+        {"281 fixed cycle", rec(281), readout<state::read_fixcycle>(72), {back_swap(1, 0, 6), back_reals(24, 6)}},
+        {"282 coordinate rotation", rec(282), readout<state::read_cdrotate>(36), {back_swap(1, 0, 3), back_reals(12, 3)}},
+        {"283 3-D conversion", rec(283), readout<state::read_3dcdcnv>(132), {back_swap(1, 0, 5), back_reals(20, 14)}},
+        {"284 mirror image", rec(284), readout<state::read_mirimage>(8 + 8 * ax), {back_swap(1, 0, 2), back_reals(8, ax)}},
+        {"285 scaling", rec(285), readout<state::read_scaling>(4 + 16 * ax), {back_swap(1, 0, 1), back_reals(4, 2 * ax)}},
+        {"286 3-D tool offset", rec(286), readout<state::read_3dtofs>(40), {back_swap(1, 0, 4), back_reals(16, 3)}},
+        {"392 folder copy", rec(392, 0, 0, 0, 0, 0, two),
+         no_payload([](LibHandle* h) { return programs::copy_folder_entry(h, "//CNC_MEM/USER/PATH1/O1", "//CNC_MEM/USER/PATH1/O2"); })},
+        {"393 folder move", rec(393, 0, 0, 0, 0, 0, two),
+         no_payload([](LibHandle* h) { return programs::move_folder_entry(h, "//CNC_MEM/USER/PATH1/O1", "//CNC_MEM/USER/PATH1/O2"); })},
+    };
+    run_cases(cases);
+    EXPECT_EQ(compared, static_cast<int>(cases.size()));
+
+    // The second path of 392 and 393 needs its NUL inside its field too.
+    std::vector<uint8_t> open_second = field("//CNC_MEM/USER/PATH1/O1", 256) + std::vector<uint8_t>(256, 'P');
+    for (uint16_t command : {392, 393}) {
+        EXPECT_EQ(run_one(rec(command, 0, 0, 0, 0, 0, open_second), 200), 2);
+        EXPECT_EQ(run_one(rec(command, 0, 0, 0, 0, 0, field("//CNC_MEM/USER/PATH1/O1", 256) + field("A", 255)), 200), 2);
+    }
+}
+
 }  // namespace
 }  // namespace gatewaytest

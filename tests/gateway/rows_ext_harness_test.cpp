@@ -190,5 +190,10 @@ TEST_F(ExtTableSweepTest, TheCustomRowsFrom417) {
     sweep_ext_batch(*lib, std::vector<Request>(all.begin() + 26, all.end()));
 }
 
+TEST_F(ExtTableSweepTest, ReadoutsAndTwoPathRows) {
+    const std::vector<uint8_t> two(512, 0);
+    sweep_ext_batch(*lib, {rec(280), rec(283), rec(392, 0, 0, 0, 0, 0, two)});
+}
+
 }  // namespace
 }  // namespace gatewaytest
