@@ -104,7 +104,7 @@ TEST_F(ExtCustomRowsTest, TooLittleRoomOrPayloadEndsTheBatch) {
 }
 
 TEST_F(ExtCustomRowsTest, CommandsWithoutARowAnswerOne) {
-    for (uint16_t command : {235, 245, 248, 256, 290, 300, 329, 392, 417, 432, 447, 481, 519, 560, 604, 624}) {
+    for (uint16_t command : {235, 245, 248, 256, 290, 300, 329, 396, 417, 432, 447, 481, 519, 560, 604, 624}) {
         SCOPED_TRACE(command);
         const Response r = one(rec(command));
         EXPECT_EQ(r.result, 1);
@@ -222,6 +222,16 @@ TEST_F(ExtCustomRowsTest, BoardRowsAnswerAsTheirImplementations) {
         {"507 FL-net message clear", rec(507), [](uint16_t h, auto&) { return boards::clear_flnt_message(record(h)); }},
         {"623 PROFIBUS mode", rec(623, 1),
          [](uint16_t h, auto& e) { return boards::change_pbm_mode(record(h), 1, P{grow(e, 4)}); }, {back_swap(106)}},
+        {"622 PROFIBUS parameter write, kind 22", rec(622, 22, 0, 0, 0, 0, std::vector<uint8_t>(28, 0) + wire16({1, 2, 3, 4})),
+         [](uint16_t h, auto&) {
+             PbmParamSelect sel{};
+             PbmParamRecord rr{};
+             std::vector<uint8_t> wire = wire16({1, 2, 3, 4});
+             std::memcpy(rr.cBytes, wire.data(), 8);
+             uint32_t size = 0;
+             gateway::swap_pbm_param_record(22, &rr, &size);
+             return boards::write_pbm_param(record(h), 22, &sel, &rr);
+         }},
         {"621 PROFIBUS parameters, kind 1", rec(621, 1),
          [](uint16_t h, auto& e) {
              PbmParamRecord p{};

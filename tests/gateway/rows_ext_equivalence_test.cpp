@@ -283,6 +283,25 @@ TEST_F(ExtRowsTest, SettingsRowsAnswerAsTheirImplementations) {
          fixed_read(20, [](LibHandle* h, uint8_t* p) { return offsets::read_tlms_info(h, P{p}); }), {back_swap(54)}},
         {"405 offset enable", rec(405), fixed_read(1, [](LibHandle* h, uint8_t* p) { return offsets::read_tofs_enable(h, p); })},
         {"406 offset measurement write", rec(406, 1, 2), no_payload([](LibHandle* h) { return offsets::write_tofs_ms(h, 1, 2); })},
+        {"407 jog-MDI record", rec(407),
+         [](uint16_t h, auto& e) {
+             JogMdiRecord m{};
+             const int16_t r = jogmdi::read_jogmdi(record(h), &m);
+             // The wire form: flags, big-endian words, the slots as they are.
+             auto be = [&](int32_t v) { put_be32(e, static_cast<uint32_t>(v)); };
+             for (const JogMdiItem& it : m.Items) {
+                 e.insert(e.end(), {it.cFlag, 0, 0, 0});
+                 be(it.iValue);
+             }
+             e.insert(e.end(), m.cReserved, m.cReserved + 32);
+             for (const JogMdiEntry& en : m.Entries) {
+                 e.insert(e.end(), en.cHead, en.cHead + 4);
+                 be(en.iWord1);
+                 be(en.iWord2);
+             }
+             be(m.iEntryCount);
+             return r;
+         }},
         {"408 jog-MDI write", rec(408, 0, 0, 0, 0, 0, text("G91X1.")),
          no_payload([](LibHandle* h) { return jogmdi::write_jogmdi(h, "G91X1."); })},
         {"409 jog-MDI clear", rec(409), no_payload([](LibHandle* h) { return jogmdi::clear_jogmdi(h); })},
@@ -450,6 +469,24 @@ TEST_F(ExtRowsTest, BoardAndMacroRowsAnswerAsTheirImplementations) {
              return r;
          },
          {back_swap(87)}},
+        {"490 tool geometry size write", rec(490, 0, 0, 1, 1, 0, std::vector<uint8_t>(28, 0)),
+         [](uint16_t h, auto& e) {
+             TlGeomSizeExtRecord rr[1] = {};
+             int16_t n = 1;
+             const int16_t r = offsets::write_tlgeomsize_ext(record(h), 0, 0, 1, &n, rr);
+             e.resize(static_cast<size_t>(n < 0 ? 0 : n));
+             return r;
+         }},
+        {"622 PROFIBUS parameter write, kind 20", rec(622, 20, 0, 0, 0, 0, std::vector<uint8_t>(28, 0) + std::vector<uint8_t>{1, 2, 3, 4}),
+         no_payload([](LibHandle* h) {
+             PbmParamSelect sel{};
+             PbmParamRecord rr{};
+             rr.cBytes[0] = 1;
+             rr.cBytes[1] = 2;
+             rr.cBytes[2] = 3;
+             rr.cBytes[3] = 4;
+             return boards::write_pbm_param(h, 20, &sel, &rr);
+         })},
         {"498 FL-net parameters", rec(498), fixed_read(148, [](LibHandle* h, uint8_t* p) { return boards::read_flnt_param(h, P{p}); }),
          {back_swap(89)}},
         {"500 FL-net entry", rec(500), fixed_read(36, [](LibHandle* h, uint8_t* p) { return boards::read_flnt_entry(h, P{p}); }),
