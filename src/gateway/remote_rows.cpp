@@ -7,6 +7,7 @@
 
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
+#include "src/gateway/row_kit_ext.h"
 
 namespace gateway {
 namespace {
@@ -21,6 +22,10 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_programs.inc"
 #include "src/gateway/rows_memory.inc"
 #include "src/gateway/rows_tools.inc"
+#include "src/gateway/rows_state_ext.inc"
+#include "src/gateway/rows_settings_ext.inc"
+#include "src/gateway/rows_programs_ext.inc"
+#include "src/gateway/rows_boards.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);
