@@ -63,6 +63,50 @@ NCL_API int32_t eth_changelockstat2(GatewayWorkArea* work, void* a, void* b, uin
 NCL_API int32_t eth_remotecontrol(GatewayWorkArea* work, void* requests, void* responses, uint16_t unused,
                                   uint16_t* err, uint16_t* detail_no, uint16_t* detail_data);
 
+/* Transfer streams, one at a time per work area. A start packet is a
+ * big-endian u16 data type (0x8002 a flash-ROM file, 0x8003 the SRAM backup,
+ * other values a program transfer), a big-endian u16 path (0 counts as 1)
+ * and a NUL-terminated target, whose NUL must lie within 256 bytes:
+ *   programs: "O<n>", "O<n>-O<m>" or "N?<name>" (O-9999 alone: all programs);
+ *   flash-ROM files: "[S]<device>:<name>;"; the SRAM backup: ":<name>;".
+ * File and SRAM names have at most 63 characters. Images and program text
+ * pass to the controller as they stand: the library checks no signature or
+ * content, which is the caller's part. The starts give 256, the other
+ * entries 0 (the upload segment its byte count), or -1 with the reason in
+ * err; a segment or end entry with no transfer started gives err 1. The
+ * segments wait for a controller that is not ready yet as long as it takes,
+ * and stop on a link failure. */
+NCL_API int32_t eth_initiatedownload(GatewayWorkArea* work, const void* packet, void* reply, uint16_t unused,
+                                     uint16_t* err, uint16_t* detail_no, uint16_t* detail_data);
+NCL_API int32_t eth_downloadsegment(GatewayWorkArea* work, const void* data, uint16_t length, uint16_t unused,
+                                    uint16_t* err, uint16_t* detail_no, uint16_t* detail_data);
+NCL_API int32_t eth_abortdownload(GatewayWorkArea* work, uint16_t unused, uint16_t* err, uint16_t* detail_no,
+                                  uint16_t* detail_data);
+NCL_API int32_t eth_terminatedownload(GatewayWorkArea* work, uint16_t unused, uint16_t* err, uint16_t* detail_no,
+                                      uint16_t* detail_data);
+/* `reply` receives a big-endian u32: the flash-ROM image's size, else 0. */
+NCL_API int32_t eth_initiateupload(GatewayWorkArea* work, const void* packet, void* reply, uint16_t unused,
+                                   uint16_t* err, uint16_t* detail_no, uint16_t* detail_data);
+/* `buffer` must hold NCL_GATEWAY_UPLOAD_SEGMENT_SIZE (1450) bytes, however
+ * little arrives. *more is 1 while data may follow and 0 on the call that
+ * reached the end, which has already ended the transfer. */
+#define NCL_GATEWAY_UPLOAD_SEGMENT_SIZE 1450
+NCL_API int32_t eth_uploadsegment(GatewayWorkArea* work, void* buffer, uint16_t unused, int32_t* more,
+                                  uint16_t* err, uint16_t* detail_no, uint16_t* detail_data);
+NCL_API int32_t eth_abortupload(GatewayWorkArea* work, uint16_t unused, uint16_t* err, uint16_t* detail_no,
+                                uint16_t* detail_data);
+/* DNC: only the path of the packet is read; `reply` (16 bytes) receives the
+ * name of the program the controller's DNC ring holds, NUL-terminated when
+ * shorter. */
+NCL_API int32_t eth_initiatednc(GatewayWorkArea* work, const void* packet, void* reply, uint16_t unused,
+                                uint16_t* err, uint16_t* detail_no, uint16_t* detail_data);
+NCL_API int32_t eth_dncsegment(GatewayWorkArea* work, const void* data, uint16_t length, uint16_t unused,
+                               uint16_t* err, uint16_t* detail_no, uint16_t* detail_data);
+NCL_API int32_t eth_abortdnc(GatewayWorkArea* work, uint16_t unused, uint16_t* err, uint16_t* detail_no,
+                             uint16_t* detail_data);
+NCL_API int32_t eth_terminatednc(GatewayWorkArea* work, uint16_t unused, uint16_t* err, uint16_t* detail_no,
+                                 uint16_t* detail_data);
+
 NCL_EXTERN_C_END
 
 #endif

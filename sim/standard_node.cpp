@@ -14,6 +14,7 @@
 #include "sim/card_usb_sim.h"
 #include "sim/flash_sim.h"
 #include "sim/tool_sim.h"
+#include "sim/screen_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
@@ -410,6 +411,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     put_opmsg_status(node, 0, 1u << 0);
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
+    install_screen_sim(node);
     return out;
 }
 

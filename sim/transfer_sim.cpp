@@ -102,6 +102,7 @@ void install_streams(NodeSim& node, std::shared_ptr<TransferSim> t) {
             StreamSpec p;
             p.upload = false;
             p.rate = t->download_rate;
+            p.every = t->download_every;
             if (t->refuse_status != 0) {
                 p.refuse = true;
                 p.refusal = status(t->refuse_status);

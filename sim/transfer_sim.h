@@ -26,6 +26,8 @@ struct TransferSim {
     uint32_t download_rate = 64;     // bytes the controller takes per driver call
     uint32_t upload_rate = 64;       // bytes it produces per driver call
     uint32_t upload_every = 1;       // ... at every n-th driver call only
+    uint32_t download_every = 1;     // downloads take bytes at every n-th driver call only (the
+                                     // others find the ring full: "not ready")
     uint16_t refuse_status = 0;      // nonzero: starts are refused with this status
     uint16_t verify_status = 5;      // the end status of a verification that differs
     // Device files: name to content.

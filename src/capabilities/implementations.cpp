@@ -38,6 +38,7 @@
 #include "src/frame/session.h"
 #include "src/frame/text.h"
 #include "src/frame/text_tables.h"
+#include "src/gateway/screen.h"
 #include "src/node/decode_tables.h"
 #include "src/node/nodeinit.h"
 #include "src/programs/card_files.h"
@@ -136,6 +137,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_work_offsets.inc"
 #include "src/capabilities/rows_files.inc"
 #include "src/capabilities/rows_tools.inc"
+#include "src/capabilities/rows_gateway.inc"
 };
 
 #undef NCL_IMPL

@@ -336,4 +336,168 @@ int16_t swap_pbm_param_record(uint32_t kind, void* record, uint32_t* size) {
     return 0;
 }
 
+namespace {
+
+// One field of a tool or zone layout: the local field's offset and kind, the
+// flat or wire offset it goes to (as a big-endian i32, or u16 for kU16).
+enum LocalKind : uint8_t { kI8, kI16, kU16, kU32 };
+struct ToolField {
+    uint16_t local;
+    LocalKind kind;
+    uint16_t wire;
+};
+
+struct ToolLayout {
+    uint16_t code;
+    bool out;              // local to wire
+    uint16_t local_bytes;
+    uint16_t wire_bytes;
+    const ToolField* fields;
+    uint16_t field_count;
+};
+
+template <size_t N>
+constexpr uint16_t count_of(const ToolField (&)[N]) { return static_cast<uint16_t>(N); }
+
+struct ToolFieldTable {
+    ToolField f[64];
+    uint16_t n;
+};
+
+// Tool-data information: two i16, then 32 u16 as they are.
+consteval ToolFieldTable info_fields() {
+    ToolFieldTable t{};
+    t.f[t.n++] = {0, kI16, 0};
+    t.f[t.n++] = {2, kI16, 4};
+    for (uint16_t i = 0; i < 32; ++i) t.f[t.n++] = {static_cast<uint16_t>(6 + 2 * i), kU16, static_cast<uint16_t>(12 + 2 * i)};
+    return t;
+}
+constexpr ToolFieldTable kInfo = info_fields();
+
+constexpr ToolField kControl[] = {{0, kI16, 0},   {2, kI16, 4},   {4, kI16, 8},   {8, kU32, 12},
+                                  {16, kU32, 16}, {20, kU32, 20}, {12, kU32, 24}, {24, kI8, 32}};
+
+consteval ToolFieldTable punch_fields() {
+    ToolFieldTable t{};
+    t.f[t.n++] = {0, kI16, 0};
+    for (uint16_t i = 0; i < 9; ++i) t.f[t.n++] = {static_cast<uint16_t>(4 + 4 * i), kU32, static_cast<uint16_t>(4 + 4 * i)};
+    t.f[t.n++] = {40, kI8, 40};
+    for (uint16_t i = 0; i < 3; ++i) t.f[t.n++] = {static_cast<uint16_t>(44 + 4 * i), kU32, static_cast<uint16_t>(44 + 4 * i)};
+    for (uint16_t i = 0; i < 8; ++i) t.f[t.n++] = {static_cast<uint16_t>(56 + i), kI8, static_cast<uint16_t>(56 + 4 * i)};
+    return t;
+}
+constexpr ToolFieldTable kPunch = punch_fields();
+
+constexpr ToolField kMulti[] = {{0, kI16, 0},  {2, kI16, 4},  {12, kU32, 8}, {16, kU32, 12}, {4, kU32, 32},
+                                {8, kU32, 36}, {20, kI8, 40}, {24, kU32, 44}, {28, kU32, 48}, {32, kU32, 52},
+                                {38, kI8, 56}, {39, kI8, 60}, {36, kI8, 68},  {37, kI8, 72},  {40, kI8, 76},
+                                {41, kI8, 80}, {42, kI8, 84}};
+
+// Zones: key from the i16 at 0, the i32 items from 4 on.
+constexpr ToolField kSafetyZone[] = {{0, kI16, 0}, {4, kU32, 4}, {8, kU32, 8}, {12, kU32, 12}};
+constexpr ToolField kToolZone[] = {{0, kI16, 0}, {4, kU32, 4}, {8, kU32, 8}};
+
+constexpr ToolLayout kToolLayouts[] = {
+    {0, true, 102, 108, kInfo.f, kInfo.n},
+    {1, true, 48, 36, kControl, count_of(kControl)},
+    {2, false, 48, 36, kControl, count_of(kControl)},
+    {3, true, 16, kFlatToolRecordBytes, kSafetyZone, count_of(kSafetyZone)},
+    {4, false, 16, kFlatToolRecordBytes, kSafetyZone, count_of(kSafetyZone)},
+    {5, true, 12, kFlatToolRecordBytes, kToolZone, count_of(kToolZone)},
+    {6, false, 12, kFlatToolRecordBytes, kToolZone, count_of(kToolZone)},
+    {7, true, 68, kFlatToolRecordBytes, kPunch.f, kPunch.n},
+    {8, true, 64, kFlatToolRecordBytes, kMulti, count_of(kMulti)},
+    {9, false, 68, kFlatToolRecordBytes, kPunch.f, kPunch.n},
+    {10, false, 64, kFlatToolRecordBytes, kMulti, count_of(kMulti)},
+};
+
+consteval bool tool_fields_fit() {
+    for (const ToolLayout& l : kToolLayouts)
+        for (uint16_t i = 0; i < l.field_count; ++i) {
+            const ToolField& f = l.fields[i];
+            const uint16_t local_width = f.kind == kI8 ? 1 : f.kind == kU32 ? 4 : 2;
+            if (f.local + local_width > l.local_bytes || f.wire + (f.kind == kU16 ? 2 : 4) > l.wire_bytes) return false;
+        }
+    return true;
+}
+static_assert(tool_fields_fit(), "every tool field inside its records");
+
+const ToolLayout* find_tool_layout(uint16_t code) {
+    for (const ToolLayout& l : kToolLayouts)
+        if (l.code == code) return &l;
+    return nullptr;
+}
+
+}  // namespace
+
+bool tool_zone_layout(uint16_t code, ToolZoneLayout* layout) {
+    const ToolLayout* l = find_tool_layout(code);
+    if (l == nullptr) return false;
+    *layout = l->out ? ToolZoneLayout{l->local_bytes, l->wire_bytes} : ToolZoneLayout{l->wire_bytes, l->local_bytes};
+    return true;
+}
+
+void convert_tool_zone_layout(uint16_t code, const void* source, void* target, uint32_t, uint32_t count) {
+    const ToolLayout* l = find_tool_layout(code);
+    if (l == nullptr) return;
+    const auto* s = static_cast<const uint8_t*>(source);
+    auto* t = static_cast<uint8_t*>(target);
+    for (uint32_t r = 0; r < count; ++r) {
+        const uint8_t* local_in = s + uint64_t{r} * (l->out ? l->local_bytes : l->wire_bytes);
+        uint8_t* out = t + uint64_t{r} * (l->out ? l->wire_bytes : l->local_bytes);
+        std::memset(out, 0, l->out ? l->wire_bytes : l->local_bytes);
+        for (uint16_t i = 0; i < l->field_count; ++i) {
+            const ToolField& f = l->fields[i];
+            if (l->out) {
+                const uint8_t* p = local_in + f.local;
+                int32_t v = 0;
+                switch (f.kind) {
+                    case kI8: v = static_cast<int8_t>(*p); break;
+                    case kI16: v = static_cast<int16_t>(load_packet_u16(p)); break;
+                    case kU16: store_be16(out + f.wire, load_packet_u16(p)); continue;
+                    case kU32: v = static_cast<int32_t>(load_packet_u32(p)); break;
+                }
+                store_be32(out + f.wire, static_cast<uint32_t>(v));
+            } else {
+                uint8_t* p = out + f.local;
+                const uint8_t* w = local_in + f.wire;
+                switch (f.kind) {
+                    case kI8: *p = static_cast<uint8_t>(load_be32(w)); break;
+                    case kI16: store_packet_u16(p, static_cast<uint16_t>(load_be32(w))); break;
+                    case kU16: store_packet_u16(p, load_be16(w)); break;
+                    case kU32: store_packet_u32(p, load_be32(w)); break;
+                }
+            }
+        }
+    }
+}
+
+void expand_values_to_wire_reals(const void* source, void* target, uint32_t record_size, uint32_t count,
+                                 uint16_t decimals, const uint16_t* decimals_list) {
+    if (record_size < 4) return;
+    const uint32_t n = (record_size - 4) / 8;
+    const auto* s = static_cast<const uint8_t*>(source);
+    auto* t = static_cast<uint8_t*>(target);
+    for (uint32_t r = 0; r < count; ++r, s += 4 + 4 * uint64_t{n}, t += record_size) {
+        std::memset(t, 0, record_size);
+        std::memcpy(t, s, 4);
+        for (uint32_t i = 0; i < n; ++i) {
+            std::memcpy(t + 4 + 8 * i, s + 4 + 4 * i, 4);
+            store_packet_u16(t + 8 + 8 * i, static_cast<uint16_t>(kWireRealBase));
+            store_packet_u16(t + 10 + 8 * i, decimals_list != nullptr ? decimals_list[i] : decimals);
+        }
+    }
+}
+
+void strip_wire_reals_to_values(const void* source, void* target, uint32_t record_size, uint32_t count) {
+    if (record_size < 4) return;
+    const uint32_t n = (record_size - 4) / 8;
+    const auto* s = static_cast<const uint8_t*>(source);
+    auto* t = static_cast<uint8_t*>(target);
+    for (uint32_t r = 0; r < count; ++r, s += record_size, t += 4 + 4 * uint64_t{n}) {
+        std::memcpy(t, s, 4);
+        for (uint32_t i = 0; i < n; ++i) std::memcpy(t + 4 + 4 * i, s + 4 + 8 * i, 4);
+    }
+}
+
 }  // namespace gateway

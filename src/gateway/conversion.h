@@ -47,4 +47,29 @@ inline uint64_t real_record_bytes(uint32_t n) { return 8 + 8 * uint64_t{n}; }
 void convert_real_records_to_wire(void* buffer, uint32_t count, uint32_t n);
 void convert_real_records_from_wire(void* buffer, uint32_t count, uint32_t n);
 
+// Tool and zone records on the wire. convert_tool_zone_layout turns local
+// records of the tool functions into flat big-endian records (codes 0, 1, 3,
+// 5, 7, 8) and back (2, 4, 6, 9, 10); small fields are widened to i32 (i8
+// and i16 sign-extended) on the way out and truncated on the way in. Every
+// target byte that no field fills is 0. Zone records (3, 4: 16-byte safety
+// zones; 5, 6: 12-byte tool zones) go as key = the i16 at 0, values = the
+// record's i32 items from 4 on. Other codes convert nothing.
+constexpr uint32_t kToolRecordValues = 25;
+constexpr uint32_t kFlatToolRecordBytes = 4 + 4 * kToolRecordValues;  // 104
+constexpr uint32_t kWireToolRecordBytes = 4 + 8 * kToolRecordValues;  // 204
+struct ToolZoneLayout {
+    uint32_t source_bytes;  // one record of the source, then of the target
+    uint32_t target_bytes;
+};
+// The record sizes of a code; false for a code without a layout.
+bool tool_zone_layout(uint16_t code, ToolZoneLayout* layout);
+void convert_tool_zone_layout(uint16_t code, const void* source, void* target, uint32_t reserved, uint32_t count);
+inline uint32_t count_tool_record_values(uint32_t) { return kToolRecordValues; }
+// Flat records (4 + 4n bytes) to wire records of `record_size` = 4 + 8n
+// bytes: {value, base 10, decimals} per value, the key and values copied
+// as they are, base and decimals in host order; and back.
+void expand_values_to_wire_reals(const void* source, void* target, uint32_t record_size, uint32_t count,
+                                 uint16_t decimals, const uint16_t* decimals_list);
+void strip_wire_reals_to_values(const void* source, void* target, uint32_t record_size, uint32_t count);
+
 }  // namespace gateway

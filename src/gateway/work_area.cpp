@@ -150,6 +150,8 @@ void prepare_gateway_work_area(LibHandle* work, uint16_t node) {
     // Preparing an area again must not leave its earlier connection behind.
     close_gateway_node(work);
     work->StickyLinkError = 0;
+    work->pGatewaySegmentFn = work->pGatewayEndFn = nullptr;  // no transfer started yet
+    work->pGatewayEndOfData = nullptr;
     size_gateway_work_area(work, node);
 }
 
@@ -161,6 +163,8 @@ int32_t init_gateway(LibHandle* work, void* reply, uint16_t caller_word, const E
         // handle or another area of the node is inside a call.
         if (work->wReinit && frame::node_users_busy(work->wNode, work)) return frame::kBusy;
         work->wEthInitWord = caller_word;
+        work->pGatewaySegmentFn = work->pGatewayEndFn = nullptr;
+        work->pGatewayEndOfData = nullptr;
         const int16_t r = frame::open_node_for_handle(work);
         if (r != frame::kOk) return r;
         if (!frame::add_open_area(work)) {

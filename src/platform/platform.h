@@ -179,3 +179,56 @@ void install_segment_clock(const Clock* clock);
 #endif
 
 }  // namespace plat
+
+// ---------------------------------------------------------------------------
+// Other programs on this PC: a named mapping that another program created
+// (opened read-only; the effective name carries the object prefix as above),
+// and the windows of such a program.
+namespace plat {
+
+struct ForeignView {
+    const void* data;   // the view, read-only
+    std::size_t size;   // the bytes of the view that may be read
+    void* handles[2];
+};
+// False when no mapping of that name exists (or it cannot be mapped).
+bool open_foreign_mapping(const char* name, ForeignView* view);
+void close_foreign_mapping(ForeignView* view);
+// Open attempts since the process started (the tests count them).
+uint32_t foreign_mapping_attempts();
+
+using WindowHandle = uint64_t;
+constexpr uint32_t kWindowMessageTimeoutMs = 5000;
+// Sends `msg` and waits (blocking the thread, at most 5000 ms) for the
+// window's answer; false when it was not delivered or not answered in time.
+bool send_window_message(WindowHandle window, uint32_t msg, uint64_t wparam, int64_t lparam, uint64_t* answer);
+void show_window(WindowHandle window, int32_t command);
+bool is_window(WindowHandle window);
+
+#ifndef _WIN32
+// Stand-ins for tests: mappings published by name (the bytes are copied),
+// and windows that record what they receive and answer as scripted. A
+// window that does not answer costs the full time-out on the clock. A
+// mapping published with `missed_tries` is found from the next open attempt
+// after that many.
+void publish_foreign_mapping(const char* name, const void* data, std::size_t size, uint32_t missed_tries = 0);
+void withdraw_foreign_mapping(const char* name);
+struct StandinMessage {
+    uint32_t msg;
+    uint64_t wparam;
+    int64_t lparam;
+};
+struct StandinWindow {
+    StandinMessage received[32];
+    uint32_t count;        // messages received (the first 32 are kept)
+    uint64_t answer;       // what the window answers
+    bool silent;           // answers nothing: the send times out
+    int32_t shows;         // ShowWindow calls and the last command
+    int32_t last_show;
+};
+WindowHandle create_standin_window();
+void destroy_standin_window(WindowHandle window);
+StandinWindow* standin_window(WindowHandle window);  // null once destroyed
+#endif
+
+}  // namespace plat

@@ -180,3 +180,79 @@ TEST(PbmParamRecords, KindsGiveTheirSizesAndLayouts) {
 }
 
 }  // namespace
+
+// Tool and zone records: out and back restores every field; bytes no field
+// fills go out as 0.
+namespace {
+
+uint32_t wire_u32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+
+TEST(ToolZoneLayouts, RecordsComeBackFieldForField) {
+    struct Case {
+        uint16_t out, in;
+        uint32_t local;
+        std::vector<std::pair<uint32_t, uint32_t>> fields;  // {offset, width} of the local record
+    } cases[] = {
+        {1, 2, 48, {{0, 2}, {2, 2}, {4, 2}, {8, 4}, {12, 4}, {16, 4}, {20, 4}, {24, 1}}},
+        {7, 9, 68, {{0, 2}, {4, 36}, {40, 1}, {44, 12}, {56, 8}}},
+        {8, 10, 64, {{0, 2}, {2, 2}, {4, 4}, {8, 4}, {12, 4}, {16, 4}, {20, 1}, {24, 12}, {36, 7}}},
+        {3, 4, 16, {{0, 2}, {4, 12}}},
+        {5, 6, 12, {{0, 2}, {4, 8}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        gateway::ToolZoneLayout out{}, in{};
+        ASSERT_TRUE(gateway::tool_zone_layout(c.out, &out));
+        ASSERT_TRUE(gateway::tool_zone_layout(c.in, &in));
+        EXPECT_EQ(out.source_bytes, c.local);
+        EXPECT_EQ(in.target_bytes, c.local);
+        std::vector<uint8_t> local(2 * c.local, 0), back(2 * c.local, 0xEE), wire(2 * out.target_bytes, 0xEE);
+        for (size_t i = 0; i < local.size(); ++i) {
+            for (auto [at, width] : c.fields)
+                if (i % c.local >= at && i % c.local < at + width) local[i] = static_cast<uint8_t>(i * 37 + 0x81);
+        }
+        gateway::convert_tool_zone_layout(c.out, local.data(), wire.data(), 0, 2);
+        gateway::convert_tool_zone_layout(c.in, wire.data(), back.data(), 0, 2);
+        EXPECT_EQ(back, local);
+        // Value slots past the fields are 0.
+        for (size_t i = 88; c.out >= 7 && i < 104; ++i) EXPECT_EQ(wire[i], 0) << i;
+    }
+    EXPECT_FALSE(gateway::tool_zone_layout(11, nullptr));
+}
+
+TEST(ToolZoneLayouts, APunchToolGoesOutAsAKeyAndValueSlots) {
+    uint8_t local[68] = {};
+    const int16_t key = 12;
+    std::memcpy(local, &key, 2);
+    const int32_t first = -3;
+    std::memcpy(local + 4, &first, 4);
+    local[40] = 0xFF;  // i8 -1
+    uint8_t flat[104], wire[204];
+    std::memset(wire, 0xEE, sizeof wire);
+    gateway::convert_tool_zone_layout(7, local, flat, 0, 1);
+    gateway::expand_values_to_wire_reals(flat, wire, 204, 1, 0, nullptr);
+    EXPECT_EQ(wire_u32(wire), 12u);
+    EXPECT_EQ(static_cast<int32_t>(wire_u32(wire + 4)), -3);
+    uint16_t base, decimals;
+    std::memcpy(&base, wire + 8, 2);
+    std::memcpy(&decimals, wire + 10, 2);
+    EXPECT_EQ(base, 10);
+    EXPECT_EQ(decimals, 0);
+    EXPECT_EQ(static_cast<int32_t>(wire_u32(wire + 4 + 8 * 9)), -1);  // flat 40: slot 9
+    EXPECT_EQ(gateway::count_tool_record_values(156), 25u);
+    uint8_t again[104];
+    gateway::strip_wire_reals_to_values(wire, again, 204, 1);
+    EXPECT_EQ(std::memcmp(again, flat, sizeof flat), 0);
+
+    // Tool-data information: the unfilled bytes are 0.
+    uint8_t info[102];
+    std::memset(info, 0x5A, sizeof info);
+    uint8_t out[108];
+    std::memset(out, 0xEE, sizeof out);
+    gateway::convert_tool_zone_layout(0, info, out, 0, 1);
+    for (int i : {8, 9, 10, 11, 76, 90, 107}) EXPECT_EQ(out[i], 0) << i;
+    EXPECT_EQ(out[12], 0x5A);
+    EXPECT_EQ(out[13], 0x5A);
+}
+
+}  // namespace
