@@ -89,8 +89,10 @@ NCL_CHILD_SCENARIO(load_and_unload_twice) {
         auto open = reinterpret_cast<int16_t (*)(uint32_t, uint16_t*)>(dlsym(lib, "cnc_allclibhndl2"));
         CHILD_CHECK(open != nullptr, 11);
         uint16_t h = 0;
-        // No simulator serves the production link here: every handle is closed.
-        CHILD_CHECK(open(0, &h) == -3, 12);
+        // Usually no simulator serves the production link here (-3); when the
+        // example tests' ctrlsim happens to, the unload closes that handle too.
+        const int16_t r = open(0, &h);
+        CHILD_CHECK(r == -3 || r == 0, 12);
         CHILD_CHECK(dlclose(lib) == 0, 13);
         CHILD_CHECK(dlopen(NCL_SHARED_LIB_PATH, RTLD_NOW | RTLD_NOLOAD) == nullptr, 14);
     }
