@@ -70,12 +70,9 @@ const std::vector<sim::Transfer>& recorded_exchanges(Bench& b) {
     return two;
 }
 
-// The very driver calls of one exchange, served by the simulated controller
-// with no library above them (the controller's own work on each included):
-// the exchange's time over this one is the library's own share.
-void BM_SameTransfersServedBare(benchmark::State& state) {
-    Bench& b = bench();
-    const std::vector<sim::Transfer>& two = recorded_exchanges(b);
+// Serves one of two recorded calls (alternating, as the mailbox toggles do)
+// with no library above the simulated controller, once per iteration.
+void serve_recorded_bare(benchmark::State& state, Bench& b, const std::vector<sim::Transfer>& two) {
     const size_t half = two.size() / 2;
     uint8_t scratch[512];
     bool second = false;
@@ -88,11 +85,25 @@ void BM_SameTransfersServedBare(benchmark::State& state) {
             } else if (t.op == sim::Op::Read && t.length <= sizeof scratch) {
                 b.ctrl.serve_read(t.address, t.node, scratch, t.length);
                 benchmark::DoNotOptimize(scratch);
+            } else if (t.op == sim::Op::Control) {
+                const uint32_t in = t.node;
+                uint32_t returned = 0;
+                b.ctrl.serve_control(t.address, &in, t.length, scratch, static_cast<uint32_t>(t.bytes.size()),
+                                     &returned);
+                benchmark::DoNotOptimize(scratch);
             }
         }
         second = !second;
     }
     state.counters["transfers"] = benchmark::Counter(static_cast<double>(half));
+}
+
+// The very driver calls of one exchange, served by the simulated controller
+// with no library above them (the controller's own work on each included):
+// the exchange's time over this one is the library's own share.
+void BM_SameTransfersServedBare(benchmark::State& state) {
+    Bench& b = bench();
+    serve_recorded_bare(state, b, recorded_exchanges(b));
 }
 BENCHMARK(BM_SameTransfersServedBare);
 
@@ -118,30 +129,7 @@ const std::vector<sim::Transfer>& recorded_calls(Bench& b) {
 // export.
 void BM_DisplayModeTransfersServedBare(benchmark::State& state) {
     Bench& b = bench();
-    const std::vector<sim::Transfer>& two = recorded_calls(b);
-    const size_t half = two.size() / 2;
-    uint8_t scratch[512];
-    bool second = false;
-    for (auto _ : state) {
-        const size_t from = second ? half : 0;
-        for (size_t i = from; i < from + half; ++i) {
-            const sim::Transfer& t = two[i];
-            if (t.op == sim::Op::Write) {
-                b.ctrl.serve_write(t.address, t.node, t.bytes.data(), t.length);
-            } else if (t.op == sim::Op::Read && t.length <= sizeof scratch) {
-                b.ctrl.serve_read(t.address, t.node, scratch, t.length);
-                benchmark::DoNotOptimize(scratch);
-            } else if (t.op == sim::Op::Control) {
-                const uint32_t in = t.node;
-                uint32_t returned = 0;
-                b.ctrl.serve_control(t.address, &in, t.length, scratch, static_cast<uint32_t>(t.bytes.size()),
-                                     &returned);
-                benchmark::DoNotOptimize(scratch);
-            }
-        }
-        second = !second;
-    }
-    state.counters["transfers"] = benchmark::Counter(static_cast<double>(half));
+    serve_recorded_bare(state, b, recorded_calls(b));
 }
 BENCHMARK(BM_DisplayModeTransfersServedBare);
 
