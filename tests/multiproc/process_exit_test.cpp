@@ -81,26 +81,29 @@ TEST(ProcessExit, AThreadInsideTheLibraryCallsOnWhileTheProcessExits) {
 }
 
 // The shared library loaded and unloaded twice: each unload closes what its
-// load made, and exit() afterwards calls nothing of an unloaded copy.
+// load made, and exit() afterwards calls nothing of an unloaded copy. The test
+// copy of the library is pointed at this run's own served link (the production
+// link may be served by another test's simulator, or by none), so the open in
+// each round succeeds and the unload has a handle to close.
 NCL_CHILD_SCENARIO(load_and_unload_twice) {
+    setenv("NCL_LIFECYCLE_PREFIX", args.at(0).c_str(), 1);
     for (int round = 0; round < 2; ++round) {
-        void* lib = dlopen(NCL_SHARED_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
+        void* lib = dlopen(NCL_LIFECYCLE_LIB_PATH, RTLD_NOW | RTLD_LOCAL);
         CHILD_CHECK(lib != nullptr, 10);
         auto open = reinterpret_cast<int16_t (*)(uint32_t, uint16_t*)>(dlsym(lib, "cnc_allclibhndl2"));
         CHILD_CHECK(open != nullptr, 11);
         uint16_t h = 0;
-        // Usually no simulator serves the production link here (-3); when the
-        // example tests' ctrlsim happens to, the unload closes that handle too.
-        const int16_t r = open(0, &h);
-        CHILD_CHECK(r == -3 || r == 0, 12);
+        CHILD_CHECK(open(0, &h) == 0, 12);
         CHILD_CHECK(dlclose(lib) == 0, 13);
-        CHILD_CHECK(dlopen(NCL_SHARED_LIB_PATH, RTLD_NOW | RTLD_NOLOAD) == nullptr, 14);
+        CHILD_CHECK(dlopen(NCL_LIFECYCLE_LIB_PATH, RTLD_NOW | RTLD_NOLOAD) == nullptr, 14);
     }
     return 0;
 }
 
 TEST(ProcessExit, UnloadingTheSharedLibraryLeavesNothingBehind) {
-    EXPECT_EQ(ncltest::spawn_self("load_and_unload_twice", {}).wait(kChildLimitMs), 0);
+    ShmLibrary lib;
+    ASSERT_TRUE(lib.attached);
+    EXPECT_EQ(ncltest::spawn_self("load_and_unload_twice", {plat::object_prefix()}).wait(kChildLimitMs), 0);
 }
 
 }  // namespace
