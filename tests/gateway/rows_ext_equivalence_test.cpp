@@ -7,6 +7,7 @@
 #include "sim/edit_sim.h"
 #include "sim/exec_tables.h"
 #include "sim/panel_sim.h"
+#include "sim/pcode_sim.h"
 #include "sim/state_sim.h"
 #include "src/gateway/row_kit_ext.h"
 #include "tests/gateway/equivalence.h"
@@ -565,6 +566,54 @@ TEST_F(ExtRowsTest, ReadoutAndFolderCopyRowsAnswerAsTheirImplementations) {
         EXPECT_EQ(run_one(rec(command, 0, 0, 0, 0, 0, open_second), 200), 2);
         EXPECT_EQ(run_one(rec(command, 0, 0, 0, 0, 0, field("//CNC_MEM/USER/PATH1/O1", 256) + field("A", 255)), 200), 2);
     }
+}
+
+// The extended P-code area: 16-bit words under three numberings.
+class PcodeExtRowsTest : public EquivalenceTest {
+   protected:
+    void prepare() override {
+        sim::PcodeModel m;
+        m.ext = true;
+        m.ext_numbering = true;
+        m.ext_count = 100;
+        pcode = sim::install_pcode_sim(ctrl().nodes[0], m);
+        for (uint32_t i = 0; i < 100; ++i) sim::put_pcode_word(ctrl().nodes[0], *pcode, i, static_cast<uint16_t>(0xFF00u + i));
+    }
+    std::shared_ptr<sim::PcodeSim> pcode;
+};
+
+auto ext_read(uint32_t first, uint32_t last) {
+    return [first, last](uint16_t h, std::vector<uint8_t>& e) {
+        uint32_t l = last, n = last - first + 1;
+        std::vector<uint16_t> words(first <= last ? n : 1);
+        const int32_t r = macros::read_pmacro_ext_vars(record(h), first, &l, &n, words.data());
+        if (r == 0) e.assign(reinterpret_cast<uint8_t*>(words.data()), reinterpret_cast<uint8_t*>(words.data()) + 2 * n);
+        return static_cast<int16_t>(r);
+    };
+}
+
+TEST_F(PcodeExtRowsTest, WordRowsAnswerAsTheirImplementations) {
+    const std::vector<EquivalenceCase> cases = {
+        {"300 four words", rec(300, 20000, 20003), ext_read(20000, 20003), {back_swap(0)}},
+        {"300 under the second numbering", rec(300, 200010, 200011), ext_read(200010, 200011), {back_swap(0)}},
+        {"300 cut at the top of the area", rec(300, 20098, 20101), ext_read(20098, 20101), {back_swap(0)}},
+        {"300 past the area", rec(300, 20100, 20100), ext_read(20100, 20100), {back_swap(0)}},
+        {"300 first above last", rec(300, 20003, 20001), ext_read(20003, 20001), {back_swap(0)}},
+        {"301 two words", rec(301, 200001, 200002, 0, 0, 0, wire16({0x2345, 0xFFFF})),
+         [](uint16_t h, auto&) {
+             uint32_t last = 200002;
+             uint16_t w[2] = {0x2345, 0xFFFF};
+             return static_cast<int16_t>(macros::write_pmacro_ext_vars(record(h), 200001, &last, 2, w));
+         }},
+    };
+    run_cases(cases);
+    EXPECT_EQ(compared, static_cast<int>(cases.size()));
+    EXPECT_EQ(sim::get_pcode_word(ctrl().nodes[0], *pcode, 1), 0x2345);
+    EXPECT_EQ(sim::get_pcode_word(ctrl().nodes[0], *pcode, 2), 0xFFFF);
+
+    // Two bytes of room per variable asked, before anything is read.
+    EXPECT_EQ(run_one(rec(300, 20000, 20003), gateway::kResponseHeaderBytes + 7), 1);
+    EXPECT_EQ(run_one(rec(300, 20000, 20003), gateway::kResponseHeaderBytes + 8), 0);
 }
 
 }  // namespace
