@@ -6,6 +6,9 @@
 #include "sim/alarm_sim.h"
 #include "sim/edit_sim.h"
 #include "sim/exec_tables.h"
+#include "sim/macro_sim.h"
+#include "sim/memory_sim.h"
+#include "sim/modal_tables.h"
 #include "sim/panel_sim.h"
 #include "sim/pcode_sim.h"
 #include "sim/state_sim.h"
@@ -30,6 +33,7 @@ class ExtRowsTest : public EquivalenceTest {
         sim::build_execution_tables(n, 1);
         sim::install_settings_sim(n, sim::NodeModel{}, settingstest::standard_params(),
                                   settingstest::standard_diags(), true);
+        sim::add_memory_tables(n);
     }
 };
 
@@ -222,6 +226,25 @@ TEST_F(ExtRowsTest, StateRowsAnswerAsTheirImplementations) {
     };
     run_cases(cases);
     EXPECT_EQ(compared, static_cast<int>(cases.size()));
+}
+
+TEST_F(ExtRowsTest, ValuesAtTheirLimits) {
+    std::vector<Response> out;
+    // 347: the value -1 goes out sign-extended.
+    sim::put_coord_number(ctrl().nodes[0], 0, 0xFFFF);
+    ASSERT_GT(batch({rec(347)}, &out), 0);
+    EXPECT_EQ(out[0].result, 0);
+    EXPECT_EQ(out[0].payload, wire32({0xFFFFFFFF}));
+    // 317: a payload longer than the rest of the area (120 bytes) writes up
+    // to its end and answers the shorter length.
+    ASSERT_GT(batch({rec(317, 100, 0, 0, 0, 0, std::vector<uint8_t>(50, 0x5A))}, &out), 0);
+    EXPECT_EQ(out[0].result, 0);
+    EXPECT_EQ(out[0].payload, wire32({20}));
+    uint8_t back[20] = {};
+    uint32_t len = 20;
+    ASSERT_EQ(memory::transfer_cexec_sram(normal(), 100, back, &len, 0), 0);
+    EXPECT_EQ(len, 20u);
+    EXPECT_EQ(back[19], 0x5A);
 }
 
 TEST_F(ExtRowsTest, SettingsRowsAnswerAsTheirImplementations) {
@@ -614,6 +637,44 @@ TEST_F(PcodeExtRowsTest, WordRowsAnswerAsTheirImplementations) {
     // Two bytes of room per variable asked, before anything is read.
     EXPECT_EQ(run_one(rec(300, 20000, 20003), gateway::kResponseHeaderBytes + 7), 1);
     EXPECT_EQ(run_one(rec(300, 20000, 20003), gateway::kResponseHeaderBytes + 8), 0);
+}
+
+// Macro variables with their names: the area of #500 ends at #999.
+class MacroAttrRowsTest : public EquivalenceTest {
+   protected:
+    void prepare() override {
+        macro = sim::install_macro_sim(ctrl().nodes[0]);
+        sim::put_macro(ctrl().nodes[0], *macro, 500, 1.5);
+        sim::put_macro_name(ctrl().nodes[0], *macro, 500, "FIRST");
+        sim::put_macro(ctrl().nodes[0], *macro, 999, -2.25);
+    }
+    std::shared_ptr<sim::MacroSim> macro;
+};
+
+auto attr_read(uint32_t first, uint32_t slots) {
+    return [first, slots](uint16_t h, std::vector<uint8_t>& e) {
+        uint8_t* p = grow(e, 40 * slots);
+        uint32_t n = slots;
+        const int16_t r = static_cast<int16_t>(macros::read_macro_vars_attr(record(h), first, &n, p + 8 * slots, P{p}));
+        e.resize(8 * slots + 32 * n);
+        return r;
+    };
+}
+
+TEST_F(MacroAttrRowsTest, ValuesAndNamesAnswerAsTheirImplementation) {
+    const std::vector<EquivalenceCase> cases = {
+        {"629 named variables", rec(629, 500, 3), attr_read(500, 3), {back_swap(2, 0, 3)}},
+        {"629 cut at the end of the area", rec(629, 998, 3), attr_read(998, 3), {back_swap(2, 0, 2)}},
+    };
+    run_cases(cases);
+    EXPECT_EQ(succeeded, 2);
+    // Three value slots, then the attributes of the two values read.
+    std::vector<Response> out;
+    ASSERT_GT(batch({rec(629, 998, 3)}, &out), 0);
+    EXPECT_EQ(out[0].payload.size(), 24u + 64u);
+    ASSERT_GT(batch({rec(629, 500, 1)}, &out), 0);
+    ASSERT_EQ(out[0].payload.size(), 40u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(out[0].payload.data() + 8), "FIRST");
 }
 
 }  // namespace
