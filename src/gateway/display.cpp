@@ -70,6 +70,17 @@ Geometry geometry(uint16_t mode, uint16_t resolution, uint16_t text_mode) {
     return text_mode != 0 ? Geometry{80, 30} : Geometry{40, 19};
 }
 
+// The work area's own fields of the emulation: the caller's memory holds
+// anything until an open or an attach sets them.
+void reset_area_fields(LibHandle* w) {
+    w->DisplayBlockSpace = g_state.areaSpace;
+    w->DisplayBlockOffset = g_state.areaOffset + kFileBlock;
+    w->DisplayFilePosition = 0;
+    w->DisplaySeenRunState = 0;
+    w->DisplayFileOpen = 0;
+    w->DisplayListingOpen = 0;
+}
+
 }  // namespace
 
 DisplayEmulationState& state() { return g_state; }
@@ -152,8 +163,7 @@ int16_t open_display_emulation(LibHandle* w) {
     // Address 0 is no area: nothing may be written there.
     if (g_state.areaSpace == 0 && g_state.areaOffset == 0) return kNoArea;
     g_state.areaFound = 1;
-    w->DisplayBlockSpace = g_state.areaSpace;
-    w->DisplayBlockOffset = g_state.areaOffset + kFileBlock;
+    reset_area_fields(w);
     for (const auto& v : kOpenLongs) frame::link_write_u32(w, g_state.areaSpace, at(v[0]), v[1]);
     return frame::kOk;
 }
@@ -166,8 +176,7 @@ int16_t close_display_emulation(LibHandle*) {
 
 int16_t attach_display_handle(LibHandle* w) {
     frame::reset_call_context(w);
-    w->DisplayBlockSpace = g_state.areaSpace;
-    w->DisplayBlockOffset = g_state.areaOffset + kFileBlock;
+    reset_area_fields(w);
     g_closed = 0;
     return frame::kOk;
 }

@@ -7,6 +7,7 @@
 
 #include "src/frame/results.h"
 #include "src/gateway/display.h"
+#include "src/gateway/display_stream.h"
 #include "src/gateway/packet.h"
 #include "src/gateway/work_area.h"
 #include "src/pmc/core/signals.h"
@@ -156,6 +157,28 @@ int32_t display_apply_writes(GatewayWorkArea* w, void* request, uint32_t bytes, 
             at += length;
         }
         return 0;
+    });
+}
+
+int32_t display_read_stream(GatewayWorkArea* w, void* buffer, uint32_t bytes, uint16_t* err, uint16_t) {
+    // A buffer the stream made holds its count word and whole records.
+    const bool args_ok = buffer != nullptr && bytes <= kStreamBufferBytes && bytes != 1 && bytes % 2 == 0;
+    return guarded(w, err, args_ok, false, [&](LibHandle* h) -> int32_t {
+        auto* base = static_cast<uint8_t*>(buffer);
+        uint32_t n = bytes;
+        if (n == 0) {
+            store_packet_u16(base, 0);
+            n = 2;
+        }
+        uint16_t room = static_cast<uint16_t>(kStreamBufferBytes - n);
+        uint16_t count = 0;
+        *err = static_cast<uint16_t>(stream_display_updates(h, base + n, &room, &count));
+        const uint32_t start = n;
+        n += room;
+        if (n <= 2) return 0;
+        for (uint32_t i = start; i + 1 < n; i += 2) swap_field(base + i, 2);
+        store_packet_u16(base, swap_word(static_cast<uint16_t>(be16_at(base) + count)));
+        return static_cast<int32_t>(n);
     });
 }
 

@@ -31,6 +31,9 @@ int32_t display_put_pointer(GatewayWorkArea* w, const void* pointer, uint16_t* e
 // `bytes` is the size of the caller's request buffer: its records must lie
 // inside it.
 int32_t display_apply_writes(GatewayWorkArea* w, void* request, uint32_t bytes, uint16_t* err, uint16_t x);
+// `buffer` holds kStreamBufferBytes, `bytes` of them already used (0 for a
+// new buffer): the new records are appended and counted.
+int32_t display_read_stream(GatewayWorkArea* w, void* buffer, uint32_t bytes, uint16_t* err, uint16_t x);
 int32_t display_read_status(GatewayWorkArea* w, void* record, uint16_t* err, uint16_t x);
 int32_t display_read_pmc_bit(GatewayWorkArea* w, uint16_t area_code, uint16_t byte_number, uint16_t bit_number,
                              uint8_t* out, uint16_t* err, uint16_t x);

@@ -82,8 +82,13 @@ TEST_F(DisplayTest, EntriesNeedAnOpenThatFoundTheArea) {
     EXPECT_EQ(node0().get_u16(0, 0), 0x1234);
 
     sim::place_display_area(node0(), layout().entry[1]);
+    // The caller's area holds anything before the open sets its fields.
+    handle()->DisplaySeenRunState = 128;
+    handle()->DisplayFileOpen = 1;
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(e1, 0);
+    EXPECT_EQ(handle()->DisplaySeenRunState, 0);
+    EXPECT_EQ(handle()->DisplayFileOpen, 0);
     // The five values written at open, low half at the lower address.
     EXPECT_EQ(node0().get_u16(kDisplaySpace, kDisplayOffset + 0x100D0 + 2), 0);
     EXPECT_EQ(node0().peek(kDisplaySpace, kDisplayOffset + 0x100D1 - 1), 0x10);
