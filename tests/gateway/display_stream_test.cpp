@@ -319,5 +319,97 @@ TEST_F(DisplayStreamTest, EntriesPassTheLinkFaultSweep) {
     sim::uninstall_display_script(ctrl(), script);
 }
 
+// Graphic channel 0 in queue form, fed by `words` at ring index `at`.
+TEST_F(DisplayStreamTest, QueueCodesAndTheirSkipLengths) {
+    const uint32_t d = kGraphic0 + 1216;
+    struct Case {
+        const char* what;
+        uint32_t at;                    // where the command starts in the ring
+        std::vector<uint16_t> words;    // code, parameters and data words
+        uint32_t consumed;              // bytes the read index moves
+        uint32_t data_bytes;            // of the data record at D (0: none)
+    } cases[] = {
+        {"25 with 3 data words", 0, {25, 1, 2, 3, 4, 3, 9, 0xA, 0xB, 0xC}, 14 + 6, 6},
+        {"50 passes over all that waits", 0, {50, 1, 2, 3, 4, 5}, 12, 0},
+        {"83 passes over 112 bytes", 0, std::vector<uint16_t>(60, 83), 112, 0},
+        {"129 across the end of the ring", 4048 - 6, {129, 11, 12, 13, 14, 15, 16, 17, 18, 19, 99}, 22, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            const uint32_t at = (c.at + 2 * static_cast<uint32_t>(i)) % 4048;
+            put(d + 4 + at, c.words[i]);
+        }
+        put(d, static_cast<uint16_t>(c.at));
+        put(d + 2, static_cast<uint16_t>((c.at + 2 * c.words.size()) % 4048));
+        put(kGraphic0 + 16, 46);
+        viewer.records.clear();
+        pull_and_apply(3);
+        EXPECT_EQ(word(d), (c.at + c.consumed) % 4048);
+        const testsupport::DisplayRecord* data = find(d);
+        if (c.data_bytes > 0) {
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->words, (std::vector<uint16_t>{0xA, 0xB, 0xC}));
+        }
+        if (c.at != 0) {
+            const testsupport::DisplayRecord* fields = find(kGraphic0 + 128);
+            ASSERT_NE(fields, nullptr) << "parameters read across the wrap";
+            EXPECT_EQ(fields->words, (std::vector<uint16_t>{11, 12, 0, 13, 14, 15}));
+        }
+        put(kGraphic0 + 16, 0);
+    }
+}
+
+TEST_F(DisplayStreamTest, RegisterFormRoomAndDataSizes) {
+    const uint32_t p = kGraphic0 + 128;
+    // Command 11 needs 50 bytes: with 49 it waits, with 50 it goes.
+    put(kGraphic0 + 16, 11);
+    dsp::DisplayEmulationState& s = dsp::state();
+    std::vector<uint8_t> out(64, 0xEE);
+    for (uint16_t room : {uint16_t(49), uint16_t(50)}) {
+        s.streamStage = 2;  // text channel 1 is not open: the walk follows at graphic channel 0
+        s.streamCursor = 0;
+        uint16_t r = room, n = 0;
+        dsp::stream_display_updates(handle(), out.data(), &r, &n);
+        EXPECT_EQ(word(kGraphic0 + 16), room == 49 ? 11 : 0) << room;
+        EXPECT_EQ(out[50], 0xEE);
+    }
+    // Command 19 with a 5 by 3 picture: 6 bytes a line in the graphic modes,
+    // (5 + 1) / 2 = 3 made 4 in the others.
+    for (uint16_t mode : {uint16_t(1), uint16_t(0)}) {
+        SCOPED_TRACE(mode);
+        s.displayMode = s.requestedMode = mode;
+        put(290, mode);
+        s.graphicCount = mode == 1 ? 12 : 3;
+        s.enableBits = 1;
+        s.graphicPending[0] = 0;
+        put(p + 40, 5);
+        put(p + 42, 3);
+        put(kGraphic0 + 16, 19);
+        viewer.records.clear();
+        for (int i = 0; i < 4 && word(kGraphic0 + 16) != 0; ++i) pull_and_apply(1);
+        const testsupport::DisplayRecord* data = find(kGraphic0 + 1216);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->words.size() * 2, mode == 1 ? 18u : 12u);
+    }
+}
+
+TEST_F(DisplayStreamTest, DescriptorsAndThePalette) {
+    // Descriptor 0 is never streamed; descriptor 1 opening raw is, and waits.
+    put(512 + 2, 2);
+    put(512 + 32 + 2, 5);
+    pull_and_apply(6);
+    EXPECT_EQ(find(512 + 2), nullptr);
+    ASSERT_NE(find(512 + 32 + 2), nullptr);
+    EXPECT_EQ(dsp::state().descriptorState[1], 5);
+    EXPECT_EQ(dsp::state().rawMode[1], 1);
+    // Colour index 65535 resets the palette.
+    dsp::state().palette[5].c[0] = 1;
+    put(kGraphic0 + 128 + 112, 65535);
+    put(kGraphic0 + 16, 40);
+    pull_and_apply(3);
+    EXPECT_EQ(dsp::state().palette[5].c[0], 63);
+}
+
 }  // namespace
 }  // namespace gatewaytest
