@@ -6,7 +6,11 @@
 #include "sim/alarm_sim.h"
 #include "sim/edit_sim.h"
 #include "sim/exec_tables.h"
+#include "sim/macro_sim.h"
+#include "sim/memory_sim.h"
+#include "sim/modal_tables.h"
 #include "sim/panel_sim.h"
+#include "sim/pcode_sim.h"
 #include "sim/state_sim.h"
 #include "src/gateway/row_kit_ext.h"
 #include "tests/gateway/equivalence.h"
@@ -29,6 +33,7 @@ class ExtRowsTest : public EquivalenceTest {
         sim::build_execution_tables(n, 1);
         sim::install_settings_sim(n, sim::NodeModel{}, settingstest::standard_params(),
                                   settingstest::standard_diags(), true);
+        sim::add_memory_tables(n);
     }
 };
 
@@ -221,6 +226,25 @@ TEST_F(ExtRowsTest, StateRowsAnswerAsTheirImplementations) {
     };
     run_cases(cases);
     EXPECT_EQ(compared, static_cast<int>(cases.size()));
+}
+
+TEST_F(ExtRowsTest, ValuesAtTheirLimits) {
+    std::vector<Response> out;
+    // 347: the value -1 goes out sign-extended.
+    sim::put_coord_number(ctrl().nodes[0], 0, 0xFFFF);
+    ASSERT_GT(batch({rec(347)}, &out), 0);
+    EXPECT_EQ(out[0].result, 0);
+    EXPECT_EQ(out[0].payload, wire32({0xFFFFFFFF}));
+    // 317: a payload longer than the rest of the area (120 bytes) writes up
+    // to its end and answers the shorter length.
+    ASSERT_GT(batch({rec(317, 100, 0, 0, 0, 0, std::vector<uint8_t>(50, 0x5A))}, &out), 0);
+    EXPECT_EQ(out[0].result, 0);
+    EXPECT_EQ(out[0].payload, wire32({20}));
+    uint8_t back[20] = {};
+    uint32_t len = 20;
+    ASSERT_EQ(memory::transfer_cexec_sram(normal(), 100, back, &len, 0), 0);
+    EXPECT_EQ(len, 20u);
+    EXPECT_EQ(back[19], 0x5A);
 }
 
 TEST_F(ExtRowsTest, SettingsRowsAnswerAsTheirImplementations) {
@@ -565,6 +589,92 @@ TEST_F(ExtRowsTest, ReadoutAndFolderCopyRowsAnswerAsTheirImplementations) {
         EXPECT_EQ(run_one(rec(command, 0, 0, 0, 0, 0, open_second), 200), 2);
         EXPECT_EQ(run_one(rec(command, 0, 0, 0, 0, 0, field("//CNC_MEM/USER/PATH1/O1", 256) + field("A", 255)), 200), 2);
     }
+}
+
+// The extended P-code area: 16-bit words under three numberings.
+class PcodeExtRowsTest : public EquivalenceTest {
+   protected:
+    void prepare() override {
+        sim::PcodeModel m;
+        m.ext = true;
+        m.ext_numbering = true;
+        m.ext_count = 100;
+        pcode = sim::install_pcode_sim(ctrl().nodes[0], m);
+        for (uint32_t i = 0; i < 100; ++i) sim::put_pcode_word(ctrl().nodes[0], *pcode, i, static_cast<uint16_t>(0xFF00u + i));
+    }
+    std::shared_ptr<sim::PcodeSim> pcode;
+};
+
+auto ext_read(uint32_t first, uint32_t last) {
+    return [first, last](uint16_t h, std::vector<uint8_t>& e) {
+        uint32_t l = last, n = last - first + 1;
+        std::vector<uint16_t> words(first <= last ? n : 1);
+        const int32_t r = macros::read_pmacro_ext_vars(record(h), first, &l, &n, words.data());
+        if (r == 0) e.assign(reinterpret_cast<uint8_t*>(words.data()), reinterpret_cast<uint8_t*>(words.data()) + 2 * n);
+        return static_cast<int16_t>(r);
+    };
+}
+
+TEST_F(PcodeExtRowsTest, WordRowsAnswerAsTheirImplementations) {
+    const std::vector<EquivalenceCase> cases = {
+        {"300 four words", rec(300, 20000, 20003), ext_read(20000, 20003), {back_swap(0)}},
+        {"300 under the second numbering", rec(300, 200010, 200011), ext_read(200010, 200011), {back_swap(0)}},
+        {"300 cut at the top of the area", rec(300, 20098, 20101), ext_read(20098, 20101), {back_swap(0)}},
+        {"300 past the area", rec(300, 20100, 20100), ext_read(20100, 20100), {back_swap(0)}},
+        {"300 first above last", rec(300, 20003, 20001), ext_read(20003, 20001), {back_swap(0)}},
+        {"301 two words", rec(301, 200001, 200002, 0, 0, 0, wire16({0x2345, 0xFFFF})),
+         [](uint16_t h, auto&) {
+             uint32_t last = 200002;
+             uint16_t w[2] = {0x2345, 0xFFFF};
+             return static_cast<int16_t>(macros::write_pmacro_ext_vars(record(h), 200001, &last, 2, w));
+         }},
+    };
+    run_cases(cases);
+    EXPECT_EQ(compared, static_cast<int>(cases.size()));
+    EXPECT_EQ(sim::get_pcode_word(ctrl().nodes[0], *pcode, 1), 0x2345);
+    EXPECT_EQ(sim::get_pcode_word(ctrl().nodes[0], *pcode, 2), 0xFFFF);
+
+    // Two bytes of room per variable asked, before anything is read.
+    EXPECT_EQ(run_one(rec(300, 20000, 20003), gateway::kResponseHeaderBytes + 7), 1);
+    EXPECT_EQ(run_one(rec(300, 20000, 20003), gateway::kResponseHeaderBytes + 8), 0);
+}
+
+// Macro variables with their names: the area of #500 ends at #999.
+class MacroAttrRowsTest : public EquivalenceTest {
+   protected:
+    void prepare() override {
+        macro = sim::install_macro_sim(ctrl().nodes[0]);
+        sim::put_macro(ctrl().nodes[0], *macro, 500, 1.5);
+        sim::put_macro_name(ctrl().nodes[0], *macro, 500, "FIRST");
+        sim::put_macro(ctrl().nodes[0], *macro, 999, -2.25);
+    }
+    std::shared_ptr<sim::MacroSim> macro;
+};
+
+auto attr_read(uint32_t first, uint32_t slots) {
+    return [first, slots](uint16_t h, std::vector<uint8_t>& e) {
+        uint8_t* p = grow(e, 40 * slots);
+        uint32_t n = slots;
+        const int16_t r = static_cast<int16_t>(macros::read_macro_vars_attr(record(h), first, &n, p + 8 * slots, P{p}));
+        e.resize(8 * slots + 32 * n);
+        return r;
+    };
+}
+
+TEST_F(MacroAttrRowsTest, ValuesAndNamesAnswerAsTheirImplementation) {
+    const std::vector<EquivalenceCase> cases = {
+        {"629 named variables", rec(629, 500, 3), attr_read(500, 3), {back_swap(2, 0, 3)}},
+        {"629 cut at the end of the area", rec(629, 998, 3), attr_read(998, 3), {back_swap(2, 0, 2)}},
+    };
+    run_cases(cases);
+    EXPECT_EQ(succeeded, 2);
+    // Three value slots, then the attributes of the two values read.
+    std::vector<Response> out;
+    ASSERT_GT(batch({rec(629, 998, 3)}, &out), 0);
+    EXPECT_EQ(out[0].payload.size(), 24u + 64u);
+    ASSERT_GT(batch({rec(629, 500, 1)}, &out), 0);
+    ASSERT_EQ(out[0].payload.size(), 40u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(out[0].payload.data() + 8), "FIRST");
 }
 
 }  // namespace

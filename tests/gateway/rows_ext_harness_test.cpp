@@ -3,6 +3,7 @@
 // the batch declares) and the link-fault sweep over a batch with a row of
 // each shape and every custom row of the range.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -122,9 +123,8 @@ std::vector<Request> ext_shapes_batch() {
                                     std::vector<uint8_t>{'G', '0', '1', 0}),
         rec(490, 0, 0, 1, 1, 0, std::vector<uint8_t>(28, 0)),
         rec(491, 0, 1, 2),
-        // 506 and 621 stay out: a link that fails late in a board read
-        // (after the board's answer is polled for) gives the row a result
-        // instead of the link error, in the board exchange itself.
+        rec(506, 0, 0, 0),
+        rec(621, 1),
         rec(622, 20, 0, 0, 0, 0, std::vector<uint8_t>(28 + 4, 0)),
         rec(629, 500, 3),
     };
@@ -152,7 +152,9 @@ class ExtTableSweepTest : public GatewayTest {
 
 // The batch through eth_remotecontrol with the link failing at call 1, 2,
 // 3, ... of the batch (every one up to `dense`, then every `stride`-th).
-void sweep_ext_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records) {
+// `reset` runs after each failed run (a board frees what the run left posted).
+void sweep_ext_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records,
+                     std::function<void()> reset = nullptr) {
     const std::vector<uint8_t> wire = encode(records);
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
@@ -172,6 +174,7 @@ void sweep_ext_batch(testsupport::SimLibrary& lib, const std::vector<Request>& r
     o.expected = expected;
     o.dense = 120;
     o.stride = 29;
+    o.reset = std::move(reset);
     testsupport::gateway_link_fault_sweep(lib, run, o);
 }
 
@@ -187,7 +190,10 @@ TEST_F(ExtTableSweepTest, TheCustomRowsTo416) {
 
 TEST_F(ExtTableSweepTest, TheCustomRowsFrom417) {
     const std::vector<Request> all = ext_shapes_batch();
-    sweep_ext_batch(*lib, std::vector<Request>(all.begin() + 26, all.end()));
+    // A link failure in a board exchange leaves the board's request block
+    // busy until the board frees it: the board here frees it after each run.
+    sweep_ext_batch(*lib, std::vector<Request>(all.begin() + 26, all.end()),
+                    [this] { server.free_blocks(ctrl(), 0); });
 }
 
 TEST_F(ExtTableSweepTest, ReadoutsAndTwoPathRows) {

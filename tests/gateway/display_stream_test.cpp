@@ -1,0 +1,415 @@
+// The screen-update stream against a reference viewer: what the controller
+// puts into the communication area reaches the viewer's copy, only changes
+// are sent, and no controller value makes the stream read or write outside
+// the area, the channel or the caller's buffer.
+#include <cstring>
+#include <vector>
+
+#include "sim/display_sim.h"
+#include "src/gateway/display.h"
+#include "src/gateway/display_entries.h"
+#include "src/gateway/display_stream.h"
+#include "tests/gateway/gateway_fixture.h"
+#include "tests/settings/settings_fixture.h"
+#include "tests/support/display_viewer.h"
+#include "tests/support/gateway_sweep.h"
+
+namespace gatewaytest {
+namespace {
+
+namespace dsp = gateway::display;
+using sim::kDisplayOffset;
+using sim::kDisplaySpace;
+
+constexpr uint32_t kText0 = 17408;  // mode 0 layout
+constexpr uint32_t kGraphic0 = 1024;
+constexpr uint32_t kRing0 = 62464;
+
+class DisplayStreamTest : public GatewayTest {
+   protected:
+    void SetUp() override {
+        GatewayTest::SetUp();
+        dsp::state() = dsp::DisplayEmulationState{};
+        dsp::display_closed() = 0;
+        sim::place_display_area(node0(), layout().entry[1]);
+        sim::add_display_handlers(node0());
+        // Bit 4 of 9968 set, bit 3 of 3100 clear: status bits 2 and 8.
+        std::vector<settingstest::ParamDef> params = settingstest::standard_params();
+        params.push_back({3100, settingstest::ParamType::Byte, settingstest::ParamKind::Common, 0, {0x01}});
+        params.push_back({9968, settingstest::ParamType::Byte, settingstest::ParamKind::Common, 0, {0x10}});
+        sim::install_settings_sim(node0(), sim::NodeModel{}, params, settingstest::standard_diags(), true);
+        ASSERT_EQ(init(), 360);
+        // A controller whose channel tables hold the layout of mode 0.
+        uint32_t tables[64];
+        dsp::mode_layout(0, tables);
+        for (uint32_t i = 0; i < 64; ++i) node0().put_u32(kDisplaySpace, kDisplayOffset + 4 * i, tables[i]);
+        ASSERT_EQ(dsp::display_open(work(), &e1, 0), 0);
+        ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    }
+
+    uint16_t word(uint32_t off) { return node0().get_u16(kDisplaySpace, kDisplayOffset + off); }
+    void put(uint32_t off, uint16_t v) { node0().put_u16(kDisplaySpace, kDisplayOffset + off, v); }
+    void put_words(uint32_t off, std::initializer_list<uint16_t> v) {
+        for (uint16_t x : v) put(off, x), off += 2;
+    }
+    // One call of the stream entry on a fresh buffer; the viewer applies it.
+    int32_t pull(uint32_t already = 0) {
+        if (already == 0) buffer.assign(dsp::kStreamBufferBytes + 64, 0xEE);
+        const int32_t n = dsp::display_read_stream(work(), buffer.data(), already, &e1, 0);
+        EXPECT_EQ(buffer[dsp::kStreamBufferBytes], 0xEE) << "past the stream buffer";
+        return n;
+    }
+    void pull_and_apply(int calls) {
+        for (int i = 0; i < calls; ++i) {
+            const int32_t n = pull();
+            ASSERT_GE(n, 0) << e1;
+            ASSERT_TRUE(viewer.apply(buffer.data(), n));
+        }
+    }
+    bool viewer_has(uint32_t off, uint32_t words) {
+        for (uint32_t i = 0; i < words; ++i)
+            if (viewer.word(off + 2 * i) != word(off + 2 * i)) return false;
+        return true;
+    }
+    const testsupport::DisplayRecord* find(uint32_t offset) const {
+        for (const auto& r : viewer.records)
+            if (r.offset == offset) return &r;
+        return nullptr;
+    }
+
+    uint16_t e1 = 0;
+    std::vector<uint8_t> buffer;
+    testsupport::DisplayViewer viewer{dsp::kAreaBytes};
+};
+
+TEST_F(DisplayStreamTest, TextRowsAndABlockCopyReachTheViewer) {
+    const uint32_t cells = kText0 + 4864;
+    for (uint32_t row = 0; row < 3; ++row) {
+        for (uint32_t c = 0; c < 80; ++c) put_words(cells + 4 * (row * 80 + c), {uint16_t('A' + row), uint16_t(c)});
+        put(kText0 + 2 * row, 1);
+    }
+    pull_and_apply(6);
+    EXPECT_TRUE(viewer_has(cells, 2 * 3 * 80));
+    EXPECT_EQ(word(kText0), 0) << "row flags are cleared once sent";
+
+    // Block copy of rows 0 to 2 to rows 1 to 3: bottom-up, overlapping rows
+    // are read before they are overwritten.
+    put_words(kText0 + 14624 + 4, {1, 0, 0, 0, 3, 80});
+    put(kText0 + 14624, 1);
+    pull_and_apply(40);
+    EXPECT_EQ(word(kText0 + 14624), 0);
+    EXPECT_EQ(word(cells + 4 * (3 * 80)), 'C');
+    EXPECT_EQ(word(cells + 4 * (1 * 80)), 'A');
+    EXPECT_TRUE(viewer_has(cells, 2 * 4 * 80));
+}
+
+TEST_F(DisplayStreamTest, OnlyChangedCellsGoAsOneRunPerRow) {
+    const uint32_t cells = kText0 + 4864;
+    pull_and_apply(4);  // the first frame sends nothing: the rows carry no flag
+    viewer.records.clear();
+    put_words(cells + 4 * 3, {'x', 7});
+    put_words(cells + 4 * 7, {'y', 7});
+    put(kText0 + 2 * 0, 1);
+    put(kText0 + 2 * 1, 1);  // a flagged row without a change sends nothing
+    pull_and_apply(40);
+    const testsupport::DisplayRecord* run = find(cells + 4 * 3);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->words.size(), 10u) << "columns 3 to 7: 20 bytes";
+    EXPECT_NE(find(kText0), nullptr) << "the row flag follows the cells";
+    EXPECT_EQ(find(kText0 + 2), nullptr);
+    EXPECT_EQ(word(kText0 + 2), 0);
+}
+
+TEST_F(DisplayStreamTest, RegistersGoAsOneBlockAndRequestsAreAcknowledged) {
+    pull_and_apply(2);
+    viewer.records.clear();
+    put(306, 5);
+    pull_and_apply(1);
+    const testsupport::DisplayRecord* block = find(288);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->words.size(), 16u);
+    EXPECT_EQ(block->words[(308 - 288) / 2], 5);
+    EXPECT_EQ(word(308), 5);
+    viewer.records.clear();
+    pull_and_apply(3);
+    EXPECT_EQ(find(288), nullptr) << "an unchanged block is not sent again";
+
+    // With room under 46 bytes the register stage writes nothing.
+    dsp::state().streamStage = 0;
+    std::vector<uint8_t> small(45 + 16, 0xEE);
+    uint16_t room = 45, count = 0;
+    EXPECT_EQ(dsp::stream_display_updates(handle(), small.data(), &room, &count), 101);
+    EXPECT_EQ(room, 0);
+    EXPECT_EQ(small[0], 0xEE);
+}
+
+TEST_F(DisplayStreamTest, AppendedCallsAddUpTheirRecords) {
+    put(306, 3);
+    int32_t first = pull();
+    ASSERT_GT(first, 2);
+    const uint16_t count1 = static_cast<uint16_t>(buffer[0] << 8 | buffer[1]);
+    put(310, 4);
+    dsp::state().streamStage = 0;
+    const int32_t second = pull(static_cast<uint32_t>(first));
+    ASSERT_GT(second, first);
+    const uint16_t count2 = static_cast<uint16_t>(buffer[0] << 8 | buffer[1]);
+    EXPECT_GT(count2, count1);
+    EXPECT_TRUE(viewer.apply(buffer.data(), second));
+    // A buffer of more than 6144 bytes, or an odd count, is refused.
+    std::vector<uint8_t> big(8000, 0);
+    EXPECT_EQ(dsp::display_read_stream(work(), big.data(), 7000, &e1, 0), -1);
+    EXPECT_EQ(e1, 2);
+}
+
+TEST_F(DisplayStreamTest, QueuedCommandsWaitUntilTheyHaveArrived) {
+    const uint32_t d = kGraphic0 + 1216;
+    const uint32_t p = kGraphic0 + 128;
+    // Code 129: command 1 with its P + 124 word as the tenth parameter.
+    std::vector<uint16_t> cmd = {129, 11, 12, 13, 14, 15, 16, 17, 18, 19, 99};
+    for (size_t i = 0; i < cmd.size(); ++i) put(d + 4 + 2 * static_cast<uint32_t>(i), cmd[i]);
+    put(d, 0);
+    put(d + 2, 20);  // 20 of its 22 bytes
+    put(kGraphic0 + 16, 46);
+    pull_and_apply(3);
+    EXPECT_EQ(word(d), 0) << "not consumed";
+    put(d + 2, 22);
+    viewer.records.clear();
+    pull_and_apply(3);
+    EXPECT_EQ(word(d), 22);
+    const testsupport::DisplayRecord* fields = find(p);
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(fields->words, (std::vector<uint16_t>{11, 12, 0, 13, 14, 15}));
+    const testsupport::DisplayRecord* p124 = find(p + 124);
+    ASSERT_NE(p124, nullptr);
+    EXPECT_EQ(p124->words, (std::vector<uint16_t>{99}));
+    const testsupport::DisplayRecord* command = find(kGraphic0 + 16);
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->words, (std::vector<uint16_t>{1}));
+
+    // A code outside the table passes over what its skip length says.
+    put(d + 4 + 22, 99);
+    put(d + 2, 22 + 146);
+    pull_and_apply(3);
+    EXPECT_EQ(word(d), 22 + 146);
+}
+
+TEST_F(DisplayStreamTest, ControllerSizesStayInsideTheChannel) {
+    const uint32_t p = kGraphic0 + 128;
+    // Command 19 with a 0xFFFF by 0xFFFF picture: its data are cut to the
+    // data block and the channel goes on.
+    put(p + 40, 0xFFFF);
+    put(p + 42, 0xFFFF);
+    put(kGraphic0 + 16, 19);
+    pull_and_apply(4);
+    EXPECT_EQ(word(kGraphic0 + 16), 0);
+    const testsupport::DisplayRecord* data = find(kGraphic0 + 1216);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->words.size(), (5312u - 1216u) / 2);
+
+    // A colour index past the table is not applied; index 3 with the second
+    // bank selected sets entry 19.
+    const dsp::PaletteEntry before = dsp::state().palette[255];
+    put_words(p + 80, {1, 2, 3});
+    put(p + 112, 300);
+    put(kGraphic0 + 16, 40);
+    pull_and_apply(3);
+    EXPECT_EQ(dsp::state().palette[255].c[0], before.c[0]);
+    put(p + 112, 3);
+    put(p + 124, 1);
+    put(kGraphic0 + 16, 40);
+    pull_and_apply(3);
+    EXPECT_EQ(dsp::state().palette[19].c[2], 3);
+
+    // A command outside the table gets status 4 and is cleared.
+    put(kGraphic0 + 16, 12);
+    pull_and_apply(3);
+    EXPECT_EQ(word(kGraphic0 + 18), 4);
+    EXPECT_EQ(word(kGraphic0 + 16), 0);
+}
+
+TEST_F(DisplayStreamTest, StatusRecordAndPmcBit) {
+    uint8_t record[dsp::kStatusRecordBytes + 2] = {};
+    record[22] = 0xEE;
+    const int32_t r = dsp::display_read_status(work(), record, &e1, 0);
+    ASSERT_EQ(r, 22) << e1;
+    EXPECT_EQ(record[0], 0);
+    EXPECT_EQ(record[1], 0xFB) << "1, 16, 32, 64, 128 always; 2 by 9968; 8 by 3100";
+    EXPECT_EQ(record[22], 0xEE);
+    uint8_t bit = 7;
+    EXPECT_EQ(dsp::display_read_pmc_bit(work(), 5, 0, 9, &bit, &e1, 0), 0);
+    EXPECT_EQ(bit, 0) << "bit 9 of a byte";
+}
+
+TEST_F(DisplayStreamTest, ByteRingsSendNoMoreThanTheViewerCanHold) {
+    put(kRing0, 0);
+    for (uint32_t i = 0; i < 10; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + kRing0 + 4 + i) ^ 1u, uint8_t(i + 1));
+    put(kRing0 + 2, 10);
+    dsp::state().viewerByteIndex[0] = 4;
+    pull_and_apply(4);
+    EXPECT_EQ(word(kRing0), 2) << "two bytes, up to two below the viewer's index";
+    const testsupport::DisplayRecord* index = find(kRing0 + 2);
+    ASSERT_NE(index, nullptr);
+    EXPECT_EQ(index->words, (std::vector<uint16_t>{2}));
+    // The viewer's write of its read index frees its copy: the rest follows.
+    std::vector<uint8_t> write = {0, 1, 0, 8, 0, 0, uint8_t(kRing0 >> 8), uint8_t(kRing0), 0, 2};
+    ASSERT_EQ(dsp::display_apply_writes(work(), write.data(), static_cast<uint32_t>(write.size()), &e1, 0), 0);
+    EXPECT_EQ(dsp::state().viewerByteIndex[0], 2);
+    pull_and_apply(4);
+    EXPECT_EQ(word(kRing0), 10);
+    EXPECT_TRUE(viewer_has(kRing0 + 4, 5));
+}
+
+TEST_F(DisplayStreamTest, EntriesPassTheLinkFaultSweep) {
+    const uint32_t cells = kText0 + 4864;
+    sim::DisplayFileScript script;
+    auto arm = [&] {
+        script.requests.clear();
+        script.replies.clear();
+        script.posted = false;
+        for (uint32_t off : {0u, 2u}) node0().put_u16(kDisplaySpace, kDisplayOffset + 0x11000 + off, 0);
+        sim::DisplayFileRequest open_file, data, close;
+        open_file.code = 3;
+        open_file.name = "A:\\F.NC";
+        data.code = 7;
+        data.count = 4;
+        data.data = {1, 2, 3, 4};
+        close.code = 5;
+        script.requests = {open_file, data, close};
+        put_words(cells, {'Q', 1});
+        put(kText0, 1);
+        put(kGraphic0 + 16, 11);
+    };
+    sim::install_display_script(ctrl(), script);
+    testsupport::GatewayRun run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) -> int32_t {
+        arm();  // the controller's side afresh: no driver call
+        uint16_t err = 0;
+        auto fail = [&] { return e.err = err, -1; };
+        std::vector<uint8_t> stream(dsp::kStreamBufferBytes);
+        uint8_t status[dsp::kStatusRecordBytes];
+        uint8_t bit = 0;
+        if (dsp::display_open(w, &err, 0) != 0 || dsp::display_start(w, nullptr, &err, 0) != 0) return fail();
+        int32_t n = 0;
+        for (int i = 0; i < 3; ++i) {
+            n = dsp::display_read_stream(w, stream.data(), 0, &err, 0);
+            if (n < 0) return fail();
+        }
+        if (dsp::display_read_status(w, status, &err, 0) != 22) return fail();
+        if (dsp::display_read_pmc_bit(w, 5, 0, 1, &bit, &err, 0) != 0 && err != 0) return fail();
+        uint16_t kind = 0;
+        uint8_t report[dsp::kFileReportBytes];
+        int32_t r = -1;
+        for (int i = 0; i < 10 && r == -1; ++i) {
+            r = dsp::display_wait_file_request(w, &kind, report, &err, 0);
+            if (r == -1 && err != 0) return fail();
+        }
+        if (r != 0 || dsp::display_answer_file_request(w, 4, 0, nullptr, 0, &err, 0) != 0) return fail();
+        std::vector<uint8_t> data(dsp::kFileReadBytes);
+        int32_t more = 0;
+        if (dsp::display_read_file_data(w, data.data(), &err, 0, &more) != 4) return fail();
+        if (dsp::display_update_map(w, &err, 0) != 0 || dsp::display_post_stop(w, &err, 0) != 0) return fail();
+        r = dsp::display_poll_stop(w, &err, 0);
+        if (r == -1 && err != 1) return fail();  // a stop answers with status 4
+        return 0;
+    };
+    testsupport::GatewaySweepOptions o;
+    o.expected = 0;
+    o.dense = 100;
+    o.stride = 61;
+    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    sim::uninstall_display_script(ctrl(), script);
+}
+
+// Graphic channel 0 in queue form, fed by `words` at ring index `at`.
+TEST_F(DisplayStreamTest, QueueCodesAndTheirSkipLengths) {
+    const uint32_t d = kGraphic0 + 1216;
+    struct Case {
+        const char* what;
+        uint32_t at;                    // where the command starts in the ring
+        std::vector<uint16_t> words;    // code, parameters and data words
+        uint32_t consumed;              // bytes the read index moves
+        uint32_t data_bytes;            // of the data record at D (0: none)
+    } cases[] = {
+        {"25 with 3 data words", 0, {25, 1, 2, 3, 4, 3, 9, 0xA, 0xB, 0xC}, 14 + 6, 6},
+        {"50 passes over all that waits", 0, {50, 1, 2, 3, 4, 5}, 12, 0},
+        {"83 passes over 112 bytes", 0, std::vector<uint16_t>(60, 83), 112, 0},
+        {"129 across the end of the ring", 4048 - 6, {129, 11, 12, 13, 14, 15, 16, 17, 18, 19, 99}, 22, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            const uint32_t at = (c.at + 2 * static_cast<uint32_t>(i)) % 4048;
+            put(d + 4 + at, c.words[i]);
+        }
+        put(d, static_cast<uint16_t>(c.at));
+        put(d + 2, static_cast<uint16_t>((c.at + 2 * c.words.size()) % 4048));
+        put(kGraphic0 + 16, 46);
+        viewer.records.clear();
+        pull_and_apply(3);
+        EXPECT_EQ(word(d), (c.at + c.consumed) % 4048);
+        const testsupport::DisplayRecord* data = find(d);
+        if (c.data_bytes > 0) {
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->words, (std::vector<uint16_t>{0xA, 0xB, 0xC}));
+        }
+        if (c.at != 0) {
+            const testsupport::DisplayRecord* fields = find(kGraphic0 + 128);
+            ASSERT_NE(fields, nullptr) << "parameters read across the wrap";
+            EXPECT_EQ(fields->words, (std::vector<uint16_t>{11, 12, 0, 13, 14, 15}));
+        }
+        put(kGraphic0 + 16, 0);
+    }
+}
+
+TEST_F(DisplayStreamTest, RegisterFormRoomAndDataSizes) {
+    const uint32_t p = kGraphic0 + 128;
+    // Command 11 needs 50 bytes: with 49 it waits, with 50 it goes.
+    put(kGraphic0 + 16, 11);
+    dsp::DisplayEmulationState& s = dsp::state();
+    std::vector<uint8_t> out(64, 0xEE);
+    for (uint16_t room : {uint16_t(49), uint16_t(50)}) {
+        s.streamStage = 2;  // text channel 1 is not open: the walk follows at graphic channel 0
+        s.streamCursor = 0;
+        uint16_t r = room, n = 0;
+        dsp::stream_display_updates(handle(), out.data(), &r, &n);
+        EXPECT_EQ(word(kGraphic0 + 16), room == 49 ? 11 : 0) << room;
+        EXPECT_EQ(out[50], 0xEE);
+    }
+    // Command 19 with a 5 by 3 picture: 6 bytes a line in the graphic modes,
+    // (5 + 1) / 2 = 3 made 4 in the others.
+    for (uint16_t mode : {uint16_t(1), uint16_t(0)}) {
+        SCOPED_TRACE(mode);
+        s.displayMode = s.requestedMode = mode;
+        put(290, mode);
+        s.graphicCount = mode == 1 ? 12 : 3;
+        s.enableBits = 1;
+        s.graphicPending[0] = 0;
+        put(p + 40, 5);
+        put(p + 42, 3);
+        put(kGraphic0 + 16, 19);
+        viewer.records.clear();
+        for (int i = 0; i < 4 && word(kGraphic0 + 16) != 0; ++i) pull_and_apply(1);
+        const testsupport::DisplayRecord* data = find(kGraphic0 + 1216);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->words.size() * 2, mode == 1 ? 18u : 12u);
+    }
+}
+
+TEST_F(DisplayStreamTest, DescriptorsAndThePalette) {
+    // Descriptor 0 is never streamed; descriptor 1 opening raw is, and waits.
+    put(512 + 2, 2);
+    put(512 + 32 + 2, 5);
+    pull_and_apply(6);
+    EXPECT_EQ(find(512 + 2), nullptr);
+    ASSERT_NE(find(512 + 32 + 2), nullptr);
+    EXPECT_EQ(dsp::state().descriptorState[1], 5);
+    EXPECT_EQ(dsp::state().rawMode[1], 1);
+    // Colour index 65535 resets the palette.
+    dsp::state().palette[5].c[0] = 1;
+    put(kGraphic0 + 128 + 112, 65535);
+    put(kGraphic0 + 16, 40);
+    pull_and_apply(3);
+    EXPECT_EQ(dsp::state().palette[5].c[0], 63);
+}
+
+}  // namespace
+}  // namespace gatewaytest

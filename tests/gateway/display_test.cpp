@@ -1,0 +1,479 @@
+// The display-unit emulation on a gateway work area: finding the area, the
+// registers and modes, start and stop, keys, the viewer's writes, the map
+// update and the file service, against a controller that posts its file
+// requests through the area's file-request block.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/display_sim.h"
+#include "src/gateway/display.h"
+#include "src/gateway/display_entries.h"
+#include "tests/gateway/gateway_fixture.h"
+#include "tests/support/gateway_sweep.h"
+
+namespace gatewaytest {
+namespace {
+
+namespace dsp = gateway::display;
+using sim::kDisplayOffset;
+using sim::kDisplaySpace;
+
+class DisplayTest : public GatewayTest {
+   protected:
+    void SetUp() override {
+        GatewayTest::SetUp();
+        dsp::state() = dsp::DisplayEmulationState{};
+        dsp::display_closed() = 0;
+        sim::place_display_area(node0(), layout().entry[1]);
+        sim::add_display_handlers(node0(), stop_policy);
+        script.node = 0;
+        sim::install_display_script(ctrl(), script);
+        scripted = true;
+        ASSERT_EQ(init(), 360);
+    }
+    void TearDown() override {
+        if (scripted) sim::uninstall_display_script(ctrl(), script);
+        GatewayTest::TearDown();
+    }
+
+    uint16_t reg(uint32_t r) { return node0().get_u16(kDisplaySpace, kDisplayOffset + r); }
+    void set_reg(uint32_t r, uint16_t v) { node0().put_u16(kDisplaySpace, kDisplayOffset + r, v); }
+    uint32_t table_long(uint32_t at) { return node0().get_u32(kDisplaySpace, kDisplayOffset + at); }
+
+    int32_t open() { return dsp::display_open(work(), &e1, 0); }
+    // A write request of one record: `words` at area offset `offset`.
+    static std::vector<uint8_t> write_request(uint32_t offset, std::vector<uint16_t> words, int length = -1) {
+        std::vector<uint8_t> b;
+        put_be16(b, 1);
+        put_be16(b, static_cast<uint16_t>(length >= 0 ? length : 6 + 2 * static_cast<int>(words.size())));
+        put_be32(b, offset);
+        for (uint16_t w : words) put_be16(b, w);
+        return b;
+    }
+    int32_t apply(std::vector<uint8_t> request) {
+        return dsp::display_apply_writes(work(), request.data(), static_cast<uint32_t>(request.size()), &e1, 0);
+    }
+    size_t writes_logged() {
+        size_t n = 0;
+        for (const sim::Transfer& t : ctrl().log) n += t.op == sim::Op::Write ? 1 : 0;
+        return n;
+    }
+
+    sim::AnswerPolicy stop_policy;
+    sim::DisplayFileScript script;
+    bool scripted = false;
+    uint16_t e1 = 0;
+};
+
+TEST_F(DisplayTest, EntriesNeedAnOpenThatFoundTheArea) {
+    EXPECT_EQ(dsp::display_start(work(), nullptr, &e1, 0), -1);
+    EXPECT_EQ(e1, 1);
+    EXPECT_EQ(dsp::display_update_map(work(), &e1, 0), -1);
+    EXPECT_EQ(e1, 1);
+
+    // A controller without an area: the open finds address 0 and nothing
+    // is written at space 0, offset 0.
+    sim::place_display_area(node0(), layout().entry[1], 0, 0);
+    node0().put_u16(0, 0, 0x1234);
+    EXPECT_EQ(open(), -1);
+    EXPECT_EQ(e1, 1);
+    EXPECT_EQ(dsp::display_bump_counter(work(), &e1, 0), -1);
+    EXPECT_EQ(node0().get_u16(0, 0), 0x1234);
+
+    sim::place_display_area(node0(), layout().entry[1]);
+    // The caller's area holds anything before the open sets its fields.
+    handle()->DisplaySeenRunState = 128;
+    handle()->DisplayFileOpen = 1;
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(e1, 0);
+    EXPECT_EQ(handle()->DisplaySeenRunState, 0);
+    EXPECT_EQ(handle()->DisplayFileOpen, 0);
+    // The five values written at open, low half at the lower address.
+    EXPECT_EQ(node0().get_u16(kDisplaySpace, kDisplayOffset + 0x100D0 + 2), 0);
+    EXPECT_EQ(node0().peek(kDisplaySpace, kDisplayOffset + 0x100D1 - 1), 0x10);
+    EXPECT_EQ(handle()->DisplayBlockOffset, kDisplayOffset + 0x11000);
+    EXPECT_EQ(handle()->DisplayBlockSpace, kDisplaySpace);
+    EXPECT_EQ(dsp::display_bump_counter(work(), &e1, 0), 0);
+    EXPECT_EQ(reg(350), 1);
+
+    // The emulation belongs to the node that opened it.
+    dsp::state().ownerNode = 3;
+    EXPECT_EQ(dsp::display_bump_counter(work(), &e1, 0), -1);
+    EXPECT_EQ(e1, 1);
+}
+
+TEST_F(DisplayTest, TheMapUpdateLaysOutTheRequestedModeAndAcknowledges) {
+    ASSERT_EQ(open(), 0);
+    set_reg(290, 2);
+    set_reg(300, 1);
+    set_reg(306, 5);
+    set_reg(310, 6);
+    set_reg(360, 7);
+    set_reg(314, 9);
+    ASSERT_EQ(dsp::display_update_map(work(), &e1, 0), 0);
+    const dsp::DisplayEmulationState& s = dsp::state();
+    EXPECT_EQ(s.displayMode, 2);
+    EXPECT_EQ(reg(292), 2);
+    EXPECT_EQ(s.textCount, 2);
+    EXPECT_EQ(s.graphicCount, 4);
+    // Mode 2: two rings, two text channels, two descriptors, four graphic channels.
+    EXPECT_EQ(table_long(0), 62464u);
+    EXPECT_EQ(table_long(4), 62464u + 640);
+    EXPECT_EQ(table_long(8), 0u);
+    EXPECT_EQ(table_long(64), 32256u);
+    EXPECT_EQ(table_long(128 + 4), 512u + 32);
+    EXPECT_EQ(table_long(192 + 12), 1024u + 3 * 5312);
+    EXPECT_EQ(table_long(192 + 16), 0u);
+    // Register 298 is 0: text mode 1, 80 by 30 cells in descriptor 0.
+    EXPECT_EQ(s.textMode, 1);
+    EXPECT_EQ(reg(512 + 24), 80);
+    EXPECT_EQ(reg(512 + 26), 30);
+    EXPECT_EQ(reg(1024), 1) << "graphic channels restart with word 0 set";
+    EXPECT_EQ(reg(308), 5);
+    EXPECT_EQ(reg(312), 6);
+    EXPECT_EQ(reg(362), 7);
+    EXPECT_EQ(reg(314), 0);
+    EXPECT_EQ(s.palette[16].c[0], 0);
+    EXPECT_EQ(s.palette[17].c[0], 63) << "the sixteen defaults twice outside the graphic modes";
+
+    // The same mode again leaves the channel tables alone.
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 8, 0xABCD);
+    ASSERT_EQ(dsp::display_update_map(work(), &e1, 0), 0);
+    EXPECT_EQ(table_long(8), 0xABCDu);
+}
+
+TEST_F(DisplayTest, GeometryFollowsModeResolutionAndOption) {
+    struct Case {
+        uint16_t mode, r298, r304, width, height;
+    } cases[] = {
+        {0, 0, 0, 80, 30},        {0, 1, 0, 40, 19},       {1, 0, 0, 640, 480},      {4, 0, 0x0100, 800, 600},
+        {4, 0, 0x0200, 1024, 768}, {4, 0, 0x0300, 640, 480}, {3, 0, 0x0100, 100, 37}, {3, 0, 0x0200, 128, 48},
+        {3, 1, 0x0300, 40, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " 298 " << c.r298 << " 304 " << c.r304);
+        ASSERT_EQ(open(), 0);
+        set_reg(298, c.r298);
+        set_reg(304, c.r304);
+        // The viewer's write of a new mode applies it at once.
+        dsp::state().displayMode = 0xFFFF;
+        uint32_t tables[64];
+        dsp::mode_layout(c.mode, tables);
+        for (uint32_t i = 0; i < 64; ++i) node0().put_u32(kDisplaySpace, kDisplayOffset + 4 * i, tables[i]);
+        ASSERT_EQ(apply(write_request(292, {c.mode})), 0);
+        EXPECT_EQ(dsp::state().displayMode, c.mode);
+        EXPECT_EQ(reg(292), c.mode);
+        EXPECT_EQ(reg(512 + 24), c.width);
+        EXPECT_EQ(reg(512 + 26), c.height);
+    }
+    // A write of the mode in force changes nothing but the register.
+    node0().put_u16(kDisplaySpace, kDisplayOffset + 512 + 24, 1);
+    ASSERT_EQ(apply(write_request(292, {3})), 0);
+    EXPECT_EQ(reg(512 + 24), 1);
+}
+
+TEST_F(DisplayTest, StartResetsTheRegistersAndKeepsTheViewerSettingsInRange) {
+    ASSERT_EQ(open(), 0);
+    // 346 and 348 from the viewer stay in the state until the reset.
+    ASSERT_EQ(apply(write_request(346, {0x0F, 7})), 0);
+    EXPECT_EQ(reg(346), 0);
+    uint16_t key[3] = {0x0100, 0x0200, 0x0300};  // big-endian 1, 2, 3
+    ASSERT_EQ(dsp::display_put_key(work(), key, &e1, 0), 0);
+    EXPECT_EQ(reg(0x10410), 0) << "no key before a start";
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0) << e1;
+    EXPECT_EQ(reg(348), 3);
+    EXPECT_EQ(reg(346), 7);
+    EXPECT_EQ(reg(350), 2);
+    EXPECT_EQ(dsp::state().runState, 2);
+    dsp::state().setting348 = 0;
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    EXPECT_EQ(reg(348), 1);
+
+    // Keys: kind 1 with 144 and 134 posts the event and the first code only.
+    const uint8_t kind1[6] = {0, 1, 0, 144, 0, 134};
+    ASSERT_EQ(dsp::display_put_key(work(), kind1, &e1, 0), 0);
+    EXPECT_EQ(reg(0x10410), 128);
+    EXPECT_EQ(reg(0x10412), 144);
+    EXPECT_EQ(reg(0x10414), 0);
+    // Kind 3 with 144 and 134 clears the alarms and posts no key.
+    set_reg(0x10410, 0);
+    node0().mailboxes.clear_request_log();
+    const uint8_t kind3[6] = {0, 3, 0, 144, 0, 134};
+    ASSERT_EQ(dsp::display_put_key(work(), kind3, &e1, 0), 0);
+    EXPECT_EQ(reg(0x10410), 0);
+    ASSERT_FALSE(node0().mailboxes.request_log().empty());
+    EXPECT_EQ(node0().mailboxes.request_log().back().command, 0x20F5);
+
+    const uint8_t pointer[6] = {0, 9, 0, 8, 0, 7};
+    ASSERT_EQ(dsp::display_put_pointer(work(), pointer, &e1, 0), 0);
+    EXPECT_EQ(reg(0x10100), 9);
+    EXPECT_EQ(reg(0x10102), 8);
+    EXPECT_EQ(reg(0x10104), 7);
+}
+
+class DisplaySlowStopTest : public DisplayTest {
+   protected:
+    void SetUp() override {
+        stop_policy.after_polls = 2;
+        DisplayTest::SetUp();
+    }
+};
+
+TEST_F(DisplaySlowStopTest, AStopIsPostedThenCollected) {
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(dsp::display_poll_stop(work(), &e1, 0), -1);
+    EXPECT_EQ(e1, 1) << "no stop posted";
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    uint16_t run = 0;
+    dsp::check_display_state(handle(), &run);
+    EXPECT_EQ(run, 1);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    EXPECT_EQ(dsp::display_post_stop(work(), &e1, 0), -1) << "one stop at a time";
+    EXPECT_EQ(static_cast<int16_t>(e1), -1);
+    EXPECT_EQ(dsp::display_poll_stop(work(), &e1, 0), -1);
+    EXPECT_EQ(e1, 10) << "not answered yet";
+    int32_t r = -1;
+    for (int i = 0; i < 5 && e1 == 10; ++i) r = dsp::display_poll_stop(work(), &e1, 0);
+    // The controller answers a stop with status 4.
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(e1, 1);
+    EXPECT_EQ(dsp::state().runState, 1);
+    for (int i = 0; i < 2; ++i) {
+        dsp::check_display_state(handle(), &run);
+        EXPECT_EQ(run, 0) << "stopped until the next start";
+    }
+    // The mailbox was given back: a second stop goes out and is collected.
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
+    EXPECT_EQ(dsp::state().stopPending, 0);
+}
+
+TEST_F(DisplayTest, ViewerWritesAreCheckedBeforeAnythingIsWritten) {
+    ASSERT_EQ(open(), 0);
+    std::vector<uint8_t> two = write_request(350, {1});
+    two[1] = 2;  // declares a second record the buffer does not hold
+    const std::vector<std::vector<uint8_t>> bad = {
+        write_request(350, {1}, 5),                       // shorter than its head
+        write_request(351, {1}),                          // odd offset
+        write_request(0x11000 + 0x8100, {1}),             // past the area
+        write_request(0xFFFFFFFE, {1}),                   // far past it
+        write_request(0x11000 + 0x8100 - 2, {1, 2}),      // runs past its end
+        write_request(350, {1, 2}, 12),                   // longer than the buffer
+        two,
+    };
+    ctrl().clear_log();
+    ctrl().logging = true;
+    for (size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(apply(bad[i]), -1);
+        EXPECT_EQ(e1, 2);
+    }
+    EXPECT_EQ(writes_logged(), 0u);
+    ctrl().logging = false;
+    EXPECT_EQ(apply(write_request(0x11000 + 0x8100 - 2, {5})), 0) << "the area's last word";
+}
+
+TEST_F(DisplayTest, ViewerWritesToChannelWords) {
+    ASSERT_EQ(open(), 0);
+    set_reg(290, 2);
+    ASSERT_EQ(dsp::display_update_map(work(), &e1, 0), 0);
+    dsp::DisplayEmulationState& s = dsp::state();
+    // A descriptor's state 5 answered with 0 opens the channel.
+    s.descriptorState[1] = 5;
+    s.enableBits = 1;
+    ASSERT_EQ(apply(write_request(512 + 32 + 2, {0})), 0);
+    EXPECT_EQ(s.enableBits, 3);
+    s.descriptorState[0] = 1;
+    ASSERT_EQ(apply(write_request(512 + 2, {0})), 0);
+    EXPECT_EQ(s.enableBits, 3) << "channel 0 only keeps the state";
+    // Mode 2: the answer on graphic channel 3 makes channel 2 the next of pair 1.
+    set_reg(356, 7);
+    s.pairNext[1] = 1;
+    ASSERT_EQ(apply(write_request(1024 + 3 * 5312 + 16, {0})), 0);
+    EXPECT_EQ(s.pairNext[1], 0);
+    EXPECT_EQ(reg(356), 0);
+    // Ring read indexes stay with the viewer's copy.
+    set_reg(62464, 0x55);
+    ASSERT_EQ(apply(write_request(62464, {9})), 0);
+    EXPECT_EQ(s.viewerByteIndex[0], 9);
+    EXPECT_EQ(reg(62464), 0x55);
+}
+
+// --- the file service ------------------------------------------------------------
+
+sim::DisplayFileRequest req(uint8_t code, std::string name = {}, uint16_t count = 0, std::vector<uint8_t> data = {}) {
+    sim::DisplayFileRequest r;
+    r.code = code;
+    r.name = std::move(name);
+    r.count = count;
+    r.data = std::move(data);
+    return r;
+}
+
+class DisplayFileTest : public DisplayTest {
+   protected:
+    void SetUp() override {
+        DisplayTest::SetUp();
+        ASSERT_EQ(open(), 0);
+        ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    }
+    // Waits for the next request the caller is to see (the controller posts
+    // one when the library reads the block).
+    int32_t wait(uint16_t* kind, uint8_t* report) {
+        int32_t r = -1;
+        for (int i = 0; i < 20 && r == -1; ++i) r = dsp::display_wait_file_request(work(), kind, report, &e1, 0);
+        return r;
+    }
+};
+
+TEST_F(DisplayFileTest, AFileFromTheController) {
+    std::vector<uint8_t> data(100);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+    script.requests = {req(3, "C:\\DIR\\FILE.TXT"), req(7, {}, 100, data), req(5)};
+    uint16_t kind = 0;
+    uint8_t report[dsp::kFileReportBytes] = {};
+    ASSERT_EQ(wait(&kind, report), 0);
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(be16(report), 1);
+    EXPECT_EQ(be16(report + 2), 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(report + 4), "FILE.TXT");
+    ASSERT_EQ(dsp::display_answer_file_request(work(), 4, 0, nullptr, 0, &e1, 0), 0);
+
+    std::vector<uint8_t> buffer(dsp::kFileReadBytes, 0xEE);
+    int32_t more = -1;
+    EXPECT_EQ(dsp::display_read_file_data(work(), buffer.data(), &e1, 0, &more), 100);
+    EXPECT_EQ(more, 0);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin()));
+    EXPECT_EQ(buffer[100], 0xEE);
+    EXPECT_EQ(handle()->DisplayFileOpen, 0);
+    ASSERT_EQ(script.replies.size(), 3u);
+    EXPECT_EQ(script.replies[1].reply, 0u);
+    EXPECT_EQ(script.replies[1].position, 100) << "the window of 100 read with room for 1450";
+    EXPECT_EQ(script.replies[2].code, 5);
+    EXPECT_EQ(handle()->DisplayFilePosition, 0);
+}
+
+TEST_F(DisplayFileTest, AFileToTheControllerAndACloseThatMovedNothing) {
+    script.requests = {req(4, "D:/OUT.NC"), req(6, {}, 8), req(6, {}, 8), req(5)};
+    uint16_t kind = 0;
+    uint8_t report[dsp::kFileReportBytes] = {};
+    ASSERT_EQ(wait(&kind, report), 0);
+    EXPECT_EQ(kind, 3);
+    EXPECT_STREQ(reinterpret_cast<const char*>(report + 4), "OUT.NC");
+    const uint8_t size[4] = {0, 0, 1, 2};
+    ASSERT_EQ(dsp::display_answer_file_request(work(), 3, 0, const_cast<uint8_t*>(size), 0, &e1, 0), 0);
+    const uint8_t bytes[8] = {'G', '0', '1', 'X', '1', ';', '\n', 0};
+    ASSERT_EQ(dsp::display_write_file_data(work(), bytes, 0x0800, &e1, 0), 0);  // 8, big-endian
+    ASSERT_EQ(dsp::display_close_file_default(work(), &e1, 0), 0);
+    ASSERT_EQ(script.replies.size(), 4u);
+    EXPECT_EQ(script.replies[0].size, 0x102u);
+    EXPECT_EQ(script.replies[1].window, std::vector<uint8_t>(bytes, bytes + 8));
+    EXPECT_EQ(script.replies[1].position, 8);
+    EXPECT_EQ(script.replies[2].reply, 121u) << "a data request that moved nothing";
+    EXPECT_EQ(script.replies[3].code, 5);
+    EXPECT_EQ(script.replies[3].reply, 0u);
+}
+
+TEST_F(DisplayFileTest, ADirectoryListing) {
+    script.requests = {req(36, "C:\\DIR\\*.*"), req(37), req(37), req(37)};
+    uint16_t kind = 0;
+    uint8_t report[dsp::kFileReportBytes] = {};
+    ASSERT_EQ(wait(&kind, report), 0);
+    EXPECT_EQ(kind, 1);
+    EXPECT_STREQ(reinterpret_cast<const char*>(report), "*.*");
+    std::vector<uint8_t> list(2 + 3 * dsp::kDirListEntryBytes, 0);
+    for (int i = 0; i < 3; ++i) {
+        uint8_t* e = list.data() + 2 + dsp::kDirListEntryBytes * i;
+        e[3] = static_cast<uint8_t>(0x10 + i);  // the first u32's low byte
+        e[11] = static_cast<uint8_t>(100 + i);  // size
+        std::memcpy(e + 12, i == 0 ? "A.NC" : i == 1 ? "B.NC" : "C.NC", 4);
+    }
+    // The listing request takes the first entry with its answer, the next
+    // requests one entry each; the end of the listing answers the last.
+    ASSERT_EQ(dsp::display_answer_file_request(work(), 1, 0, list.data() + 2, 0, &e1, 0), 0);
+    std::vector<uint8_t> rest(list.begin() + static_cast<long>(dsp::kDirListEntryBytes), list.end());
+    rest[0] = 0;
+    rest[1] = 2;
+    ASSERT_EQ(dsp::display_put_dir_entries(work(), rest.data(), static_cast<uint32_t>(rest.size()), 0, &e1, 0), 0);
+    ASSERT_EQ(dsp::display_end_listing_default(work(), &e1, 0), 0);
+    ASSERT_EQ(script.replies.size(), 4u);
+    EXPECT_EQ(script.replies[0].entry[0], 0x10);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(script.replies[1].entry.data() + 9), 4), "B.NC");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(script.replies[2].entry.data() + 9), 4), "C.NC");
+    EXPECT_EQ(script.replies[2].entry[5], 102) << "the size's low byte";
+    EXPECT_EQ(script.replies[3].reply, 114u) << "the end of the listing";
+    EXPECT_EQ(handle()->DisplayListingOpen, 0);
+    // A list that claims more entries than its buffer holds is refused.
+    list[1] = 3;
+    EXPECT_EQ(dsp::display_put_dir_entries(work(), list.data(), 2 + 2 * dsp::kDirListEntryBytes, 0, &e1, 0), -1);
+    EXPECT_EQ(e1, 2);
+}
+
+TEST_F(DisplayFileTest, RequestsThatDoNotFitTheStateAreAnsweredByTheLibrary) {
+    script.requests = {req(3, "PLAIN"), req(3, "AGAIN"), req(37), req(20), req(1)};
+    uint16_t kind = 0;
+    uint8_t report[dsp::kFileReportBytes] = {};
+    ASSERT_EQ(wait(&kind, report), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(report + 4), "PLAIN");
+    ASSERT_EQ(dsp::display_answer_file_request(work(), 4, 0, nullptr, 0, &e1, 0), 0);
+    EXPECT_EQ(wait(&kind, report), -1);  // the second open, a 37 and a 20 answered in turn
+    for (int i = 0; i < 10 && script.replies.size() < 5; ++i) dsp::display_wait_file_request(work(), &kind, report, &e1, 0);
+    ASSERT_EQ(script.replies.size(), 5u);
+    EXPECT_EQ(script.replies[1].reply, 133u);
+    EXPECT_EQ(script.replies[2].reply, 117u);
+    EXPECT_EQ(script.replies[3].reply, 129u);
+    EXPECT_EQ(script.replies[4].reply, 0u);
+}
+
+TEST_F(DisplayFileTest, NamesLoseTheirFolders) {
+    const std::pair<const char*, const char*> names[] = {
+        {"C:\\DIR\\FILE.TXT", "FILE.TXT"}, {"A/B:C", "C"}, {"PLAIN", "PLAIN"}, {"DIR\\", ""}};
+    for (const auto& [full, shown] : names) {
+        SCOPED_TRACE(full);
+        char block[192] = {};
+        std::strncpy(block, full, sizeof block - 1);
+        sim::put_display_link_bytes(node0(), kDisplaySpace, kDisplayOffset + 0x11000 + 64, block, sizeof block);
+        char name[dsp::kFileNameChars + 1] = {'x'};
+        dsp::copy_display_file_name(handle(), name, 64);
+        EXPECT_STREQ(name, shown);
+    }
+    // A name without its end stops at 192 characters.
+    std::vector<char> long_name(300, 'N');
+    sim::put_display_link_bytes(node0(), kDisplaySpace, kDisplayOffset + 0x11000 + 64, long_name.data(), 300);
+    char name[dsp::kFileNameChars + 1];
+    dsp::copy_display_file_name(handle(), name, 64);
+    EXPECT_EQ(std::strlen(name), 192u);
+}
+
+TEST_F(DisplayTest, EntriesPassTheLinkFaultSweep) {
+    testsupport::GatewayRun run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) -> int32_t {
+        uint16_t err = 0;
+        auto step = [&](int32_t r) {
+            if (r == -1) e.err = err;
+            return r != -1;
+        };
+        const uint8_t key[6] = {0, 1, 0, 5, 0, 0};
+        std::vector<uint8_t> writes = write_request(346, {1, 2});
+        uint16_t aux = 0;
+        if (!step(dsp::display_open(w, &err, 0)) || !step(dsp::display_start(w, nullptr, &err, 0)) ||
+            !step(dsp::display_update_map(w, &err, 0)) || !step(dsp::display_put_key(w, key, &err, 0)) ||
+            !step(dsp::display_put_pointer(w, key, &err, 0)) ||
+            !step(dsp::display_apply_writes(w, writes.data(), static_cast<uint32_t>(writes.size()), &err, 0)) ||
+            !step(dsp::display_read_aux(w, &aux, &err, 0)) || !step(dsp::display_write_aux(w, 3, &err, 0)) ||
+            !step(dsp::display_bump_counter(w, &err, 0)) || !step(dsp::display_attach(w, &err, 0)) ||
+            !step(dsp::display_answer_pending(w, &err, 0)) || !step(dsp::display_post_stop(w, &err, 0)))
+            return -1;
+        int32_t r = dsp::display_poll_stop(w, &err, 0);
+        if (r == -1 && err != 1) return e.err = err, -1;  // a stop answers with status 4
+        return 0;
+    };
+    testsupport::GatewaySweepOptions o;
+    o.expected = 0;
+    o.dense = 80;
+    o.stride = 53;
+    testsupport::gateway_link_fault_sweep(*lib, run, o);
+}
+
+}  // namespace
+}  // namespace gatewaytest
