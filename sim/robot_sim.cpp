@@ -11,7 +11,10 @@ namespace sim {
 namespace {
 
 constexpr int kRobotTable = 218;
-constexpr uint32_t kAreaAt = 88;        // area 0, then area 1, then the 16 signal bytes
+// The 16 bytes at +72 (the single signals' bit numbers) lie over the
+// address words of entries 8 and 9, as the table's layout has them: those
+// two signals read from wherever the bit numbers point.
+constexpr uint32_t kAreaAt = 136;       // area 0, then area 1, then the 16 signal bytes
 constexpr uint32_t kAreaBytes = 32;
 constexpr uint32_t kSignalsAt = 8;      // 16 signal addresses, 8 bytes apart
 constexpr uint32_t kBitsAt = 72;        // 16 bit numbers
@@ -72,8 +75,7 @@ uint32_t robot_area_address(NodeSim& node, int area) {
 }
 
 void put_window_byte(NodeSim& node, uint32_t offset, uint8_t value) {
-    // The link presents the controller's bytes of each word exchanged.
-    node.poke(node.window_space(), node.window_base() + ((offset ^ 1u) & 0xFFFFFu), value);
+    node.poke(node.window_space(), node.window_base() + (offset & 0xFFFFFu), value);
 }
 
 }  // namespace

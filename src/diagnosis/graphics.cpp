@@ -10,6 +10,7 @@
 #include "src/diagnosis/robot_common.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
+#include "src/frame/memio.h"
 #include "src/frame/node_context.h"
 #include "src/frame/session.h"
 
@@ -44,6 +45,12 @@ bool graphics_ring(const LibHandle* h, Ring* ring) {
     return ring->graphics_path < paths && ring->position_path < paths && ring->size >= 1 && ring->size <= kRingMax;
 }
 
+uint32_t window_word(LibHandle* h, uint32_t offset) {
+    uint32_t v = 0;
+    frame::read_mem_u32(h, frame::kSpaceWindow, offset, &v, 1);
+    return v;
+}
+
 }  // namespace
 
 int32_t start_dynamic_graphics(LibHandle* h) {
@@ -68,16 +75,19 @@ int32_t read_graphics_commands(LibHandle* h, int16_t* length, uint8_t* buffer) {
     frame::reset_call_context(h);
     h->wPathIndex = static_cast<uint16_t>(ring.graphics_path);
     if (*length < 1 || static_cast<uint32_t>(*length) >= ring.size) return frame::kBadLength;
-    uint32_t r = frame::window_read_u32(h, kReadIndex);
-    const uint32_t w = frame::window_read_u32(h, kWriteIndex);
+    uint32_t r = window_word(h, kReadIndex);
+    const uint32_t w = window_word(h, kWriteIndex);
     if (r >= ring.size || w >= ring.size) return frame::kControllerData;
-    int16_t i = 0;
-    while (i < *length && r != w) {
-        buffer[i++] = frame::window_read_u8(h, kRingData + r);
-        if (++r == ring.size) r = 0;
-    }
-    *length = i;
-    frame::window_write_u32(h, kReadIndex, r);
+    // What lies between the indexes, up to length, in at most two pieces:
+    // to the ring's end, then from its start.
+    const uint32_t waiting = w >= r ? w - r : ring.size - r + w;
+    uint32_t take = std::min<uint32_t>(waiting, static_cast<uint32_t>(*length));
+    const uint32_t first = std::min(take, ring.size - r);
+    frame::read_mem_bytes(h, frame::kSpaceWindow, kRingData + r, buffer, first);
+    if (take > first) frame::read_mem_bytes(h, frame::kSpaceWindow, kRingData, buffer + first, take - first);
+    r = (r + take) % ring.size;
+    *length = static_cast<int16_t>(take);
+    frame::write_mem_u32(h, frame::kSpaceWindow, kReadIndex, &r, 1);
     return frame::kOk;
 }
 
