@@ -15,6 +15,7 @@
 #include "sim/flash_sim.h"
 #include "sim/tool_sim.h"
 #include "sim/screen_sim.h"
+#include "sim/robot_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
@@ -412,6 +413,14 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
     install_screen_sim(node);
+    {
+        const auto paths = static_cast<uint32_t>(model.paths.size());
+        install_robot_sim(node, paths);
+        install_tdi_sim(node);
+        GraphicsLayout ring;
+        ring.graphics_path = paths > 1 ? 1 : 0;
+        install_graphics_sim(node, paths, ring);
+    }
     return out;
 }
 

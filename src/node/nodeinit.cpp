@@ -183,6 +183,10 @@ int16_t init_node_config(LibHandle* h) {
         for (int i = 0; i < 4; ++i) ctx->GraphicsRing[i] = win_u32(h, kWinGraphicsRing[i]);
         const uint32_t ready = 1;
         write_mem_u32(h, kSpaceWindow, kWinGraphicsReady, &ready, 1);
+    } else {
+        // Without the position table the controller has no dynamic graphics:
+        // the graphics path index says so.
+        ctx->GraphicsRing[3] = 0xFFFFFFFFu;
     }
 
     for (uint32_t p = 0; p < paths; ++p) {
