@@ -262,9 +262,9 @@ std::shared_ptr<ServoSim> install_servo_sim(NodeSim& node, uint32_t paths, uint3
     // Servo data: the start requests, the streams, the ends and the stop.
     for (uint16_t cmd : {0x2152, 0x2154, 0x2155, 0x2157, 0x2158}) on(1, cmd, plain);
     auto upload = [s](uint16_t cmd) {
-        StreamSpec spec;
-        spec.upload = true;
-        spec.build = [s, cmd](const MailboxCall&) {
+        StreamSpec plan;
+        plan.upload = true;
+        plan.build = [s, cmd](const MailboxCall&) {
             StreamSpec p;
             p.upload = true;
             p.rate = s->rate;
@@ -276,12 +276,12 @@ std::shared_ptr<ServoSim> install_servo_sim(NodeSim& node, uint32_t paths, uint3
             }
             return p;
         };
-        return spec;
+        return plan;
     };
     auto download = [s](uint16_t cmd, std::vector<uint8_t> ServoSim::*into) {
-        StreamSpec spec;
-        spec.upload = false;
-        spec.build = [s, cmd, into](const MailboxCall&) {
+        StreamSpec plan;
+        plan.upload = false;
+        plan.build = [s, cmd, into](const MailboxCall&) {
             StreamSpec p;
             p.upload = false;
             p.rate = s->rate;
@@ -296,7 +296,7 @@ std::shared_ptr<ServoSim> install_servo_sim(NodeSim& node, uint32_t paths, uint3
             }
             return p;
         };
-        return spec;
+        return plan;
     };
     m.stream(1, 0x2153, upload(0x2153));
     m.stream(3, 0x304D, upload(0x304D));

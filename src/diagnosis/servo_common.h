@@ -1,4 +1,4 @@
-// Pieces the servo-family files share: classes, payload types and one
+// What the servo-family files share: classes, payload types and one
 // request with a sized buffer.
 #pragma once
 

@@ -123,12 +123,12 @@ TEST_F(ServoTest, TextsThatDoNotFitThePayloadAreRefusedUnsent) {
     }
 }
 
-// Reads the whole servo-data stream in pieces of `piece` bytes.
-std::string read_all(uint16_t handle, uint32_t piece, std::vector<uint16_t>* statuses) {
+// Reads the whole servo-data stream `chunk` bytes at a time.
+std::string read_all(uint16_t handle, uint32_t chunk, std::vector<uint16_t>* statuses) {
     std::string out;
     for (int guard = 0; guard < 1000; ++guard) {
         char buffer[256];
-        uint32_t length = piece;
+        uint32_t length = chunk;
         uint16_t status = 0;
         const int16_t r = cnc_svdtrddata(handle, &status, &length, buffer);
         if (r == 10) continue;
