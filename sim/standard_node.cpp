@@ -16,6 +16,7 @@
 #include "sim/tool_sim.h"
 #include "sim/screen_sim.h"
 #include "sim/robot_sim.h"
+#include "sim/servo_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
@@ -217,6 +218,10 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         {11931, T::Byte, K::Common, 0, {0}},
         {13104, T::Byte, K::Common, 0, {static_cast<double>(m.status_param_byte)}},
         {13210, T::Byte, K::Common, 0, {0}},
+        // Servo tuning selected on the first axis; ftrq data in both slots.
+        {2420, T::Byte, K::PerAxis, 0, {0x40}},
+        {6350, T::Byte, K::Common, 0, {0x04}},
+        {9985, T::Byte, K::Common, 0, {0x01}},
     };
 }
 
@@ -421,6 +426,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
         ring.graphics_path = paths > 1 ? 1 : 0;
         install_graphics_sim(node, paths, ring);
     }
+    install_servo_sim(node, static_cast<uint32_t>(model.paths.size()), static_cast<uint32_t>(model.axis_total()));
     return out;
 }
 

@@ -39,6 +39,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_tools.inc"
 #include "src/capabilities/rows_robot.inc"
 #include "src/capabilities/rows_gateway.inc"
+#include "src/capabilities/rows_servo.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

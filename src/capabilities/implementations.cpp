@@ -24,6 +24,7 @@
 #include "src/datatables/readers.h"
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/datatables/tool_readers.h"
+#include "src/diagnosis/servo.h"
 #include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/boards.h"
@@ -140,6 +141,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_tools.inc"
 #include "src/capabilities/rows_robot.inc"
 #include "src/capabilities/rows_gateway.inc"
+#include "src/capabilities/rows_servo.inc"
 };
 
 #undef NCL_IMPL

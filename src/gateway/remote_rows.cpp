@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "src/diagnosis/servo.h"
+#include "src/frame/memio.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
@@ -30,6 +32,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_boards.inc"
 #include "src/gateway/rows_screen.inc"
 #include "src/gateway/rows_robot.inc"
+#include "src/gateway/rows_servo.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

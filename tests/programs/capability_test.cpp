@@ -1,6 +1,7 @@
 // Which program exports need the extended-function flag.
 #include <gtest/gtest.h>
 
+#include "nclink_servo.h"
 #include "tests/programs/programs_fixture.h"
 #include "tests/support/capability.h"
 
@@ -210,6 +211,10 @@ TEST_F(ProgramsTest, ProgramExportsFollowTheirCapabilityRows) {
         {"cnc_read_data", [](uint16_t h) { return cnc_read_data(h, 1, nullptr); }},
         {"cnc_punch_data_start", [](uint16_t h) { return cnc_punch_data_start(h, 1, 0, 0, nullptr); }},
         {"cnc_punch_data_end", [](uint16_t h) { return cnc_punch_data_end(h, nullptr, nullptr, nullptr); }},
+        // The pt table download runs the download stream's implementations.
+        {"cnc_ptdwnstart", [](uint16_t h) { return cnc_ptdwnstart(h); }},
+        {"cnc_ptdownload", [](uint16_t h) { return cnc_ptdownload(h, nullptr, nullptr); }},
+        {"cnc_ptdwnend", [](uint16_t h) { return cnc_ptdwnend(h); }},
     };
     testsupport::expect_capability_rows(ctrl(), handle, "programs", cases);
 }
