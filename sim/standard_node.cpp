@@ -28,6 +28,7 @@
 #include "sim/pmc_symbols_sim.h"
 #include "sim/pmc_trace_sim.h"
 #include "sim/pmc_transfer_sim.h"
+#include "sim/toollife_sim.h"
 
 #include <iterator>
 #include <string>
@@ -200,6 +201,9 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         {4020, T::DWord, K::PerSpindle, 0, per_spindle(6000, 0)},
         {6008, T::Byte, K::Common, 0, {0}},
         {6711, T::DWord, K::Common, 0, {0}},
+        // Tool life: group words and values readable (6802), the larger limits (6805).
+        {6802, T::Byte, K::Common, 0, {0x28}},
+        {6805, T::Byte, K::Common, 0, {0x10}},
         {7200, T::Word, K::Common, 0, {0}},
         {8130, T::Byte, K::PerPath, 0, axes_per_path},
         {8169, T::Byte, K::Common, 0, {0}},
@@ -412,6 +416,11 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
     install_screen_sim(node);
+    // Tool life groups on every path; the first two spindles of path 1 run
+    // as a synchronized pair.
+    install_toollife_sim(node, std::vector<ToolLifeModel>(model.paths.size(), demo_tool_life()));
+    if (!model.paths.empty() && model.paths[0].spindles >= 2)
+        put_spindle_u32(node, model, 3, 8, 4, 0, 1, static_cast<uint32_t>(node_spindle_index(model, 0, 0)));
     return out;
 }
 

@@ -112,7 +112,9 @@
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
 #include "src/state/values.h"
+#include "src/tools/toollife.h"
 #include "src/tools/tools.h"
+#include "src/diagnosis/monitor.h"
 
 namespace capabilities {
 namespace {
@@ -137,6 +139,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_work_offsets.inc"
 #include "src/capabilities/rows_files.inc"
 #include "src/capabilities/rows_tools.inc"
+#include "src/capabilities/rows_toollife.inc"
 #include "src/capabilities/rows_gateway.inc"
 };
 
