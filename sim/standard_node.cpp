@@ -416,11 +416,11 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
     install_screen_sim(node);
-    // Tool life groups on every path; the first two spindles of path 1 run
-    // as a synchronized pair.
+    // Tool life groups on every path; the first spindle of path 1 follows
+    // the second as a synchronized pair.
     install_toollife_sim(node, std::vector<ToolLifeModel>(model.paths.size(), demo_tool_life()));
     if (!model.paths.empty() && model.paths[0].spindles >= 2)
-        put_spindle_u32(node, model, 3, 8, 4, 0, 1, static_cast<uint32_t>(node_spindle_index(model, 0, 0)));
+        put_spindle_u32(node, model, 3, 8, 4, 0, 0, static_cast<uint32_t>(node_spindle_index(model, 0, 1)));
     return out;
 }
 

@@ -66,7 +66,6 @@ namespace {
 using detail::CodeMap;
 using detail::map_code;
 
-uint32_t path(const LibHandle* h) { return h->wPathIndex; }
 int32_t ipath(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
 
 constexpr CodeMap kInfoCodes = {frame::kNoCapability, frame::kControllerData, frame::kControllerData,

@@ -230,7 +230,9 @@ int32_t read_tlife_exchange_groups(LibHandle* h, int16_t* count, uint32_t* pairs
 int32_t read_tlife_change_groups(LibHandle* h, uint16_t start, uint16_t number, uint32_t* values) {
     frame::reset_call_context(h);
     uint32_t answer[kChangeGroupsMax] = {};
-    frame::MailboxRequest r = frame::make_request(0, kCmdExchangeList, start, number, frame::kPayloadU32, 0, 0);
+    // Asked for no more groups than the answer buffer holds.
+    const uint32_t asked = std::min<uint32_t>(number, kChangeGroupsMax);
+    frame::MailboxRequest r = frame::make_request(0, kCmdExchangeList, start, asked, frame::kPayloadU32, 0, 0);
     const int16_t result = frame::exchange_request(h, &r, answer, sizeof answer);
     if (result != frame::kOk) {
         if (r.wAnswerStatus == kStatusRefused) return frame::kBadData;
@@ -238,7 +240,7 @@ int32_t read_tlife_change_groups(LibHandle* h, uint16_t start, uint16_t number, 
         return result;
     }
     // The answer buffer holds 64 values; a caller asking for more gets those.
-    std::copy_n(answer, std::min<uint32_t>(number, kChangeGroupsMax), values);
+    std::copy_n(answer, asked, values);
     return frame::kOk;
 }
 
