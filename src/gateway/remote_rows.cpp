@@ -9,6 +9,8 @@
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
 #include "src/gateway/screen.h"
+#include "src/diagnosis/monitor.h"
+#include "src/tools/toollife.h"
 
 namespace gateway {
 namespace {
@@ -28,6 +30,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_programs_ext.inc"
 #include "src/gateway/rows_boards.inc"
 #include "src/gateway/rows_screen.inc"
+#include "src/gateway/rows_toollife.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

@@ -402,8 +402,9 @@ NCL_API int16_t cnc_rdtltool(uint16_t handle, int16_t group, int32_t first, int1
     for (int32_t e = first; e < first + *count && e <= INT16_MAX; ++e) {
         ToolLifeToolRecord rec{};
         const int16_t er = cnc_rd2tlifedata(handle, group, static_cast<int16_t>(e), &rec);
+        // Link and handle failures are the call's result, whatever was read.
         if (er != frame::kOk) {
-            if (stored == 0) return er;
+            if (stored == 0 || er < 0) return er;
             break;
         }
         elements[stored++] = {static_cast<uint32_t>(rec.iToolNumber), static_cast<uint32_t>(rec.iLength),

@@ -428,7 +428,11 @@ NCL_API int16_t cnc_rdtlusegrp(uint16_t handle, ToolLifeUsedGroupWordsRecord* re
             uint32_t words[5];
         } work{};
         const int16_t g = static_cast<int16_t>(groups[i]);
-        if (cnc_rdgrpinfo2(handle, g, g, 28, reinterpret_cast<ToolLifeWordRange*>(&work)) != frame::kOk) {
+        const int16_t wr = cnc_rdgrpinfo2(handle, g, g, 28, reinterpret_cast<ToolLifeWordRange*>(&work));
+        // Link and handle failures are the call's result; a refusal (no
+        // words on this path) leaves every word -1.
+        if (wr < 0) return wr;
+        if (wr != frame::kOk) {
             for (int j = 0; j < 3; ++j) out.iWords[j] = -1;
             break;
         }

@@ -129,17 +129,17 @@ TEST_P(ToolLifeSweep, ExportPassesTheLinkFaultSweep) {
     ASSERT_EQ(all.size(), kExports);
     const Export& e = all[GetParam()];
     SCOPED_TRACE(e.name);
-    const uint16_t hd = open();
-    EXPECT_EQ(e.call(hd), 0) << "the export works before the sweep";
-    cnc_freelibhndl(hd);
-    testsupport::SweepOptions options;
-    // Writes change the tables: every run starts from the same groups.
-    options.reset = [&] {
+    // Writes change the tables: every run starts from the same groups (laid
+    // out by the simulator, no link transfer).
+    const auto run = [&](uint16_t hd) {
         tl->models[0] = base;
         relay_out();
+        return e.call(hd);
     };
-    options.reset();
-    testsupport::link_fault_sweep(*lib, e.call, options);
+    const uint16_t hd = open();
+    EXPECT_EQ(run(hd), 0) << "the export works before the sweep";
+    cnc_freelibhndl(hd);
+    testsupport::link_fault_sweep(*lib, run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Exports, ToolLifeSweep, ::testing::Range<size_t>(0, kExports));
