@@ -214,7 +214,9 @@ TEST_F(ToolLifeTest, GroupWordsAndValuesNeedTheirParameters) {
             EXPECT_EQ(w.header().sLast, 4);
         }
         EXPECT_EQ(cnc_rdgrpinfo3(handle, 2, 4, w.length(3), w.as<ToolLifeWordRange>()), c.values);
-        if (c.values == 0) EXPECT_EQ(w.at(2), 50u);
+        if (c.values == 0) {
+            EXPECT_EQ(w.at(2), 50u);
+        }
     }
     // Past the maximum: 3; a group not in use among the values: 9.
     start(numbered_groups(5));
@@ -336,6 +338,14 @@ TEST_F(ToolLifeTest, ExchangeListsComeInRequestsOf64) {
     EXPECT_EQ(pairs[129].dwGroup, tl->exchange[129]);
     EXPECT_EQ(pairs[129].dwGroupWord, 7000 + 100 * tl->exchange[129]);
 
+    // An answer of 64 groups stores no more than were asked for.
+    std::vector<ToolLifeExchangePair> few(11, ToolLifeExchangePair{0xDEAD, 0xDEAD});
+    count = 10;
+    ASSERT_EQ(cnc_rdexchgtgrp(handle, &count, few.data()), 0);
+    EXPECT_EQ(count, 10);
+    EXPECT_EQ(few[9].dwGroup, tl->exchange[9]);
+    EXPECT_EQ(few[10].dwGroup, 0xDEADu);
+
     count = 201;
     EXPECT_EQ(cnc_rdexchgtgrp(handle, &count, pairs.data()), 2) << "more than the path has";
     struct Refusal {
@@ -438,7 +448,9 @@ TEST_F(EntryReads, ByIndex) {
                           Case{cnc_toolnum, 2, 6, 4, 0}, Case{cnc_toolnum, 2, 9, 4, 0}, Case{cnc_toolnum, 4, 1, 3, 0}}) {
         ToolLifeItemRecord item{};
         ASSERT_EQ(c.call(handle, c.group, c.entry, &item), c.result);
-        if (c.result == 0) EXPECT_EQ(item.iValue, c.value);
+        if (c.result == 0) {
+            EXPECT_EQ(item.iValue, c.value);
+        }
     }
 }
 
