@@ -154,6 +154,23 @@ TEST_F(ToolLifeRowsTest, RowsAnswerAsTheirImplementations) {
              return r;
          },
          {back_swap(0)}},
+        {"88 position errors", rec(88, 0),
+         [](uint16_t h, std::vector<uint8_t>& e) {
+             uint32_t v[245] = {};
+             uint32_t cap = 245;
+             const int16_t r = monitors::read_position_errors(record(h), 0, &cap, v);
+             for (uint32_t i = 0; i < cap; ++i) put_bytes(e, ScaledValue{static_cast<int32_t>(v[i]), 0});
+             return r;
+         },
+         {back_reals()}},
+        {"89 synchronization error of the pair", rec(89, 0),
+         [](uint16_t h, std::vector<uint8_t>& e) {
+             uint32_t v = 0;
+             const int16_t r = monitors::read_sync_errors(record(h), 0, &v);
+             put_bytes(e, ScaledValue{static_cast<int32_t>(v), 0});
+             return r;
+         },
+         {back_reals()}},
         {"90 alarms", rec(90),
          [](uint16_t h, std::vector<uint8_t>& e) {
              uint16_t v[32] = {};

@@ -304,4 +304,24 @@ TEST_F(ToolLifeTest, ImplementationsCheckTheirOwnRanges) {
     EXPECT_EQ(toollife::read_tlife_exchange_groups(h(), &pairs, out), 0);
 }
 
+// The limits are read once per call: writing ten groups of a path with 200
+// costs about ten times one group, not ten counts of all 200 groups.
+TEST_F(ToolLifeTest, GroupWritesReadTheLimitsOncePerCall) {
+    start(numbered_groups(200, 5));
+    auto transfers_for = [&](int16_t groups) {
+        std::vector<uint32_t> values;
+        for (int16_t g = 0; g < groups; ++g) values.insert(values.end(), {0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF});
+        const auto rec = range_record(1, groups, values);
+        const uint64_t before = ctrl().transfers;
+        EXPECT_EQ(cnc_wrgrpinfo(handle, static_cast<int16_t>(rec.size()),
+                                reinterpret_cast<const ToolLifeGroupInfoRange*>(rec.data())),
+                  0);
+        return ctrl().transfers - before;
+    };
+    const uint64_t one_group = transfers_for(1);
+    const uint64_t ten_groups = transfers_for(10);
+    EXPECT_LT(ten_groups, one_group + 9 * 40) << one_group << " transfers for one group";
+}
+
+
 }  // namespace
