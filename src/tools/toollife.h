@@ -120,7 +120,7 @@ int32_t write_tlife_info_by_entry(LibHandle* h, uint32_t group, uint32_t key, ui
 
 // --- Shared by the files of the family ---------------------------------------------
 namespace detail {
-// What a Part makes of the tool-life readers' codes; -7 (controller data
+// What a family of calls makes of the tool-life readers' codes; -7 (controller data
 // outside what the library expects) always passes as -7.
 struct CodeMap {
     int16_t absent;     // -1: a tool-life table is missing

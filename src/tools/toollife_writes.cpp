@@ -1,5 +1,5 @@
 // Tool life: the writes of groups and tool entries. Every change is a
-// request; where a Part compares, the present value is read directly first
+// request; where a write compares, the present value is read directly first
 // and only what differs is sent.
 #include <algorithm>
 #include <cstring>
