@@ -30,6 +30,7 @@
 #include "sim/pmc_symbols_sim.h"
 #include "sim/pmc_trace_sim.h"
 #include "sim/pmc_transfer_sim.h"
+#include "sim/toollife_sim.h"
 
 #include <iterator>
 #include <string>
@@ -202,6 +203,9 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         {4020, T::DWord, K::PerSpindle, 0, per_spindle(6000, 0)},
         {6008, T::Byte, K::Common, 0, {0}},
         {6711, T::DWord, K::Common, 0, {0}},
+        // Tool life: group words and values readable (6802), the larger limits (6805).
+        {6802, T::Byte, K::Common, 0, {0x28}},
+        {6805, T::Byte, K::Common, 0, {0x10}},
         {7200, T::Word, K::Common, 0, {0}},
         {8130, T::Byte, K::PerPath, 0, axes_per_path},
         {8169, T::Byte, K::Common, 0, {0}},
@@ -427,6 +431,11 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
         install_graphics_sim(node, paths, ring);
     }
     install_servo_sim(node, static_cast<uint32_t>(model.paths.size()), static_cast<uint32_t>(model.axis_total()));
+    // Tool life groups on every path; the first spindle of path 1 follows
+    // the second as a synchronized pair.
+    install_toollife_sim(node, std::vector<ToolLifeModel>(model.paths.size(), demo_tool_life()));
+    if (!model.paths.empty() && model.paths[0].spindles >= 2)
+        put_spindle_u32(node, model, 3, 8, 4, 0, 0, static_cast<uint32_t>(node_spindle_index(model, 0, 1)));
     return out;
 }
 

@@ -113,8 +113,10 @@
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
 #include "src/state/values.h"
+#include "src/tools/toollife.h"
 #include "src/tools/tools.h"
 #include "src/diagnosis/robot.h"
+#include "src/diagnosis/monitor.h"
 
 namespace capabilities {
 namespace {
@@ -140,6 +142,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_files.inc"
 #include "src/capabilities/rows_tools.inc"
 #include "src/capabilities/rows_robot.inc"
+#include "src/capabilities/rows_toollife.inc"
 #include "src/capabilities/rows_gateway.inc"
 #include "src/capabilities/rows_servo.inc"
 };

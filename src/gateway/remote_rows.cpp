@@ -12,6 +12,8 @@
 #include "src/gateway/row_kit_ext.h"
 #include "src/gateway/screen.h"
 #include "src/diagnosis/robot.h"
+#include "src/diagnosis/monitor.h"
+#include "src/tools/toollife.h"
 
 namespace gateway {
 namespace {
@@ -33,6 +35,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_screen.inc"
 #include "src/gateway/rows_robot.inc"
 #include "src/gateway/rows_servo.inc"
+#include "src/gateway/rows_toollife.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

@@ -3,6 +3,7 @@
 
 #include "nclink_cnc.h"
 #include "nclink_programs.h"
+#include "nclink_toollife.h"
 #include "tests/support/capability.h"
 #include "tests/support/fixture.h"
 #include "tests/state/alarm_capability_cases.h"
@@ -77,6 +78,11 @@ TEST_F(LibraryTest, StateExportsFollowTheirCapabilityRows) {
         {"cnc_rdprgnum", [](uint16_t hd) { return cnc_rdprgnum(hd, nullptr); }},
         {"cnc_rdprgnumo8", [](uint16_t hd) { return cnc_rdprgnumo8(hd, nullptr); }},
         {"cnc_rdseqnum", [](uint16_t hd) { return cnc_rdseqnum(hd, nullptr); }},
+        // Servo monitors and the spindle count over this family's readers.
+        {"cnc_rdloopgain", [](uint16_t hd) { return cnc_rdloopgain(hd, nullptr); }},
+        {"cnc_rdcurrent", [](uint16_t hd) { return cnc_rdcurrent(hd, nullptr); }},
+        {"cnc_rdsrvspeed", [](uint16_t hd) { return cnc_rdsrvspeed(hd, nullptr); }},
+        {"cnc_rdnspdl", [](uint16_t hd) { return cnc_rdnspdl(hd, nullptr); }},
     };
     statetest::append_alarm_family_cases(cases);
     const std::vector<CapabilityCase> panel = paneltest::capability_cases();
