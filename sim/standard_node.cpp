@@ -15,6 +15,7 @@
 #include "sim/flash_sim.h"
 #include "sim/tool_sim.h"
 #include "sim/screen_sim.h"
+#include "sim/protection_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
@@ -412,6 +413,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
     install_screen_sim(node);
+    install_maintenance_sim(node);
     return out;
 }
 
