@@ -157,13 +157,15 @@ int16_t read_wvt_param_page(LibHandle* h, uint32_t unit, uint32_t first, uint32_
                             WvtParamEntry* out) {
     // The request's element count says how many entries are wanted; the
     // bytes it declares go out as zeros.
-    std::vector<uint8_t> area(std::max<uint32_t>(kPageArea, count > 0 ? static_cast<uint32_t>(count) : 0), 0);
+    // Room for the entries asked for, so that a page longer than the 20 kept
+    // is cut rather than refused.
+    const uint32_t wanted = count > 0 ? static_cast<uint32_t>(count) : 0;
+    std::vector<uint8_t> area(std::max(kPageArea, kEntryBytes * wanted), 0);
     uint32_t bytes = 0;
     const int16_t r = request(h, kClass1, kCmdPage, unit, first, second, count, area.data(),
                               static_cast<uint32_t>(area.size()), &bytes);
     if (r != frame::kOk) return r;
-    const uint32_t n = std::min<uint32_t>({count > 0 ? static_cast<uint32_t>(count) : 0, NCL_WVT_PAGE_ENTRIES,
-                                           std::min(bytes, kPageArea) / kEntryBytes});
+    const uint32_t n = std::min<uint32_t>({wanted, NCL_WVT_PAGE_ENTRIES, bytes / kEntryBytes});
     for (uint32_t i = 0; i < n; ++i) out[i] = get_entry(area.data() + kEntryBytes * i);
     return frame::kOk;
 }
