@@ -329,7 +329,7 @@ int16_t read_mdg_alarm_view(LibHandle* h, int16_t kind, int16_t selector, int16_
     }
     uint8_t area[kViewArea];
     uint32_t bytes = 0;
-    const int16_t r = list_request(h, kCmdView, sx(kind), sx(selector), sx(static_cast<int16_t>(number - 1)), area,
+    const int16_t r = list_request(h, kCmdView, sx(kind), sx(selector), static_cast<uint32_t>(int32_t{number} - 1), area,
                                    sizeof area, &bytes);
     if (r != frame::kOk) return r;
     switch (kind) {

@@ -312,6 +312,29 @@ TEST_F(MaintenanceRequests, TheControllerRefusesAWrongPassword) {
     EXPECT_TRUE(msim->mdd[3].unlocked);
 }
 
+// Readers take their values from where the answer holds them.
+TEST_F(MaintenanceRequests, ReadersTakeTheirAnswerWords) {
+    start();
+    msim->protect_levels[2] = {7, 9};
+    uint16_t first = 0, second = 0;
+    ASSERT_EQ(cnc_rdprt_lvl(handle, 2, &first, &second), 0);
+    EXPECT_EQ(first, 7);
+    EXPECT_EQ(second, 9) << "from answer byte 4";
+    MddInfoRecord info{};
+    ASSERT_EQ(cnc_mdd_rdinfo(handle, 1, &info), 0);
+    EXPECT_EQ(info.wWords[7], static_cast<uint16_t>(msim->mdd_info[7]));
+    EXPECT_EQ(info.dwWord8, msim->mdd_info[8]);
+    EXPECT_EQ(info.wWord10, static_cast<uint16_t>(msim->mdd_info[10]));
+    ASSERT_EQ(cnc_mdd_setswitch(handle, 4, 0xFFFF), 0);
+    uint16_t value = 0;
+    ASSERT_EQ(cnc_mdd_getswitch(handle, 4, &value), 0);
+    EXPECT_EQ(value, 0xFFFF);
+    msim->refuse[0x106F] = 12;
+    uint16_t level = 0x5555;
+    EXPECT_EQ(cnc_rdope_lvl(handle, &level), 3);
+    EXPECT_EQ(level, 0x5555) << "a refusal leaves the output";
+}
+
 // The payload that held a password is zeros afterwards, whether the
 // exchange answered, was refused or the link failed under it.
 TEST_F(MaintenanceRequests, PasswordBuffersAreWipedOnEveryWayOut) {
