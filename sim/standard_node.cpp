@@ -17,6 +17,7 @@
 #include "sim/screen_sim.h"
 #include "sim/robot_sim.h"
 #include "sim/servo_sim.h"
+#include "sim/protection_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
@@ -436,6 +437,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     install_toollife_sim(node, std::vector<ToolLifeModel>(model.paths.size(), demo_tool_life()));
     if (!model.paths.empty() && model.paths[0].spindles >= 2)
         put_spindle_u32(node, model, 3, 8, 4, 0, 0, static_cast<uint32_t>(node_spindle_index(model, 0, 1)));
+    install_maintenance_sim(node);
     return out;
 }
 

@@ -25,6 +25,11 @@
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/datatables/tool_readers.h"
 #include "src/diagnosis/servo.h"
+#include "src/diagnosis/cb.h"
+#include "src/diagnosis/guidance.h"
+#include "src/diagnosis/protection.h"
+#include "src/diagnosis/remote_diag.h"
+#include "src/diagnosis/slave.h"
 #include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/boards.h"
@@ -145,6 +150,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_toollife.inc"
 #include "src/capabilities/rows_gateway.inc"
 #include "src/capabilities/rows_servo.inc"
+#include "src/capabilities/rows_maintenance.inc"
 };
 
 #undef NCL_IMPL

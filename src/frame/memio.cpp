@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "src/frame/link.h"
+#include "src/frame/wipe.h"
 
 namespace frame {
 
@@ -44,8 +45,16 @@ void write_mem_bytes(LibHandle* h, uint16_t space, uint32_t a, const void* buffe
         --n;
     }
     uint8_t work[kMaxWriteChunk];
+    // The bytes may be a password's: the chunk buffer is cleared however the
+    // writes end.
+    struct WipeOnExit {
+        uint8_t* p;
+        uint32_t n = 0;
+        ~WipeOnExit() { frame::wipe(p, n); }
+    } used{work};
     while (n > 1) {
         const uint32_t chunk = n >= kMaxWriteChunk ? kMaxWriteChunk : (n & ~1u);
+        if (chunk > used.n) used.n = chunk;
         for (uint32_t i = 0; i < chunk; ++i) work[i ^ 1] = in[i];
         link_write_block(h, space, a, work, chunk);
         in += chunk;

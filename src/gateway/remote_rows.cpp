@@ -7,6 +7,8 @@
 
 #include "src/diagnosis/servo.h"
 #include "src/frame/memio.h"
+#include "src/diagnosis/cb.h"
+#include "src/diagnosis/protection.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
@@ -36,6 +38,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_robot.inc"
 #include "src/gateway/rows_servo.inc"
 #include "src/gateway/rows_toollife.inc"
+#include "src/gateway/rows_maintenance.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "src/frame/wipe.h"
+
 namespace pmc {
 namespace {
 
@@ -56,10 +58,7 @@ uint32_t max_sem_mode(const PmcHandleList& l, uint32_t sem_id, bool active_only)
 PermNodeTables* perm_tables(uint16_t node) { return node < kNodes ? &g_tables[node] : nullptr; }
 PmcPermContext* get_pmc_perm_context(uint16_t node) { return node < kNodes ? &g_contexts[node] : nullptr; }
 
-void wipe_secret(void* p, size_t n) {
-    volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-    while (n-- > 0) *v++ = 0;
-}
+void wipe_secret(void* p, size_t n) { frame::wipe(p, n); }
 
 uint32_t new_pmc_handle_id(const PmcHandleList& l) {
     PermNodeTables* t = l.pTables;
