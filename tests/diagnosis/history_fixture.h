@@ -16,6 +16,7 @@
 #include "sim/model.h"
 #include "sim/settings_sim.h"
 #include "src/frame/libhandle.h"
+#include "src/diagnosis/history.h"
 #include "tests/support/fixture.h"
 
 namespace histtest {
