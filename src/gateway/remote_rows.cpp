@@ -28,6 +28,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_programs_ext.inc"
 #include "src/gateway/rows_boards.inc"
 #include "src/gateway/rows_screen.inc"
+#include "src/gateway/rows_history.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);
