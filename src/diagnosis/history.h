@@ -101,17 +101,25 @@ int16_t read_om_history2(LibHandle* h, uint32_t start, uint16_t flag, uint32_t* 
 int16_t format_axis_prefix(LibHandle* h, uint32_t axis, uint8_t out[4]);
 
 // --- Signal and key histories ----------------------------------------------------
+// The first form's entry (12 bytes) and the third form's, with its extra word.
 struct SignalHistoryEntry {
+    int32_t lNumber;
+    int32_t lAddress;
+    uint16_t wKind;
+    uint8_t cBit;
+};
+struct SignalHistoryEntry3 {
     int32_t lNumber;
     int32_t lExtra;
     int32_t lAddress;
     uint16_t wKind;
     uint8_t cBit;
 };
+static_assert(sizeof(SignalHistoryEntry) == 12 && sizeof(SignalHistoryEntry3) == 16, "signal-history entries");
 int16_t read_signal_history_settings(LibHandle* h, uint32_t* count, SignalHistoryEntry* entries);
-int16_t read_signal_history_settings3(LibHandle* h, uint32_t* count, SignalHistoryEntry* entries);
+int16_t read_signal_history_settings3(LibHandle* h, uint32_t* count, SignalHistoryEntry3* entries);
 int16_t write_signal_history_settings(LibHandle* h, uint32_t count, const SignalHistoryEntry* entries);
-int16_t write_signal_history_settings3(LibHandle* h, uint32_t count, const SignalHistoryEntry* entries);
+int16_t write_signal_history_settings3(LibHandle* h, uint32_t count, const SignalHistoryEntry3* entries);
 int16_t write_key_history(LibHandle* h, uint8_t key);
 
 // 0 accepts a key code, 5 refuses it.

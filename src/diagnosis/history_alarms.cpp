@@ -178,6 +178,7 @@ int16_t read_alarm_history_new(LibHandle* h, uint32_t start, uint16_t flag, uint
                 uint32_t w[12];
                 for (uint32_t k = 0; k < 12; ++k) w[k] = frame::load_be32(rec + 4 * k);
                 AlarmHistoryItem& item = records[done + i];
+                item = AlarmHistoryItem{};
                 item.dwType = low16(w[1]);
                 item.dwNumber = w[2];
                 item.dwAxis = low16(w[3]) + 1;
@@ -210,6 +211,7 @@ int16_t read_alarm_history_old(LibHandle* h, uint32_t start, uint16_t flag, uint
                           const uint32_t got = std::min(n / kOldAlarmWords, asked);
                           for (uint32_t i = 0; i < got; ++i) {
                               AlarmHistoryItem& item = records[done + i];
+                              item = AlarmHistoryItem{};
                               decode_old_alarm_record(&item, words + i * kOldAlarmWords);
                               if (flag >= 1)
                                   item.dwMessageLength = fetch_alarm_history_message(
@@ -291,6 +293,7 @@ int16_t read_alarm_history5(LibHandle* h, uint32_t start, uint16_t flag, uint32_
                 if (need == 0 || n - at < need) return frame::kSystemError;
                 uint32_t* w = words + at;
                 AlarmHistoryItem5& item = records[done + got];
+                item = AlarmHistoryItem5{};
                 decode_alarm5_header(&item, w, kind);
                 if (kind == 5) {
                     clear_alarm5_tables(&item.Tables);
@@ -324,6 +327,7 @@ int16_t read_om_history2(LibHandle* h, uint32_t start, uint16_t, uint32_t* end, 
                               if (n - at < kOmWords) return frame::kSystemError;
                               uint32_t* w = words + at;
                               OmHistoryRecord& rec = records[done + got];
+                              rec = OmHistoryRecord{};
                               rec.wWord1 = static_cast<uint16_t>(w[1]);
                               rec.wWord2 = static_cast<uint16_t>(w[2]);
                               rec.wYear = old_year(static_cast<int32_t>(w[3]), w[3]);

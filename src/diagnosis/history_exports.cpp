@@ -107,34 +107,31 @@ uint16_t record_length(const uint8_t* rec) {
     return v;
 }
 
-template <typename Item, size_t N>
-int16_t read_signals(LibHandle* h, Item (&items)[N], int16_t (*impl)(LibHandle*, uint32_t*, history::SignalHistoryEntry*),
-                     bool third) {
-    history::SignalHistoryEntry wide[N] = {};
+template <typename Item, typename Entry, size_t N>
+int16_t read_signals(LibHandle* h, Item (&items)[N], int16_t (*impl)(LibHandle*, uint32_t*, Entry*)) {
+    Entry wide[N] = {};
     uint32_t count = N;
     const int16_t r = impl(h, &count, wide);
     if (r != frame::kOk) return r;
     for (size_t i = 0; i < N; ++i) {
         items[i].wNumber = static_cast<int16_t>(wide[i].lNumber);
-        if constexpr (requires { items[i].wExtra; }) items[i].wExtra = static_cast<int16_t>(wide[i].lExtra);
+        if constexpr (requires { wide[i].lExtra; }) items[i].wExtra = static_cast<int16_t>(wide[i].lExtra);
         items[i].wAddress = static_cast<int16_t>(wide[i].lAddress);
         items[i].cKind = static_cast<int8_t>(wide[i].wKind);
         items[i].cBit = wide[i].cBit;
     }
-    (void)third;
     return frame::kOk;
 }
 
-template <typename Settings, size_t N>
-int16_t write_signals(LibHandle* h, const Settings* s,
-                      int16_t (*impl)(LibHandle*, uint32_t, const history::SignalHistoryEntry*)) {
+template <typename Settings, typename Entry, size_t N>
+int16_t write_signals(LibHandle* h, const Settings* s, int16_t (*impl)(LibHandle*, uint32_t, const Entry*)) {
     if (s == nullptr) return frame::kBadData;
     // Only entries inside the record are read.
     if (s->wCount < 1 || s->wCount > static_cast<int16_t>(N)) return frame::kBadAttribute;
-    history::SignalHistoryEntry wide[N] = {};
+    Entry wide[N] = {};
     for (int i = 0; i < s->wCount; ++i) {
         wide[i].lNumber = s->Items[i].wNumber;
-        if constexpr (requires { s->Items[i].wExtra; }) wide[i].lExtra = s->Items[i].wExtra;
+        if constexpr (requires { wide[i].lExtra; }) wide[i].lExtra = s->Items[i].wExtra;
         wide[i].lAddress = s->Items[i].wAddress;
         wide[i].wKind = static_cast<uint16_t>(static_cast<int16_t>(s->Items[i].cKind));
         wide[i].cBit = s->Items[i].cBit;
@@ -331,24 +328,24 @@ NCL_API int16_t cnc_rdomhistry(uint16_t, uint16_t, void*, void*) { return histor
 NCL_API int16_t cnc_rdhissgnl(uint16_t handle, SignalHistorySettings* settings) {
     return guarded(handle, NCL_GUARD(cnc_rdhissgnl), [&](LibHandle* h) -> int16_t {
         if (settings == nullptr) return frame::kBadData;
-        return read_signals(h, settings->Items, history::read_signal_history_settings, false);
+        return read_signals(h, settings->Items, history::read_signal_history_settings);
     });
 }
 NCL_API int16_t cnc_rdhissgnl3(uint16_t handle, SignalHistorySettings3* settings) {
     return guarded(handle, NCL_GUARD(cnc_rdhissgnl3), [&](LibHandle* h) -> int16_t {
         if (settings == nullptr) return frame::kBadData;
-        return read_signals(h, settings->Items, history::read_signal_history_settings3, true);
+        return read_signals(h, settings->Items, history::read_signal_history_settings3);
     });
 }
 NCL_API int16_t cnc_wrhissgnl(uint16_t handle, const SignalHistorySettings* settings) {
     return guarded(handle, NCL_GUARD(cnc_wrhissgnl), [&](LibHandle* h) -> int16_t {
-        return write_signals<SignalHistorySettings, NCL_SIGNAL_HISTORY_ENTRIES>(
+        return write_signals<SignalHistorySettings, history::SignalHistoryEntry, NCL_SIGNAL_HISTORY_ENTRIES>(
             h, settings, history::write_signal_history_settings);
     });
 }
 NCL_API int16_t cnc_wrhissgnl3(uint16_t handle, const SignalHistorySettings3* settings) {
     return guarded(handle, NCL_GUARD(cnc_wrhissgnl3), [&](LibHandle* h) -> int16_t {
-        return write_signals<SignalHistorySettings3, NCL_SIGNAL_HISTORY_ENTRIES3>(
+        return write_signals<SignalHistorySettings3, history::SignalHistoryEntry3, NCL_SIGNAL_HISTORY_ENTRIES3>(
             h, settings, history::write_signal_history_settings3);
     });
 }

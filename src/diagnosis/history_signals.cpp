@@ -29,7 +29,8 @@ uint16_t kind_of_letter(uint32_t letter) {
     return 0;
 }
 
-int16_t read_settings(LibHandle* h, uint32_t* count, SignalHistoryEntry* entries, uint32_t n, bool third) {
+template <typename Entry>
+int16_t read_settings(LibHandle* h, uint32_t* count, Entry* entries, uint32_t n) {
     frame::reset_call_context(h);
     if (*count < n) return frame::kBadLength;
     *count = n;
@@ -40,9 +41,9 @@ int16_t read_settings(LibHandle* h, uint32_t* count, SignalHistoryEntry* entries
     if (r != frame::kOk) return r;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t* v = wire + i * kWireEntryWords;
-        SignalHistoryEntry& e = entries[i];
+        Entry& e = entries[i];
         e.lNumber = static_cast<int32_t>(i + 1);
-        if (third) e.lExtra = static_cast<int32_t>(v[3]);
+        if constexpr (requires { e.lExtra; }) e.lExtra = static_cast<int32_t>(v[3]);
         e.lAddress = static_cast<int32_t>(v[1]);
         e.cBit = static_cast<uint8_t>(v[2]);
         e.wKind = kind_of_letter(v[0]);
@@ -50,7 +51,8 @@ int16_t read_settings(LibHandle* h, uint32_t* count, SignalHistoryEntry* entries
     return frame::kOk;
 }
 
-int16_t write_settings(LibHandle* h, uint32_t count, const SignalHistoryEntry* entries, uint32_t n, bool third) {
+template <typename Entry>
+int16_t write_settings(LibHandle* h, uint32_t count, const Entry* entries, uint32_t n) {
     frame::reset_call_context(h);
     if (count == 0 || count > n) return frame::kBadAttribute;
     uint32_t i = 0;
@@ -65,7 +67,7 @@ int16_t write_settings(LibHandle* h, uint32_t count, const SignalHistoryEntry* e
             v[0] = kind < 6 ? kLetters[kind] : kBadKindLetter;
             v[1] = static_cast<uint32_t>(entries[k].lAddress);
             v[2] = entries[k].cBit;
-            v[3] = third ? static_cast<uint32_t>(entries[k].lExtra) : 0;
+            if constexpr (requires { entries[k].lExtra; }) v[3] = static_cast<uint32_t>(entries[k].lExtra);
         }
         const uint32_t first = static_cast<uint32_t>(entries[i].lNumber) - 1;
         const uint32_t last = static_cast<uint32_t>(entries[j - 1].lNumber) - 1;
@@ -92,16 +94,16 @@ constexpr std::array<uint16_t, 256> make_key_filter() {
 const std::array<uint16_t, 256> kKeyCodeFilter = make_key_filter();
 
 int16_t read_signal_history_settings(LibHandle* h, uint32_t* count, SignalHistoryEntry* entries) {
-    return read_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES, false);
+    return read_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES);
 }
-int16_t read_signal_history_settings3(LibHandle* h, uint32_t* count, SignalHistoryEntry* entries) {
-    return read_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES3, true);
+int16_t read_signal_history_settings3(LibHandle* h, uint32_t* count, SignalHistoryEntry3* entries) {
+    return read_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES3);
 }
 int16_t write_signal_history_settings(LibHandle* h, uint32_t count, const SignalHistoryEntry* entries) {
-    return write_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES, false);
+    return write_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES);
 }
-int16_t write_signal_history_settings3(LibHandle* h, uint32_t count, const SignalHistoryEntry* entries) {
-    return write_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES3, true);
+int16_t write_signal_history_settings3(LibHandle* h, uint32_t count, const SignalHistoryEntry3* entries) {
+    return write_settings(h, count, entries, NCL_SIGNAL_HISTORY_ENTRIES3);
 }
 
 int16_t write_key_history(LibHandle* h, uint8_t key) {

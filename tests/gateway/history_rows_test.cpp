@@ -74,6 +74,105 @@ TEST_F(HistoryRowsTest, RowsAnswerAsTheirImplementations) {
     EXPECT_EQ(hsim->last_clear, -1);
 }
 
+// A list answer: the first and last numbers, big-endian, then the records.
+template <typename Item, typename F>
+auto list_read(uint32_t start, uint32_t end, uint32_t room, bool header, F f) {
+    return [=](uint16_t h, std::vector<uint8_t>& e) {
+        std::vector<Item> items(room);
+        uint32_t last = end, n = room;
+        const int16_t r = f(record(h), start, 1, &last, &n, items.data());
+        if (r != 0) return r;
+        if (header) {
+            e.push_back(static_cast<uint8_t>(start >> 8));
+            e.push_back(static_cast<uint8_t>(start));
+            e.push_back(static_cast<uint8_t>(last >> 8));
+            e.push_back(static_cast<uint8_t>(last));
+        }
+        for (uint32_t i = 0; i < n; ++i) put_bytes(e, items[i]);
+        return r;
+    };
+}
+
+TEST_F(HistoryRowsTest, ListAndSettingsRowsAnswerAsTheirImplementations) {
+    for (int i = 0; i < 3; ++i) {
+        sim::AlarmEvent a;
+        a.kind = i == 0 ? 5 : i == 1 ? 12 : 13;
+        a.number = 300u + static_cast<uint32_t>(i);
+        a.message = "REMOTE ALARM";
+        hsim->alarms.push_back(a);
+    }
+    hsim->signals[0] = {'X', 12, 3, 0};
+    hsim->signals[59] = {'R', 7, 6, 99};
+    hsim->messages[1].message = "SECOND";
+    std::vector<uint8_t> first_form(24, 0), third_form(32, 0);
+    auto put32 = [](std::vector<uint8_t>& v, size_t at, uint32_t w) {
+        for (int i = 0; i < 4; ++i) v[at + static_cast<size_t>(i)] = static_cast<uint8_t>(w >> (24 - 8 * i));
+    };
+    put32(first_form, 0, 4), put32(first_form, 4, 33), first_form[8] = 0, first_form[9] = 2, first_form[10] = 1;
+    put32(first_form, 12, 5), put32(first_form, 16, 34), first_form[22] = 3;
+    put32(third_form, 0, 60), put32(third_form, 4, 77), put32(third_form, 8, 35), third_form[14] = 5;
+    const std::vector<EquivalenceCase> cases = {
+        {"103 stop", rec(103), no_payload(history::stop_operation_history)},
+        {"214 alarm count 3", rec(214), count_read(history::read_almhis_count3), {back_swap(1)}},
+        {"215 operation count 3", rec(215), count_read(history::read_ophis_count3), {back_swap(1)}},
+        {"290 second operation form", rec(290, 1, 3),
+         [](uint16_t h, std::vector<uint8_t>&) {
+             uint32_t end = 3, n = 3;
+             uint8_t out[72];
+             return history::read_op_history2(record(h), 1, &end, &n, out);
+         }},
+        {"433 alarms", rec(433, 2, 4, 3, 1),
+         list_read<history::AlarmHistoryItem>(2, 4, 3, true, history::read_alarm_history4), {back_swap(62, 4)}},
+        {"433 past the count", rec(433, 9, 9, 1, 1),
+         list_read<history::AlarmHistoryItem>(9, 9, 1, true, history::read_alarm_history4), {back_swap(62, 4)}},
+        {"437 messages", rec(437, 1, 5, 5, 1),
+         list_read<OmHistoryRecord>(1, 5, 5, true, history::read_om_history2), {back_swap(63, 4)}},
+        {"465 extended alarms", rec(465, 3, 5, 3, 1),
+         list_read<history::AlarmHistoryItem5>(3, 5, 3, false, history::read_alarm_history5), {back_swap(69)}},
+        {"110 signal settings", rec(110),
+         [](uint16_t h, std::vector<uint8_t>& e) {
+             history::SignalHistoryEntry entries[20] = {};
+             uint32_t n = 20;
+             const int16_t r = history::read_signal_history_settings(record(h), &n, entries);
+             for (const auto& x : entries) put_bytes(e, x);
+             return r;
+         },
+         {back_swap(35)}},
+        {"434 signal settings 3", rec(434),
+         [](uint16_t h, std::vector<uint8_t>& e) {
+             history::SignalHistoryEntry3 entries[60] = {};
+             uint32_t n = 60;
+             const int16_t r = history::read_signal_history_settings3(record(h), &n, entries);
+             for (const auto& x : entries) put_bytes(e, x);
+             return r;
+         },
+         {back_swap(60)}},
+        {"111 signal write", rec(111, 0, 0, 0, 0, 0, first_form),
+         no_payload([](LibHandle* h) {
+             const history::SignalHistoryEntry entries[2] = {{4, 33, 2, 1}, {5, 34, 0, 3}};
+             return history::write_signal_history_settings(h, 2, entries);
+         })},
+        {"435 signal write 3", rec(435, 1, 0, 0, 0, 0, third_form),
+         no_payload([](LibHandle* h) {
+             const history::SignalHistoryEntry3 entries[1] = {{60, 77, 35, 0, 5}};
+             return history::write_signal_history_settings3(h, 1, entries);
+         })},
+    };
+    for (const EquivalenceCase& c : cases) run_case(c);
+    EXPECT_EQ(hsim->signals[59][1], 35u);
+    EXPECT_EQ(hsim->signals[59][3], 77u);
+}
+
+TEST_F(HistoryRowsTest, ThirdFormWriteChecksItsPayloadAgainstItsCount) {
+    // Two entries named, one sent: refused before anything reaches the controller.
+    std::vector<Response> out;
+    engine().clear_request_log();
+    EXPECT_EQ(batch({rec(435, 2, 0, 0, 0, 0, std::vector<uint8_t>(16, 0))}, &out), -1);
+    EXPECT_EQ(static_cast<int16_t>(err), -17);
+    EXPECT_EQ(dno, 2) << "the payload is too short for its count";
+    EXPECT_TRUE(engine().request_log().empty());
+}
+
 TEST_F(HistoryRowsTest, RowsPassTheLinkFaultSweep) {
     const std::vector<uint8_t> wire = encode({rec(103), rec(105), rec(107), rec(436), rec(109, 1), rec(104)});
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
