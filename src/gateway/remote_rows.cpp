@@ -8,6 +8,7 @@
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
+#include "src/gateway/history_rows.h"
 #include "src/gateway/screen.h"
 
 namespace gateway {

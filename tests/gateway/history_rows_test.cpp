@@ -173,8 +173,61 @@ TEST_F(HistoryRowsTest, ThirdFormWriteChecksItsPayloadAgainstItsCount) {
     EXPECT_TRUE(engine().request_log().empty());
 }
 
+uint32_t be32_at(const std::vector<uint8_t>& p, size_t at) {
+    return (uint32_t{p[at]} << 24) | (uint32_t{p[at + 1]} << 16) | (uint32_t{p[at + 2]} << 8) | p[at + 3];
+}
+
+TEST_F(HistoryRowsTest, TheOperationHistoryRowInBothForms) {
+    struct Case {
+        const char* what;
+        uint16_t selector;
+        std::vector<sim::OpEvent> ops;
+        uint32_t a1, a2;
+        int16_t result;
+        uint32_t status, records, bytes;
+    };
+    std::vector<sim::OpEvent> messages(6, sim::op_event(9, 1)), many(100, sim::op_event(0, 2));
+    const std::vector<Case> cases = {
+        {"older form", 0, {sim::op_event(0, 1), sim::op_event(5, 2), sim::op_event(6, 3)}, 1, 3, 0, 0, 3, 20 + 36 + 32},
+        {"older form, 1432 bytes reached", 0, messages, 1, 6, 0, 1, 5, 5 * 276},
+        {"older form, a kind it does not have", 0, {sim::op_event(0, 1), sim::op_unknown(2, 8)}, 1, 2, -6, 0, 0, 0},
+        {"newer form, at most 71 records", 4, many, 1, 100, 0, 1, 71, 71 * 20},
+        {"newer form, an unknown kind ends the walk", 4,
+         {sim::op_event(0, 1), sim::op_unknown(2, 12), sim::op_event(6, 2)}, 1, 3, 0, 0, 1, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hsim->ops = c.ops;
+        normal()->pNodeContext->wTransferSelector = c.selector;
+        std::vector<Response> out;
+        ASSERT_GT(batch({rec(103)}, &out), 0);
+        ASSERT_EQ(cnc_stopophis(local), 0);
+        ASSERT_GT(batch({rec(432, c.a1, c.a2)}, &out), 0);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].result, c.result);
+        if (c.result == 0) {
+            ASSERT_GE(out[0].payload.size(), 8u);
+            EXPECT_EQ(be32_at(out[0].payload, 0), c.status);
+            EXPECT_EQ(be32_at(out[0].payload, 4), c.records);
+            EXPECT_EQ(out[0].payload.size(), 8u + c.bytes);
+            // The first record is the implementation's, in the controller's order.
+            std::vector<uint8_t> mine(history::kHistoryRecordMax);
+            uint32_t last = c.a1, room = static_cast<uint32_t>(mine.size());
+            ASSERT_EQ(history::read_op_history4(normal(), c.a1, &last, &room, mine.data()), 0);
+            const uint32_t size = history::history_record_length(static_cast<int32_t>(mine[0]));
+            gateway::swap_remote_payload(61, mine.data(), 1);
+            EXPECT_EQ(std::memcmp(mine.data(), out[0].payload.data() + 8, size), 0);
+        }
+        ASSERT_GT(batch({rec(104)}, &out), 0);
+        ASSERT_EQ(cnc_startophis(local), 0);
+    }
+    normal()->pNodeContext->wTransferSelector = 0;
+}
+
 TEST_F(HistoryRowsTest, RowsPassTheLinkFaultSweep) {
-    const std::vector<uint8_t> wire = encode({rec(103), rec(105), rec(107), rec(436), rec(109, 1), rec(104)});
+    const std::vector<uint8_t> wire =
+        encode({rec(103), rec(105), rec(107), rec(214), rec(215), rec(436), rec(432, 1, 3), rec(433, 1, 2, 2, 1),
+                rec(437, 1, 2, 2, 1), rec(465, 1, 2, 2, 1), rec(110), rec(434), rec(109, 1), rec(104)});
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
         std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
