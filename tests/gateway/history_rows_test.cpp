@@ -224,10 +224,10 @@ TEST_F(HistoryRowsTest, TheOperationHistoryRowInBothForms) {
     normal()->pNodeContext->wTransferSelector = 0;
 }
 
-TEST_F(HistoryRowsTest, RowsPassTheLinkFaultSweep) {
-    const std::vector<uint8_t> wire =
-        encode({rec(103), rec(105), rec(107), rec(214), rec(215), rec(436), rec(432, 1, 3), rec(433, 1, 2, 2, 1),
-                rec(437, 1, 2, 2, 1), rec(465, 1, 2, 2, 1), rec(110), rec(434), rec(109, 1), rec(104)});
+// The batch through eth_remotecontrol with the link failing at call 1, 2,
+// 3, ... of the batch.
+void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records) {
+    const std::vector<uint8_t> wire = encode(records);
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
         std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
@@ -244,7 +244,16 @@ TEST_F(HistoryRowsTest, RowsPassTheLinkFaultSweep) {
     ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
     testsupport::GatewaySweepOptions o;
     o.expected = expected;
-    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    testsupport::gateway_link_fault_sweep(lib, run, o);
+}
+
+TEST_F(HistoryRowsTest, RowsPassTheLinkFaultSweep) {
+    // Each batch stops the recording first and starts it at its end, so that
+    // it runs the same every time.
+    sweep_batch(*lib, {rec(103), rec(105), rec(107), rec(214), rec(215), rec(436), rec(432, 1, 3),
+                       rec(433, 1, 2, 2, 1), rec(104)});
+    sweep_batch(*lib, {rec(103), rec(437, 1, 2, 2, 1), rec(465, 1, 2, 2, 1), rec(104)});
+    sweep_batch(*lib, {rec(110), rec(434), rec(111, 0, 0, 0, 0, 0, std::vector<uint8_t>(12, 0)), rec(109, 2)});
 }
 
 }  // namespace
