@@ -202,7 +202,7 @@ TEST_F(HistoryTest, OperatorMessagesThroughEachForm) {
         for (uint32_t y : {94u, 95u}) {
             sim::OmEvent m;
             m.year = y;
-            m.message = "LOAD PART " + std::to_string(y);
+            m.message = "LOAD BLANK " + std::to_string(y);
             hsim->messages.push_back(m);
         }
         for (uint16_t cmd : c.refused) hsim->faults[cmd].status = 3;
@@ -213,7 +213,7 @@ TEST_F(HistoryTest, OperatorMessagesThroughEachForm) {
         ASSERT_EQ(r.records.size(), 2u);
         EXPECT_EQ(r.records[0].wYear, 2094);
         EXPECT_EQ(r.records[1].wYear, 1995);
-        EXPECT_EQ(std::string(r.records[1].cMessage), "LOAD PART 95");
+        EXPECT_EQ(std::string(r.records[1].cMessage), "LOAD BLANK 95");
     }
 }
 
