@@ -18,6 +18,7 @@
 #include "sim/robot_sim.h"
 #include "sim/servo_sim.h"
 #include "sim/protection_sim.h"
+#include "sim/history_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
@@ -188,9 +189,11 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         {3032, T::Byte, K::Common, 0, {8}},
         {3033, T::Byte, K::Common, 0, {8}},
         {3104, T::Byte, K::Common, 0, {0}},
+        {3112, T::Byte, K::Common, 0, {0x04}},  // the operator-message history in use
         {3115, T::Byte, K::PerAxis, 0, {}},
         {3132, T::Byte, K::PerAxis, 0, {}},
         {3194, T::Byte, K::Common, 0, {0}},
+        {3195, T::Byte, K::Common, 0, {0}},  // key history on
         {3210, T::Word, K::Common, 0, {0}},
         {machine_data::kProtectedParam, T::Word, K::Common, 0, {0}},
         {3220, T::DWord, K::Common, 0, {0}},
@@ -438,6 +441,14 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     if (!model.paths.empty() && model.paths[0].spindles >= 2)
         put_spindle_u32(node, model, 3, 8, 4, 0, 0, static_cast<uint32_t>(node_spindle_index(model, 0, 1)));
     install_maintenance_sim(node);
+    {
+        // Histories with a few entries of each kind; the controller takes keys.
+        auto hist = install_history_sim(node);
+        hist->consume_keys = true;
+        for (int kind : {5, 6, 0, 9}) hist->ops.push_back(op_event(kind, static_cast<uint32_t>(hist->ops.size() + 1)));
+        hist->alarms.push_back(AlarmEvent{1, 1001, 0, 26, 4, 30, 13, 58, 0, 0, "LUBRICATION PRESSURE LOW"});
+        hist->messages.push_back(OmEvent{2001, 0, 26, 4, 30, 13, 59, 1, "CHECK COOLANT LEVEL"});
+    }
     return out;
 }
 

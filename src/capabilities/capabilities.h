@@ -42,6 +42,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_gateway.inc"
 #include "src/capabilities/rows_servo.inc"
 #include "src/capabilities/rows_maintenance.inc"
+#include "src/capabilities/rows_history.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

@@ -122,6 +122,7 @@
 #include "src/tools/tools.h"
 #include "src/diagnosis/robot.h"
 #include "src/diagnosis/monitor.h"
+#include "src/diagnosis/history.h"
 
 namespace capabilities {
 namespace {
@@ -151,6 +152,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_gateway.inc"
 #include "src/capabilities/rows_servo.inc"
 #include "src/capabilities/rows_maintenance.inc"
+#include "src/capabilities/rows_history.inc"
 };
 
 #undef NCL_IMPL

@@ -199,7 +199,7 @@ struct NodeContext {
     uint32_t dwNodeReady;
     uint16_t wNumberRangeCount;
     NumberRange NumberRanges[kMaxNumberRanges];
-    uint16_t wHistoryFormat;
+    uint16_t wReserved11;       // retired: the history formats follow wTransferSelector
     MailboxReservation Reservations[kMaxMailboxes][kMailboxClasses];
     // Node settings read at open.
     uint16_t wVrexLines;

@@ -12,6 +12,7 @@
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
+#include "src/gateway/history_rows.h"
 #include "src/gateway/screen.h"
 #include "src/diagnosis/robot.h"
 #include "src/diagnosis/monitor.h"
@@ -39,6 +40,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_servo.inc"
 #include "src/gateway/rows_toollife.inc"
 #include "src/gateway/rows_maintenance.inc"
+#include "src/gateway/rows_history.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

@@ -48,6 +48,7 @@
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
 #include "src/tools/tools.h"
+#include "src/diagnosis/history.h"
 
 namespace gateway::rowkit {
 
