@@ -28,6 +28,7 @@
 #include "sim/pmc_symbols_sim.h"
 #include "sim/pmc_trace_sim.h"
 #include "sim/pmc_transfer_sim.h"
+#include "sim/punch_sim.h"
 
 #include <iterator>
 #include <string>
@@ -387,7 +388,9 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
         }
     }
     // Parameters, settings and diagnosis data; a written parameter reads back.
-    p.settings = install_settings_sim(node, model, machine_catalogue(model), machine_diagnosis(model), true, true);
+    std::vector<ParamDef> catalogue = machine_catalogue(model);
+    for (ParamDef& d : punch_catalogue(model)) catalogue.push_back(std::move(d));  // the punch-press part below
+    p.settings = install_settings_sim(node, model, std::move(catalogue), machine_diagnosis(model), true, true);
     // Macro, real-time macro and P-code variables.
     p.macros = install_macro_sim(node);
     p.rtm = install_rtm_sim(node);
@@ -412,6 +415,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
     install_screen_sim(node);
+    install_punch_sim(node);
     return out;
 }
 

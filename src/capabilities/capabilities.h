@@ -37,6 +37,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_work_offsets.inc"
 #include "src/capabilities/rows_files.inc"
 #include "src/capabilities/rows_tools.inc"
+#include "src/capabilities/rows_punch.inc"
 #include "src/capabilities/rows_gateway.inc"
 };
 

@@ -113,6 +113,7 @@
 #include "src/state/torque.h"
 #include "src/state/values.h"
 #include "src/tools/tools.h"
+#include "src/tools/punch_tools.h"
 
 namespace capabilities {
 namespace {
@@ -137,6 +138,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_work_offsets.inc"
 #include "src/capabilities/rows_files.inc"
 #include "src/capabilities/rows_tools.inc"
+#include "src/capabilities/rows_punch.inc"
 #include "src/capabilities/rows_gateway.inc"
 };
 
