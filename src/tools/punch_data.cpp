@@ -10,6 +10,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/record_codec.h"
 #include "src/frame/session.h"
+#include "src/settings/list_chunks.h"
 #include "src/tools/common.h"
 #include "src/tools/punch_params.h"
 #include "src/tools/punch_tools.h"
@@ -268,33 +269,32 @@ int32_t run_punch_list(LibHandle* h, PunchList kind, bool write, int16_t start, 
         *count = 0;
         return frame::kBadLength;
     }
-    int32_t remaining = wanted;
-    int32_t next = start;
-    *count = 0;
     auto* base = static_cast<uint8_t*>(records);
-    while (remaining >= 1) {
-        const int32_t n = std::min(remaining, s.chunk);
-        int16_t k = static_cast<int16_t>(n);
-        uint8_t* at = base + static_cast<size_t>(*count) * s.size;
-        int32_t r;
-        if (kind == PunchList::Tools) {
-            r = write ? write_punch_tool_data(h, static_cast<int16_t>(next), &k, count,
-                                              reinterpret_cast<const PunchToolRecord*>(at))
-                      : read_punch_tool_data(h, static_cast<uint16_t>(next), &k, count,
-                                             reinterpret_cast<PunchToolRecord*>(at), &info);
-        } else {
-            r = write ? write_multi_tool_data(h, static_cast<int16_t>(next), &k, count,
-                                              reinterpret_cast<const MultiToolRecord*>(at))
-                      : read_multi_tool_data(h, static_cast<uint16_t>(next), &k, count,
-                                             reinterpret_cast<MultiToolRecord*>(at), &info);
-        }
-        if (r != frame::kOk) return r;
-        // A call that did fewer records than asked ends the list.
-        if (k < n) break;
-        remaining -= k;
-        next += k;
-    }
-    return frame::kOk;
+    const settings::list::FrontPlan plan{s.chunk, settings::list::NextStart::ByReturned,
+                                         settings::list::FailureCount::DoneAndK, false};
+    const settings::list::FrontResult fr = settings::list::run_calls(
+        plan, start, wanted, [&](int32_t next, int32_t done, int32_t n, int32_t* k) -> int32_t {
+            int16_t chunk = static_cast<int16_t>(n);
+            int16_t total = 0;
+            uint8_t* at = base + static_cast<size_t>(done) * s.size;
+            int32_t r;
+            if (kind == PunchList::Tools) {
+                r = write ? write_punch_tool_data(h, static_cast<int16_t>(next), &chunk, &total,
+                                                  reinterpret_cast<const PunchToolRecord*>(at))
+                          : read_punch_tool_data(h, static_cast<uint16_t>(next), &chunk, &total,
+                                                 reinterpret_cast<PunchToolRecord*>(at), &info);
+            } else {
+                r = write ? write_multi_tool_data(h, static_cast<int16_t>(next), &chunk, &total,
+                                                  reinterpret_cast<const MultiToolRecord*>(at))
+                          : read_multi_tool_data(h, static_cast<uint16_t>(next), &chunk, &total,
+                                                 reinterpret_cast<MultiToolRecord*>(at), &info);
+            }
+            // A call that did fewer records than asked ends the list.
+            *k = r == frame::kOk ? total : 0;
+            return r;
+        });
+    *count = static_cast<int16_t>(fr.count);
+    return fr.result;
 }
 
 }  // namespace punch
