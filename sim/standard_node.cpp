@@ -33,6 +33,7 @@
 #include "sim/pmc_trace_sim.h"
 #include "sim/pmc_transfer_sim.h"
 #include "sim/toollife_sim.h"
+#include "sim/punch_sim.h"
 
 #include <iterator>
 #include <string>
@@ -401,7 +402,9 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
         }
     }
     // Parameters, settings and diagnosis data; a written parameter reads back.
-    p.settings = install_settings_sim(node, model, machine_catalogue(model), machine_diagnosis(model), true, true);
+    std::vector<ParamDef> catalogue = machine_catalogue(model);
+    for (ParamDef& d : punch_catalogue(model)) catalogue.push_back(std::move(d));  // the punch-press part below
+    p.settings = install_settings_sim(node, model, std::move(catalogue), machine_diagnosis(model), true, true);
     // Macro, real-time macro and P-code variables.
     p.macros = install_macro_sim(node);
     p.rtm = install_rtm_sim(node);
@@ -449,6 +452,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
         hist->alarms.push_back(AlarmEvent{1, 1001, 0, 26, 4, 30, 13, 58, 0, 0, "LUBRICATION PRESSURE LOW"});
         hist->messages.push_back(OmEvent{2001, 0, 26, 4, 30, 13, 59, 1, "CHECK COOLANT LEVEL"});
     }
+    install_punch_sim(node);
     return out;
 }
 

@@ -39,6 +39,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_tools.inc"
 #include "src/capabilities/rows_robot.inc"
 #include "src/capabilities/rows_toollife.inc"
+#include "src/capabilities/rows_punch.inc"
 #include "src/capabilities/rows_gateway.inc"
 #include "src/capabilities/rows_servo.inc"
 #include "src/capabilities/rows_maintenance.inc"

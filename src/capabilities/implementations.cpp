@@ -123,6 +123,7 @@
 #include "src/diagnosis/robot.h"
 #include "src/diagnosis/monitor.h"
 #include "src/diagnosis/history.h"
+#include "src/tools/punch_tools.h"
 
 namespace capabilities {
 namespace {
@@ -149,6 +150,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_tools.inc"
 #include "src/capabilities/rows_robot.inc"
 #include "src/capabilities/rows_toollife.inc"
+#include "src/capabilities/rows_punch.inc"
 #include "src/capabilities/rows_gateway.inc"
 #include "src/capabilities/rows_servo.inc"
 #include "src/capabilities/rows_maintenance.inc"

@@ -13,6 +13,7 @@
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
 #include "src/gateway/history_rows.h"
+#include "src/gateway/rows_punch.h"
 #include "src/gateway/screen.h"
 #include "src/diagnosis/robot.h"
 #include "src/diagnosis/monitor.h"
@@ -41,6 +42,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_toollife.inc"
 #include "src/gateway/rows_maintenance.inc"
 #include "src/gateway/rows_history.inc"
+#include "src/gateway/rows_punch.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);
