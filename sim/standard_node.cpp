@@ -14,6 +14,7 @@
 #include "sim/card_usb_sim.h"
 #include "sim/flash_sim.h"
 #include "sim/tool_sim.h"
+#include "sim/sampling_sim.h"
 #include "sim/screen_sim.h"
 #include "sim/board_sim.h"
 #include "sim/catalogue_builder.h"
@@ -216,6 +217,11 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         {11931, T::Byte, K::Common, 0, {0}},
         {13104, T::Byte, K::Common, 0, {static_cast<double>(m.status_param_byte)}},
         {13210, T::Byte, K::Common, 0, {0}},
+        // Sampling: the multiple base, the garvo enables, the axes' groups.
+        {9800, T::Byte, K::Common, 0, {10}},
+        {9915, T::Byte, K::Common, 0, {4}},
+        {9936, T::Byte, K::Common, 0, {16}},
+        {24855, T::Word, K::PerAxis, 0, per_axis(1, 0)},
     };
 }
 
@@ -232,6 +238,7 @@ std::vector<DiagDef> machine_diagnosis(const NodeModel& m) {
         {445, 3, 2, {}},
         {752, 3, 2, {}},
         {1000, 1, 0, {0x21}},
+        {400, 1, 0, {0x80}},          // spindle kind of the trace channels
     };
 }
 
@@ -412,6 +419,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
     install_screen_sim(node);
+    install_sampling_sim(node, static_cast<uint32_t>(model.axis_total()));
     return out;
 }
 

@@ -38,6 +38,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_files.inc"
 #include "src/capabilities/rows_tools.inc"
 #include "src/capabilities/rows_gateway.inc"
+#include "src/capabilities/rows_sampling.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

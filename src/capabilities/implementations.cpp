@@ -113,6 +113,7 @@
 #include "src/state/torque.h"
 #include "src/state/values.h"
 #include "src/tools/tools.h"
+#include "src/diagnosis/sampling.h"
 
 namespace capabilities {
 namespace {
@@ -138,6 +139,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_files.inc"
 #include "src/capabilities/rows_tools.inc"
 #include "src/capabilities/rows_gateway.inc"
+#include "src/capabilities/rows_sampling.inc"
 };
 
 #undef NCL_IMPL
