@@ -270,6 +270,7 @@ std::vector<ParamDef> sampling_params(uint32_t axes, uint8_t base) {
     };
 }
 
-std::vector<DiagDef> sampling_diagnosis(uint8_t diag400) { return {{400, 1, 0, {diag400}}}; }
+// Diagnosis 400 holds one byte (type code 5).
+std::vector<DiagDef> sampling_diagnosis(uint8_t diag400) { return {{400, 5, 0, {diag400}}}; }
 
 }  // namespace sim

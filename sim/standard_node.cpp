@@ -238,7 +238,7 @@ std::vector<DiagDef> machine_diagnosis(const NodeModel& m) {
         {445, 3, 2, {}},
         {752, 3, 2, {}},
         {1000, 1, 0, {0x21}},
-        {400, 1, 0, {0x80}},          // spindle kind of the trace channels
+        {400, 5, 0, {0x80}},          // one byte: the spindle kind of the trace channels
     };
 }
 

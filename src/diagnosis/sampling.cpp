@@ -370,7 +370,7 @@ int16_t read_sampling_info(LibHandle* h, int32_t* count, uint8_t* records) {
     // The entries the answer's payload holds, never more than asked or
     // than the answer buffer holds.
     const uint32_t held = res == frame::kOk ? frame::payload_bytes(r.wType, r.wCount) / 4 : 0;
-    const int32_t answered = r.wCount > 0 ? r.wCount / 5 : 0;
+    const int32_t answered = std::min<int32_t>({r.wCount > 0 ? r.wCount / 5 : 0, *count, static_cast<int32_t>(kInfoEntries)});
     *count = res == frame::kOk ? std::min<int32_t>({static_cast<int32_t>(std::min<uint32_t>(held, sizeof answer / 4) / 5),
                                                     *count, static_cast<int32_t>(kInfoEntries)})
                                : answered;

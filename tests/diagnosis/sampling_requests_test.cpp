@@ -58,7 +58,7 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
                  return r;
              },
              {{2, 0x005C, {0xFFFFFFFE, 7, 3}, 1, 2, be32({1, 9})}}, 0},
-            {"cnc_sdcancelsmpl", [](uint16_t hd) { return cnc_sdcancelsmpl(hd); }, {}, 0},
+            {"cnc_sdcancelsmpl", [](uint16_t hd) { return cnc_sdcancelsmpl(hd); }, {}, 13},  // no stream of its own
             {"cnc_sdendsmpl", [](uint16_t hd) { return cnc_sdendsmpl(hd); }, {}, 0},
             {"cnc_sdread1shot", [](uint16_t hd) { return cnc_sdread1shot(hd, words); }, {{0, 0x10D1, {0, 0, 0}, 0, 0}},
              0},

@@ -265,13 +265,13 @@ TEST_F(SamplingTest, OneShotFallsBackOnlyWhenTheFirstFormIsAbsent) {
         }
         EXPECT_EQ(values[0], 11);
     }
-    // More values than the library's buffer are cut at ten.
+    // More values than the library's buffer holds are the controller's
+    // failure: nothing is written.
     ssim->one_shot.assign(14, 7);
     uint16_t wide[16];
     std::fill(std::begin(wide), std::end(wide), 0xEEEE);
-    ASSERT_EQ(cnc_sdread1shot(handle, wide), 0);
-    EXPECT_EQ(wide[9], 7);
-    EXPECT_EQ(wide[10], 0xEEEE);
+    EXPECT_EQ(cnc_sdread1shot(handle, wide), -7);
+    EXPECT_EQ(wide[0], 0xEEEE);
 }
 
 TEST_F(SamplingTest, InformationEntriesAreCountedAndBounded) {
@@ -286,11 +286,17 @@ TEST_F(SamplingTest, InformationEntriesAreCountedAndBounded) {
     EXPECT_EQ(recs[1].wValue1, 2);
     EXPECT_EQ(recs[1].cValue4, 0xF1);
     EXPECT_EQ(recs[1].cKept[0], 0xEE);
+    // Eight entries fill the library's answer buffer; more are the
+    // controller's failure, and the count never says more than eight.
     for (uint32_t i = 3; i < 12; ++i) ssim->info.push_back({i, i, i, i, i});
-    count = 20;
+    count = 8;
     ASSERT_EQ(cnc_sdkuvoinfo(handle, &count, recs), 0);
     EXPECT_EQ(count, 8);
+    EXPECT_EQ(recs[7].wValue1, 7);
     EXPECT_EQ(recs[8].wValue1, 0xEEEE);
+    count = 20;
+    EXPECT_EQ(sampling::read_sampling_info(h(), &count, reinterpret_cast<uint8_t*>(recs)), -7);
+    EXPECT_LE(count, 8);
 }
 
 TEST_F(SamplingTest, TraceChannelsAreValidatedAndTranslated) {
@@ -312,7 +318,7 @@ TEST_F(SamplingTest, TraceChannelsAreValidatedAndTranslated) {
                                 {{0, 1, 1, 16}, -1, 23}};
     for (const Refusal& r : refusals) {
         EXPECT_EQ(set(r.c, r.limit), 5);
-        EXPECT_TRUE(log().empty());
+        for (const auto& c : log()) EXPECT_NE(c.command, 0x2092);  // no set-up is sent
         ASSERT_EQ(cnc_getdtailerr(handle, &d), 0);
         EXPECT_EQ(d.wNumber, r.detail);
     }

@@ -59,7 +59,10 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
             const int16_t r = cnc_sdstartsmplb(h, 1, 2, 3, 1, 0);
             return r ? r : cnc_sdcancelsmpl(h);
         },
-        [](uint16_t h) { return cnc_sdcancelsmpl(h); },
+        [](uint16_t h) {
+            const int16_t r = cnc_sdcancelsmpl(h);  // no stream of its own: 13
+            return r == 13 ? int16_t{0} : r;
+        },
         [](uint16_t h) {
             if (const int16_t r = with_channels(h)) return r;
             if (const int16_t r = cnc_sdstartsmpl(h, 1, 0, words)) return r;
@@ -79,7 +82,10 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
             const int16_t r = cnc_sdtstartsmpl(h, 1, 0);
             return r ? r : cnc_sdtcancelsmpl(h);
         },
-        [](uint16_t h) { return cnc_sdtcancelsmpl(h); },
+        [](uint16_t h) {
+            const int16_t r = cnc_sdtcancelsmpl(h);
+            return r == 13 ? int16_t{0} : r;
+        },
         [](uint16_t h) {
             if (const int16_t r = with_channels(h)) return r;
             if (const int16_t r = cnc_sdtstartsmpl(h, 1, 0)) return r;

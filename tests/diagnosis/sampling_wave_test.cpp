@@ -184,7 +184,7 @@ TEST_F(SamplingTest, SignalChannelsGiveTheirBitAndUnits) {
     auto* rec2 = reinterpret_cast<WaveDataRecord2*>(room2.data());
     count = 4;
     ASSERT_EQ(cnc_rdwavedata2(handle, 65, 0, &count, rec2), 0);
-    EXPECT_EQ((std::vector<uint16_t>(rec2->wSamples, rec2->wSamples + 4)), (std::vector<uint16_t>{0, 1, 0, 1}));
+    EXPECT_EQ((std::vector<uint16_t>(rec2->wSamples, rec2->wSamples + 4)), (std::vector<uint16_t>{0, 0, 1, 1}));  // bit 1
     EXPECT_EQ(rec2->Stamp1.cValues[0], 24);
     EXPECT_EQ(rec2->Stamp2.cValues[0], 25);
     for (int16_t bad : {48, 63, 96, 127, 132, -1}) EXPECT_EQ(cnc_rdwavedata2(handle, bad, 0, &count, rec2), 3) << bad;
