@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "src/diagnosis/sampling.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
@@ -28,6 +29,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_programs_ext.inc"
 #include "src/gateway/rows_boards.inc"
 #include "src/gateway/rows_screen.inc"
+#include "src/gateway/rows_sampling.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);
