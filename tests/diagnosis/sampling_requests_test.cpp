@@ -122,6 +122,107 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
              {{0, 0x005E, {0, 0, 0}, 0, 0}}, 0},
             {"cnc_start_grppos2", [](uint16_t hd) { return cnc_start_grppos2(hd); }, {{0, 0x0075, {0, 0, 0}, 0, 0}},
              0},
+            // The stream readers and ends send no request; the other forms
+            // send their counterparts'.
+            {"cnc_sdreadsmpl",
+             [&](uint16_t hd) {
+                 fresh(hd);
+                 cnc_sdstartsmpl(hd, 1, 0, words);
+                 mb.clear_request_log();
+                 static uint16_t s[100];
+                 static uint32_t n;
+                 static SamplingChannelBuffer b[1] = {{s, &n}};
+                 static int16_t st;
+                 const int16_t r = cnc_sdreadsmpl(hd, &st, 1, b);
+                 cnc_sdcancelsmpl(hd);
+                 return r;
+             },
+             {}, 0},
+            {"cnc_sdtreadsmpl",
+             [&](uint16_t hd) {
+                 fresh(hd);
+                 cnc_sdtstartsmpl(hd, 1, 0);
+                 mb.clear_request_log();
+                 static uint16_t s[100];
+                 static uint32_t n;
+                 static SamplingChannelBuffer b[1] = {{s, &n}};
+                 static int16_t st;
+                 const int16_t r = cnc_sdtreadsmpl(hd, &st, 8, b);
+                 cnc_sdtcancelsmpl(hd);
+                 return r;
+             },
+             {}, 0},
+            {"cnc_sdtclrchnl", [](uint16_t hd) { return cnc_sdtclrchnl(hd); }, {{1, 0x2093, {0, 0, 0}, 0, 0}}, 0},
+            {"cnc_sdtstartsmpl",
+             [&](uint16_t hd) {
+                 fresh(hd);
+                 const int16_t r = cnc_sdtstartsmpl(hd, 1, 3);
+                 cnc_sdtcancelsmpl(hd);
+                 return r;
+             },
+             {{2, 0x005C, {0, 0, 0}, 1, 2, be32({1, 3})}}, 0},
+            {"cnc_sdtcancelsmpl", [](uint16_t hd) { return cnc_sdtcancelsmpl(hd); }, {}, 13},
+            {"cnc_sdtendsmpl", [](uint16_t hd) { return cnc_sdtendsmpl(hd); }, {}, 0},
+            {"cnc_sdtread1shot", [](uint16_t hd) { return cnc_sdtread1shot(hd, words); },
+             {{0, 0x10D1, {0, 0, 0}, 0, 0}}, 0},
+            {"cnc_rdgarvosmpl",
+             [&](uint16_t hd) {
+                 cnc_stgarvosmpl(hd, 3, garvo);
+                 mb.clear_request_log();
+                 static GarvoSampleRecord g[2];
+                 u32v = 2;
+                 const int16_t r = cnc_rdgarvosmpl(hd, &u32v, g);
+                 cnc_edgarvosmpl(hd);
+                 return r;
+             },
+             {{1, 0x2106, {0, 0, 0}, 0, 0}}, 0},
+            {"cnc_rdwaveprm2",
+             [](uint16_t hd) {
+                 static WaveParamRecord2 w2;
+                 return cnc_rdwaveprm2(hd, &w2);
+             },
+             {{0, 0x1040, {0, 0, 0}, 6, 0}, {0, 0x1041, {0, 3, 0}, 6, 0}}, 0},
+            {"cnc_wrwaveprm2",
+             [](uint16_t hd) {
+                 static WaveParamRecord2 w2;
+                 std::memset(&w2, 0, sizeof w2);
+                 w2.wTrigger = 0;
+                 for (auto& c : w2.Channels) c.wKind = 65535;
+                 w2.Channels[9].wKind = 13;
+                 w2.Channels[9].u.sig = {'y', 4, 12};
+                 w2.iSamplingLength = 70000;
+                 return cnc_wrwaveprm2(hd, &w2);
+             },
+             {{1, 0x203D, {0, 0, 0}, 6, 3, be32({0, 1, 3, 0, 0, 0, 0, 0, 70000, 0, 0, 0})},
+              {0, 0x1041, {1, 1, 0}, 6, 0},
+              {1, 0x203E, {1, 1, 0}, 6, 2, be32({'Y', 12, 4, 0, 2, 2, 0, 0})}},
+             0},
+            {"cnc_rd_grppos",
+             [&](uint16_t hd) {
+                 cnc_start_grppos(hd);
+                 mb.clear_request_log();
+                 static GroupPositionRecord g[8];
+                 static uint16_t n = 8;
+                 const int16_t r = cnc_rd_grppos(hd, &n, g);
+                 cnc_stop_grppos(hd);
+                 return r;
+             },
+             {}, 0},
+            {"cnc_stop_grppos", [](uint16_t hd) { return cnc_stop_grppos(hd); }, {}, 1},
+            {"cnc_rd_grppos2",
+             [](uint16_t hd) {
+                 static GroupPositionRecord g[8];
+                 static uint16_t n = 5;
+                 return cnc_rd_grppos2(hd, &n, g, 2);
+             },
+             {}, 0},
+            {"cnc_rd_grpaxisinfo",
+             [](uint16_t hd) {
+                 static GroupAxisInfo g[8];
+                 static uint16_t n = 8;
+                 return cnc_rd_grpaxisinfo(hd, &n, g);
+             },
+             {}, 0},
         });
 }
 
