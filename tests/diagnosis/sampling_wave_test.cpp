@@ -219,6 +219,21 @@ TEST_F(SamplingTest, GarvoRecordsFillTheirChannelsOnly) {
     EXPECT_TRUE(log().empty());
 }
 
+// A record taken together with the ring's flag 0x10 is counted with the 10.
+TEST_F(SamplingTest, GarvoRecordsTakenWithAnEndStateAreCounted) {
+    start();
+    const uint8_t channels[2] = {1, 2};
+    ssim->garvo_records = 3;
+    ssim->garvo_flags = 0x30;
+    ASSERT_EQ(cnc_stgarvosmpl(handle, 2, channels), 0);
+    GarvoSampleRecord recs[3]{};
+    uint32_t count = 3;
+    EXPECT_EQ(cnc_rdgarvosmpl(handle, &count, recs), 10);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(recs[0].wHeader[0], 1);
+    EXPECT_EQ(cnc_edgarvosmpl(handle), 0);
+}
+
 // Only the owner (or anybody while nobody holds the stream) stops the
 // controller's garvo sampling.
 TEST_F(SamplingTest, GarvoEndFromAnotherHandleStopsNothing) {
