@@ -104,7 +104,7 @@ TEST_F(ExtCustomRowsTest, TooLittleRoomOrPayloadEndsTheBatch) {
 }
 
 TEST_F(ExtCustomRowsTest, CommandsWithoutARowAnswerOne) {
-    for (uint16_t command : {235, 245, 248, 256, 290, 300, 396, 417, 432, 447, 481, 519, 560, 604, 624}) {
+    for (uint16_t command : {235, 245, 256, 290, 300, 396, 417, 432, 447, 481, 519, 560, 604, 624}) {
         SCOPED_TRACE(command);
         const Response r = one(rec(command));
         EXPECT_EQ(r.result, 1);

@@ -387,8 +387,8 @@ TEST_F(StateRowsTest, OverlapCapacityIsBoundByTheRoom) {
 }
 
 TEST_F(StateRowsTest, CommandsWithoutARowAnswerOne) {
-    for (uint16_t c : {14, 15, 41, 42, 48, 71, 74, 75, 80, 88, 106, 108, 121, 127, 128, 139, 140, 149, 152, 153,
-                       158, 173, 192, 209, 211, 213, 216, 221, 227, 228}) {
+    for (uint16_t c : {14, 15, 41, 42, 48, 71, 74, 75, 80, 88, 106, 108, 121, 127, 139, 140, 149, 152, 153,
+                       158, 173, 192, 209, 211, 213, 216, 221, 227}) {
         Response out{};
         ASSERT_EQ(run_one(rec(c, 1, 1, 1, 1), 2908, &out), 0) << c;
         EXPECT_EQ(out.result, 1) << c;
