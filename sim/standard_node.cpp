@@ -14,6 +14,7 @@
 #include "sim/card_usb_sim.h"
 #include "sim/flash_sim.h"
 #include "sim/tool_sim.h"
+#include "sim/sampling_sim.h"
 #include "sim/screen_sim.h"
 #include "sim/robot_sim.h"
 #include "sim/servo_sim.h"
@@ -231,6 +232,11 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         {2420, T::Byte, K::PerAxis, 0, {0x40}},
         {6350, T::Byte, K::Common, 0, {0x04}},
         {9985, T::Byte, K::Common, 0, {0x01}},
+        // Sampling: the multiple base, the garvo enables, the axes' groups.
+        {9800, T::Byte, K::Common, 0, {10}},
+        {9915, T::Byte, K::Common, 0, {4}},
+        {9936, T::Byte, K::Common, 0, {16}},
+        {24855, T::Word, K::PerAxis, 0, per_axis(1, 0)},
     };
 }
 
@@ -247,6 +253,7 @@ std::vector<DiagDef> machine_diagnosis(const NodeModel& m) {
         {445, 3, 2, {}},
         {752, 3, 2, {}},
         {1000, 1, 0, {0x21}},
+        {400, 5, 0, {0x80}},          // one byte: the spindle kind of the trace channels
     };
 }
 
@@ -453,6 +460,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
         hist->messages.push_back(OmEvent{2001, 0, 26, 4, 30, 13, 59, 1, "CHECK COOLANT LEVEL"});
     }
     install_punch_sim(node);
+    install_sampling_sim(node, static_cast<uint32_t>(model.axis_total()));
     return out;
 }
 

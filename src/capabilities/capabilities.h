@@ -44,6 +44,7 @@ inline constexpr CapabilityRow kRows[] = {
 #include "src/capabilities/rows_servo.inc"
 #include "src/capabilities/rows_maintenance.inc"
 #include "src/capabilities/rows_history.inc"
+#include "src/capabilities/rows_sampling.inc"
 };
 
 inline constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

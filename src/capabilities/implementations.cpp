@@ -124,6 +124,7 @@
 #include "src/diagnosis/monitor.h"
 #include "src/diagnosis/history.h"
 #include "src/tools/punch_tools.h"
+#include "src/diagnosis/sampling.h"
 
 namespace capabilities {
 namespace {
@@ -155,6 +156,7 @@ const ResolvedRow kResolved[] = {
 #include "src/capabilities/rows_servo.inc"
 #include "src/capabilities/rows_maintenance.inc"
 #include "src/capabilities/rows_history.inc"
+#include "src/capabilities/rows_sampling.inc"
 };
 
 #undef NCL_IMPL

@@ -147,6 +147,18 @@ struct PathRecord {
     uint32_t dwAxisFlags;   // per-axis background scaling bits
 };
 
+// One sampling channel's place in the stream's frames.
+struct SamplingChannelEntry {
+    uint32_t dwSampleLimit;
+    uint16_t wMultiple;     // samples of the channel in each frame
+    uint32_t dwRemainder;   // sample limit modulo multiple: samples in a short last frame
+};
+struct SamplingChannelTable {
+    SamplingChannelEntry Entries[8];
+    int16_t wFrameSum;              // samples in one frame (the sum of the multiples)
+    uint32_t DeliveredCounts[8];    // samples handed to each channel since the last start
+};
+
 struct NodeContext {
     // 1. Node limits and counts.
     uint16_t wMaxAxes;        // maximum axes per path (32, 48 or 72)
@@ -224,6 +236,11 @@ struct NodeContext {
     uint32_t dwReplaceProgramNumber;
     // Program features of the node: kFeatureDirectPointer, kFeatureSkipToMarker.
     uint16_t wFeatureWord;
+    // 14. Sampling: the channel layout of the node's sampling stream, shared
+    // by its handles in the process, and the channel count of the last garvo
+    // start (the garvo record length).
+    SamplingChannelTable Sampling;
+    uint16_t wGarvoChannelCount;
 };
 
 constexpr uint16_t kFeatureDirectPointer = 0x0001;  // active pointer through data tables 137 and 150

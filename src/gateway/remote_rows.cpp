@@ -9,6 +9,7 @@
 #include "src/frame/memio.h"
 #include "src/diagnosis/cb.h"
 #include "src/diagnosis/protection.h"
+#include "src/diagnosis/sampling.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
@@ -43,6 +44,7 @@ constexpr RowSpec kRows[] = {
 #include "src/gateway/rows_maintenance.inc"
 #include "src/gateway/rows_history.inc"
 #include "src/gateway/rows_punch.inc"
+#include "src/gateway/rows_sampling.inc"
 };
 // make_dispatch stops the build when one command has two rows.
 constexpr RemoteDispatch kDispatch = make_dispatch(kRows);

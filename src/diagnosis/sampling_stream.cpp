@@ -1,0 +1,35 @@
+#include "src/diagnosis/sampling_stream.h"
+
+#include "src/frame/async.h"
+#include "src/frame/results.h"
+#include "src/frame/session.h"
+
+namespace sampling {
+
+namespace {
+constexpr int16_t kNoDataYet = 10;
+}
+
+Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, uint32_t want, WhenEmpty empty,
+                       bool ignore_stopped) {
+    uint32_t bytes = 0;
+    while (bytes < want) {
+        uint32_t n = want - bytes;
+        uint16_t state = 0;
+        const int16_t res = frame::read_stream_chunk(h, r, &n, buffer + bytes, &state);
+        if (n > want - bytes) return {frame::kControllerData, bytes, 0};
+        if (ignore_stopped && state == kStateStopped) state = 0;
+        const bool nothing = (res == kNoDataYet && state == 0) || (res == frame::kOk && n == 0 && state == 0);
+        if (nothing) {
+            if (empty == WhenEmpty::kReturnIfNothing && bytes == 0) return {kNoDataYet, 0, 0};
+            frame::sleep_ms(1);
+            continue;
+        }
+        if (res != frame::kOk) return {res, bytes, state};
+        bytes += n;
+        if (state != 0) return {frame::kOk, bytes, state};
+    }
+    return {frame::kOk, bytes, 0};
+}
+
+}  // namespace sampling
