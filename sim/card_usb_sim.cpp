@@ -37,12 +37,6 @@ std::string text_at(const NodeSim& n, uint32_t at, uint32_t max) {
     return s;
 }
 
-void put_text(NodeSim& n, uint32_t at, const std::string& s, uint32_t field) {
-    std::vector<uint8_t> b(field, 0);
-    std::memcpy(b.data(), s.data(), std::min<size_t>(s.size(), field));
-    n.put_bytes(kSp, at, b.data(), field);
-}
-
 // Library writes: a changed word starts its handshake.
 void on_write(NodeSim& n, ToggleSim& t) {
     const uint16_t access = n.get_u16(kSp, t.block + 0);

@@ -29,7 +29,7 @@ struct PathModel {
 };
 
 struct NodeModel {
-    std::vector<PathModel> paths = {PathModel{}};
+    std::vector<PathModel> paths = std::vector<PathModel>(1);
     int32_t axis_max = 32;       // data table 0 +4
     int32_t spindle_max = 8;     // data table 166 +20
     uint32_t node_kind = 0;      // data table 0 +0

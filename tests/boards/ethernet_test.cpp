@@ -210,7 +210,7 @@ TEST_F(EthTest, CountedListsConvertWhatTheyCountAndRefuseMoreThanTheRecordHolds)
             EXPECT_EQ(r.entry[n - 1].wValue0, 0x0200 + n - 1);
             EXPECT_STREQ(r.entry[n - 1].szText2, "REPLY");
         }
-        if (n < 10) EXPECT_EQ(r.entry[n].wValue0, 0xEEEE);
+        if (n < 10) { EXPECT_EQ(r.entry[n].wValue0, 0xEEEE); }
     }
     EthPingResult ping;
     EthLogRecord log;

@@ -303,7 +303,7 @@ TEST_F(ToolLife, AbsentTables) {
         EXPECT_EQ(dt::read_dt_tlife_group_values(1, 2, words, 4, h(), 1), dt::kAbsent);
         EXPECT_EQ(dt::read_dt_tlife_group_words(1, 2, words, 4, h(), 1) == dt::kAbsent, table != 139);
         EXPECT_EQ(dt::read_dt_tlife_group_max(&u, h(), 1) == dt::kAbsent, table == 138);
-        if (table == 138) EXPECT_EQ(u, 0u);
+        if (table == 138) { EXPECT_EQ(u, 0u); }
         EXPECT_EQ(dt::read_dt_tlife_cntover(&w, h(), 1) == dt::kAbsent, table == 140);
         EXPECT_EQ(dt::read_dt_tlife_use_grp_ids(&a, &b, &c, h(), 1) == dt::kAbsent, table == 140);
     }

@@ -1,5 +1,6 @@
 // Every file-service export: its capability row, the commands it gives the
 // controller, and the link-fault sweep.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ struct ExportCase {
 
 std::vector<uint8_t> proga_image() {
     const sim::FlashFile f = sim::make_flash_file("PROGA", 1, 3);
-    std::vector<uint8_t> image(128, ' ');
-    image.insert(image.end(), f.data.begin(), f.data.end());
+    std::vector<uint8_t> image(128 + f.data.size(), ' ');
+    std::copy(f.data.begin(), f.data.end(), image.begin() + 128);
     return image;
 }
 
@@ -166,7 +167,7 @@ TEST_F(FrontsTest, CommandsEachExportSends) {
         EXPECT_EQ(card_codes, c.card);
         EXPECT_EQ(usb_codes, c.usb);
         EXPECT_EQ(flash_codes, c.flash);
-        if (c.name != std::string("cnc_rdmcdfinfo")) EXPECT_FALSE(card().t.open);
+        if (c.name != std::string("cnc_rdmcdfinfo")) { EXPECT_FALSE(card().t.open); }
         EXPECT_FALSE(usb().t.open);
         EXPECT_FALSE(flash().open);
     }

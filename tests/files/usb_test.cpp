@@ -117,7 +117,12 @@ TEST_F(UsbTest, ListEntries) {
 }
 
 TEST_F(UsbTest, ListedCountsFromTheControllerAreBounded) {
-    for (int i = 0; i < 40; ++i) usb().entries.push_back({"\\MANY", "F" + std::to_string(i)});
+    for (int i = 0; i < 40; ++i) {
+        sim::UsbEntry e;
+        e.folder = "\\MANY";
+        e.name = "F" + std::to_string(i);
+        usb().entries.push_back(e);
+    }
     const struct {
         int32_t listed;
         uint16_t asked;
@@ -134,7 +139,7 @@ TEST_F(UsbTest, ListedCountsFromTheControllerAreBounded) {
         const int16_t expected = c.listed == -1 ? 32 : c.count;
         EXPECT_EQ(hd.sCount, expected);
         const size_t written = expected < 0 ? 0 : static_cast<size_t>(expected);
-        if (written > 0) EXPECT_STREQ(entries[written - 1].Name, ("F" + std::to_string(written - 1)).c_str());
+        if (written > 0) { EXPECT_STREQ(entries[written - 1].Name, ("F" + std::to_string(written - 1)).c_str()); }
         EXPECT_EQ(static_cast<uint8_t>(entries[written].Name[0]), 0x55) << "nothing past what was returned";
     }
 }
@@ -222,7 +227,7 @@ TEST_F(UsbTest, RenameAndSearchNames) {
     EXPECT_EQ(last().code, 6);
     EXPECT_EQ(last().second, n32);
     usb().commands.clear();
-    for (const std::string bad : {std::string(33, 'R'), std::string("X\\Y"), std::string("X/Y"), std::string(".."),
+    for (const std::string& bad : {std::string(33, 'R'), std::string("X\\Y"), std::string("X/Y"), std::string(".."),
                                   std::string("A\x01")}) {
         SCOPED_TRACE(bad);
         const int toggles = usb().t.access_toggles;

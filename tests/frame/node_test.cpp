@@ -117,7 +117,7 @@ TEST_F(NodeTest, LimitsAndLettersFollowTheController) {
         EXPECT_EQ(ctx->wNodeLimitB, k.limit_b);
         EXPECT_EQ(std::string(ctx->cPathLetters, 2), k.letters);
         EXPECT_EQ(ctx->wNodeFlags, k.flags);
-        if (k.model_word == 10) EXPECT_EQ(ctx->PathInfo[1][0], 0x2000 | 'L');
+        if (k.model_word == 10) { EXPECT_EQ(ctx->PathInfo[1][0], 0x2000 | 'L'); }
         cnc_freelibhndl(handle);
     }
 }

@@ -32,7 +32,7 @@ TEST(SwapRemotePayload, EveryCodeTwiceRestoresThePayloadAndStaysInItsBytes) {
             const std::vector<uint8_t> original = data;
             swap_remote_payload(code, data.data(), count);
             EXPECT_TRUE(std::equal(data.begin() + bytes, data.end(), original.begin() + bytes));
-            if (code != kSwapNothing && bytes >= 2 && count > 0) EXPECT_NE(data, original);
+            if (code != kSwapNothing && bytes >= 2 && count > 0) { EXPECT_NE(data, original); }
             swap_remote_payload(code, data.data(), count, 0xFFFF);
             EXPECT_EQ(data, original);
         }
@@ -104,7 +104,7 @@ TEST(SwapRemotePayload, TaggedRecordsConvertByTheirHostOrderTag) {
             EXPECT_EQ(std::memcmp(d.data() + c.swapped[k], expect.data() + c.swapped[k], c.swapped[k + 1]), 0)
                 << "field at " << c.swapped[k];
         EXPECT_EQ(load_be32(d.data()), c.tag);
-        if (c.swapped.empty()) EXPECT_EQ(d, expect);
+        if (c.swapped.empty()) { EXPECT_EQ(d, expect); }
     }
 }
 
@@ -165,7 +165,7 @@ TEST(PbmParamRecords, KindsGiveTheirSizesAndLayouts) {
         uint32_t size = 0xDEAD;
         EXPECT_EQ(swap_pbm_param_record(c.kind, rec.data(), &size), c.result);
         EXPECT_EQ(size, c.result == 0 ? c.size : 0xDEADu);
-        if (c.result != 0 || c.kind == 20) EXPECT_EQ(rec, original);
+        if (c.result != 0 || c.kind == 20) { EXPECT_EQ(rec, original); }
         if (c.result == 0) {
             // Nothing past the record changes.
             EXPECT_TRUE(std::equal(rec.begin() + c.size, rec.end(), original.begin() + c.size));

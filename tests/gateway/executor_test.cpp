@@ -86,7 +86,7 @@ TEST_F(BatchTest, MisalignedRecordsGiveTheSameResponsesAndStayUnconverted) {
         } else {
             EXPECT_EQ(bytes, reference);
         }
-        if (misalign % 2 == 1) EXPECT_EQ(request_after, wire);
+        if (misalign % 2 == 1) { EXPECT_EQ(request_after, wire); }
     }
 }
 

@@ -192,7 +192,7 @@ TEST_F(StandinScreenTest, ThePrintFileNameIsCopiedOnlyWithItsNul) {
         plat::publish_foreign_mapping(kPrintMapping, c.published.data(), c.published.size());
         std::vector<char> buffer(260 + 64, '#');
         EXPECT_EQ(cnc_getprntname(handle, buffer.data()), c.result);
-        if (c.result == 0) EXPECT_STREQ(buffer.data(), c.published.c_str());
+        if (c.result == 0) { EXPECT_STREQ(buffer.data(), c.published.c_str()); }
         const size_t written = c.result == 0 ? c.published.find('\0') + 1 : 0;
         for (size_t i = written; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '#') << i;
     }

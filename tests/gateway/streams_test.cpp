@@ -57,7 +57,7 @@ TEST(GatewaySpecs, ProgramSpecs) {
         EXPECT_EQ(s.kind, c.kind);
         EXPECT_EQ(s.start, c.start);
         EXPECT_EQ(s.end, c.end);
-        if (c.name != nullptr) EXPECT_STREQ(s.name, c.name);
+        if (c.name != nullptr) { EXPECT_STREQ(s.name, c.name); }
     }
 }
 
@@ -85,7 +85,7 @@ TEST(GatewaySpecs, FileAndSramSpecs) {
         ASSERT_EQ(r, c.result);
         if (r != 0) continue;
         EXPECT_EQ(std::string(name), c.name);
-        if (!c.sram) EXPECT_EQ(device, c.device);
+        if (!c.sram) { EXPECT_EQ(device, c.device); }
     }
 }
 

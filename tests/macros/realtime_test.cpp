@@ -185,7 +185,7 @@ TEST_F(MacroTest, RealTimeReadsCountWhatTheirPayloadHolds) {
         node().mailboxes.on(c.cls, c.command, [a](const sim::MailboxCall&) { return a; });
         count = 4;
         EXPECT_EQ(c.call(), c.result);
-        if (c.result == 0) EXPECT_EQ(count, 0u);
+        if (c.result == 0) { EXPECT_EQ(count, 0u); }
     }
 }
 

@@ -85,7 +85,7 @@ TEST(ToolOffsetTypes, TypesMapToColumnsByKindMemoryTypeAndOptions) {
         const int16_t type = offsets::map_legacy_offset_type(c.s, c.type);
         int16_t n = 0, cols[offsets::kMaxColumns] = {};
         ASSERT_EQ(offsets::map_offset_columns(c.s, type, &n, cols), c.result);
-        if (c.result == 0) EXPECT_EQ(std::vector<int16_t>(cols, cols + n), c.columns);
+        if (c.result == 0) { EXPECT_EQ(std::vector<int16_t>(cols, cols + n), c.columns); }
     }
 }
 

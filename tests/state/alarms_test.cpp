@@ -78,7 +78,7 @@ TEST_F(AlarmsTest, ListsByStatusWordAndRoom) {
         sim::set_alarms(node(), 0, c.pending);
         std::vector<uint32_t> got;
         EXPECT_EQ(numbers(c.type, c.length, &got), c.result);
-        if (c.result == 0 || !c.numbers.empty()) EXPECT_EQ(got, c.numbers);
+        if (c.result == 0 || !c.numbers.empty()) { EXPECT_EQ(got, c.numbers); }
     }
 }
 
@@ -171,7 +171,11 @@ TEST_F(AlarmsTest, SystemAlarmTextStaysTerminated) {
     EXPECT_EQ(cnc_rdsysalm(handle, 1, 1, 0, text), 2);
     EXPECT_EQ(cnc_rdsysalm(handle, 3, 1, 10, text), 5);
     // A refused read leaves the text empty, not unterminated.
-    node().mailboxes.on(1, 0x21A8, [](const sim::MailboxCall&) { return sim::MailboxAnswer{7}; });
+    node().mailboxes.on(1, 0x21A8, [](const sim::MailboxCall&) {
+        sim::MailboxAnswer a;
+        a.status = 7;
+        return a;
+    });
     std::memset(text, 'x', sizeof text);
     EXPECT_NE(cnc_rdsysalm(handle, 1, 1, 100, text), 0);
     EXPECT_EQ(text[0], 0);

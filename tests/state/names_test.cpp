@@ -126,7 +126,7 @@ TEST_F(NamesTest, AxisNamesAndCounts) {
     for (const Case& c : cases) {
         uint16_t n = 0;
         EXPECT_EQ(cnc_axisnum2(handle, c.kind, c.scope, &n), c.result) << c.kind << "," << c.scope;
-        if (c.result == 0) EXPECT_EQ(n, c.count) << c.kind << "," << c.scope;
+        if (c.result == 0) { EXPECT_EQ(n, c.count) << c.kind << "," << c.scope; }
     }
     // The spindle count of the path comes from data table 91, not 40.
     sim::table_put_u32(node(), 91, 0, 7);

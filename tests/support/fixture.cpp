@@ -129,7 +129,7 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& r
 
 void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& o) {
     uint16_t keeper = 0;
-    if (o.reread) ASSERT_EQ(cnc_allclibhndl2(o.node, &keeper), 0);
+    if (o.reread) { ASSERT_EQ(cnc_allclibhndl2(o.node, &keeper), 0); }
     const Holdings before = holdings();
     // One healthy open, logged, says which call fails how.
     if (o.reread) frame::set_node_opened(o.node, 0);

@@ -570,7 +570,7 @@ Parsed parse_data_line(LibHandle* h, PmcParamTextState* s, const char* line, uin
     }
     if (n <= 7 || line[7] != 'P') return parse_error(15);
     const PmcControl* group = digit == kDataTableDigit ? group_holding(s, number) : nullptr;
-    s->sSection = row != nullptr ? row->section : digit == kControlDigit ? kControl : kDataTable;
+    s->sSection = row != nullptr ? row->section : static_cast<int16_t>(digit == kControlDigit ? kControl : kDataTable);
     s->wItem = static_cast<uint16_t>(digit == kControlDigit ? g : number);
     s->wCntlLine = static_cast<uint16_t>(field);
     // A byte that no group holds carries nothing to write.
