@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const int runs = std::atoi(n);
     std::vector<uint8_t> bytes(4096);
     uint32_t seed = 1;
-    for (size_t i = 0; i < st.row_count; ++i) {
+    const char* from = std::getenv("NCL_FUZZ_CALIBRATE_FROM");
+    for (size_t i = from != nullptr ? std::strtoul(from, nullptr, 10) : 0; i < st.row_count; ++i) {
         const fz::CallRow& row = st.rows[i];
         int broken = 0, results[3] = {0, 0, 0};
         for (int k = 0; k < runs; ++k) {
@@ -117,13 +118,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             std::lock_guard<std::recursive_mutex> lock(fz::world().ctrl.mu);
             fz::world().ctrl.nodes[0].mailboxes.answer_all(fz::world().ctrl.nodes[0]);
         }
-        std::fprintf(stderr, "calibrate %-40s ok %4d refused %4d failed %4d%s\n", row.name, results[0], results[1],
+        std::fprintf(stderr, "calibrate %4zu %-40s ok %4d refused %4d failed %4d%s\n", i, row.name, results[0], results[1],
                      results[2], broken ? "  WRITES OUTSIDE" : "");
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);

@@ -141,6 +141,7 @@ void gateway_open(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
@@ -154,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
         st.server.free_blocks(w.ctrl, kBoardNode);
+        st.server.log.clear();
         w.ctrl.nodes[0].mailboxes.answer_all(w.ctrl.nodes[0]);
     }
     fz::expect_holdings(st.baseline, "the board calls");

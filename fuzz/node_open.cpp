@@ -19,6 +19,7 @@
 namespace {
 
 constexpr uint32_t kNode = 1;
+sim::PmcServer* g_server = nullptr;
 
 struct Region {
     uint16_t space;
@@ -41,7 +42,8 @@ State& state() {
         auto* st = new State;
         st->rows = fz::call_rows(&st->row_count);
         const sim::NodeModel model;
-        static sim::PmcServer server;
+        static sim::PmcServer& server = *new sim::PmcServer;
+        g_server = &server;
         {
             std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
             w.ctrl.nodes[kNode] = sim::NodeSim();
@@ -87,6 +89,7 @@ struct Saved {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
     State& st = state();
     fz::World& w = fz::bare_world();
     FuzzedDataProvider in(data, size);
@@ -130,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
         for (auto it = saved.rbegin(); it != saved.rend(); ++it) node.poke(it->space, it->offset, it->value);
         node.mailboxes.answer_all(node);
+        g_server->log.clear();
     }
     fz::expect_holdings(st.baseline, "the open and the handle's free");
     return 0;

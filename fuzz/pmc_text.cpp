@@ -145,6 +145,7 @@ void parameter_text(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
     FuzzedDataProvider in(data, size);
     handle();
     const fz::Holdings before = fz::holdings();

@@ -95,6 +95,7 @@ bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
     State& st = state();
     FuzzedDataProvider in(data, size);
     const bool single = in.ConsumeIntegralInRange<int>(0, 3) == 0;

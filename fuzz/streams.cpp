@@ -116,6 +116,7 @@ void run(const fz::CallRow* row, FuzzedDataProvider& in, uint16_t h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);

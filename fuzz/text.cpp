@@ -106,6 +106,7 @@ void caller_text(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
     FuzzedDataProvider in(data, size);
     if (in.ConsumeBool()) controller_text(in);
     else caller_text(in);

@@ -11,7 +11,8 @@
 # A campaign starts from the committed corpus fuzz/corpus/NAME and writes new
 # inputs to build/fuzz/corpus/NAME; at its end the inputs that add coverage
 # are merged into fuzz/corpus/NAME (libFuzzer -merge=1), so commit them.
-# Crashes and broken properties land in build/fuzz/findings/NAME/ and the
+# fuzz/NAME.flags holds a harness's own libFuzzer flags (slow harnesses start
+# at their full input length). Crashes and broken properties land in build/fuzz/findings/NAME/ and the
 # log in build/fuzz/logs/NAME.log; a harness that found something ends
 # non-zero, and so does this script.
 #
@@ -66,10 +67,12 @@ run_one() {
     local name=$1 bin=$BUILD/bin/fuzz_$1 seeds=$ROOT/fuzz/corpus/$1 work=$BUILD/corpus/$1
     local findings=$BUILD/findings/$1 log=$BUILD/logs/$1.log rc
     mkdir -p "$seeds" "$work" "$findings"
-    local dict=()
-    [ -f "$ROOT/fuzz/$name.dict" ] && dict=(-dict="$ROOT/fuzz/$name.dict")
+    local extra=()
+    [ -f "$ROOT/fuzz/$name.dict" ] && extra=(-dict="$ROOT/fuzz/$name.dict")
+    # fuzz/NAME.flags: the harness's own libFuzzer flags (one line).
+    if [ -f "$ROOT/fuzz/$name.flags" ]; then read -r -a more <"$ROOT/fuzz/$name.flags"; extra+=("${more[@]}"); fi
     local common=(-rss_limit_mb="$RSS" -timeout="$TIMEOUT" -artifact_prefix="$findings/" -print_final_stats=1
-                  "${dict[@]}")
+                  "${extra[@]}")
     if [ $smoke = 1 ]; then
         # Every committed input once, then a short run from them.
         "$bin" "${common[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&

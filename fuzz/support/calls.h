@@ -52,18 +52,21 @@ struct Call {
             }
         }
     }
-    // A number the export reads and writes back (or an array of them).
+    // A number the export reads and writes back (or an array of them). Many
+    // exports fill one element per path, axis, spindle or set without a count
+    // argument, so every output holds kCountMax elements: the canaries catch
+    // what a controller count or length stretches beyond any caller's room.
     template <typename T>
     T* io(Kind k, bool many) {
-        T* p = reinterpret_cast<T*>(arena.buffer(many ? kByteBuffer : sizeof(T), data));
+        T* p = reinterpret_cast<T*>(arena.buffer(many ? kByteBuffer : sizeof(T) * kCountMax, data));
         const T v = num<T>(k);
         std::memcpy(p, &v, sizeof v);
         return p;
     }
-    // A record (scaled: an array of them, with room for a length in bytes).
+    // Records (scaled: with room for a length in bytes besides).
     template <typename T>
     T* out(bool scaled) {
-        return reinterpret_cast<T*>(arena.buffer(scaled ? sizeof(T) * kCountMax + kByteBuffer : sizeof(T), data));
+        return reinterpret_cast<T*>(arena.buffer(sizeof(T) * kCountMax + (scaled ? kByteBuffer : 0), data));
     }
     // Exactly `n` records.
     template <typename T>
@@ -75,6 +78,12 @@ struct Call {
         return out<T>(scaled);
     }
     const char* text() { return arena.text(256, data); }
+    // Characters whose count another argument gives (a 0 at the end).
+    const char* chars() {
+        char* p = reinterpret_cast<char*>(arena.buffer(kByteBuffer, data));
+        p[kByteBuffer - 1] = '\0';
+        return p;
+    }
     template <typename T>
     T* bytes() {
         return reinterpret_cast<T*>(arena.buffer(kByteBuffer, data));

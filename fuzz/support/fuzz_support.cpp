@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "nclink_cnc.h"
 #include "sim/model.h"
@@ -34,6 +35,8 @@ void use_prefix() {
 }
 
 sim::VirtualClock* g_clock = nullptr;
+World* g_machine = nullptr;
+World* g_bare = nullptr;
 
 void start(World& w) {
     g_clock = &w.clock;
@@ -65,9 +68,21 @@ World& bare_world() {
         auto* nw = new World;
         for (sim::NodeSim& n : nw->ctrl.nodes) sim::build_standard_node(n);
         start(*nw);
+        g_bare = nw;
         return nw;
     }();
     return *w;
+}
+
+void tick() {
+    static uint64_t inputs = 0;
+    if (++inputs % 512 != 0) return;
+    for (World* w : {g_machine, g_bare}) {
+        if (w == nullptr) continue;
+        std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);
+        if (w->machine) w->machine->forget_logs();
+        for (sim::NodeSim& n : w->ctrl.nodes) n.mailboxes.clear_request_log();
+    }
 }
 
 Holdings holdings() {

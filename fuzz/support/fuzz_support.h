@@ -33,6 +33,10 @@ World& world(const char* machine = "full");
 // attached, nothing opened: for the harnesses that lay out their own node.
 World& bare_world();
 
+// Called at the start of every input: now and then drops the request logs
+// the simulator keeps, which would otherwise grow through a campaign.
+void tick();
+
 // What the library holds: handle slots, node connections, link references,
 // heap blocks and named objects.
 struct Holdings {

@@ -83,7 +83,11 @@ def row(ret, name, params, pointered):
         elif p["ptr"] == 0:
             return None  # a record passed by value: by hand
         elif p["const"] and b == "char":
-            args.append("c.text()")
+            # A text whose length an argument gives has that many bytes;
+            # names and paths end at their 0.
+            sized = any(q["ptr"] == 0 and kind_of(q["name"]) == "fz::Len" for q in ps)
+            named = re.search(r"(path|name|file|dir|folder|host|key)", n, re.I)
+            args.append("c.chars()" if sized and not named else "c.text()")
         elif p["const"]:
             t = "uint8_t" if b == "void" else b
             args.append("c.in<%s>(%s)" % (t, "true" if scaled or b in ("void", "uint8_t", "char") else "false"))
