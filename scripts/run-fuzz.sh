@@ -60,8 +60,35 @@ if [ ${#harnesses[@]} -eq 0 ]; then
     mapfile -t harnesses <"$BUILD/fuzz-harnesses.txt"
 fi
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_may_return_null=1}
+# A small quarantine: a long campaign otherwise fills its memory limit with
+# freed blocks kept for use-after-free reports.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# A harness process leaves its named objects in /dev/shm under its prefix
+# "nclf<pid>_" (a process that ends does not remove them, and libFuzzer's
+# merge runs in a child process): remove those of processes that are gone.
+sweep_objects() {
+    local f pid
+    for f in /dev/shm/nclf*_*; do
+        [ -e "$f" ] || continue
+        pid=${f#/dev/shm/nclf}
+        pid=${pid%%_*}
+        case "$pid" in ''|*[!0-9]*) continue ;; esac
+        kill -0 "$pid" 2>/dev/null || rm -f "$f"
+    done
+    return 0
+}
+
+# Runs one fuzzer command in the background, waits for it and sweeps its objects.
+fuzz_cmd() {
+    "$@" &
+    local pid=$! rc
+    wait $pid
+    rc=$?
+    sweep_objects
+    return $rc
+}
 
 run_one() {
     local name=$1 bin=$BUILD/bin/fuzz_$1 seeds=$ROOT/fuzz/corpus/$1 work=$BUILD/corpus/$1
@@ -75,14 +102,14 @@ run_one() {
                   "${extra[@]}")
     if [ $smoke = 1 ]; then
         # Every committed input once, then a short run from them.
-        "$bin" "${common[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&
-            "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >>"$log" 2>&1
+        fuzz_cmd "$bin" "${common[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&
+            fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >>"$log" 2>&1
         rc=$?
     else
-        "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >"$log" 2>&1
+        fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >"$log" 2>&1
         rc=$?
         # The inputs that add coverage go into the committed corpus.
-        "$bin" "${common[@]}" -merge=1 "$seeds" "$work" >>"$log" 2>&1 || true
+        fuzz_cmd "$bin" "${common[@]}" -merge=1 "$seeds" "$work" >>"$log" 2>&1 || true
     fi
     echo "$rc" >"$BUILD/logs/$name.status"
 }

@@ -265,7 +265,11 @@ void install_volumetric(NodeSim& node, WorkOffsetStore* store) {
     });
     m.on(1, 0x2014, [store](const MailboxCall& c) {
         // The controller refuses a point it does not have.
-        if (c.args[0] < 1 || c.args[0] > kVolcPoints) return MailboxAnswer{3};
+        if (c.args[0] < 1 || c.args[0] > kVolcPoints) {
+            MailboxAnswer refused;
+            refused.status = 3;
+            return refused;
+        }
         for (uint32_t a = c.args[1], i = 0; a <= c.args[2] && a < 3; ++a, ++i) {
             store->volc[3 * (c.args[0] - 1) + a] = static_cast<int32_t>(payload_u32(c, i));
         }
