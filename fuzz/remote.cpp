@@ -4,6 +4,8 @@
 // the bytes the batch declares; the responses in a buffer with canaries. The
 // result is a byte count within the buffer or -1 with a documented code, and
 // nothing stays held.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -83,6 +85,10 @@ bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st,
     for (int k = 0; k < 4; ++k) be32(wire, argument(in));
     be16(wire, static_cast<uint16_t>(argument(in)));
     be16(wire, static_cast<uint16_t>(payload_length));
+    if (std::getenv("NCL_FUZZ_SHOW") != nullptr) {
+        std::fprintf(stderr, "record class %u path %u command %u length %u payload %u\n", cls, path, command, length,
+                     payload_length);
+    }
     const bool ok = length >= 28 && length <= gateway::kMaxRequestRecord && payload_length + 28 <= length;
     if (!ok) return false;
     const uint32_t body = (length & 0xFFFF) - 28;
