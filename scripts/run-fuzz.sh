@@ -126,14 +126,14 @@ for p in "${pids[@]}"; do wait "$p"; done
 status=0
 for h in "${harnesses[@]}"; do
     rc=$(cat "$BUILD/logs/$h.status" 2>/dev/null || echo 1)
-    stats=$(grep -E '^#[0-9]+.*(DONE|INITED|pulse|NEW|REDUCE)' "$BUILD/logs/$h.log" | tail -1)
-    execs=$(grep -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | tail -1 | awk '{print $2}')
+    stats=$(grep -a -E '^#[0-9]+.*(DONE|INITED|pulse|NEW|REDUCE)' "$BUILD/logs/$h.log" | tail -1)
+    execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | tail -1 | awk '{print $2}')
     if [ "$rc" = 0 ]; then
         echo "-- $h: ok, ${execs:-?} inputs; $stats"
     else
         status=1
         echo "-- $h: FAILED (rc $rc), see $BUILD/logs/$h.log; findings in $BUILD/findings/$h/"
-        grep -E '==FINDING==|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error' "$BUILD/logs/$h.log" | head -5
+        grep -a -E '==FINDING==|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error' "$BUILD/logs/$h.log" | head -5
     fi
 done
 exit $status
