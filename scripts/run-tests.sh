@@ -3,7 +3,7 @@
 # test of each, and prints a summary. Exits non-zero when any build or test
 # fails.
 #
-#   scripts/run-tests.sh                  all three builds: linux asan windows
+#   scripts/run-tests.sh                  all four builds: linux asan windows fuzz
 #   scripts/run-tests.sh linux windows    only those
 #   scripts/run-tests.sh tsan             the race build (not in the default set)
 #
@@ -12,12 +12,16 @@
 #          build/windows  mingw-w64 cross build, tests under wine64
 #          build/tsan     native, ThreadSanitizer; builds and runs only the
 #                         frame, gateway and multi-process tests
+#          build/fuzz     clang 14, libFuzzer + ASan + UBSan: every harness of
+#                         fuzz/ runs on its corpus and then briefly
+#                         (scripts/run-fuzz.sh --smoke NCL_FUZZ_SECONDS)
 # Logs:    build/logs/{configure,build,test}-<build>.log
 #
 # Knobs (environment): NCL_JOBS (compile jobs per build, default nproc),
 # NCL_TEST_JOBS (ctest -j for the native builds, default 8), NCL_WINE_JOBS
 # (ctest -j under wine, default 6), NCL_CTEST_LIMIT (seconds one ctest run may
-# take, default 1200), NCL_CTEST_ARGS (more ctest arguments, e.g. "-R frame/").
+# take, default 1200), NCL_CTEST_ARGS (more ctest arguments, e.g. "-R frame/"),
+# NCL_FUZZ_SECONDS (fuzzing time per harness after its corpus, default 20).
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -25,14 +29,14 @@ ROOT=$(pwd)
 
 builds=("$@")
 if [ ${#builds[@]} -eq 0 ]; then
-    builds=(linux asan windows)
+    builds=(linux asan windows fuzz)
 fi
 need_windows=0
 for b in "${builds[@]}"; do
     case "$b" in
-        linux|asan|tsan) ;;
+        linux|asan|tsan|fuzz) ;;
         windows) need_windows=1 ;;
-        *) echo "unknown build '$b' (linux, asan, windows, tsan)" >&2; exit 2 ;;
+        *) echo "unknown build '$b' (linux, asan, windows, tsan, fuzz)" >&2; exit 2 ;;
     esac
 done
 
@@ -57,6 +61,7 @@ configure_args() {
         asan) echo "-DCMAKE_BUILD_TYPE=Debug -DNCL_SANITIZE=ON -DNCL_BUILD_BENCH=OFF" ;;
         windows) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64-x86_64.cmake" ;;
         tsan) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCL_TSAN=ON -DNCL_BUILD_BENCH=OFF -DNCL_BUILD_EXAMPLES=OFF" ;;
+        fuzz) echo "-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCL_FUZZ=ON -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14" ;;
     esac
 }
 # The race build makes and runs only the tests whose faults are races.
@@ -141,6 +146,13 @@ test_one() {
     local b=$1 jobs=$2 start rc
     start=$(date +%s)
     rm -f "$LOGS/ctest-$b.xml"
+    if [ "$b" = fuzz ]; then
+        # Every harness on its corpus, then a short run, all at once.
+        NCL_FUZZ_NO_BUILD=1 timeout --kill-after=30 "$CTEST_LIMIT" \
+            "$ROOT/scripts/run-fuzz.sh" --smoke "${NCL_FUZZ_SECONDS:-20}" >"$LOGS/test-$b.log" 2>&1 </dev/null
+        echo "$? $(( $(date +%s) - start ))" >"$LOGS/test-$b.status"
+        return
+    fi
     (
         cd "$ROOT/build/$b" || exit 1
         if [ "$b" = windows ]; then
@@ -187,10 +199,17 @@ for b in "${tested[@]}"; do
     read -r rc secs <"$LOGS/test-$b.status" 2>/dev/null || { rc=1; secs=0; }
     test_rc[$b]=$rc
     test_secs[$b]=$secs
-    total=$(junit_attr "$LOGS/ctest-$b.xml" tests)
-    failed=$(junit_attr "$LOGS/ctest-$b.xml" failures)
-    skipped=$(junit_attr "$LOGS/ctest-$b.xml" skipped)
-    disabled=$(junit_attr "$LOGS/ctest-$b.xml" disabled)
+    if [ "$b" = fuzz ]; then
+        # One "test" per harness: its line in the smoke run's summary.
+        total=$(grep -cE '^-- [a-z_0-9]+: ' "$LOGS/test-$b.log" || true)
+        failed=$(grep -cE '^-- [a-z_0-9]+: FAILED' "$LOGS/test-$b.log" || true)
+        skipped=0; disabled=0
+    else
+        total=$(junit_attr "$LOGS/ctest-$b.xml" tests)
+        failed=$(junit_attr "$LOGS/ctest-$b.xml" failures)
+        skipped=$(junit_attr "$LOGS/ctest-$b.xml" skipped)
+        disabled=$(junit_attr "$LOGS/ctest-$b.xml" disabled)
+    fi
     total=${total:-0}; failed=${failed:-0}; skipped=$(( ${skipped:-0} + ${disabled:-0} ))
     if [ "$rc" != 0 ] && [ "$failed" = 0 ]; then
         failed=1   # ctest itself failed (discovery, time limit): count the run as one failure
@@ -201,7 +220,7 @@ for b in "${tested[@]}"; do
     test_fail[$b]=$failed
     test_skip[$b]=$skipped
     echo
-    echo "================ ctest build/$b ================"
+    if [ "$b" = fuzz ]; then echo "================ fuzz build/$b ================"; else echo "================ ctest build/$b ================"; fi
     if [ "$rc" = 0 ]; then
         # Passing runs: the closing lines only (the full list is in the log).
         grep -vE '^ *[0-9]+/[0-9]+ Test +#|^ +Start +[0-9]+:' "$LOGS/test-$b.log" | tail -25

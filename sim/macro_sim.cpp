@@ -187,7 +187,10 @@ std::shared_ptr<MacroSim> install_macro_sim(NodeSim& node, const MacroModel& mod
             const uint32_t number = c.args[0] + static_cast<uint32_t>(i);
             const double v = from_bits(be64(c.payload, 8u * i));
             if (number >= 1000) {
-                s->system[number] = {static_cast<int32_t>(v), 0};
+                // A system variable holds an integer: a value beyond its range (or
+                // not a number) is stored as 0, never converted unchecked.
+                const bool fits = v > -2147483649.0 && v < 2147483648.0;
+                s->system[number] = {fits ? static_cast<int32_t>(v) : 0, 0};
             } else {
                 put_macro(node, *s, number, v);
             }

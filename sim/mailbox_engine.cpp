@@ -1,5 +1,6 @@
 #include "sim/mailbox_engine.h"
 
+#include "sim/adversary.h"
 #include "sim/sim.h"
 
 namespace sim {
@@ -138,7 +139,16 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
     }
 }
 
-void MailboxEngine::answer(NodeSim& n, uint32_t cls, uint32_t index, uint32_t base, const MailboxAnswer& a) {
+void MailboxEngine::answer(NodeSim& n, uint32_t cls, uint32_t index, uint32_t base, const MailboxAnswer& given) {
+    MailboxAnswer changed;
+    const MailboxAnswer* chosen = &given;
+    if (Adversary* adv = adversary(); adv != nullptr && adv->mailbox && mailbox_stride > kPayload) {
+        changed = given;
+        adv->mailbox(pending_[cls][index].call, changed, mailbox_stride - kPayload);
+        if (changed.payload.size() > mailbox_stride - kPayload) changed.payload.resize(mailbox_stride - kPayload);
+        chosen = &changed;
+    }
+    const MailboxAnswer& a = *chosen;
     n.put_u16(space, base + kAnswerStatus, a.status);
     n.put_u16(space, base + kWord1, static_cast<uint16_t>(a.word1));
     n.put_u16(space, base + kWord2, static_cast<uint16_t>(a.word2));

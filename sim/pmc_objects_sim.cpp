@@ -235,6 +235,9 @@ void serve_pmc_objects(PmcServer& server, const PmcLayout& layout, PmcObjectsMod
     });
 
     server.on(7, [m](NodeSim&, const PmcRequest& r) {
+        // The PMC has a few megabytes to give: a larger reservation is refused.
+        constexpr uint32_t kNonvolatileRoom = 1u << 22;
+        if (r.params[2] > kNonvolatileRoom) return status(kStatusOutOfRange);
         m->nonvolatile.try_emplace(r.params[1], std::vector<uint8_t>(r.params[2]));
         m->nonvolatile_status[r.params[1]] = static_cast<uint8_t>(r.params[3]);
         return PmcReply{};

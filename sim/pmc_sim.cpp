@@ -1,5 +1,7 @@
 #include "sim/pmc_sim.h"
 
+#include "sim/adversary.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -323,6 +325,7 @@ void answer(PmcServer& s, NodeSim& n, PmcServer::Window& w) {
     if (it != s.entries.end() && it->second.handler) reply = it->second.handler(n, w.request);
     else if (s.fallback) reply = s.fallback(n, w.request);
     else reply.status = kStatusNoSuchCommand;
+    if (Adversary* adv = adversary(); adv != nullptr && adv->pmc) adv->pmc(w.request, reply, capacity(w));
 
     n.put_u32(w.space, w.offset + kWinStatus, reply.status);
     n.put_u16(w.space, w.offset + kWinDetailNumber, reply.detail_number);

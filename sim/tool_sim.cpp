@@ -158,7 +158,15 @@ std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths, bool fr
     });
     m.on(1, 0x20B5, [ctx](const MailboxCall& c) mutable {
         if (const ToolSimFault* f = ctx.fault(0x20B5); f && f->status) return refusal(f->status);
-        for (int32_t i = 0; i < arg(c, 1); ++i) ctx.s->tools.erase(static_cast<uint32_t>(arg(c, 0) + i));
+        // Erases the stored tools of the range: a count of millions costs no more.
+        if (arg(c, 1) > 0) {
+            const int64_t first = arg(c, 0), last = int64_t{arg(c, 0)} + arg(c, 1);  // last excluded
+            auto& t = ctx.s->tools;
+            for (auto it = t.begin(); it != t.end();) {
+                const int64_t n = static_cast<int32_t>(it->first);
+                it = n >= first && n < last ? t.erase(it) : std::next(it);
+            }
+        }
         return MailboxAnswer{};
     });
     m.on(0, 0x1082, [ctx](const MailboxCall& c) mutable {
@@ -473,8 +481,17 @@ std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths, bool fr
         const ToolSimFault* f = ctx.fault(0x2167);
         if (f && f->status) return refusal(f->status);
         int16_t deleted = 0;
-        for (int32_t i = 0; i < arg(c, 1); ++i)
-            deleted = static_cast<int16_t>(deleted + ctx.s->pots.erase(static_cast<uint32_t>(arg(c, 2) + i)));
+        // The stored pots of the range, however large the count.
+        const int64_t first = arg(c, 2), last = int64_t{arg(c, 2)} + arg(c, 1);  // last excluded
+        for (auto it = ctx.s->pots.begin(); it != ctx.s->pots.end();) {
+            const int64_t n = static_cast<int32_t>(it->first);
+            if (n >= first && n < last) {
+                it = ctx.s->pots.erase(it);
+                deleted = static_cast<int16_t>(deleted + 1);
+            } else {
+                ++it;
+            }
+        }
         MailboxAnswer a;
         a.count = static_cast<int16_t>(-deleted);
         return a;

@@ -258,12 +258,18 @@ void install_volumetric(NodeSim& node, WorkOffsetStore* store) {
     store->volc.assign(3 * kVolcPoints, 0);
     m.on(0, 0x100D, [store](const MailboxCall& c) {
         std::vector<uint32_t> out;
-        for (uint32_t p = c.args[1]; p <= c.args[2] && p <= kVolcPoints; ++p) {
+        for (uint32_t p = c.args[1] < 1 ? 1 : c.args[1]; p <= c.args[2] && p <= kVolcPoints; ++p) {
             for (uint32_t a = 0; a < 3; ++a) out.push_back(static_cast<uint32_t>(store->volc[3 * (p - 1) + a]));
         }
         return answer_u32(out);
     });
     m.on(1, 0x2014, [store](const MailboxCall& c) {
+        // The controller refuses a point it does not have.
+        if (c.args[0] < 1 || c.args[0] > kVolcPoints) {
+            MailboxAnswer refused;
+            refused.status = 3;
+            return refused;
+        }
         for (uint32_t a = c.args[1], i = 0; a <= c.args[2] && a < 3; ++a, ++i) {
             store->volc[3 * (c.args[0] - 1) + a] = static_cast<int32_t>(payload_u32(c, i));
         }

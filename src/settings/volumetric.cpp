@@ -90,6 +90,10 @@ void normalize_volc_range(VolcRangeRecord* range) {
 int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], uint32_t capacity,
                        uint32_t* delivered) {
     frame::reset_call_context(h);
+    // A remote record hands its numbers straight in: a range that is not a
+    // run of compensation points would wrap the point count.
+    if (range[0] < 1 || range[0] > static_cast<uint32_t>(kPoints)) return refuse(h, kStartPoint);
+    if (range[2] < range[0] || range[2] > static_cast<uint32_t>(kPoints)) return refuse(h, kEndPoint);
     const uint32_t points = range[2] - range[0] + 1;
     frame::MailboxRequest r = frame::make_request(0, kRead, 0, range[0], frame::kPayloadU32, points, 0, range[2]);
     const int16_t result = frame::exchange_request(h, &r, values, capacity * sizeof(int32_t));
@@ -102,6 +106,15 @@ int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], u
 int16_t write_volc_data(LibHandle* h, const int32_t* values, const uint32_t range[4]) {
     frame::reset_call_context(h);
     const uint32_t first = range[0], first_axis = range[1], last = range[2], last_axis = range[3];
+    // A remote record hands its numbers straight in: axes outside 1..3 would
+    // overrun the three values of one request, and a last point out of range
+    // would send requests without end.
+    if (first < 1 || first > static_cast<uint32_t>(kPoints)) return refuse(h, kStartPoint);
+    if (first_axis < 1 || first_axis > static_cast<uint32_t>(kAxes)) return refuse(h, kStartAxis);
+    if (last < first || last > static_cast<uint32_t>(kPoints)) return refuse(h, kEndPoint);
+    if (last_axis < 1 || last_axis > static_cast<uint32_t>(kAxes) || (last == first && last_axis < first_axis)) {
+        return refuse(h, kEndAxis);
+    }
     const int32_t* v = values;
     auto send = [&](uint32_t point, uint32_t from, uint32_t to) -> int16_t {
         const uint32_t n = to - from + 1;

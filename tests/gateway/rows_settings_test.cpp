@@ -400,6 +400,36 @@ TEST_F(OffsetRowsTest, VolumetricRangesSizeTheirPayload) {
     EXPECT_EQ(run_one(rec(223, 1, 1, 1, 3, 0, wire32({5, 6})), 2908), 2);
 }
 
+// The rows hand their numbers to the implementations unchecked: a range
+// outside the compensation points or axes is refused there, before a request
+// goes out (three values per request, points 1 to 15625).
+TEST_F(OffsetRowsTest, VolumetricRangesOutsideThePointsAreRefused) {
+    const struct {
+        const char* what;
+        Request record;
+    } cases[] = {
+        {"write, last axis 5 of a point", rec(223, 1, 1, 1, 5, 0, wire32({1, 2, 3, 4, 5}))},
+        {"write, first axis 0", rec(223, 1, 0, 1, 2, 0, wire32({1, 2, 3}))},
+        {"write, point 0", rec(223, 0, 1, 0, 1, 0, wire32({1}))},
+        {"write, a point past the last", rec(223, 15626, 1, 15626, 1, 0, wire32({1}))},
+        {"write, the last axis before the first", rec(223, 7, 3, 7, 2)},
+        {"read, point 0", rec(222, 0, 0, 0, 2)},
+        {"read, a point past the last", rec(222, 15626, 0, 15626, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine().clear_request_log();
+        Response out{};
+        ASSERT_EQ(run_one(c.record, 2908, &out), 0);
+        EXPECT_EQ(out.result, 5);
+        EXPECT_TRUE(engine().request_log().empty());
+    }
+    // The last axis may come before the first on a later point.
+    Response out{};
+    ASSERT_EQ(run_one(rec(223, 1, 3, 2, 1, 0, wire32({1, 2})), 2908, &out), 0);
+    EXPECT_EQ(out.result, 0);
+}
+
 TEST_F(ParamRowsTest, ParameterRecordsAreCountedByTheRoom) {
     const uint32_t record = 8 + 8 * axes();
     Response out{};

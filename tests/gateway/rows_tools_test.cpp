@@ -288,3 +288,21 @@ TEST_F(ToolRowsTest, FailedBatchesReportTheRecordsDone) {
 
 }  // namespace
 }  // namespace gatewaytest
+
+namespace gatewaytest {
+namespace {
+
+// A remote record hands its count straight in: the simulated controller
+// deletes what it stores of the range, so a count of two thousand million
+// answers at once and takes only the tools there are.
+TEST_F(ToolRowsTest, ADeleteOfAHugeRangeTakesTheStoredToolsOnly) {
+    Response out{};
+    ASSERT_EQ(run_one(rec(330, 3, 0x7FFFFFFF), 2908, &out), 0);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(tsim->tools.size(), 2u);
+    EXPECT_EQ(tsim->tools.count(1), 1u);
+    EXPECT_EQ(tsim->tools.count(2), 1u);
+}
+
+}  // namespace
+}  // namespace gatewaytest

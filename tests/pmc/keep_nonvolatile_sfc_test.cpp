@@ -98,6 +98,10 @@ TEST_F(KeepAndNonvolatileTest, NonvolatileRequestsGoToTheCurrentPath) {
     clear_commands();
     EXPECT_EQ(pmc_reserve_nonvolatile_memory(h, 601, 16, 0, v4), 5);
     expect_requests({});
+    // A size the PMC cannot give is its refusal, not four gigabytes taken.
+    EXPECT_NE(pmc_reserve_nonvolatile_memory(h, 602, 0xFFFFFFFF, 1, v4), 0);
+    EXPECT_EQ(objects.nonvolatile.count(602), 0u);
+    clear_commands();
     // Replies of the wrong length.
     server.on(9, [](sim::NodeSim&, const sim::PmcRequest&) { return sim::pmc_reply({1, 2, 3}); });
     EXPECT_EQ(pmc_read_nonvolatile_memory(h, 512, 4, 0, back), -6);

@@ -1,0 +1,201 @@
+// The adversary controller behind every export: the machine of the full
+// model answers, but the input decides, request by request, the status, the
+// words, the element type, the count and the payload of every mailbox answer
+// and PMC window reply, and overwrites bytes of the data tables the readers
+// walk; then it picks which calls of the table run (fuzz/calls.inc) with
+// which arguments. Every call must stay inside its buffers, give a
+// documented result within the exchange's time limits, and leave nothing
+// held once its handle is freed.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "fuzz/support/calls.h"
+#include "fuzz/support/fuzz_support.h"
+#include "nclink_cnc.h"
+#include "sim/adversary.h"
+#include "sim/model.h"
+#include "sim/pmc_sim.h"
+
+namespace {
+
+struct Table {
+    int number;
+    uint32_t link;
+    uint32_t bytes;
+};
+
+struct State {
+    std::vector<Table> tables;
+    fz::Holdings baseline;
+    const fz::CallRow* rows = nullptr;
+    size_t row_count = 0;
+};
+
+State& state() {
+    static State* s = [] {
+        fz::World& w = fz::world("full");
+        auto* st = new State;
+        st->rows = fz::call_rows(&st->row_count);
+        std::vector<Table> t;
+        for (int n = 0; n < static_cast<int>(sim::kDirectoryEntries); ++n) {
+            if (uint32_t a = sim::table_address(w.ctrl.nodes[0], n)) t.push_back({n, a, 0});
+        }
+        std::sort(t.begin(), t.end(), [](const Table& a, const Table& b) { return a.link < b.link; });
+        for (size_t i = 0; i < t.size(); ++i) t[i].bytes = i + 1 < t.size() ? t[i + 1].link - t[i].link : 256;
+        st->tables = t;
+        st->baseline = fz::holdings();
+        return st;
+    }();
+    return *s;
+}
+
+int16_t pick_count(FuzzedDataProvider& in, int16_t natural) {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+        case 0: return 0;
+        case 1: return -1;
+        case 2: return static_cast<int16_t>(natural + 1);
+        case 3: return 0x7FFF;
+        case 4: return static_cast<int16_t>(natural > 0 ? natural - 1 : 1);
+        default: return in.ConsumeIntegral<int16_t>();
+    }
+}
+
+uint16_t pick_status(FuzzedDataProvider& in) {
+    static constexpr uint16_t kStatuses[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 0x8000, 0xFFFF};
+    return in.ConsumeBool() ? in.PickValueInArray(kStatuses) : in.ConsumeIntegral<uint16_t>();
+}
+
+void mutate(FuzzedDataProvider& in, std::vector<uint8_t>& bytes, uint32_t room) {
+    const int how = in.ConsumeIntegralInRange<int>(0, 2);
+    if (how == 0) {
+        bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<uint32_t>(0, room));
+    } else if (how == 1 && !bytes.empty()) {
+        for (int k = in.ConsumeIntegralInRange<int>(1, 4); k > 0; --k) {
+            bytes[in.ConsumeIntegralInRange<size_t>(0, bytes.size() - 1)] = in.ConsumeIntegral<uint8_t>();
+        }
+    } else {
+        bytes.resize(in.ConsumeIntegralInRange<uint32_t>(0, room), 0);
+    }
+}
+
+struct Saved {
+    uint16_t space;
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+// NCL_FUZZ_CALIBRATE=N: before fuzzing, every row runs N times with random
+// arguments against the machine's own answers, and the rows that write
+// outside their buffers are listed: on sane answers that is the row's
+// arguments (fix it in fuzz/calls_manual.inc) or a reader's fault.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* n = std::getenv("NCL_FUZZ_CALIBRATE");
+    if (n == nullptr) return 0;
+    State& st = state();
+    const int runs = std::atoi(n);
+    std::vector<uint8_t> bytes(4096);
+    uint32_t seed = 1;
+    const char* from = std::getenv("NCL_FUZZ_CALIBRATE_FROM");
+    for (size_t i = from != nullptr ? std::strtoul(from, nullptr, 10) : 0; i < st.row_count; ++i) {
+        const fz::CallRow& row = st.rows[i];
+        int broken = 0, results[3] = {0, 0, 0};
+        for (int k = 0; k < runs; ++k) {
+            for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+            FuzzedDataProvider in(bytes.data(), bytes.size());
+            uint16_t h = 0;
+            if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
+            fz::Arena arena;
+            fz::Call call{in, arena, h};
+            const int32_t r = row.run(call);
+            if (arena.broken() >= 0) ++broken;
+            ++results[r == 0 ? 0 : (r > 0 ? 1 : 2)];
+            cnc_freelibhndl(h);
+            std::lock_guard<std::recursive_mutex> lock(fz::world().ctrl.mu);
+            fz::world().ctrl.nodes[0].mailboxes.answer_all(fz::world().ctrl.nodes[0]);
+        }
+        std::fprintf(stderr, "calibrate %4zu %-40s ok %4d refused %4d failed %4d%s\n", i, row.name, results[0], results[1],
+                     results[2], broken ? "  WRITES OUTSIDE" : "");
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
+    State& st = state();
+    fz::World& w = fz::world();
+    FuzzedDataProvider in(data, size);
+    // The input's first part: what the data tables hold.
+    std::vector<Saved> saved;
+    for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0 && !st.tables.empty(); --k) {
+        const Table& t = st.tables[in.ConsumeIntegralInRange<size_t>(0, st.tables.size() - 1)];
+        const uint32_t at = in.ConsumeIntegralInRange<uint32_t>(0, t.bytes > 0 ? t.bytes - 1 : 0);
+        std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<uint32_t>(1, 16));
+        if (at + bytes.size() > t.bytes) bytes.resize(t.bytes - at);
+        Saved s{sim::space_of(t.link), sim::offset_of(t.link) + at, std::vector<uint8_t>(bytes.size())};
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        sim::NodeSim& n = w.ctrl.nodes[0];
+        n.get_bytes(s.space, s.offset, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()));
+        n.put_bytes(s.space, s.offset, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        saved.push_back(std::move(s));
+    }
+    // Then the calls, with the answers taken from the input as they are asked for.
+    sim::Adversary adversary;
+    adversary.mailbox = [&in](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t room) {
+        if (in.remaining_bytes() == 0) return;
+        const uint8_t m = in.ConsumeIntegral<uint8_t>();
+        if (m & 1) a.status = pick_status(in);
+        if (m & 2) a.type = in.ConsumeIntegralInRange<uint16_t>(0, 9);
+        if (m & 4) mutate(in, a.payload, room);
+        if (m & 8) a.count = pick_count(in, a.count);
+        if (m & 16) {
+            a.word1 = in.ConsumeIntegral<int16_t>();
+            a.word2 = in.ConsumeIntegral<int16_t>();
+        }
+        if (m & 32) a.answer_byte = in.ConsumeIntegral<uint8_t>();
+    };
+    adversary.pmc = [&in](const sim::PmcRequest&, sim::PmcReply& r, uint32_t room) {
+        if (in.remaining_bytes() == 0) return;
+        const uint8_t m = in.ConsumeIntegral<uint8_t>();
+        if (m & 1) r.status = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 8) : in.ConsumeIntegral<uint32_t>();
+        if (m & 2) mutate(in, r.data, room);
+        if (m & 4) r.stated_length = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, room + 16)
+                                                     : in.ConsumeIntegral<uint32_t>();
+        if (m & 8) {
+            r.detail_number = in.ConsumeIntegral<uint16_t>();
+            r.detail_data = in.ConsumeIntegral<uint16_t>();
+        }
+    };
+    uint16_t h = 0;
+    if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
+    sim::set_adversary(&adversary);
+    for (int k = in.ConsumeIntegralInRange<int>(1, 4); k > 0 && in.remaining_bytes() > 0; --k) {
+        const fz::CallRow& row = st.rows[in.ConsumeIntegralInRange<size_t>(0, st.row_count - 1)];
+        fz::Arena arena;
+        fz::Call call{in, arena, h};
+        fz::TimeBound bound(row.name);
+        const int32_t r = row.run(call);
+        arena.check(row.name);
+        fz::expect_documented(row.name, r);
+        bound.check();
+    }
+    sim::set_adversary(nullptr);
+    const int16_t freed = cnc_freelibhndl(h);
+    if (freed != 0) fz::finding("cnc_freelibhndl gave %d", freed);
+    {
+        // The controller takes back what the calls left posted, and the tables
+        // hold the model's values again.
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        sim::NodeSim& n = w.ctrl.nodes[0];
+        n.mailboxes.answer_all(n);
+        for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+            n.put_bytes(it->space, it->offset, it->bytes.data(), static_cast<uint32_t>(it->bytes.size()));
+        }
+    }
+    fz::expect_holdings(st.baseline, "the calls and the handle's free");
+    return 0;
+}

@@ -1,0 +1,173 @@
+#include "fuzz/support/fuzz_support.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "nclink_cnc.h"
+#include "sim/model.h"
+#include "src/frame/attach.h"
+#include "src/frame/link.h"
+#include "src/frame/session.h"
+#include "src/platform/platform.h"
+
+namespace fz {
+
+void finding(const char* format, ...) {
+    std::va_list args;
+    va_start(args, format);
+    std::fputs("==FINDING== ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+    std::fflush(stderr);
+    std::abort();
+}
+
+namespace {
+
+void use_prefix() {
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "nclf%u_", plat::current_process_id());
+    plat::set_object_prefix(prefix);
+}
+
+sim::VirtualClock* g_clock = nullptr;
+World* g_machine = nullptr;
+World* g_bare = nullptr;
+
+void start(World& w) {
+    g_clock = &w.clock;
+    w.clock.controller = &w.ctrl;
+    w.clock.install();
+    sim::install_in_process(&w.ctrl);
+    if (!frame::process_attach()) finding("the library did not attach");
+}
+
+}  // namespace
+
+World& world(const char* machine) {
+    static World* w = [machine] {
+        use_prefix();
+        auto* nw = new World;
+        const sim::MachineModel* m = sim::find_machine(machine);
+        if (m == nullptr) finding("no machine %s", machine);
+        nw->machine = sim::build_machine(nw->ctrl, *m);
+        start(*nw);
+        if (cnc_allclibhndl2(0, &nw->keeper) != 0) finding("the machine's node does not open");
+        return nw;
+    }();
+    return *w;
+}
+
+World& bare_world() {
+    static World* w = [] {
+        use_prefix();
+        auto* nw = new World;
+        for (sim::NodeSim& n : nw->ctrl.nodes) sim::build_standard_node(n);
+        start(*nw);
+        g_bare = nw;
+        return nw;
+    }();
+    return *w;
+}
+
+void tick() {
+    static uint64_t inputs = 0;
+    if (++inputs % 512 != 0) return;
+    for (World* w : {g_machine, g_bare}) {
+        if (w == nullptr) continue;
+        std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);
+        if (w->machine) w->machine->forget_logs();
+        for (sim::NodeSim& n : w->ctrl.nodes) n.mailboxes.clear_request_log();
+    }
+}
+
+Holdings holdings() {
+    Holdings h;
+    if (LibHandle* table = frame::handle_table()) {
+        for (int i = 0; i < frame::kHandleCount; ++i) h.slots += table[i].dwInUse ? 1 : 0;
+    }
+    for (uint16_t n = 0; n < frame::kNodeCount; ++n) h.connections += frame::node_connection_count(n);
+    h.device_refs = frame::device_ref_count();
+    h.heap_blocks = frame::lib_heap() != nullptr ? plat::heap_live_blocks(frame::lib_heap()) : 0;
+    h.named_objects = plat::open_object_count();
+    return h;
+}
+
+void expect_holdings(const Holdings& b, const char* after) {
+    const Holdings a = holdings();
+    if (a == b) return;
+    finding("held after %s: slots %d->%d, connections %u->%u, device refs %u->%u, heap blocks %zu->%zu, "
+            "named objects %zu->%zu",
+            after, b.slots, a.slots, b.connections, a.connections, b.device_refs, a.device_refs, b.heap_blocks,
+            a.heap_blocks, b.named_objects, a.named_objects);
+}
+
+bool documented_result(int32_t r) {
+    // 0 success; -1 .. -11 and -16, -17 handle, library and link failures;
+    // -101, -102 the PMC's lock and memory failures; 1 .. 20 refusals by the
+    // argument checks and by the controller.
+    return (r >= -11 && r <= 20) || r == -16 || r == -17 || r == -101 || r == -102;
+}
+
+void expect_documented(const char* call, int32_t r) {
+    if (!documented_result(r)) finding("%s gave %d, outside the documented results", call, r);
+}
+
+uint64_t virtual_now() { return g_clock != nullptr ? g_clock->now_ms : 0; }
+
+TimeBound::TimeBound(const char* w) : what(w), start(virtual_now()) {}
+
+void TimeBound::check() {
+    const uint64_t spent = virtual_now() - start;
+    if (spent > kCallVirtualMsLimit) finding("%s took %llu ms of virtual time", what, (unsigned long long)spent);
+}
+
+uint8_t* Arena::buffer(size_t size, FuzzedDataProvider& in) {
+    auto block = std::make_unique<std::vector<uint8_t>>(size + 2 * kCanary, kPattern);
+    uint8_t* data = block->data() + kCanary;
+    const std::vector<uint8_t> fill = in.ConsumeBytes<uint8_t>(size);
+    std::memset(data, 0, size);
+    if (!fill.empty()) std::memcpy(data, fill.data(), fill.size());
+    blocks_.push_back(std::move(block));
+    return data;
+}
+
+char* Arena::text(size_t room, FuzzedDataProvider& in) {
+    auto block = std::make_unique<std::vector<uint8_t>>(room + 2 * kCanary, kPattern);
+    char* data = reinterpret_cast<char*>(block->data() + kCanary);
+    const std::string s = in.ConsumeRandomLengthString(room - 1);
+    std::memset(data, 0, room);
+    std::memcpy(data, s.data(), s.size());
+    blocks_.push_back(std::move(block));
+    return data;
+}
+
+int Arena::broken() const {
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        const std::vector<uint8_t>& v = *blocks_[b];
+        const size_t size = v.size() - 2 * kCanary;
+        for (size_t k = 0; k < kCanary; ++k) {
+            if (v[k] != kPattern || v[kCanary + size + k] != kPattern) return static_cast<int>(b);
+        }
+    }
+    return -1;
+}
+
+void Arena::check(const char* call) const {
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        const std::vector<uint8_t>& v = *blocks_[b];
+        const size_t size = v.size() - 2 * kCanary;
+        for (size_t k = 0; k < kCanary; ++k) {
+            if (v[k] != kPattern) finding("%s wrote %zu bytes before buffer %zu", call, kCanary - k, b);
+            if (v[kCanary + size + k] != kPattern) {
+                finding("%s wrote past the end of buffer %zu (%zu bytes), at +%zu", call, b, size, k);
+            }
+        }
+    }
+}
+
+}  // namespace fz

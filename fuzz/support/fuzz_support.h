@@ -1,0 +1,87 @@
+// What every harness shares: one simulated machine per process behind the
+// in-process link and a virtual clock, buffers with canaries on both sides,
+// the holdings check, the documented results and the time bound. A broken
+// property is reported with finding(), which aborts, so that libFuzzer keeps
+// the input as a crash.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+#include "sim/standard_node.h"
+
+namespace fz {
+
+[[noreturn]] void finding(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// One machine of sim/model.cpp on node 0 (the other nodes standard nodes),
+// the library attached over it, a keeper handle that keeps node 0 open.
+struct World {
+    sim::Controller ctrl;
+    sim::VirtualClock clock;
+    std::unique_ptr<sim::Machine> machine;
+    uint16_t keeper = 0;
+};
+World& world(const char* machine = "full");
+// The library over a controller of bare standard nodes (no machine parts),
+// attached, nothing opened: for the harnesses that lay out their own node.
+World& bare_world();
+
+// Called at the start of every input: now and then drops the request logs
+// the simulator keeps, which would otherwise grow through a campaign.
+void tick();
+
+// What the library holds: handle slots, node connections, link references,
+// heap blocks and named objects.
+struct Holdings {
+    int slots = 0;
+    uint32_t connections = 0;
+    uint32_t device_refs = 0;
+    size_t heap_blocks = 0;
+    size_t named_objects = 0;
+    bool operator==(const Holdings&) const = default;
+};
+Holdings holdings();
+void expect_holdings(const Holdings& before, const char* after_what);
+
+// Results an export of a family may give (the library's result codes).
+bool documented_result(int32_t result);
+void expect_documented(const char* call, int32_t result);
+
+// A call may take no longer, in virtual time, than the exchange's own limits
+// allow (10,000 polls, a cancel and 2,000 more, for a handful of requests).
+uint64_t virtual_now();
+constexpr uint64_t kCallVirtualMsLimit = 120000;
+struct TimeBound {
+    explicit TimeBound(const char* what);
+    void check();
+    const char* what;
+    uint64_t start;
+};
+
+// Caller buffers with canaries on both sides; check() reports any write
+// outside [data, data + size).
+class Arena {
+   public:
+    static constexpr size_t kCanary = 64;
+    static constexpr uint8_t kPattern = 0xA5;
+    // A buffer of `size` bytes filled from the input (zeros once it is used up).
+    uint8_t* buffer(size_t size, FuzzedDataProvider& in);
+    // A zero-terminated text of at most `room` bytes with its 0, from the input.
+    char* text(size_t room, FuzzedDataProvider& in);
+    void check(const char* call) const;
+    // The first buffer written outside, or -1.
+    int broken() const;
+    void clear() { blocks_.clear(); }
+
+   private:
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> blocks_;
+};
+
+}  // namespace fz

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Writes the adversary harness's table of calls from the family headers.
+
+    fuzz/tools/gen_calls.py            every include/nclink_*.h
+    fuzz/tools/gen_calls.py tools      only include/nclink_tools.h
+
+Each header include/nclink_FAMILY.h gives fuzz/calls_FAMILY.inc: one row per
+export, with arguments a caller could pass (the open handle, small numbers,
+counts and lengths within the buffers given, caller buffers with canaries on
+both sides). fuzz/calls.inc lists the families. An export whose row needs
+more care than these rules give is written by hand in fuzz/calls_manual.inc;
+the generator leaves out every name found there. fuzz/calls_headers.inc
+includes the family headers. Run it again after a family
+adds exports, and look at the rows it wrote.
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+INCLUDE = os.path.join(ROOT, "include")
+FUZZ = os.path.join(ROOT, "fuzz")
+
+INTS = {"uint8_t", "int8_t", "uint16_t", "int16_t", "uint32_t", "int32_t", "int64_t", "uint64_t", "double", "float"}
+# Handle life, process state and what other harnesses drive.
+SKIP_NAMES = {"cnc_allclibhndl", "cnc_allclibhndl2", "cnc_freelibhndl", "PmcProcessCB"}
+SKIP_TYPES = ("GatewayWorkArea", "LibHandle", "uintptr_t", "**")
+
+LEN = re.compile(r"(^|_)(len|length|size|bytes|room|buffer_size|text_size)$|size$|length$|len$", re.I)
+COUNT = re.compile(r"(^|_)(count|cnt|num|max|items|entries|lines|records|elements)$|count$|^num", re.I)
+PLURAL = re.compile(r"(values|data|list|table|buffer|buf|words|bytes|modes|items|array|numbers|flags|states)$", re.I)
+
+
+def declarations(text):
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    for m in re.finditer(r"NCL_API\s+([A-Za-z_0-9]+)\s+([A-Za-z_0-9]+)\s*\(([^;]*?)\)\s*;", text, flags=re.S):
+        yield m.group(1), m.group(2), " ".join(m.group(3).split())
+
+
+def parse_param(p):
+    p = p.strip()
+    if p in ("", "void"):
+        return None
+    m = re.match(r"^(.*?)([A-Za-z_][A-Za-z_0-9]*)(\s*\[\s*\d*\s*\])?$", p)
+    typ, name, arr = m.group(1).strip(), m.group(2), m.group(3)
+    if arr:
+        typ += "*"
+    const = typ.startswith("const ")
+    base = typ.replace("const ", "").replace("struct ", "").replace("*", "").strip()
+    return {"raw": p, "type": typ, "name": name, "const": const, "base": base, "ptr": typ.count("*")}
+
+
+# A wait the caller asks for is the caller's: a few seconds at most.
+WAIT = re.compile(r"(timeout|wait|seconds|_ms)(_s)?$", re.I)
+
+
+def kind_of(name):
+    if WAIT.search(name):
+        return "fz::Count"
+    if LEN.search(name):
+        return "fz::Len"
+    if COUNT.search(name):
+        return "fz::Count"
+    return "fz::Any"
+
+
+def row(ret, name, params, pointered):
+    ps = [parse_param(p) for p in params.split(",")] if params.strip() else []
+    ps = [p for p in ps if p]
+    if name in SKIP_NAMES or any(s in params for s in SKIP_TYPES):
+        return None
+    if any(p["base"] in pointered for p in ps):
+        return None
+    scaled = any(p["ptr"] == 0 and kind_of(p["name"]) != "fz::Any" for p in ps) or any(
+        p["ptr"] == 1 and p["base"] in INTS and not p["const"] and kind_of(p["name"]) != "fz::Any" for p in ps)
+    args = []
+    for i, p in enumerate(ps):
+        b, n = p["base"], p["name"]
+        if i == 0 and p["ptr"] == 0 and b == "uint16_t" and n in ("handle", "h", "FlibHndl"):
+            args.append("c.h()")
+        elif p["ptr"] == 0 and b in INTS:
+            args.append("c.num<%s>(%s)" % (b, kind_of(n)))
+        elif p["ptr"] == 0:
+            return None  # a record passed by value: by hand
+        elif p["const"] and b == "char":
+            # A text whose length an argument gives has that many bytes;
+            # names and paths end at their 0.
+            sized = any(q["ptr"] == 0 and kind_of(q["name"]) == "fz::Len" for q in ps)
+            named = re.search(r"(path|name|file|dir|folder|host|key)", n, re.I)
+            args.append("c.chars()" if sized and not named else "c.text()")
+        elif p["const"]:
+            t = "uint8_t" if b == "void" else b
+            args.append("c.in<%s>(%s)" % (t, "true" if scaled or b in ("void", "uint8_t", "char") else "false"))
+        elif b in ("char", "void", "uint8_t", "int8_t"):
+            args.append("c.bytes<%s>()" % b)
+        elif b in INTS:
+            many = "true" if PLURAL.search(n) else "false"
+            args.append("c.io<%s>(%s, %s)" % (b, kind_of(n), many))
+        else:
+            args.append("c.out<%s>(%s)" % (b, "true" if scaled else "false"))
+    return "NCL_CALL(%s, %s)" % (name, ", ".join(args))
+
+
+def pointer_records():
+    """Records that carry pointers: the caller sets them, so their rows are
+    written by hand."""
+    found = set()
+    for f in os.listdir(INCLUDE):
+        text = re.sub(r"/\*.*?\*/", "", open(os.path.join(INCLUDE, f)).read(), flags=re.S)
+        for m in re.finditer(r"typedef\s+(?:struct|union)\s+\w*\s*\{(.*?)\}\s*(\w+)\s*;", text, re.S):
+            if re.search(r"\b[A-Za-z_]\w*\s*\*+\s*[A-Za-z_]\w*\s*(\[\s*\w*\s*\])?\s*;", m.group(1)):
+                found.add(m.group(2))
+    return found
+
+
+def manual_names():
+    path = os.path.join(FUZZ, "calls_manual.inc")
+    if not os.path.exists(path):
+        return set()
+    return set(re.findall(r"NCL_CALL\w*\(\s*([A-Za-z_0-9]+)", open(path).read()))
+
+
+def main(argv):
+    manual = manual_names()
+    pointered = pointer_records()
+    headers = sorted(f for f in os.listdir(INCLUDE) if f.startswith("nclink_") and f.endswith(".h"))
+    families = [h[len("nclink_"):-2] for h in headers]
+    wanted = argv or families
+    for fam in families:
+        if fam not in wanted:
+            continue
+        text = open(os.path.join(INCLUDE, "nclink_%s.h" % fam)).read()
+        rows, skipped = [], []
+        for ret, name, params in declarations(text):
+            if name in manual:
+                continue
+            r = row(ret, name, params, pointered)
+            (rows if r else skipped).append(r or name)
+        if not rows and not skipped:
+            continue
+        out = ["// The adversary harness's calls of include/nclink_%s.h, written by" % fam,
+               "// fuzz/tools/gen_calls.py (rows that need care: fuzz/calls_manual.inc)."]
+        if skipped:
+            out.append("// Not called here: " + ", ".join(skipped) + ".")
+        out += rows
+        with open(os.path.join(FUZZ, "calls_%s.inc" % fam), "w") as f:
+            f.write("\n".join(out) + "\n")
+    listed = [f for f in families if os.path.exists(os.path.join(FUZZ, "calls_%s.inc" % f))]
+    with open(os.path.join(FUZZ, "calls.inc"), "w") as f:
+        f.write("// Every family's calls, for the adversary harness (fuzz/adversary.cpp).\n")
+        f.write('#include "fuzz/calls_manual.inc"\n')
+        for fam in listed:
+            f.write('#include "fuzz/calls_%s.inc"\n' % fam)
+    with open(os.path.join(FUZZ, "calls_headers.inc"), "w") as f:
+        f.write("// The family headers of the calls in fuzz/calls.inc.\n")
+        for fam in listed:
+            f.write('#include "nclink_%s.h"\n' % fam)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The fuzzing build (build/fuzz: clang 14, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer) and its campaigns.
+#
+#   scripts/run-fuzz.sh [SECONDS] [HARNESS...]   a campaign of SECONDS (default 3600)
+#                                                per harness, all named ones at once
+#   scripts/run-fuzz.sh --smoke [SECONDS]        CI's short run: every harness on its
+#                                                corpus, then SECONDS (default 20) of
+#                                                fuzzing each, all at once
+#
+# A campaign starts from the committed corpus fuzz/corpus/NAME and writes new
+# inputs to build/fuzz/corpus/NAME; at its end the inputs that add coverage
+# are merged into fuzz/corpus/NAME (libFuzzer -merge=1), so commit them.
+# fuzz/NAME.flags holds a harness's own libFuzzer flags (slow harnesses start
+# at their full input length). Crashes and broken properties land in build/fuzz/findings/NAME/ and the
+# log in build/fuzz/logs/NAME.log; a harness that found something ends
+# non-zero, and so does this script.
+#
+# Knobs: NCL_JOBS (compile jobs, default nproc), NCL_FUZZ_RSS_MB (memory
+# limit per harness, default 2048), NCL_FUZZ_TIMEOUT (seconds one input may
+# take, default 20), NCL_FUZZ_NO_BUILD (set: run the harnesses as built).
+set -uo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+ROOT=$(pwd)
+BUILD=$ROOT/build/fuzz
+
+smoke=0
+if [ "${1:-}" = --smoke ]; then
+    smoke=1
+    shift
+    seconds=${1:-20}
+    shift || true
+else
+    seconds=${1:-3600}
+    shift || true
+fi
+JOBS=${NCL_JOBS:-$(nproc)}
+RSS=${NCL_FUZZ_RSS_MB:-2048}
+TIMEOUT=${NCL_FUZZ_TIMEOUT:-20}
+
+for tool in clang-14 clang++-14; do
+    command -v $tool >/dev/null || { echo "run-fuzz: $tool is missing (scripts/setup.sh fuzz installs it)" >&2; exit 1; }
+done
+
+mkdir -p "$BUILD/logs"
+if [ -n "${NCL_FUZZ_NO_BUILD:-}" ]; then
+    :  # the harnesses as they are built
+elif ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCL_FUZZ=ON \
+        -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >"$BUILD/logs/configure.log" 2>&1; then
+    cat "$BUILD/logs/configure.log"; exit 1
+fi
+if [ -z "${NCL_FUZZ_NO_BUILD:-}" ] && ! cmake --build "$BUILD" -j "$JOBS" >"$BUILD/logs/build.log" 2>&1; then
+    grep -E -A3 'error:|undefined reference|^FAILED:' "$BUILD/logs/build.log" | head -60
+    exit 1
+fi
+
+harnesses=("$@")
+if [ ${#harnesses[@]} -eq 0 ]; then
+    mapfile -t harnesses <"$BUILD/fuzz-harnesses.txt"
+fi
+
+# A small quarantine: a long campaign otherwise fills its memory limit with
+# freed blocks kept for use-after-free reports.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+# A harness process leaves its named objects in /dev/shm under its prefix
+# "nclf<pid>_" (a process that ends does not remove them, and libFuzzer's
+# merge runs in a child process): remove those of processes that are gone.
+sweep_objects() {
+    local f pid
+    for f in /dev/shm/nclf*_*; do
+        [ -e "$f" ] || continue
+        pid=${f#/dev/shm/nclf}
+        pid=${pid%%_*}
+        case "$pid" in ''|*[!0-9]*) continue ;; esac
+        kill -0 "$pid" 2>/dev/null || rm -f "$f"
+    done
+    return 0
+}
+
+# Runs one fuzzer command in the background, waits for it and sweeps its objects.
+fuzz_cmd() {
+    "$@" &
+    local pid=$! rc
+    wait $pid
+    rc=$?
+    sweep_objects
+    return $rc
+}
+
+run_one() {
+    local name=$1 bin=$BUILD/bin/fuzz_$1 seeds=$ROOT/fuzz/corpus/$1 work=$BUILD/corpus/$1
+    local findings=$BUILD/findings/$1 log=$BUILD/logs/$1.log rc
+    mkdir -p "$seeds" "$work" "$findings"
+    local extra=()
+    [ -f "$ROOT/fuzz/$name.dict" ] && extra=(-dict="$ROOT/fuzz/$name.dict")
+    # fuzz/NAME.flags: the harness's own libFuzzer flags (one line).
+    if [ -f "$ROOT/fuzz/$name.flags" ]; then read -r -a more <"$ROOT/fuzz/$name.flags"; extra+=("${more[@]}"); fi
+    local common=(-rss_limit_mb="$RSS" -timeout="$TIMEOUT" -artifact_prefix="$findings/" -print_final_stats=1
+                  "${extra[@]}")
+    if [ $smoke = 1 ]; then
+        # Every committed input once, then a short run from them.
+        fuzz_cmd "$bin" "${common[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&
+            fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >>"$log" 2>&1
+        rc=$?
+    else
+        fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >"$log" 2>&1
+        rc=$?
+        # The inputs that add coverage go into the committed corpus.
+        fuzz_cmd "$bin" "${common[@]}" -merge=1 "$seeds" "$work" >>"$log" 2>&1 || true
+    fi
+    echo "$rc" >"$BUILD/logs/$name.status"
+}
+
+echo "== fuzzing ${harnesses[*]} ($([ $smoke = 1 ] && echo "smoke, ${seconds}s" || echo "${seconds}s") each)"
+pids=()
+for h in "${harnesses[@]}"; do
+    [ -x "$BUILD/bin/fuzz_$h" ] || { echo "no harness fuzz_$h" >&2; exit 2; }
+    run_one "$h" &
+    pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p"; done
+
+status=0
+for h in "${harnesses[@]}"; do
+    rc=$(cat "$BUILD/logs/$h.status" 2>/dev/null || echo 1)
+    stats=$(grep -a -E '^#[0-9]+.*(DONE|INITED|pulse|NEW|REDUCE)' "$BUILD/logs/$h.log" | tail -1)
+    execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | tail -1 | awk '{print $2}')
+    if [ "$rc" = 0 ]; then
+        echo "-- $h: ok, ${execs:-?} inputs; $stats"
+    else
+        status=1
+        echo "-- $h: FAILED (rc $rc), see $BUILD/logs/$h.log; findings in $BUILD/findings/$h/"
+        grep -a -E '==FINDING==|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error' "$BUILD/logs/$h.log" | head -5
+    fi
+done
+exit $status
