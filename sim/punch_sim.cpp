@@ -160,7 +160,8 @@ std::shared_ptr<PunchSim> install_punch_sim(NodeSim& node, const PunchModel& m) 
     for (int i = 0; i < 32; ++i) s->widths[i] = t.widths[i];
     MailboxEngine& e = node.mailboxes;
     NodeSim* np = &node;
-    PunchSim* sp = s.get();
+    // The handlers keep the simulator part alive: a caller may drop it.
+    std::shared_ptr<PunchSim> sp = s;
     e.on(1, 0x21B4, [np, sp](const MailboxCall& c) { return write_records(*np, *sp, kTool, 68, sp->model.tools, c); });
     e.on(1, 0x21B5,
          [np, sp](const MailboxCall& c) { return write_records(*np, *sp, kMulti, 64, sp->model.multi_tools, c); });

@@ -203,10 +203,20 @@ inline constexpr SharedRow kSharedRows[] = {{112, 103}, {113, 104}, {116, 109}};
 void two_rows_for_one_command();
 
 // True when no command number has two rows.
+// The CNC commands are looked up in a table, so that the check stays
+// linear as the rows grow; larger command numbers are compared pairwise.
 constexpr bool commands_unique(std::span<const RowSpec> rows) {
-    for (size_t i = 0; i < rows.size(); ++i)
+    std::array<bool, kRemoteCommandCount> seen{};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const uint16_t c = rows[i].command;
+        if (c < kRemoteCommandCount) {
+            if (seen[c]) return false;
+            seen[c] = true;
+            continue;
+        }
         for (size_t j = i + 1; j < rows.size(); ++j)
-            if (rows[i].command == rows[j].command) return false;
+            if (rows[j].command == c) return false;
+    }
     return true;
 }
 

@@ -161,4 +161,14 @@ TEST_F(PunchItems, AnItemOfAnotherSizeHasNoValue) {
     EXPECT_TRUE(log().empty());
 }
 
+// The machines install the punch part and keep no pointer to it: its
+// handlers keep it alive themselves.
+TEST_F(PunchItems, TheSimulatorPartOutlivesItsInstaller) {
+    start();
+    psim.reset();
+    PunchItemIndirectRecord r{77, 0, 0, {}, 0, 0};
+    ASSERT_EQ(cnc_rd2punchtl_ex(handle, &r), 0);
+    EXPECT_EQ(r.Value.wValue, 3);
+}
+
 }  // namespace
