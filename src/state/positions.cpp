@@ -118,7 +118,6 @@ constexpr uint32_t kParamBgScaling = 3194;
 constexpr uint8_t kBgAbsRelPlain = 0x04;
 constexpr uint8_t kBgMachineScaled = 0x08;
 constexpr uint16_t kParamAxisStatus = 3115;
-constexpr uint16_t kParamHalving = 1006;
 
 int32_t saturate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),

@@ -24,8 +24,9 @@ struct ExportCase {
 
 std::vector<uint8_t> proga_image() {
     const sim::FlashFile f = sim::make_flash_file("PROGA", 1, 3);
-    std::vector<uint8_t> image(128 + f.data.size(), ' ');
-    std::copy(f.data.begin(), f.data.end(), image.begin() + 128);
+    std::vector<uint8_t> image(128, ' ');
+    image.reserve(128 + f.data.size());
+    for (const uint8_t b : f.data) image.push_back(b);
     return image;
 }
 

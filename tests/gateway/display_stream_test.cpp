@@ -411,5 +411,119 @@ TEST_F(DisplayStreamTest, DescriptorsAndThePalette) {
     EXPECT_EQ(dsp::state().palette[5].c[0], 63);
 }
 
+TEST_F(DisplayStreamTest, TextCommandsAndTheChannelWidth) {
+    const uint32_t k = kText0 + 14624;
+    // Command 9 is cleared without a record; command 2 needs 234 bytes of
+    // room and sends its 220 parameter bytes.
+    put(k, 9);
+    viewer.records.clear();
+    pull_and_apply(3);
+    EXPECT_EQ(word(k), 0);
+    EXPECT_EQ(find(k), nullptr);
+    put(k, 2);
+    pull_and_apply(3);
+    const testsupport::DisplayRecord* params = find(k + 4);
+    ASSERT_NE(params, nullptr);
+    EXPECT_EQ(params->words.size(), 110u);
+    ASSERT_NE(find(k), nullptr);
+    // A width of 100 in the descriptor is scanned as 80 columns.
+    put(512 + 24, 100);
+    const uint32_t cells = kText0 + 4864;
+    put_words(cells + 4 * 79, {'E', 1});
+    put_words(cells + 4 * 80, {'N', 1});  // row 1, column 0 with 80 columns
+    put(kText0, 1);
+    viewer.records.clear();
+    pull_and_apply(6);
+    const testsupport::DisplayRecord* run = find(cells + 4 * 79);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->words.size(), 2u) << "the run ends at column 79";
+}
+
+TEST_F(DisplayStreamTest, ARawRingStopsTwoBelowTheViewersCopy) {
+    // Descriptor 1 opens graphic channel 1 raw; a raw command then copies
+    // its ring with flow control against the viewer's read index.
+    const uint32_t g = kGraphic0 + 5312;
+    const uint32_t d = g + 1216;
+    put(512 + 32 + 2, 5);
+    pull_and_apply(6);
+    ASSERT_EQ(dsp::state().rawMode[1], 1);
+    std::vector<uint8_t> w = {0, 1, 0, 8, 0, 0, uint8_t((512 + 32 + 2) >> 8), uint8_t(512 + 32 + 2), 0, 0};
+    ASSERT_EQ(dsp::display_apply_writes(work(), w.data(), static_cast<uint32_t>(w.size()), &e1, 0), 0);
+    put(d, 0);
+    put(d + 2, 0);
+    put(g + 16, 46);
+    pull_and_apply(2);  // the raw run starts on an empty ring
+    ASSERT_EQ(dsp::state().rawActive[1], 1);
+    dsp::state().viewerRingIndex[1] = 4;
+    for (uint32_t i = 0; i < 10; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + d + 4 + i) ^ 1u, uint8_t(i + 1));
+    put(d + 2, 10);
+    pull_and_apply(4);
+    EXPECT_EQ(word(d), 2) << "up to two below the viewer's index";
+}
+
+TEST_F(DisplayStreamTest, TheFileAndListingEntriesPassTheLinkFaultSweep) {
+    sim::DisplayFileScript script;
+    auto arm = [&] {
+        script.requests.clear();
+        script.replies.clear();
+        script.posted = false;
+        for (uint32_t off : {0u, 2u}) node0().put_u16(kDisplaySpace, kDisplayOffset + 0x11000 + off, 0);
+        sim::DisplayFileRequest open_file, data, close, list, next, more;
+        open_file.code = 3;
+        open_file.name = "OUT.NC";
+        data.code = 6;
+        data.count = 4;
+        close.code = 5;
+        list.code = 36;
+        list.name = "*.*";
+        next.code = 37;
+        more.code = 37;
+        script.requests = {open_file, data, close, list, next, more};
+    };
+    sim::install_display_script(ctrl(), script);
+    testsupport::GatewayRun run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) -> int32_t {
+        arm();  // the controller's side afresh: no driver call
+        uint16_t err = 0;
+        auto fail = [&] { return e.err = err, -1; };
+        // The close at the end of the last run left the emulation closed
+        // until a work area attaches.
+        if (dsp::display_open(w, &err, 0) != 0 || dsp::display_attach(w, &err, 0) != 0 ||
+            dsp::display_start(w, nullptr, &err, 0) != 0)
+            return fail();
+        uint16_t kind = 0;
+        uint8_t report[dsp::kFileReportBytes];
+        auto wait = [&] {
+            int32_t r = -1;
+            for (int i = 0; i < 10 && r == -1; ++i) {
+                r = dsp::display_wait_file_request(w, &kind, report, &err, 0);
+                if (r == -1 && err != 0) return -1;
+            }
+            return r;
+        };
+        if (wait() != 0 || dsp::display_answer_file_request(w, 4, 0, nullptr, 0, &err, 0) != 0) return fail();
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        if (dsp::display_write_file_data(w, bytes, 0x0400, &err, 0) != 0) return fail();
+        if (dsp::display_close_file_result(w, 0, &err, 0) != 0) return fail();
+        if (wait() != 0) return fail();
+        std::vector<uint8_t> list(2 + dsp::kDirListEntryBytes, 0);
+        list[1] = 1;
+        std::memcpy(list.data() + 2 + 12, "A.NC", 4);
+        if (dsp::display_answer_file_request(w, 1, 0, list.data() + 2, 0, &err, 0) != 0) return fail();
+        if (dsp::display_put_dir_entries(w, list.data(), static_cast<uint32_t>(list.size()), 0, &err, 0) != 0)
+            return fail();
+        if (dsp::display_end_listing_default(w, &err, 0) != 0) return fail();
+        if (dsp::display_close_file_default(w, &err, 0) != 0 || dsp::display_close_file(w, 0, &err, 0) != 0 ||
+            dsp::display_end_listing(w, 0, &err, 0) != 0 || dsp::display_close(w, &err, 0) != 0)
+            return fail();
+        return 0;
+    };
+    testsupport::GatewaySweepOptions o;
+    o.expected = 0;
+    o.dense = 100;
+    o.stride = 41;
+    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    sim::uninstall_display_script(ctrl(), script);
+}
+
 }  // namespace
 }  // namespace gatewaytest

@@ -28,7 +28,6 @@ constexpr uint32_t kKeepRelayE = 906;  // bit 3 set: no E lines
 constexpr uint8_t kNoExtraRelayLines = 0x08;
 constexpr uint16_t kUnitWithE = 1;
 constexpr uint16_t kUnitWithoutE = 9;
-constexpr uint32_t kMaxNumber = 9999;
 
 constexpr int16_t kTransferOpen = -1;
 constexpr int16_t kTextComplete = -2;
