@@ -68,13 +68,13 @@ State& state() {
             for (auto& [function, entry] : st->server.entries) {
                 sim::BoardHandler plain = entry.handler;
                 entry.handler = [plain](sim::NodeSim& n, const sim::BoardRequestLog& r) {
-                    sim::BoardReply reply = plain ? plain(n, r) : sim::BoardReply{1};
+                    sim::BoardReply reply = plain ? plain(n, r) : sim::board_reply({}, 1);
                     change_reply(reply);
                     return reply;
                 };
             }
             st->server.fallback = [](sim::NodeSim&, const sim::BoardRequestLog&) {
-                sim::BoardReply reply{1};
+                sim::BoardReply reply = sim::board_reply({}, 1);
                 change_reply(reply);
                 return reply;
             };

@@ -83,7 +83,7 @@ void install_gcode_handlers(NodeSim& node, const NodeModel& model) {
     };
     // Presets: one {value, decimal places} per axis from argument 1.
     for (uint16_t command : {uint16_t{0x2001}, uint16_t{0x201A}, uint16_t{0x2002}, uint16_t{0x2088}, uint16_t{0x201B}}) {
-        m.on(1, command, [d, n, model, refused](const MailboxCall& c) {
+        m.on(1, command, [n, model, refused](const MailboxCall& c) {
             MailboxAnswer a;
             if (refused(c, &a)) return a;
             const int table = c.command == 0x2001 ? kRelativeTable : c.command == 0x201A ? kAbsoluteTable : 0;

@@ -13,7 +13,6 @@ constexpr uint32_t kMbLayout = 8;
 constexpr uint32_t kMbCodeAreas = 28;
 constexpr uint32_t kMbValueAreas = 44;
 constexpr uint32_t kMbRepeatedValid = 61;
-constexpr uint32_t kMbDecodeOption = 62;
 constexpr uint32_t kMbBias = 64;
 constexpr uint32_t kB3Stride = 8;
 constexpr uint32_t kMarksStride = 80;

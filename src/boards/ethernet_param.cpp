@@ -54,7 +54,6 @@ struct EthField {
 constexpr EthField T(uint16_t h, uint16_t hr, uint16_t w, uint16_t wr) { return {h, w, EthType::Text, hr, wr}; }
 constexpr EthField W(uint16_t h, uint16_t w, Selector s = {}) { return {h, w, EthType::Word, 0, 0, -1, {}, 0, s}; }
 constexpr EthField L(uint16_t h, uint16_t w, Selector s = {}) { return {h, w, EthType::Long, 0, 0, -1, {}, 0, s}; }
-constexpr EthField N(uint16_t h, uint16_t w) { return {h, w, EthType::Narrow}; }
 constexpr EthField NC(uint16_t h, uint16_t w, int8_t m, Range r, uint16_t dn) {
     return {h, w, EthType::Narrow, 0, 0, m, r, dn};
 }

@@ -5,8 +5,10 @@
 // the client in the environment; run alone it has nothing to do.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,6 +29,9 @@ using ncltest::kChildLimitMs;
 class ProductionLinkTurn {
    public:
     explicit ProductionLinkTurn(const char* path) {
+#if defined(_WIN32)
+        (void)path;  // the Windows DLL opens the link driver, not the simulator program
+#else
         if (path == nullptr || *path == 0) return;
         fd_ = ::open(path, O_RDWR | O_CREAT, 0666);
         if (fd_ < 0) return;
@@ -36,9 +41,12 @@ class ProductionLinkTurn {
         while (::fcntl(fd_, F_SETLKW, &l) != 0) {
             if (errno != EINTR) break;
         }
+#endif
     }
     ~ProductionLinkTurn() {
+#if !defined(_WIN32)
         if (fd_ >= 0) ::close(fd_);  // closing gives the lock back
+#endif
     }
     ProductionLinkTurn(const ProductionLinkTurn&) = delete;
     ProductionLinkTurn& operator=(const ProductionLinkTurn&) = delete;
