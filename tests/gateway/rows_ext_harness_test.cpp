@@ -11,6 +11,7 @@
 #include "sim/edit_sim.h"
 #include "sim/exec_tables.h"
 #include "sim/state_sim.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"
 
@@ -150,32 +151,9 @@ class ExtTableSweepTest : public GatewayTest {
     sim::BoardServer server;
 };
 
-// The batch through eth_remotecontrol with the link failing at call 1, 2,
-// 3, ... of the batch (every one up to `dense`, then every `stride`-th).
-// `reset` runs after each failed run (a board frees what the run left posted).
 void sweep_ext_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records,
                      std::function<void()> reset = nullptr) {
-    const std::vector<uint8_t> wire = encode(records);
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    o.dense = 120;
-    o.stride = 29;
-    o.reset = std::move(reset);
-    testsupport::gateway_link_fault_sweep(lib, run, o);
+    sweep_batch(lib, records, std::move(reset));
 }
 
 TEST_F(ExtTableSweepTest, ARowOfEachShape) {

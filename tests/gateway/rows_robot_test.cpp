@@ -4,6 +4,7 @@
 
 #include "sim/robot_sim.h"
 #include "src/diagnosis/robot.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"
 
@@ -241,26 +242,7 @@ TEST_F(RobotRowsSweepTest, TheRowsPassTheLinkFaultSweep) {
         rec(493, 1), rec(560, 1, 0, 2, 0, 0, std::vector<uint8_t>(152, 0)),
         rec(561, 0, 1, 0, 0, 0, std::vector<uint8_t>(152, 0)), rec(562, 0, 0, 0, 0, 0, std::vector<uint8_t>(24, 0)),
     };
-    const std::vector<uint8_t> wire = encode(records);
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    o.dense = 120;
-    o.stride = 29;
-    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    sweep_batch(*lib, records);
 }
 
 }  // namespace

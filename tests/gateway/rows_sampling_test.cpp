@@ -8,6 +8,7 @@
 #include "src/diagnosis/sampling.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"
 
@@ -240,27 +241,7 @@ TEST_F(SamplingReadRowsTest, TheRowsPassTheLinkFaultSweep) {
         rec(314),  rec(248, 2, 0, 0, 0, 0, wire_of(kTriggered, 8, 51) + wire_of(kTriggers, 16, 97)),
         rec(250, 2), rec(251),
     };
-    const std::vector<uint8_t> wire = encode(records);
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    o.dense = 120;
-    o.stride = 29;
-    o.reset = [this] { ctrl().nodes[0].mailboxes.answer_all(ctrl().nodes[0]); };
-    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    sweep_batch(*lib, records, [this] { ctrl().nodes[0].mailboxes.answer_all(ctrl().nodes[0]); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "sim/state_sim.h"
 #include "src/diagnosis/servo.h"
 #include "src/gateway/row_kit.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"
 
@@ -195,26 +196,7 @@ TEST_F(ServoRowsSweepTest, EveryRowUnderLinkFaults) {
         rec(517),
         rec(518, 1),
     };
-    const std::vector<uint8_t> wire = encode(records);
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    o.dense = 120;
-    o.stride = 29;
-    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    sweep_batch(*lib, records);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "src/diagnosis/monitor.h"
 #include "src/frame/memio.h"
 #include "src/tools/toollife.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"
 
@@ -308,26 +309,7 @@ TEST_F(ToolLifeRowsSweep, ABatchOfTheRowsUnderLinkFaults) {
         rec(139, 1, 2), rec(212, 2), rec(447, 1, 2), rec(449, 1, 0, 2), rec(450, 1, 1, 0, 0, 0, wire32({7001})),
         rec(453, 1, 2),
     };
-    const std::vector<uint8_t> wire = encode(records);
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    o.dense = 120;
-    o.stride = 29;
-    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    sweep_batch(*lib, records);
 }
 
 }  // namespace
