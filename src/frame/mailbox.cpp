@@ -242,14 +242,18 @@ int locate_mailbox_ring(LibHandle* h, const MailboxRequest* r, uint32_t index, u
 
 namespace {
 
-// Reads the ring indexes and place; false when the mailbox has no ring.
-// Indexes at or beyond the size cannot come from a sound controller.
+// Reads the ring indexes and place of a streaming mailbox. Indexes at or
+// beyond the size cannot come from a sound controller, and neither can a ring
+// of no byte or of one (one byte always stays free, so it never carries any):
+// while a stream is open, such a ring would have the chunk calls ask to be
+// called again for ever, and the transfers that repeat them would never end.
 int ring_state(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* rd, uint32_t* wr, Ring* ring) {
     const uint32_t a = locate_link_mailbox(h, r, index);
     if (a == 0) return kMbNoMailbox;
     *rd = rd32(h, a + kMbRingRead);
     *wr = rd32(h, a + kMbRingWrite);
-    if (locate_mailbox_ring(h, r, index, &ring->base, &ring->size) < 0) return kMbNoMailbox;
+    locate_mailbox_ring(h, r, index, &ring->base, &ring->size);
+    if (ring->size < 2) return -7;
     if (*rd >= ring->size || *wr >= ring->size) return -7;
     return kMbDone;
 }

@@ -243,6 +243,42 @@ TEST_F(StreamTest, ChunkCallsOutsideTheirStreamAndEdges) {
     EXPECT_EQ(exchange(1, 0x2017), 1);
 }
 
+// A ring that can carry no byte (none, or one byte that always stays free)
+// is controller data gone wrong, not a full ring: "call again" would keep the
+// transfers that repeat the chunk calls going for ever. Two bytes carry one.
+TEST_F(StreamTest, ARingOfNoOrOneByteIsControllerDataNotAFullRing) {
+    const uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (const int32_t size : {0, 1, 2}) {
+        SCOPED_TRACE(size);
+        const int16_t want = size < 2 ? -7 : 0;
+        sim::StreamSpec down;
+        down.upload = false;
+        down.rate = 0;
+        down.ring_size = size;
+        engine().stream(1, 0x2010, down);
+        frame::MailboxRequest w = req(1, 0x2010);
+        ASSERT_EQ(frame::open_stream_transfer(h, &w, nullptr, 0), 0);
+        uint32_t len = sizeof bytes;
+        EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, bytes), want);
+        EXPECT_EQ(len, size < 2 ? 0u : 1u);
+        EXPECT_EQ(frame::end_stream_transfer(h, &w, frame::kEndCancel), 0);
+
+        sim::StreamSpec up;
+        up.data = {9, 9, 9};
+        up.rate = 0;  // still producing, nothing in the ring yet
+        up.ring_size = size;
+        engine().stream(1, 0x200E, up);
+        frame::MailboxRequest r = req(1, 0x200E);
+        ASSERT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), 0);
+        uint8_t buf[8];
+        len = sizeof buf;
+        uint16_t end = 0;
+        EXPECT_EQ(frame::read_stream_chunk(h, &r, &len, buf, &end), size < 2 ? -7 : 10);
+        EXPECT_EQ(len, 0u);
+        EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndCancel), 0);
+    }
+}
+
 TEST_F(StreamTest, AnIncomingStreamEndsWithTheFlagThenMinusTwo) {
     sim::StreamSpec up;
     up.data = pattern(100);
