@@ -127,6 +127,25 @@ TEST_F(MacroTest, WritesMapTheVacantFormsAndRefuseTenDigits) {
     EXPECT_DOUBLE_EQ(sim::get_macro(node(), *state, 1), 5.0);
 }
 
+// The simulated controller keeps a system variable as an integer: a double
+// beyond its range, or not a number, is stored as 0 and never converted
+// unchecked (undefined behaviour, and on this machine the most negative value).
+TEST_F(MacroTest, TheSimulatorStoresZeroForASystemVariableBeyondItsIntegerRange) {
+    const struct {
+        double written;
+        int32_t stored;
+    } cases[] = {{-7.0, -7}, {2147483647.0, INT32_MAX}, {-2147483648.0, INT32_MIN},
+                 {1e10, 0},  {-1e10, 0},             {std::nan(""), 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.written);
+        state->system[1000] = {99, 0};
+        double v = k.written;
+        uint32_t count = 1;  // system variables go one at a time
+        ASSERT_EQ(cnc_wrmacror2(handle, 1000, &count, &v), 0);
+        EXPECT_EQ(state->system[1000].first, k.stored);
+    }
+}
+
 TEST_F(MacroTest, BatchesOfThirtyTwoReadBack) {
     Range r(40);
     r.rec()->wFirst = 500;
