@@ -57,9 +57,10 @@ int16_t write_settings(LibHandle* h, uint32_t count, const Entry* entries, uint3
     if (count == 0 || count > n) return frame::kBadAttribute;
     uint32_t i = 0;
     while (i < count) {
-        // A run goes on while the numbers rise by one.
+        // A run goes on while the numbers rise by one (counted wide: the
+        // caller's numbers can be anything, the largest one included).
         uint32_t j = i + 1;
-        while (j < count && entries[j].lNumber == entries[j - 1].lNumber + 1) ++j;
+        while (j < count && int64_t{entries[j].lNumber} == int64_t{entries[j - 1].lNumber} + 1) ++j;
         uint32_t wire[kMaxEntries * kWireEntryWords] = {};
         for (uint32_t k = i; k < j; ++k) {
             uint32_t* v = wire + (k - i) * kWireEntryWords;

@@ -108,6 +108,19 @@ TEST_F(HistoryTest, SignalSettingsAreWrittenInRuns) {
     EXPECT_EQ(cnc_wrhissgnl3(handle, &s3), 4);
 }
 
+// The internal form takes 32-bit numbers (a remote record's): the largest
+// number ends a run rather than overflowing into the smallest.
+TEST_F(HistoryTest, TheLargestSignalNumberEndsItsRun) {
+    start();
+    const history::SignalHistoryEntry3 entries[] = {{INT32_MAX - 1, 0, 1, 1, 0}, {INT32_MAX, 0, 2, 1, 0},
+                                                    {INT32_MIN, 0, 3, 1, 0}};
+    clear_log();
+    EXPECT_EQ(history::write_signal_history_settings3(h(), 3, entries), 0);
+    ASSERT_EQ(log().size(), 2u);
+    EXPECT_EQ(log()[0].count, 2);
+    EXPECT_EQ(log()[1].args[0], uint32_t(INT32_MIN) - 1);
+}
+
 TEST_F(HistoryTest, SignalSettingsReadBackWithTheirKinds) {
     start();
     hsim->signals[0] = {'G', 12, 0x105, 0};
