@@ -85,7 +85,9 @@ def row(ret, name, params, pointered):
         elif p["const"] and b == "char":
             # A text whose length an argument gives has that many bytes;
             # names and paths end at their 0.
-            sized = any(q["ptr"] == 0 and kind_of(q["name"]) == "fz::Len" for q in ps)
+            # (the length argument may be a number or a number it points at).
+            sized = any(kind_of(q["name"]) == "fz::Len" and (q["ptr"] == 0 or (q["ptr"] == 1 and q["base"] in INTS))
+                        for q in ps)
             named = re.search(r"(path|name|file|dir|folder|host|key)", n, re.I)
             args.append("c.chars()" if sized and not named else "c.text()")
         elif p["const"]:
