@@ -228,6 +228,25 @@ TEST_F(TransferTest, AnEndMarkerThatCannotBeSentCancelsTheStream) {
     EXPECT_EQ(cnc_dwnend3(handle), 0);
 }
 
+// A ring that can carry no byte is the controller's fault, not a full ring:
+// the data calls and the end's marker give up on it with -7 (they would ask
+// to be called again for ever), and the end cancels the stream.
+TEST_F(TransferTest, ARingOfNoByteEndsTheDownloadWithControllerData) {
+    for (const bool legacy : {false, true}) {
+        SCOPED_TRACE(legacy ? "cnc_download" : "cnc_download3");
+        ASSERT_EQ(cnc_dwnstart3(handle, 0), 0);
+        sim::MailboxEngine& m = mailboxes();
+        node().put_u32(m.space, 1 * m.class_stride + 2 * m.mailbox_stride + 44, 0);
+        const std::string text = "O1\nM30\n";
+        int32_t n = static_cast<int32_t>(text.size());
+        EXPECT_EQ(legacy ? cnc_download(handle, text.data(), static_cast<int16_t>(n)) : cnc_download3(handle, &n, text.data()),
+                  -7);
+        EXPECT_EQ(cnc_dwnend3(handle), -7);
+        EXPECT_EQ(cnc_dwnend3(handle), 1) << "the stream is closed";
+        EXPECT_EQ(m.counters(1, 2).cancels, legacy ? 2u : 1u);
+    }
+}
+
 // A named start's name travels in the mailbox's payload area: a name that
 // does not fit it is refused before any request.
 TEST_F(TransferTest, NamedStartsRefuseNamesPastThePayloadArea) {
