@@ -64,6 +64,8 @@ struct P {
 
 inline int16_t lo(uint32_t v) { return static_cast<int16_t>(v); }
 inline uint16_t ulo(uint32_t v) { return static_cast<uint16_t>(v); }
+// A count that is negative taken as signed.
+inline bool negative(uint32_t v) { return static_cast<int32_t>(v) < 0; }
 template <typename R>
 inline int16_t res(R r) {
     return static_cast<int16_t>(r);

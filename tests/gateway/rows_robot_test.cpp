@@ -89,6 +89,8 @@ TEST_F(RobotRowsTest, InterferenceCheckRowsAnswerAsTheirImplementations) {
         {"482 figures", rec(482, 2, 2, 0, 0, 0, wire_of(figures, 2, 84)),
          write_only([&](LibHandle* h) { return tdi::write_tdi_figure_data(h, 2, 2, figures); })},
         {"482 eleven figures", rec(482, 2, 11, 0, 0, 0, eleven_figures), refused},
+        // A negative count asks no payload, but its low half names records.
+        {"482 a negative count", rec(482, 2, 0xFFFF0002), refused},
         {"483 figures", rec(483, 2, 3),
          list_read<TdiFigureRecord>(3, [](LibHandle* h, uint16_t* n, TdiFigureRecord* o) {
              return tdi::read_tdi_figure_data(h, 2, n, o);
@@ -96,6 +98,7 @@ TEST_F(RobotRowsTest, InterferenceCheckRowsAnswerAsTheirImplementations) {
          {back_swap(84)}},
         {"484 shape elements", rec(484, 1, 2, 3, 2, 0, wire_of(shapes, 2, 85)),
          write_only([&](LibHandle* h) { return tdi::write_tdi_shape_data(h, 1, 2, 3, 2, shapes); })},
+        {"484 a negative count", rec(484, 1, 2, 3, 0xFFFF0005), refused},
         {"485 shape elements along the cursor", rec(485, 1, 1, 9, 12),
          list_read<TdiShapeRecord>(12, [](LibHandle* h, uint16_t* n, TdiShapeRecord* o) {
              return tdi::read_tdi_shape_data(h, 1, 1, 9, n, o);
@@ -129,6 +132,7 @@ TEST_F(RobotRowsTest, InterferenceCheckRowsAnswerAsTheirImplementations) {
         {"496 name settings", rec(496, 0xFFFF, 1, 2, 0, 0, wire_of(names, 2, 88)),
          write_only([&](LibHandle* h) { return tdi::write_tdi_name_settings(h, -1, 1, 2, names); })},
         {"496 fifteen name settings", rec(496, 0, 1, 15, 0, 0, fifteen_names), refused},
+        {"496 a negative count", rec(496, 0, 1, 0x80000002), refused},
         {"497 name settings", rec(497, 1, 2, 3),
          list_read<TdiNameSettingRecord>(3, [](LibHandle* h, uint16_t* n, TdiNameSettingRecord* o) {
              return tdi::read_tdi_name_settings(h, 1, 2, n, o);
@@ -151,6 +155,7 @@ TEST_F(RobotRowsTest, InterferenceCheckRowsAnswerAsTheirImplementations) {
         {"512 display settings write", rec(512, 1, 2, 2, 0, 0, wire_of(disp, 2, 95)),
          write_only([&](LibHandle* h) { return tdi::write_tdi_disp_settings(h, 1, 2, 2, disp); })},
         {"512 eleven display settings", rec(512, 1, 2, 11, 0, 0, eleven_disp), refused},
+        {"512 a negative count", rec(512, 1, 2, 0xFFFF0002), refused},
         {"513 cube information open", rec(513),
          [](uint16_t h, std::vector<uint8_t>& e) {
              uint16_t v[2] = {};
