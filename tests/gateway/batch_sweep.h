@@ -1,6 +1,6 @@
 // The gateway link-fault sweep over one batch of records: the batch
 // through eth_remotecontrol with the link failing at call 1, 2, 3, ... of
-// the batch (every one up to 120, then every 29th).
+// the batch (every one up to `dense`, then every `stride`th).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace gatewaytest {
 // `reset` runs after each failed run (a board, say, frees what the run left
 // posted).
 inline void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records,
-                        std::function<void()> reset = nullptr) {
+                        std::function<void()> reset = nullptr, uint64_t dense = 120, uint64_t stride = 29) {
     const std::vector<uint8_t> wire = encode(records);
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
@@ -34,8 +34,8 @@ inline void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>
     ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
     testsupport::GatewaySweepOptions o;
     o.expected = expected;
-    o.dense = 120;
-    o.stride = 29;
+    o.dense = dense;
+    o.stride = stride;
     o.reset = std::move(reset);
     testsupport::gateway_link_fault_sweep(lib, run, o);
 }

@@ -7,6 +7,7 @@
 #include "sim/settings_sim.h"
 #include "src/diagnosis/history.h"
 #include "src/gateway/row_kit.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"
 
@@ -224,36 +225,18 @@ TEST_F(HistoryRowsTest, TheOperationHistoryRowInBothForms) {
     normal()->pNodeContext->wTransferSelector = 0;
 }
 
-// The batch through eth_remotecontrol with the link failing at call 1, 2,
-// 3, ... of the batch.
-void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records) {
-    const std::vector<uint8_t> wire = encode(records);
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    testsupport::gateway_link_fault_sweep(lib, run, o);
+// The sweep's own spacing: every call up to 200, then every 97th.
+void sweep_history_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records) {
+    sweep_batch(lib, records, nullptr, 200, 97);
 }
 
 TEST_F(HistoryRowsTest, RowsPassTheLinkFaultSweep) {
     // Each batch stops the recording first and starts it at its end, so that
     // it runs the same every time.
-    sweep_batch(*lib, {rec(103), rec(105), rec(107), rec(214), rec(215), rec(436), rec(432, 1, 3),
+    sweep_history_batch(*lib, {rec(103), rec(105), rec(107), rec(214), rec(215), rec(436), rec(432, 1, 3),
                        rec(433, 1, 2, 2, 1), rec(104)});
-    sweep_batch(*lib, {rec(103), rec(437, 1, 2, 2, 1), rec(465, 1, 2, 2, 1), rec(104)});
-    sweep_batch(*lib, {rec(110), rec(434), rec(111, 0, 0, 0, 0, 0, std::vector<uint8_t>(12, 0)), rec(109, 2)});
+    sweep_history_batch(*lib, {rec(103), rec(437, 1, 2, 2, 1), rec(465, 1, 2, 2, 1), rec(104)});
+    sweep_history_batch(*lib, {rec(110), rec(434), rec(111, 0, 0, 0, 0, 0, std::vector<uint8_t>(12, 0)), rec(109, 2)});
 }
 
 }  // namespace
