@@ -14,9 +14,10 @@
 namespace gatewaytest {
 
 // `reset` runs after each failed run (a board, say, frees what the run left
-// posted).
+// posted); the healthy run must give more than `at_least` bytes.
 inline void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records,
-                        std::function<void()> reset = nullptr, uint64_t dense = 120, uint64_t stride = 29) {
+                        std::function<void()> reset = nullptr, uint64_t dense = 120, uint64_t stride = 29,
+                        int32_t at_least = 2) {
     const std::vector<uint8_t> wire = encode(records);
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
@@ -31,7 +32,7 @@ inline void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>
     ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
     const int32_t expected = run(w, e);
     eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
+    ASSERT_GT(expected, at_least) << e.err << " " << e.detail_no;
     testsupport::GatewaySweepOptions o;
     o.expected = expected;
     o.dense = dense;

@@ -10,6 +10,7 @@
 #include "sim/exec_tables.h"
 #include "sim/panel_sim.h"
 #include "sim/state_sim.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/gateway_sweep.h"
@@ -158,45 +159,19 @@ class TableSweepTest : public GatewayTest {
     }
 };
 
-// The batch through eth_remotecontrol with the link failing at call 1, 2,
-// 3, ... of the batch (every one up to `dense`, then every `stride`-th).
-void sweep_batch(testsupport::SimLibrary& lib, GatewayTest& t, const std::vector<Request>& records) {
-    const std::vector<uint8_t> wire = encode(records);
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2) << e.err << " " << e.detail_no;
-    (void)t;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    o.dense = 120;
-    o.stride = 29;
-    testsupport::gateway_link_fault_sweep(lib, run, o);
-}
-
 TEST_F(TableSweepTest, ARowOfEachShape) {
     const std::vector<Request> all = shapes_batch();
-    sweep_batch(*lib, *this, std::vector<Request>(all.begin(), all.begin() + 8));
+    sweep_batch(*lib, std::vector<Request>(all.begin(), all.begin() + 8));
 }
 
 TEST_F(TableSweepTest, TheCustomRowsOfCommandsBelow100) {
     const std::vector<Request> all = shapes_batch();
-    sweep_batch(*lib, *this, std::vector<Request>(all.begin() + 8, all.begin() + 18));
+    sweep_batch(*lib, std::vector<Request>(all.begin() + 8, all.begin() + 18));
 }
 
 TEST_F(TableSweepTest, TheCustomRowsOfCommandsFrom100) {
     const std::vector<Request> all = shapes_batch();
-    sweep_batch(*lib, *this, std::vector<Request>(all.begin() + 18, all.end()));
+    sweep_batch(*lib, std::vector<Request>(all.begin() + 18, all.end()));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "src/diagnosis/protection.h"
 #include "src/gateway/executor.h"
 #include "src/gateway/row_kit.h"
+#include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"
 
@@ -105,25 +106,11 @@ class MaintenanceRowsSweep : public GatewayTest {
 };
 
 TEST_F(MaintenanceRowsSweep, ABatchOfTheRowsUnderLinkFaults) {
-    const std::vector<uint8_t> wire = encode({rec(192), rec(193, 0, 0, 0, 0, 0, field("", 12)), rec(197, 1),
-                                              rec(209, 0, 64), rec(210, 8, 0, 0, 0, 0, field("data", 8))});
-    auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
-        std::vector<uint8_t> rq = wire;
-        std::vector<uint8_t> rs(gateway::kResponseBufferBytes);
-        return eth_remotecontrol(w, rq.data(), rs.data(), 0, &e.err, &e.detail_no, &e.detail_data);
-    };
-    alignas(8) uint8_t area[432] = {};
-    GatewayWorkArea* w = reinterpret_cast<GatewayWorkArea*>(area);
-    testsupport::GatewayErrors e;
-    ASSERT_EQ(eth_workinit(w, 0, 0, &e.err, &e.detail_no, &e.detail_data), 432);
-    uint8_t reply[360];
-    ASSERT_EQ(eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data), 360);
-    const int32_t expected = run(w, e);
-    eth_exit(w, 0, &e.err, &e.detail_no, &e.detail_data);
-    ASSERT_GT(expected, 2 + 5 * 16) << e.err << " " << e.detail_no;
-    testsupport::GatewaySweepOptions o;
-    o.expected = expected;
-    testsupport::gateway_link_fault_sweep(*lib, run, o);
+    // Every call up to 200, then every 97th; the healthy batch answers all five records.
+    sweep_batch(*lib,
+                {rec(192), rec(193, 0, 0, 0, 0, 0, field("", 12)), rec(197, 1), rec(209, 0, 64),
+                 rec(210, 8, 0, 0, 0, 0, field("data", 8))},
+                nullptr, 200, 97, 2 + 5 * 16);
 }
 
 }  // namespace
