@@ -259,16 +259,27 @@ int16_t multi_number(uint16_t tool, const PunchToolInfoRecord& info) {
     return m >= 1 && m <= info.wMultiToolCount ? m : 0;
 }
 
+// The multi tool and the route of an item, once the tool information says
+// the tool exists and the controller keeps that item.
+int32_t multi_route(LibHandle* h, const PunchItem* item, PunchToolInfoRecord* info, int16_t* m,
+                    const ItemRoute** route) {
+    if (int32_t r = read_punch_tool_info(h, info); r != frame::kOk) return r;
+    *m = multi_number(item->wTool, *info);
+    if (*m == 0) return frame::kBadNumber;
+    if (item->wItem >= std::size(kMultiItems)) return frame::kBadAttribute;
+    *route = &kMultiItems[item->wItem];
+    uint16_t words[sizeof *info / 2];
+    std::memcpy(words, info, sizeof *info);
+    if (!((dt::get_multi_tool_item_mask(words) >> (*route)->bit) & 1)) return frame::kBadAttribute;
+    return frame::kOk;
+}
+
 int32_t read_multi_tool_item(LibHandle* h, uint16_t* kind, PunchItem* item) {
     PunchToolInfoRecord info{};
-    if (int32_t r = read_punch_tool_info(h, &info); r != frame::kOk) return r;
-    const int16_t m = multi_number(item->wTool, info);
-    if (m == 0) return frame::kBadNumber;
-    if (item->wItem >= std::size(kMultiItems)) return frame::kBadAttribute;
-    const ItemRoute& route = kMultiItems[item->wItem];
-    uint16_t words[sizeof info / 2];
-    std::memcpy(words, &info, sizeof info);
-    if (!((dt::get_multi_tool_item_mask(words) >> route.bit) & 1)) return frame::kBadAttribute;
+    int16_t m = 0;
+    const ItemRoute* found = nullptr;
+    if (int32_t r = multi_route(h, item, &info, &m, &found); r != frame::kOk) return r;
+    const ItemRoute& route = *found;
     MultiToolRecord rec{};
     int16_t chunk = 1, total = 0;
     if (int32_t r = read_multi_tool_data(h, static_cast<uint16_t>(m), &chunk, &total, &rec, &info); r != frame::kOk)
@@ -279,14 +290,10 @@ int32_t read_multi_tool_item(LibHandle* h, uint16_t* kind, PunchItem* item) {
 
 int32_t write_multi_tool_item(LibHandle* h, const PunchItem* item) {
     PunchToolInfoRecord info{};
-    if (int32_t r = read_punch_tool_info(h, &info); r != frame::kOk) return r;
-    const int16_t m = multi_number(item->wTool, info);
-    if (m == 0) return frame::kBadNumber;
-    if (item->wItem >= std::size(kMultiItems)) return frame::kBadAttribute;
-    const ItemRoute& route = kMultiItems[item->wItem];
-    uint16_t words[sizeof info / 2];
-    std::memcpy(words, &info, sizeof info);
-    if (!((dt::get_multi_tool_item_mask(words) >> route.bit) & 1)) return frame::kBadAttribute;
+    int16_t m = 0;
+    const ItemRoute* found = nullptr;
+    if (int32_t r = multi_route(h, item, &info, &m, &found); r != frame::kOk) return r;
+    const ItemRoute& route = *found;
     MultiToolRecord rec{};
     rec.wMask = static_cast<uint16_t>(1u << route.bit);
     // Multi-tool items test no type.
