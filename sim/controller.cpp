@@ -1,3 +1,4 @@
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -93,7 +94,74 @@ uint64_t NodeSim::get_u64(uint16_t space, uint32_t offset) const {
     return (static_cast<uint64_t>(get_u32(space, offset)) << 32) | get_u32(space, offset + 4);
 }
 
+void NodeSim::violation(const char* format, ...) {
+    if (!strict) return;
+    ++violation_count;
+    constexpr size_t kKept = 16;
+    if (violations.size() >= kKept) return;
+    char text[256];
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    violations.emplace_back(text);
+}
+
+void NodeSim::lay_out(uint16_t space, uint32_t offset, uint32_t bytes, std::string name) {
+    for (Area& a : areas) {
+        if (a.space == space && a.offset == offset) {
+            a.bytes = bytes;
+            a.name = std::move(name);
+            return;
+        }
+    }
+    areas.push_back(Area{space, offset, bytes, std::move(name)});
+}
+
+void NodeSim::check_write(uint16_t space, uint32_t offset, uint32_t length) {
+    if (!strict || length == 0) return;
+    // The link byte a is controller byte a ^ 1: a write covers [offset, offset + length) either way
+    // once it is rounded to whole words.
+    const uint32_t first = offset & ~1u;
+    const uint32_t end = (offset + length + 1) & ~1u;
+    for (const Area& a : areas) {
+        if (a.space != space || first < a.offset || first >= a.offset + a.bytes) continue;
+        if (end > a.offset + a.bytes) {
+            ++layout_violation_count;
+            violation("a write of %u bytes at %u:%06X runs %u bytes past %s (%u bytes)", length, space, offset,
+                      end - (a.offset + a.bytes), a.name.c_str(), a.bytes);
+        }
+        return;
+    }
+    if (static_cast<int>(space) == data_table_space) {
+        ++layout_violation_count;
+        violation("a write of %u bytes at %u:%06X lies in no data table", length, space, offset);
+    }
+}
+
 Controller::Controller() = default;
+
+std::vector<std::string> Controller::violations() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < kNodes; ++i) {
+        for (const std::string& v : nodes[i].violations) out.push_back("node " + std::to_string(i) + ": " + v);
+    }
+    return out;
+}
+
+uint64_t Controller::violation_count() const {
+    uint64_t n = 0;
+    for (const NodeSim& node : nodes) n += node.violation_count;
+    return n;
+}
+
+void Controller::clear_violations() {
+    for (NodeSim& node : nodes) {
+        node.violations.clear();
+        node.violation_count = 0;
+        node.layout_violation_count = 0;
+    }
+}
 
 void Controller::restart(uint32_t node) {
     std::lock_guard<std::recursive_mutex> lock(mu);
@@ -195,6 +263,7 @@ bool Controller::serve_write(uint32_t address, uint32_t node, const void* buffer
                 if (uint16_t* reg = raw_register(n, address + i)) *reg = static_cast<uint16_t>(in[i] | (in[i + 1] << 8));
             }
         } else {
+            n.check_write(space, offset, length);
             for (uint32_t i = 0; i < length; ++i) n.poke(space, (offset + i) ^ 1u, in[i]);
             n.mailboxes.after_write(n, space, offset, length);
             n.mailboxes.step(n);
@@ -273,10 +342,13 @@ bool be_control(void* ctx, void*, uint32_t code, const void* in, uint32_t in_len
     return static_cast<Controller*>(ctx)->serve_control(code, in, in_length, out, out_length, returned);
 }
 
+VirtualClock* g_clock = nullptr;
+
 void vc_sleep(void* ctx, uint32_t ms) {
     auto* vc = static_cast<VirtualClock*>(ctx);
     vc->now_ms += ms;
     if (vc->controller != nullptr) vc->controller->note_sleep(ms);
+    if (vc->watch) vc->watch(vc->now_ms);
 }
 
 uint32_t vc_tick(void* ctx) { return static_cast<uint32_t>(static_cast<VirtualClock*>(ctx)->now_ms); }
@@ -295,8 +367,19 @@ void install_in_process(Controller* c) {
 void VirtualClock::install() {
     const plat::Clock clock = {vc_sleep, vc_tick, this};
     plat::install_clock(&clock);
+    g_clock = this;
 }
 
-void VirtualClock::uninstall() { plat::install_clock(nullptr); }
+void VirtualClock::uninstall() {
+    plat::install_clock(nullptr);
+    if (g_clock == this) g_clock = nullptr;
+}
+
+void charge_answer() {
+    VirtualClock* vc = g_clock;
+    if (vc == nullptr || vc->answer_ms == 0) return;
+    vc->now_ms += vc->answer_ms;
+    if (vc->watch) vc->watch(vc->now_ms);
+}
 
 }  // namespace sim

@@ -97,7 +97,15 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
     for (int k = 0; k < 3; ++k) c.args[k] = n.get_u32(space, base + kArgs + 4 * static_cast<uint32_t>(k));
     c.type = n.get_u16(space, base + kType);
     c.count = static_cast<int16_t>(n.get_u16(space, base + kCount));
-    c.payload.resize(payload_size(c.type, c.count));
+    // A controller takes no more than its mailbox holds from +64 on.
+    const uint32_t room = mailbox_stride > kPayload ? mailbox_stride - kPayload : 0;
+    const uint32_t wanted = payload_size(c.type, c.count);
+    if (wanted > room) {
+        n.violation("mailbox %u.%u: request 0x%04X (args %u %u %u, type %u, count %d) has %u payload bytes, past the "
+                    "mailbox's %u",
+                    cls, index, c.command, c.args[0], c.args[1], c.args[2], c.type, c.count, wanted, room);
+    }
+    c.payload.resize(wanted > room ? room : wanted);
     if (!c.payload.empty()) n.get_bytes(space, base + kPayload, c.payload.data(), static_cast<uint32_t>(c.payload.size()));
     last_call_ = c;
     // A long-running simulator keeps the newest requests only.
@@ -159,6 +167,7 @@ void MailboxEngine::answer(NodeSim& n, uint32_t cls, uint32_t index, uint32_t ba
     n.poke(space, base + kToggleAnswer, n.peek(space, base + kToggleRequest));
     pending_[cls][index].active = false;
     ++counters_[cls][index].answers;
+    charge_answer();
 }
 
 void MailboxEngine::answer_pending(NodeSim& n, uint32_t cls, uint32_t index, const MailboxAnswer& a) {
@@ -180,7 +189,15 @@ void MailboxEngine::after_write(NodeSim& n, uint16_t sp, uint32_t offset, uint32
     // While a request is posted only its cancel byte may change; a stream's
     // ring, indexes and end marker are the library's to write.
     const bool cancel_only = length == 1 && (offset ^ 1u) == base + kCancel;
-    if (p.active && !p.stream && !cancel_only) ++counters_[cls][index].violations;
+    if (offset + length > base + mailbox_stride) {
+        n.violation("mailbox %u.%u: a write of %u bytes at +%u runs past the mailbox's %u bytes (command field 0x%04X)",
+                    cls, index, length, offset - base, mailbox_stride, n.get_u16(space, base + kCommand));
+    }
+    if (p.active && !p.stream && !cancel_only) {
+        ++counters_[cls][index].violations;
+        n.violation("mailbox %u.%u: a write of %u bytes at +%u while request 0x%04X (type %u, count %d) is posted", cls,
+                    index, length, offset - base, p.call.command, p.call.type, p.call.count);
+    }
     if (!p.active) {
         if (n.peek(space, base + kToggleAnswer) != n.peek(space, base + kToggleRequest)) pick_up(n, cls, index, base);
         return;

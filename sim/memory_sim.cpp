@@ -148,17 +148,18 @@ MemorySim& memory_sim(NodeSim& node) {
 void add_memory_tables(NodeSim& node, const MemoryTables& t) {
     MemorySim& s = memory_sim(node);
     uint32_t next = kBase;
-    auto take = [&](uint32_t bytes) {
+    auto take = [&](uint32_t bytes, const char* name) {
         const uint32_t a = link_address(kSpace, next);
+        node.lay_out(kSpace, next, bytes, name);
         next += (bytes + 0xFFF) & ~0xFFFu;
         return a;
     };
-    s.cexe_area = take(std::max<uint32_t>(t.cexe_size, 1));
+    s.cexe_area = take(std::max<uint32_t>(t.cexe_size, 1), "the C-executor area");
     add_table(node, 126, 8);
     table_put_u32(node, 126, 0, s.cexe_area);
     table_put_u32(node, 126, 4, t.cexe_size);
     if (t.cexe_info) {
-        s.cexe_info = take(32 * 6);
+        s.cexe_info = take(32 * 6, "the C-executor information");
         for (uint32_t k = 0; k < 6; ++k) {
             for (uint32_t w = 0; w < 8; ++w) node.put_u32(kSpace, offset_of(s.cexe_info) + 32 * k + 4 * w, 0x100 * k + w);
         }
@@ -167,12 +168,17 @@ void add_memory_tables(NodeSim& node, const MemoryTables& t) {
     }
     if (t.file_sram) {
         add_table(node, 129, 72);
-        s.file_areas = take(t.area_size * 9);
+        s.file_areas = take(t.area_size * 9, "the file-SRAM areas");
+        // Each kind's area on its own: a write must not run from one into the next.
+        for (uint32_t k = 0; k < 9; ++k) {
+            node.lay_out(kSpace, offset_of(s.file_areas) + t.area_size * k, t.area_size,
+                         "file-SRAM area " + std::to_string(k));
+        }
         for (uint32_t i = 0; i < 8; ++i) {
             table_put_u32(node, 129, 8 * i, s.file_areas + t.area_size * i);
             table_put_u32(node, 129, 8 * i + 4, t.area_size);
         }
-        s.sram_area = take(t.sram_size);
+        s.sram_area = take(t.sram_size, "the SRAM area");
         table_put_u32(node, 129, 64, s.sram_area);
         table_put_u32(node, 129, 68, t.sram_size);
         if (t.file_sram_extra) {

@@ -75,10 +75,16 @@ uint32_t add_table(NodeSim& node, int table, uint32_t bytes) {
     if (next < kFirstTableOffset) next = kFirstTableOffset;
     dir_put(node, 128 + 4 * static_cast<uint32_t>(table), next);
     dir_put(node, kDirNextFree, next + ((bytes + 15) & ~15u) + 16);
+    node.lay_out(kDirectorySpace, kDirectoryOffset + next, bytes, "data table " + std::to_string(table));
     return dir_link() + next;
 }
 
-void remove_table(NodeSim& node, int table) { dir_put(node, 128 + 4 * static_cast<uint32_t>(table), 0); }
+void remove_table(NodeSim& node, int table) {
+    if (const uint32_t a = table_address(node, table)) {
+        std::erase_if(node.areas, [a](const NodeSim::Area& r) { return r.space == space_of(a) && r.offset == offset_of(a); });
+    }
+    dir_put(node, 128 + 4 * static_cast<uint32_t>(table), 0);
+}
 void set_directory_state(NodeSim& node, int32_t state) { dir_put(node, 0, static_cast<uint32_t>(state)); }
 void set_directory_count(NodeSim& node, int32_t count) { dir_put(node, 4, static_cast<uint32_t>(count)); }
 void set_table_entry(NodeSim& node, int table, int32_t entry) {
@@ -122,6 +128,7 @@ void build_node(NodeSim& n, const NodeModel& m) {
     n.mailboxes.class_stride = 8 * kMailboxStride;
     n.mailboxes.mailbox_stride = kMailboxStride;
     n.mailboxes.enabled = true;
+    n.data_table_space = kDirectorySpace;
     for (uint32_t c = 0; c < 4; ++c) {
         const uint32_t d = descriptor_offset(n, kMailboxDescriptors[c]);
         const uint32_t items = kWinMailboxItems + c * 0x100;

@@ -306,6 +306,10 @@ void pick_up(PmcServer& s, NodeSim& n, uint32_t node, PmcServer::Window& w) {
     r.command = n.get_u16(w.space, w.offset + kWinCommand);
     for (uint32_t i = 0; i < 4; ++i) r.params[i] = n.get_u32(w.space, w.offset + kWinParams + 4 * i);
     r.length = n.get_u32(w.space, w.offset + kWinRequestLength);
+    if (r.length > capacity(w)) {
+        n.violation("PMC window: request %u (params %u %u %u %u) states %u data bytes, past the window's %u", r.command,
+                    r.params[0], r.params[1], r.params[2], r.params[3], r.length, capacity(w));
+    }
     r.data.resize(std::min(r.length, capacity(w)));
     n.get_bytes(w.space, w.offset + kWindowHeader, r.data.data(), static_cast<uint32_t>(r.data.size()));
     w.active = true;
@@ -339,6 +343,7 @@ void answer(PmcServer& s, NodeSim& n, PmcServer::Window& w) {
     n.poke(w.space, w.offset + kWinResponseCounter, w.request.counter);
     w.active = false;
     ++s.answers;
+    charge_answer();
 }
 
 // True when the read covered the link byte of controller byte `at`.
@@ -390,6 +395,13 @@ void PmcServer::on_write(Controller& c, const Transfer& t) {
     if (t.node >= static_cast<uint32_t>(kNodes) || (t.address & kLinkBit) == 0) return;
     NodeSim& n = c.nodes[t.node];
     const uint16_t space = space_of(t.address);
+    if (const Window& w = windows[t.node]; w.served && space == w.space) {
+        const uint32_t at = offset_of(t.address);
+        if (at >= w.offset && at < w.offset + w.size && at + t.length > w.offset + w.size) {
+            n.violation("PMC window: a write of %u bytes at +%u runs past the window's %u bytes (command %u)", t.length,
+                        at - w.offset, w.size, n.get_u16(w.space, w.offset + kWinCommand));
+        }
+    }
     for (const BitImage& img : bit_images[t.node]) {
         if (space_of(img.bits) != space) continue;
         for (uint32_t i = 0; i < t.length; ++i) {

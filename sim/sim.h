@@ -58,6 +58,30 @@ struct NodeSim {
     uint8_t status = 0x40;  // driver status: 0x40 link up, 0x20 link error
     MailboxEngine mailboxes;  // the controller's side of the request mailboxes
 
+    // Strict mode: what a real controller could not take (a request past its
+    // mailbox's room, a write past a mailbox, the PMC window or a laid-out
+    // area, a write into the data-table space outside every table, a mailbox
+    // step out of order) is noted here, naming the request. The test
+    // fixtures fail the test that caused one and the harnesses report it.
+    bool strict = true;
+    std::vector<std::string> violations;  // the first few, in order
+    uint64_t violation_count = 0;
+    uint64_t layout_violation_count = 0;  // of them, writes outside a laid-out area
+    void violation(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Areas the node lays out (data tables, controller memory): a write that
+    // starts in one must end in it; a write into the data-table space must
+    // lie in one.
+    struct Area {
+        uint16_t space;
+        uint32_t offset;
+        uint32_t bytes;
+        std::string name;
+    };
+    std::vector<Area> areas;
+    int data_table_space = -1;  // set by the node builder
+    void lay_out(uint16_t space, uint32_t offset, uint32_t bytes, std::string name);
+    void check_write(uint16_t space, uint32_t offset, uint32_t length);
+
     // Controller-order memory access.
     uint8_t peek(uint16_t space, uint32_t offset) const;
     void poke(uint16_t space, uint32_t offset, uint8_t value);
@@ -119,6 +143,10 @@ struct Controller {
     bool link_down_now() const;
 
     void clear_log();
+    // Every node's violations ("node N: ..."), and forgetting them.
+    std::vector<std::string> violations() const;
+    uint64_t violation_count() const;
+    void clear_violations();
     std::vector<std::string> trace() const;  // describe() of every log entry
     size_t count(Op op) const;
 
@@ -144,8 +172,18 @@ void install_in_process(Controller* c);
 struct VirtualClock {
     uint64_t now_ms = 0;
     Controller* controller = nullptr;
+    // Virtual time each answered request costs (a mailbox answer, a PMC
+    // window reply), so that a call looping over the link spends time even
+    // when every answer comes at once; 0 by default.
+    uint32_t answer_ms = 0;
+    // Called whenever the time moves (a sleep, a charged answer).
+    std::function<void(uint64_t now_ms)> watch;
     void install();
     void uninstall();
 };
+
+// Charges an answered request to the installed virtual clock (the mailbox
+// engine and the PMC window server call it).
+void charge_answer();
 
 }  // namespace sim

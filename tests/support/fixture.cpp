@@ -41,6 +41,7 @@ SimLibrary::SimLibrary(const sim::NodeModel& model, bool attach_now) {
 
 SimLibrary::~SimLibrary() {
     detach();
+    expect_no_violations();
     sim::install_in_process(nullptr);
     clock.uninstall();
     plat::clear_faults();
@@ -48,6 +49,17 @@ SimLibrary::~SimLibrary() {
 
 void SimLibrary::attach() {
     if (!attached) attached = frame::process_attach();
+}
+
+void SimLibrary::expect_no_violations() {
+    std::lock_guard<std::recursive_mutex> lock(ctrl.mu);
+    if (!violations_expected && ctrl.violation_count() != 0) {
+        std::string text;
+        for (const std::string& v : ctrl.violations()) text += "\n  " + v;
+        ADD_FAILURE() << "the simulated controller took " << ctrl.violation_count()
+                      << " thing(s) a real one could not:" << text;
+    }
+    ctrl.clear_violations();
 }
 
 void SimLibrary::detach() {

@@ -29,10 +29,16 @@ struct SimLibrary {
     ~SimLibrary();
     void attach();
     void detach();
+    // Fails the running test when the simulated controller noted a
+    // violation (see sim::NodeSim::strict) and forgets them; the destructor
+    // checks too. A test that sends such a request on purpose sets
+    // `violations_expected` (or turns a node's `strict` off).
+    void expect_no_violations();
 
     sim::Controller ctrl;
     sim::VirtualClock clock;
     bool attached = false;
+    bool violations_expected = false;
 };
 
 class LibraryTest : public ::testing::Test {
@@ -44,6 +50,8 @@ class LibraryTest : public ::testing::Test {
     sim::Controller& ctrl() { return lib->ctrl; }
     // Replaces the library with one over a controller laid out from `model`.
     void rebuild(const sim::NodeModel& model);
+    // The test sends what a real controller could not take, on purpose.
+    void expect_violations() { lib->violations_expected = true; }
 
     std::unique_ptr<SimLibrary> lib;
 };
