@@ -52,35 +52,6 @@ State& state() {
     return *s;
 }
 
-int16_t pick_count(FuzzedDataProvider& in, int16_t natural) {
-    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
-        case 0: return 0;
-        case 1: return -1;
-        case 2: return static_cast<int16_t>(natural + 1);
-        case 3: return 0x7FFF;
-        case 4: return static_cast<int16_t>(natural > 0 ? natural - 1 : 1);
-        default: return in.ConsumeIntegral<int16_t>();
-    }
-}
-
-uint16_t pick_status(FuzzedDataProvider& in) {
-    static constexpr uint16_t kStatuses[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 0x8000, 0xFFFF};
-    return in.ConsumeBool() ? in.PickValueInArray(kStatuses) : in.ConsumeIntegral<uint16_t>();
-}
-
-void mutate(FuzzedDataProvider& in, std::vector<uint8_t>& bytes, uint32_t room) {
-    const int how = in.ConsumeIntegralInRange<int>(0, 2);
-    if (how == 0) {
-        bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<uint32_t>(0, room));
-    } else if (how == 1 && !bytes.empty()) {
-        for (int k = in.ConsumeIntegralInRange<int>(1, 4); k > 0; --k) {
-            bytes[in.ConsumeIntegralInRange<size_t>(0, bytes.size() - 1)] = in.ConsumeIntegral<uint8_t>();
-        }
-    } else {
-        bytes.resize(in.ConsumeIntegralInRange<uint32_t>(0, room), 0);
-    }
-}
-
 struct Saved {
     uint16_t space;
     uint32_t offset;
@@ -91,8 +62,11 @@ struct Saved {
 
 // NCL_FUZZ_CALIBRATE=N: before fuzzing, every row runs N times with random
 // arguments against the machine's own answers, and the rows that write
-// outside their buffers are listed: on sane answers that is the row's
-// arguments (fix it in fuzz/calls_manual.inc) or a reader's fault.
+// outside their buffers are listed (a row whose count or length states its
+// buffers' room: past that room), and so are the rows after which the strict
+// controller noted a violation. On sane answers that is the row's arguments
+// (the generator's KEEP_ROOM, or a row by hand in fuzz/calls_manual.inc) or
+// a reader's fault.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* n = std::getenv("NCL_FUZZ_CALIBRATE");
     if (n == nullptr) return 0;
@@ -103,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* from = std::getenv("NCL_FUZZ_CALIBRATE_FROM");
     for (size_t i = from != nullptr ? std::strtoul(from, nullptr, 10) : 0; i < st.row_count; ++i) {
         const fz::CallRow& row = st.rows[i];
-        int broken = 0, results[3] = {0, 0, 0};
+        int broken = 0, strict = 0, results[3] = {0, 0, 0};
         for (int k = 0; k < runs; ++k) {
             for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
             FuzzedDataProvider in(bytes.data(), bytes.size());
@@ -113,13 +87,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             fz::Call call{in, arena, h};
             const int32_t r = row.run(call);
             if (arena.broken() >= 0) ++broken;
+            if (fz::take_violations() != 0) ++strict;
             ++results[r == 0 ? 0 : (r > 0 ? 1 : 2)];
             cnc_freelibhndl(h);
             std::lock_guard<std::recursive_mutex> lock(fz::world().ctrl.mu);
             fz::world().ctrl.nodes[0].mailboxes.answer_all(fz::world().ctrl.nodes[0]);
         }
-        std::fprintf(stderr, "calibrate %4zu %-40s ok %4d refused %4d failed %4d%s\n", i, row.name, results[0], results[1],
-                     results[2], broken ? "  WRITES OUTSIDE" : "");
+        std::fprintf(stderr, "calibrate %4zu %-40s ok %4d refused %4d failed %4d%s%s\n", i, row.name, results[0],
+                     results[1], results[2], broken ? "  WRITES OUTSIDE" : "", strict ? "  STRICT VIOLATION" : "");
     }
     return 0;
 }
@@ -144,32 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         saved.push_back(std::move(s));
     }
     // Then the calls, with the answers taken from the input as they are asked for.
-    sim::Adversary adversary;
-    adversary.mailbox = [&in](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t room) {
-        if (in.remaining_bytes() == 0) return;
-        const uint8_t m = in.ConsumeIntegral<uint8_t>();
-        if (m & 1) a.status = pick_status(in);
-        if (m & 2) a.type = in.ConsumeIntegralInRange<uint16_t>(0, 9);
-        if (m & 4) mutate(in, a.payload, room);
-        if (m & 8) a.count = pick_count(in, a.count);
-        if (m & 16) {
-            a.word1 = in.ConsumeIntegral<int16_t>();
-            a.word2 = in.ConsumeIntegral<int16_t>();
-        }
-        if (m & 32) a.answer_byte = in.ConsumeIntegral<uint8_t>();
-    };
-    adversary.pmc = [&in](const sim::PmcRequest&, sim::PmcReply& r, uint32_t room) {
-        if (in.remaining_bytes() == 0) return;
-        const uint8_t m = in.ConsumeIntegral<uint8_t>();
-        if (m & 1) r.status = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 8) : in.ConsumeIntegral<uint32_t>();
-        if (m & 2) mutate(in, r.data, room);
-        if (m & 4) r.stated_length = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, room + 16)
-                                                     : in.ConsumeIntegral<uint32_t>();
-        if (m & 8) {
-            r.detail_number = in.ConsumeIntegral<uint16_t>();
-            r.detail_data = in.ConsumeIntegral<uint16_t>();
-        }
-    };
+    sim::Adversary adversary = fz::input_adversary(in);
     uint16_t h = 0;
     if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
     sim::set_adversary(&adversary);
@@ -181,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t r = row.run(call);
         arena.check(row.name);
         fz::expect_documented(row.name, r);
-        bound.check();
+        // Rewritten table bytes may move the areas a call writes into.
+        bound.check(saved.empty());
     }
     sim::set_adversary(nullptr);
     const int16_t freed = cnc_freelibhndl(h);
@@ -196,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             n.put_bytes(it->space, it->offset, it->bytes.data(), static_cast<uint32_t>(it->bytes.size()));
         }
     }
+    fz::expect_strict("the handle's free");
     fz::expect_holdings(st.baseline, "the calls and the handle's free");
     return 0;
 }

@@ -48,6 +48,10 @@ State& state() {
             std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
             w.ctrl.nodes[kNode] = sim::NodeSim();
             sim::build_standard_node(w.ctrl.nodes[kNode], model);
+            // The input rewrites where the node's mailboxes, tables and
+            // areas lie: the layout the strict controller checks against no
+            // longer holds, so the library follows what the node now says.
+            w.ctrl.nodes[kNode].strict = false;
             server.attach(kNode, sim::build_pmc(w.ctrl.nodes[kNode], sim::make_pmc(2)));
             sim::install_pmc_server(w.ctrl, server);
         }

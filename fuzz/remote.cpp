@@ -2,12 +2,16 @@
 // row of the dispatch table) and single PMC records for PmcProcessCB, of any
 // length, class, command and payload. The request lies in a buffer of exactly
 // the bytes the batch declares; the responses in a buffer with canaries. The
-// result is a byte count within the buffer or -1 with a documented code, and
-// nothing stays held.
+// bytes after the batch drive the adversary controller (fuzz::input_adversary),
+// so a record's arguments meet any controller count or answer. The result is
+// a byte count within the buffer or -1 with a documented code, and nothing
+// stays held.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <mutex>
 
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_gateway.h"
@@ -136,12 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Exactly the declared bytes, so that any read past them is reported.
     std::vector<uint8_t>* exact = new std::vector<uint8_t>(wire);
     fz::Arena arena;
+    sim::Adversary adversary = fz::input_adversary(in);
     fz::TimeBound bound(single ? "PmcProcessCB" : "eth_remotecontrol");
     if (single) {
         const uint32_t room = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 40)
                                                : in.ConsumeIntegralInRange<uint32_t>(0, 3100);
         uint8_t* response = arena.buffer(room, in);
+        sim::set_adversary(&adversary);
         const int16_t r = PmcProcessCB(st.area, exact->data(), response, room);
+        sim::set_adversary(nullptr);
         arena.check("PmcProcessCB");
         if (r < 0) fz::expect_documented("PmcProcessCB", r);
         else if (r > 2) fz::finding("PmcProcessCB gave %d", r);
@@ -152,14 +159,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         uint8_t* responses = arena.buffer(gateway::kResponseBufferBytes, in);
         uint16_t err = 0xFFFF, dno = 0xFFFF, ddata = 0xFFFF;
+        sim::set_adversary(&adversary);
         const int32_t r = eth_remotecontrol(reinterpret_cast<GatewayWorkArea*>(st.area), exact->data(), responses, 0,
                                             &err, &dno, &ddata);
+        sim::set_adversary(nullptr);
         arena.check("eth_remotecontrol");
         if (r == -1) fz::expect_documented("eth_remotecontrol's err", static_cast<int16_t>(err));
         else if (r < 2 || r > static_cast<int32_t>(gateway::kResponseBufferBytes)) fz::finding("eth_remotecontrol gave %d", r);
     }
     bound.check();
     delete exact;
+    {
+        // The controller takes back what the batch left posted.
+        fz::World& w = fz::world();
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        for (sim::NodeSim& n : w.ctrl.nodes) n.mailboxes.answer_all(n);
+    }
     fz::expect_holdings(st.baseline, "a remote batch");
     return 0;
 }

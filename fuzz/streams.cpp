@@ -110,7 +110,9 @@ void run(const fz::CallRow* row, FuzzedDataProvider& in, uint16_t h) {
     const int32_t r = row->run(call);
     arena.check(row->name);
     fz::expect_documented(row->name, r);
-    bound.check();
+    // The input may move a ring anywhere (its external address), so only the
+    // mailboxes' own bounds hold here.
+    bound.check(false);
 }
 
 }  // namespace

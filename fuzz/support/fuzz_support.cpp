@@ -10,6 +10,8 @@
 #include "sim/model.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
+#include "src/frame/mailbox.h"
+#include "src/frame/node_context.h"
 #include "src/frame/session.h"
 #include "src/platform/platform.h"
 
@@ -37,10 +39,21 @@ void use_prefix() {
 sim::VirtualClock* g_clock = nullptr;
 World* g_machine = nullptr;
 World* g_bare = nullptr;
+const char* g_bound_what = nullptr;  // the call a TimeBound watches
+uint64_t g_bound_start = 0;
 
 void start(World& w) {
     g_clock = &w.clock;
     w.clock.controller = &w.ctrl;
+    w.clock.answer_ms = kAnswerVirtualMs;
+    w.clock.watch = [](uint64_t now) {
+        if (g_bound_what != nullptr && now - g_bound_start > kCallVirtualMsLimit) {
+            const char* what = g_bound_what;
+            g_bound_what = nullptr;
+            finding("%s takes more than %llu ms of virtual time (still running)", what,
+                    (unsigned long long)kCallVirtualMsLimit);
+        }
+    };
     w.clock.install();
     sim::install_in_process(&w.ctrl);
     if (!frame::process_attach()) finding("the library did not attach");
@@ -56,6 +69,7 @@ World& world(const char* machine) {
         if (m == nullptr) finding("no machine %s", machine);
         nw->machine = sim::build_machine(nw->ctrl, *m);
         start(*nw);
+        g_machine = nw;
         if (cnc_allclibhndl2(0, &nw->keeper) != 0) finding("the machine's node does not open");
         return nw;
     }();
@@ -75,13 +89,45 @@ World& bare_world() {
 }
 
 void tick() {
-    static uint64_t inputs = 0;
-    if (++inputs % 512 != 0) return;
     for (World* w : {g_machine, g_bare}) {
         if (w == nullptr) continue;
         std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);
         if (w->machine) w->machine->forget_logs();
         for (sim::NodeSim& n : w->ctrl.nodes) n.mailboxes.clear_request_log();
+        w->ctrl.log.clear();
+        w->ctrl.clear_violations();
+    }
+}
+
+uint64_t take_violations() {
+    uint64_t count = 0;
+    for (World* w : {g_machine, g_bare}) {
+        if (w == nullptr) continue;
+        std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);
+        count += w->ctrl.violation_count();
+        w->ctrl.clear_violations();
+    }
+    return count;
+}
+
+void expect_strict(const char* call, bool layout_too) {
+    for (World* w : {g_machine, g_bare}) {
+        if (w == nullptr) continue;
+        std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);
+        uint64_t count = 0, layout = 0;
+        for (const sim::NodeSim& n : w->ctrl.nodes) {
+            count += n.violation_count;
+            layout += n.layout_violation_count;
+        }
+        if (count == 0 || (!layout_too && count == layout)) {
+            w->ctrl.clear_violations();
+            continue;
+        }
+        const std::vector<std::string> v = w->ctrl.violations();
+        std::string text;
+        for (const std::string& line : v) text += "\n    " + line;
+        finding("%s: the simulated controller took %llu thing(s) a real one could not:%s", call,
+                (unsigned long long)count, text.c_str());
     }
 }
 
@@ -94,6 +140,20 @@ Holdings holdings() {
     h.device_refs = frame::device_ref_count();
     h.heap_blocks = frame::lib_heap() != nullptr ? plat::heap_live_blocks(frame::lib_heap()) : 0;
     h.named_objects = plat::open_object_count();
+    for (uint16_t n = 0; n < frame::kNodeCount; ++n) {
+        const NodeContext* ctx = frame::node_context_of(n);
+        for (int i = 0; i < frame::kLockIndexes; ++i) {
+            for (int c = 0; c < frame::kLockClasses; ++c) h.mutex_holds += frame::lib_mutex_hold_count(n, i, c);
+        }
+        for (int i = 0; i < kMaxMailboxes; ++i) {
+            for (int c = 0; c < kMailboxClasses; ++c) {
+                if (const uint8_t* busy = frame::busy_byte(n, static_cast<uint32_t>(i), static_cast<uint32_t>(c))) {
+                    h.busy_bytes += *busy != 0 ? 1 : 0;
+                }
+                if (ctx != nullptr && ctx->Reservations[i][c].pOwner != nullptr) ++h.reservations;
+            }
+        }
+    }
     return h;
 }
 
@@ -101,9 +161,10 @@ void expect_holdings(const Holdings& b, const char* after) {
     const Holdings a = holdings();
     if (a == b) return;
     finding("held after %s: slots %d->%d, connections %u->%u, device refs %u->%u, heap blocks %zu->%zu, "
-            "named objects %zu->%zu",
+            "named objects %zu->%zu, mailbox mutex holds %u->%u, busy bytes %u->%u, reservations %u->%u",
             after, b.slots, a.slots, b.connections, a.connections, b.device_refs, a.device_refs, b.heap_blocks,
-            a.heap_blocks, b.named_objects, a.named_objects);
+            a.heap_blocks, b.named_objects, a.named_objects, b.mutex_holds, a.mutex_holds, b.busy_bytes, a.busy_bytes,
+            b.reservations, a.reservations);
 }
 
 bool documented_result(int32_t r) {
@@ -119,11 +180,20 @@ void expect_documented(const char* call, int32_t r) {
 
 uint64_t virtual_now() { return g_clock != nullptr ? g_clock->now_ms : 0; }
 
-TimeBound::TimeBound(const char* w) : what(w), start(virtual_now()) {}
+TimeBound::TimeBound(const char* w) : what(w), start(virtual_now()) {
+    g_bound_what = w;
+    g_bound_start = start;
+}
 
-void TimeBound::check() {
+TimeBound::~TimeBound() {
+    if (g_bound_what == what) g_bound_what = nullptr;
+}
+
+void TimeBound::check(bool layout_too) {
+    g_bound_what = nullptr;
     const uint64_t spent = virtual_now() - start;
     if (spent > kCallVirtualMsLimit) finding("%s took %llu ms of virtual time", what, (unsigned long long)spent);
+    expect_strict(what, layout_too);
 }
 
 uint8_t* Arena::buffer(size_t size, FuzzedDataProvider& in) {

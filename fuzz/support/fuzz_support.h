@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/adversary.h"
 #include "sim/sim.h"
 #include "sim/standard_node.h"
 
@@ -33,18 +34,35 @@ World& world(const char* machine = "full");
 // attached, nothing opened: for the harnesses that lay out their own node.
 World& bare_world();
 
-// Called at the start of every input: now and then drops the request logs
-// the simulator keeps, which would otherwise grow through a campaign.
+// Called at the start of every input: drops the request logs the simulator
+// keeps (they would grow through a campaign) and its noted violations.
 void tick();
 
+// The strict simulated controller (sim::NodeSim::strict): anything it noted
+// since the last check is a finding, named after `call`. `layout_too`
+// false: writes outside a laid-out area are let pass (the input rewrote the
+// tables that say where the areas lie).
+void expect_strict(const char* call, bool layout_too = true);
+// The strict controller's violations since the last check, forgotten (the
+// calibration mode counts them per row instead of stopping).
+uint64_t take_violations();
+
+// An adversary controller whose answers come from `in` as they are asked
+// for (it refers to `in`, which must outlive its use).
+sim::Adversary input_adversary(FuzzedDataProvider& in);
+
 // What the library holds: handle slots, node connections, link references,
-// heap blocks and named objects.
+// heap blocks, named objects, holds of the mailbox mutexes by this thread,
+// the busy bytes of the shared mapping and the nodes' mailbox reservations.
 struct Holdings {
     int slots = 0;
     uint32_t connections = 0;
     uint32_t device_refs = 0;
     size_t heap_blocks = 0;
     size_t named_objects = 0;
+    uint32_t mutex_holds = 0;
+    uint32_t busy_bytes = 0;
+    uint32_t reservations = 0;
     bool operator==(const Holdings&) const = default;
 };
 Holdings holdings();
@@ -56,11 +74,18 @@ void expect_documented(const char* call, int32_t result);
 
 // A call may take no longer, in virtual time, than the exchange's own limits
 // allow (10,000 polls, a cancel and 2,000 more, for a handful of requests).
+// Every answered request costs kAnswerVirtualMs besides, and the bound is
+// checked inside the simulated clock as time moves: a call that loops over
+// the link is a finding long before libFuzzer's own time-out.
 uint64_t virtual_now();
 constexpr uint64_t kCallVirtualMsLimit = 120000;
+constexpr uint32_t kAnswerVirtualMs = 10;
 struct TimeBound {
     explicit TimeBound(const char* what);
-    void check();
+    ~TimeBound();
+    // The time taken, and the strict controller's violations (layout_too as
+    // for expect_strict).
+    void check(bool layout_too = true);
     const char* what;
     uint64_t start;
 };

@@ -1,0 +1,161 @@
+// The harnesses' own checks must fire: each case runs in a child process,
+// breaks one property on purpose, and must end in the finding that names it
+// (fz::finding aborts). Run by scripts/run-fuzz.sh before any harness.
+//
+//   fuzz_support_checks          every case
+//   fuzz_support_checks NAME     one case, in this process (for a debugger)
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fuzz/support/calls.h"
+#include "fuzz/support/fuzz_support.h"
+#include "nclink_cnc.h"
+#include "sim/model.h"
+#include "src/frame/guard.h"
+#include "src/frame/libhandle.h"
+#include "src/frame/mailbox.h"
+#include "src/frame/session.h"
+
+namespace {
+
+// A request as the library would write it, straight onto the link: command,
+// element type and count, then the request toggle.
+void post_raw(fz::World& w, uint32_t cls, uint32_t index, uint16_t command, uint16_t type, int16_t count) {
+    sim::NodeSim& n = w.ctrl.nodes[0];
+    const uint32_t base = cls * n.mailboxes.class_stride + index * n.mailboxes.mailbox_stride;
+    auto put16 = [&](uint32_t at, uint16_t v) {
+        // A 16-bit link transfer carries a controller word in host order.
+        w.ctrl.serve_write(sim::link_address(sim::kMailboxSpace, base + at), 0, &v, 2);
+    };
+    put16(frame::kMbCommand, command);
+    put16(frame::kMbType, type);
+    put16(frame::kMbCount, static_cast<uint16_t>(count));
+    const uint8_t toggle = static_cast<uint8_t>(n.peek(sim::kMailboxSpace, base + frame::kMbAnswerToggle) ^ 1u);
+    // Link byte a is controller byte a ^ 1.
+    w.ctrl.serve_write(sim::link_address(sim::kMailboxSpace, (base + frame::kMbRequestToggle) ^ 1u), 0, &toggle, 1);
+}
+
+struct Case {
+    const char* name;
+    const char* expect;  // in the finding's text
+    std::function<void()> run;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> all = {
+        {"overrun past a stated count", "wrote past the end of buffer 0",
+         [] {
+             // A row's buffer holds exactly the records its count states;
+             // the export writes one more.
+             uint8_t bytes[64] = {};
+             FuzzedDataProvider in(bytes, sizeof bytes);
+             fz::Arena arena;
+             fz::Call call{in, arena, 0};
+             const int16_t count = 3;
+             int32_t* records = call.outn<int32_t>(static_cast<size_t>(count));
+             for (int16_t i = 0; i <= count; ++i) records[i] = i;
+             arena.check("an export writing count + 1 records");
+         }},
+        {"request past a mailbox's room", "past the mailbox's",
+         [] {
+             fz::World& w = fz::world();
+             fz::tick();
+             std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+             // 9,000 bytes: more than a mailbox holds from +64 on.
+             post_raw(w, 0, 1, 0x0011, frame::kPayloadBytes, 9000);
+             w.ctrl.nodes[0].mailboxes.answer_all(w.ctrl.nodes[0]);
+             fz::expect_strict("a raw request");
+         }},
+        {"a write past a mailbox", "runs past the mailbox's",
+         [] {
+             fz::World& w = fz::world();
+             fz::tick();
+             sim::NodeSim& n = w.ctrl.nodes[0];
+             const uint32_t end = n.mailboxes.mailbox_stride;  // mailbox 0.0 ends here
+             std::vector<uint8_t> bytes(32, 0);
+             w.ctrl.serve_write(sim::link_address(sim::kMailboxSpace, end - 16), 0, bytes.data(), 32);
+             fz::expect_strict("a raw write");
+         }},
+        {"a write outside every data table", "lies in no data table",
+         [] {
+             fz::World& w = fz::world();
+             fz::tick();
+             const uint32_t v = 0;
+             // The directory itself: no data table lies there.
+             w.ctrl.serve_write(sim::link_address(sim::kDirectorySpace, 64), 0, &v, 4);
+             fz::expect_strict("a raw write");
+         }},
+        {"a loop of 20,000 exchanges in one call", "virtual time",
+         [] {
+             fz::World& w = fz::world();
+             LibHandle* h = frame::lookup_lib_handle(w.keeper);
+             fz::TimeBound bound("a call that loops over the link");
+             for (int k = 0; k < 20000; ++k) {
+                 frame::MailboxRequest r = frame::make_request(0, 0x0011, 0, 0, frame::kPayloadU32, 0);
+                 uint8_t payload[64] = {};
+                 frame::exchange_request(h, &r, payload, sizeof payload);
+             }
+             bound.check();
+         }},
+        {"a mailbox mutex left held", "mailbox mutex holds 0->1",
+         [] {
+             fz::World& w = fz::world();
+             const fz::Holdings before = fz::holdings();
+             LibHandle* h = frame::lookup_lib_handle(w.keeper);
+             if (frame::lock_mailbox(h, 1, 0, 1) != 0) fz::finding("(the mailbox mutex could not be taken)");
+             fz::expect_holdings(before, "a call that keeps its mailbox locked");
+         }},
+        {"a result outside the documented ones", "outside the documented results",
+         [] { fz::expect_documented("an export giving -50", -50); }},
+    };
+    return all;
+}
+
+bool run_in_child(const Case& c) {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        c.run();
+        _exit(0);  // no finding
+    }
+    close(out[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const bool aborted = WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+    const bool named = text.find("==FINDING==") != std::string::npos && text.find(c.expect) != std::string::npos;
+    std::printf("%s  %s\n", aborted && named ? "fires " : "SILENT", c.name);
+    if (!(aborted && named)) std::printf("    (wanted a finding with \"%s\"; the child said:)\n%s\n", c.expect, text.c_str());
+    return aborted && named;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        for (const Case& c : cases()) {
+            if (std::strcmp(c.name, argv[1]) == 0) c.run();
+        }
+        return 0;
+    }
+    fz::world();  // every child shares the machine built once here
+    int silent = 0;
+    for (const Case& c : cases()) silent += run_in_child(c) ? 0 : 1;
+    std::printf("%s\n", silent == 0 ? "every check fires" : "some checks do not fire");
+    return silent == 0 ? 0 : 1;
+}
