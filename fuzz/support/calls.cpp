@@ -1,8 +1,17 @@
 #include "fuzz/support/calls.h"
 
+#include <algorithm>
+
 #include "fuzz/calls_headers.inc"
+#include "src/frame/libhandle.h"
+#include "src/frame/node_context.h"
+#include "src/frame/guard.h"
 
 #define NCL_CALL(name, ...) {#name, [](fz::Call& c) -> int32_t { return static_cast<int32_t>(name(__VA_ARGS__)); }},
+// A row whose count or length and buffers come from one draw, made first:
+// NCL_CALLN(export, const int64_t n = c.draw<T>(kind), arguments using n...).
+#define NCL_CALLN(name, draw, ...) \
+    {#name, [](fz::Call& c) -> int32_t { draw; return static_cast<int32_t>(name(__VA_ARGS__)); }},
 
 namespace fz {
 namespace {
@@ -10,6 +19,22 @@ const CallRow kRows[] = {
 #include "fuzz/calls.inc"
 };
 }  // namespace
+
+SamplingChannelBuffer* Call::sampling(int64_t frames) {
+    auto* buffers = outc<SamplingChannelBuffer>(8);
+    const LibHandle* lh = frame::lookup_lib_handle(handle);
+    const NodeContext* ctx = lh != nullptr ? lh->pNodeContext : nullptr;
+    for (int c = 0; c < 8; ++c) {
+        uint64_t room = 0;
+        if (ctx != nullptr && frames > 0) {
+            const SamplingChannelEntry& e = ctx->Sampling.Entries[c];
+            room = std::min<uint64_t>(static_cast<uint64_t>(frames) * e.wMultiple, e.dwSampleLimit);
+        }
+        buffers[c].pSamples = outc<uint16_t>(static_cast<int64_t>(room));
+        buffers[c].pCount = outc<uint32_t>(1);
+    }
+    return buffers;
+}
 
 const CallRow* call_rows(size_t* count) {
     *count = sizeof kRows / sizeof kRows[0];

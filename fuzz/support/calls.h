@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "fuzz/support/fuzz_support.h"
+#include "nclink_sampling.h"
 
 namespace fz {
 
@@ -77,6 +78,36 @@ struct Call {
     const T* in(bool scaled) {
         return out<T>(scaled);
     }
+    // One draw for a count or length argument and the buffers it describes:
+    // the row passes `static_cast<T>(n)` (or held<T>(n)) and sizes its
+    // outputs with outc / outl from the same n, so a buffer holds exactly
+    // the room the caller stated and its canaries start right after it.
+    template <typename T>
+    int64_t draw(Kind k) {
+        return static_cast<int64_t>(num<T>(k));
+    }
+    // Exactly n records (none for a negative n).
+    template <typename T>
+    T* outc(int64_t n) {
+        return reinterpret_cast<T*>(arena.buffer(n > 0 ? sizeof(T) * static_cast<size_t>(n) : 0, data));
+    }
+    // Exactly n bytes, whatever the record.
+    template <typename T>
+    T* outl(int64_t n) {
+        return reinterpret_cast<T*>(arena.buffer(n > 0 ? static_cast<size_t>(n) : 0, data));
+    }
+    // A count or length the export reads and writes back: one element holding n.
+    template <typename T>
+    T* held(int64_t n) {
+        T* p = reinterpret_cast<T*>(arena.buffer(sizeof(T), data));
+        const T v = static_cast<T>(n);
+        std::memcpy(p, &v, sizeof v);
+        return p;
+    }
+    // The eight channel buffers of a sampling read of `frames` frames, as
+    // the set-up before it asks: each channel's samples hold the frames
+    // times its multiple (at most its sample limit), its count one word.
+    SamplingChannelBuffer* sampling(int64_t frames);
     const char* text() { return arena.text(256, data); }
     // Characters whose count another argument gives (a 0 at the end).
     const char* chars() {

@@ -22,6 +22,10 @@ INCLUDE = os.path.join(ROOT, "include")
 FUZZ = os.path.join(ROOT, "fuzz")
 
 INTS = {"uint8_t", "int8_t", "uint16_t", "int16_t", "uint32_t", "int32_t", "int64_t", "uint64_t", "double", "float"}
+# Rows whose count or length argument does not state the room of their
+# outputs (the calibration mode names them: NCL_FUZZ_CALIBRATE): they keep
+# buffers as large as any count allows until a row by hand says better.
+KEEP_ROOM = set()
 # Handle life, process state and what other harnesses drive.
 SKIP_NAMES = {"cnc_allclibhndl", "cnc_allclibhndl2", "cnc_freelibhndl", "PmcProcessCB"}
 SKIP_TYPES = ("GatewayWorkArea", "LibHandle", "uintptr_t", "**")
@@ -71,13 +75,33 @@ def row(ret, name, params, pointered):
         return None
     if any(p["base"] in pointered for p in ps):
         return None
+    # The one count or length argument that states the room of the outputs:
+    # it and the buffers come from one draw, and the buffers hold exactly
+    # that room (records of their element for a count, bytes for a length).
+    sizers = [i for i, p in enumerate(ps) if p["base"] in INTS and p["base"] not in ("double", "float")
+              and not WAIT.search(p["name"]) and kind_of(p["name"]) != "fz::Any"
+              and (p["ptr"] == 0 or (p["ptr"] == 1 and not p["const"]))]
+    sizer = sizers[0] if len(sizers) == 1 and name not in KEEP_ROOM else None
     scaled = any(p["ptr"] == 0 and kind_of(p["name"]) != "fz::Any" for p in ps) or any(
         p["ptr"] == 1 and p["base"] in INTS and not p["const"] and kind_of(p["name"]) != "fz::Any" for p in ps)
+    def sized_output(i, p):
+        return (i != sizer and not p["const"] and p["ptr"] == 1 and (
+            p["base"] in ("char", "void", "uint8_t", "int8_t") or p["base"] not in INTS or PLURAL.search(p["name"])))
+    if sizer is not None and not any(sized_output(i, p) for i, p in enumerate(ps)):
+        sizer = None
     args = []
+    exact = 0
+    unit = kind_of(ps[sizer]["name"]) if sizer is not None else None
     for i, p in enumerate(ps):
         b, n = p["base"], p["name"]
         if i == 0 and p["ptr"] == 0 and b == "uint16_t" and n in ("handle", "h", "FlibHndl"):
             args.append("c.h()")
+        elif i == sizer:
+            args.append("static_cast<%s>(n)" % b if p["ptr"] == 0 else "c.held<%s>(n)" % b)
+        elif sizer is not None and sized_output(i, p):
+            t = "uint8_t" if b == "void" else b
+            args.append("c.%s<%s>(n)" % ("outl" if unit == "fz::Len" else "outc", t))
+            exact += 1
         elif p["ptr"] == 0 and b in INTS:
             args.append("c.num<%s>(%s)" % (b, kind_of(n)))
         elif p["ptr"] == 0:
@@ -100,6 +124,9 @@ def row(ret, name, params, pointered):
             args.append("c.io<%s>(%s, %s)" % (b, kind_of(n), many))
         else:
             args.append("c.out<%s>(%s)" % (b, "true" if scaled else "false"))
+    if exact:
+        draw = "const int64_t n = c.draw<%s>(%s)" % (ps[sizer]["base"], unit)
+        return "NCL_CALLN(%s, %s, %s)" % (name, draw, ", ".join(args))
     return "NCL_CALL(%s, %s)" % (name, ", ".join(args))
 
 
