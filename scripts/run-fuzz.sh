@@ -114,6 +114,14 @@ run_one() {
     echo "$rc" >"$BUILD/logs/$name.status"
 }
 
+# The harnesses' own checks first: each must fire once on a broken property.
+if ! fuzz_cmd "$BUILD/bin/fuzz_support_checks" >"$BUILD/logs/support_checks.log" 2>&1; then
+    echo "-- the harnesses' own checks: FAILED, see $BUILD/logs/support_checks.log"
+    grep -a -E 'SILENT' "$BUILD/logs/support_checks.log" | head -10
+    exit 1
+fi
+echo "-- the harnesses' own checks: each fires"
+
 echo "== fuzzing ${harnesses[*]} ($([ $smoke = 1 ] && echo "smoke, ${seconds}s" || echo "${seconds}s") each)"
 pids=()
 for h in "${harnesses[@]}"; do
