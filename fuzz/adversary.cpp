@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Table {
 struct State {
     std::vector<Table> tables;
     fz::Holdings baseline;
+    std::unique_ptr<fz::NodeSnapshot> node;
     const fz::CallRow* rows = nullptr;
     size_t row_count = 0;
 };
@@ -47,6 +49,7 @@ State& state() {
         for (size_t i = 0; i < t.size(); ++i) t[i].bytes = i + 1 < t.size() ? t[i + 1].link - t[i].link : 256;
         st->tables = t;
         st->baseline = fz::holdings();
+        st->node = std::make_unique<fz::NodeSnapshot>(0);
         return st;
     }();
     return *s;
@@ -149,5 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fz::expect_strict("the handle's free");
     fz::expect_holdings(st.baseline, "the calls and the handle's free");
+    st.node->restore();
     return 0;
 }

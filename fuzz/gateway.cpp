@@ -9,6 +9,7 @@
 // once the area is closed nothing may stay held.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ constexpr uint32_t kAreaBytes = 432;
 
 struct State {
     fz::Holdings baseline;
+    std::unique_ptr<fz::NodeSnapshot> node;
 };
 
 State& state() {
@@ -29,6 +31,7 @@ State& state() {
         fz::world("full");
         auto* st = new State;
         st->baseline = fz::holdings();
+        st->node = std::make_unique<fz::NodeSnapshot>(0);
         return st;
     }();
     return *s;
@@ -205,5 +208,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (sim::NodeSim& n : w.ctrl.nodes) n.mailboxes.answer_all(n);
     }
     fz::expect_holdings(st.baseline, "the gateway session and eth_exit");
+    st.node->restore();
     return 0;
 }

@@ -131,6 +131,19 @@ void expect_strict(const char* call, bool layout_too) {
     }
 }
 
+NodeSnapshot::NodeSnapshot(uint16_t n) : node(n) {
+    if (const NodeContext* ctx = frame::node_context_of(n)) {
+        const auto* p = reinterpret_cast<const uint8_t*>(ctx);
+        bytes.assign(p, p + sizeof(NodeContext));
+    }
+}
+
+void NodeSnapshot::restore() const {
+    NodeContext* ctx = frame::node_context_of(node);
+    if (ctx == nullptr || bytes.size() != sizeof(NodeContext)) return;
+    std::memcpy(static_cast<void*>(ctx), bytes.data(), bytes.size());
+}
+
 Holdings holdings() {
     Holdings h;
     if (LibHandle* table = frame::handle_table()) {

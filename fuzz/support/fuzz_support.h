@@ -51,6 +51,17 @@ uint64_t take_violations();
 // for (it refers to `in`, which must outlive its use).
 sim::Adversary input_adversary(FuzzedDataProvider& in);
 
+// What the library keeps per node (the node's record: caches, sampling
+// set-up, reservations, ...), as it stood once the world was set up: restore()
+// puts it back after an input, so that no input leaves state to the next and
+// every finding replays alone. Only while no handle but the keeper is open.
+struct NodeSnapshot {
+    explicit NodeSnapshot(uint16_t node);
+    void restore() const;
+    uint16_t node;
+    std::vector<uint8_t> bytes;
+};
+
 // What the library holds: handle slots, node connections, link references,
 // heap blocks, named objects, holds of the mailbox mutexes by this thread,
 // the busy bytes of the shared mapping and the nodes' mailbox reservations.
