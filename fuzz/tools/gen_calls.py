@@ -177,8 +177,11 @@ def main(argv):
     listed = [f for f in families if os.path.exists(os.path.join(FUZZ, "calls_%s.inc" % f))]
     with open(os.path.join(FUZZ, "calls.inc"), "w") as f:
         f.write("// Every family's calls, for the adversary harness (fuzz/adversary.cpp).\n")
+        f.write('NCL_FAMILY(manual)\n')
         f.write('#include "fuzz/calls_manual.inc"\n')
         for fam in listed:
+            # NCL_FAMILY marks where a family's rows begin (the sequence harness draws its calls from one family).
+            f.write('NCL_FAMILY(%s)\n' % fam)
             f.write('#include "fuzz/calls_%s.inc"\n' % fam)
     with open(os.path.join(FUZZ, "calls_headers.inc"), "w") as f:
         f.write("// The family headers of the calls in fuzz/calls.inc.\n")
