@@ -1,6 +1,7 @@
 #include "fuzz/support/calls.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "fuzz/calls_headers.inc"
 #include "src/frame/libhandle.h"
@@ -13,11 +14,35 @@
 #define NCL_CALLN(name, draw, ...) \
     {#name, [](fz::Call& c) -> int32_t { draw; return static_cast<int32_t>(name(__VA_ARGS__)); }},
 
+// A family's first row follows its marker (a row without a call).
+#define NCL_FAMILY(family) {#family, nullptr},
+
 namespace fz {
 namespace {
-const CallRow kRows[] = {
+const CallRow kTable[] = {
 #include "fuzz/calls.inc"
 };
+
+struct Rows {
+    std::vector<CallRow> rows;
+    std::vector<Family> families;
+};
+
+const Rows& rows() {
+    static const Rows* r = [] {
+        auto* out = new Rows;
+        for (const CallRow& row : kTable) {
+            if (row.run == nullptr) {
+                out->families.push_back(Family{row.name, out->rows.size(), out->rows.size()});
+            } else {
+                out->rows.push_back(row);
+                if (!out->families.empty()) out->families.back().end = out->rows.size();
+            }
+        }
+        return out;
+    }();
+    return *r;
+}
 }  // namespace
 
 SamplingChannelBuffer* Call::sampling(int64_t frames) {
@@ -37,8 +62,10 @@ SamplingChannelBuffer* Call::sampling(int64_t frames) {
 }
 
 const CallRow* call_rows(size_t* count) {
-    *count = sizeof kRows / sizeof kRows[0];
-    return kRows;
+    *count = rows().rows.size();
+    return rows().rows.data();
 }
+
+const std::vector<Family>& call_families() { return rows().families; }
 
 }  // namespace fz

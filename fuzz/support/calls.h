@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_sampling.h"
@@ -127,5 +128,14 @@ struct CallRow {
 };
 
 const CallRow* call_rows(size_t* count);
+
+// The rows of one family (of one header, or the rows by hand): [first, end)
+// of call_rows().
+struct Family {
+    const char* name;
+    size_t first;
+    size_t end;
+};
+const std::vector<Family>& call_families();
 
 }  // namespace fz

@@ -1,0 +1,89 @@
+// Call sequences of one family: the input picks a family of the call table
+// (fuzz/calls.inc; the rows by hand join every family) and then two to eight
+// of its calls, spread over two handles of the machine's node, so that the
+// state a family keeps across calls (a sampling set-up and its reads, a
+// history stop, a stream start) is reached by design and not by chance. The
+// controller answers honestly or, when the input says so, as the adversary.
+// Every call must stay inside its buffers (as large as their caller stated),
+// give a documented result within the time bound and leave nothing the
+// strict controller refuses; once both handles are freed nothing may stay
+// held, and the node's record is put back for the next input.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fuzz/support/calls.h"
+#include "fuzz/support/fuzz_support.h"
+#include "nclink_cnc.h"
+#include "sim/adversary.h"
+
+namespace {
+
+struct State {
+    fz::Holdings baseline;
+    const fz::CallRow* rows = nullptr;
+    size_t row_count = 0;
+    std::vector<fz::Family> families;
+    size_t manual = 0;  // rows by hand: [0, manual)
+    std::unique_ptr<fz::NodeSnapshot> node;
+};
+
+State& state() {
+    static State* s = [] {
+        fz::world("full");
+        auto* st = new State;
+        st->rows = fz::call_rows(&st->row_count);
+        for (const fz::Family& f : fz::call_families()) {
+            if (std::string(f.name) == "manual") st->manual = f.end;
+            else if (f.end > f.first) st->families.push_back(f);
+        }
+        st->baseline = fz::holdings();
+        st->node = std::make_unique<fz::NodeSnapshot>(0);
+        return st;
+    }();
+    return *s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
+    State& st = state();
+    fz::World& w = fz::world();
+    FuzzedDataProvider in(data, size);
+    const fz::Family& family = st.families[in.ConsumeIntegralInRange<size_t>(0, st.families.size() - 1)];
+    const size_t own = family.end - family.first;
+    const bool adversary_on = in.ConsumeBool();
+    uint16_t h[2] = {0, 0};
+    for (uint16_t& x : h) {
+        if (cnc_allclibhndl2(0, &x) != 0) fz::finding("no handle on the machine's node");
+    }
+    sim::Adversary adversary = fz::input_adversary(in);
+    if (adversary_on) sim::set_adversary(&adversary);
+    for (int k = in.ConsumeIntegralInRange<int>(2, 8); k > 0 && in.remaining_bytes() > 0; --k) {
+        const size_t pick = in.ConsumeIntegralInRange<size_t>(0, own + st.manual - 1);
+        const fz::CallRow& row = st.rows[pick < own ? family.first + pick : pick - own];
+        fz::Arena arena;
+        fz::Call call{in, arena, h[in.ConsumeBool() ? 1 : 0]};
+        fz::TimeBound bound(row.name);
+        const int32_t r = row.run(call);
+        arena.check(row.name);
+        fz::expect_documented(row.name, r);
+        bound.check();
+    }
+    sim::set_adversary(nullptr);
+    for (uint16_t x : h) {
+        const int16_t freed = cnc_freelibhndl(x);
+        if (freed != 0) fz::finding("cnc_freelibhndl gave %d", freed);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        sim::NodeSim& n = w.ctrl.nodes[0];
+        n.mailboxes.answer_all(n);
+    }
+    fz::expect_strict("the handles' free");
+    fz::expect_holdings(st.baseline, "the calls and the handles' free");
+    st.node->restore();
+    return 0;
+}
