@@ -95,8 +95,11 @@ const std::vector<Case>& cases() {
          }},
         {"a loop of 20,000 exchanges in one call", "virtual time",
          [] {
-             fz::World& w = fz::world();
-             LibHandle* h = frame::lookup_lib_handle(w.keeper);
+             fz::world();
+             // A handle of this process's thread (the keeper is the parent's).
+             uint16_t handle = 0;
+             if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+             LibHandle* h = frame::lookup_lib_handle(handle);
              fz::TimeBound bound("a call that loops over the link");
              for (int k = 0; k < 20000; ++k) {
                  frame::MailboxRequest r = frame::make_request(0, 0x0011, 0, 0, frame::kPayloadU32, 0);
@@ -107,9 +110,11 @@ const std::vector<Case>& cases() {
          }},
         {"a mailbox mutex left held", "mailbox mutex holds 0->1",
          [] {
-             fz::World& w = fz::world();
+             fz::world();
+             uint16_t handle = 0;
+             if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
              const fz::Holdings before = fz::holdings();
-             LibHandle* h = frame::lookup_lib_handle(w.keeper);
+             LibHandle* h = frame::lookup_lib_handle(handle);
              if (frame::lock_mailbox(h, 1, 0, 1) != 0) fz::finding("(the mailbox mutex could not be taken)");
              fz::expect_holdings(before, "a call that keeps its mailbox locked");
          }},
