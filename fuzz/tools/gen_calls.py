@@ -22,10 +22,23 @@ INCLUDE = os.path.join(ROOT, "include")
 FUZZ = os.path.join(ROOT, "fuzz")
 
 INTS = {"uint8_t", "int8_t", "uint16_t", "int16_t", "uint32_t", "int32_t", "int64_t", "uint64_t", "double", "float"}
+# Numbers that name an item or give a maximum, never a caller's room.
+NOT_ROOM = re.compile(r"^(number|no|max)$", re.I)
 # Rows whose count or length argument does not state the room of their
 # outputs (the calibration mode names them: NCL_FUZZ_CALIBRATE): they keep
 # buffers as large as any count allows until a row by hand says better.
-KEEP_ROOM = set()
+KEEP_ROOM = {
+    # The count is of items whose size the type argument gives.
+    "cnc_rdcncmem", "cnc_wrtolmmem", "cnc_rdhsparam", "cnc_rdhsparamm",
+    # The count is of messages, the buffer their text.
+    "pmc_rdalmmsg",
+    # The length is of the PMC range the record points at.
+    "pmc_getpmcptr",
+    # The length counts axes; each axis has a record per data type.
+    "cnc_rdposition", "cnc_rdhndintrpt",
+}
+# Rows whose length argument counts records, not bytes.
+ROOM_IN_RECORDS = {"cnc_rdsvmeter", "cnc_nextdistance_bg"}
 # Handle life, process state and what other harnesses drive.
 SKIP_NAMES = {"cnc_allclibhndl", "cnc_allclibhndl2", "cnc_freelibhndl", "PmcProcessCB"}
 SKIP_TYPES = ("GatewayWorkArea", "LibHandle", "uintptr_t", "**")
@@ -79,7 +92,7 @@ def row(ret, name, params, pointered):
     # it and the buffers come from one draw, and the buffers hold exactly
     # that room (records of their element for a count, bytes for a length).
     sizers = [i for i, p in enumerate(ps) if p["base"] in INTS and p["base"] not in ("double", "float")
-              and not WAIT.search(p["name"]) and kind_of(p["name"]) != "fz::Any"
+              and not WAIT.search(p["name"]) and not NOT_ROOM.search(p["name"]) and kind_of(p["name"]) != "fz::Any"
               and (p["ptr"] == 0 or (p["ptr"] == 1 and not p["const"]))]
     sizer = sizers[0] if len(sizers) == 1 and name not in KEEP_ROOM else None
     scaled = any(p["ptr"] == 0 and kind_of(p["name"]) != "fz::Any" for p in ps) or any(
@@ -92,6 +105,8 @@ def row(ret, name, params, pointered):
     args = []
     exact = 0
     unit = kind_of(ps[sizer]["name"]) if sizer is not None else None
+    if name in ROOM_IN_RECORDS:
+        unit = "fz::Count"
     for i, p in enumerate(ps):
         b, n = p["base"], p["name"]
         if i == 0 and p["ptr"] == 0 and b == "uint16_t" and n in ("handle", "h", "FlibHndl"):
