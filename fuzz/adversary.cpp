@@ -6,6 +6,9 @@
 // which arguments. Every call must stay inside its buffers, give a
 // documented result within the exchange's time limits, and leave nothing
 // held once its handle is freed.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -75,30 +78,51 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (n == nullptr) return 0;
     State& st = state();
     const int runs = std::atoi(n);
-    std::vector<uint8_t> bytes(4096);
-    uint32_t seed = 1;
+    // NCL_FUZZ_CALIBRATE_FROM, _TO: the rows [FROM, TO] only.
     const char* from = std::getenv("NCL_FUZZ_CALIBRATE_FROM");
-    for (size_t i = from != nullptr ? std::strtoul(from, nullptr, 10) : 0; i < st.row_count; ++i) {
+    const char* to = std::getenv("NCL_FUZZ_CALIBRATE_TO");
+    const size_t last = to != nullptr ? std::strtoul(to, nullptr, 10) : st.row_count - 1;
+    for (size_t i = from != nullptr ? std::strtoul(from, nullptr, 10) : 0; i < st.row_count && i <= last; ++i) {
         const fz::CallRow& row = st.rows[i];
-        int broken = 0, strict = 0, results[3] = {0, 0, 0};
-        for (int k = 0; k < runs; ++k) {
-            for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-            FuzzedDataProvider in(bytes.data(), bytes.size());
-            uint16_t h = 0;
-            if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
-            fz::Arena arena;
-            fz::Call call{in, arena, h};
-            const int32_t r = row.run(call);
-            if (arena.broken() >= 0) ++broken;
-            if (fz::take_violations() != 0) ++strict;
-            ++results[r == 0 ? 0 : (r > 0 ? 1 : 2)];
-            cnc_freelibhndl(h);
-            std::lock_guard<std::recursive_mutex> lock(fz::world().ctrl.mu);
-            fz::world().ctrl.nodes[0].mailboxes.answer_all(fz::world().ctrl.nodes[0]);
+        // Each row in a child of its own: a row that writes far past its
+        // buffer ends in a sanitizer report, and the rows after it still run.
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // NCL_FUZZ_CALIBRATE_SHOW: keep the child's reports.
+            if (std::getenv("NCL_FUZZ_CALIBRATE_SHOW") == nullptr) {
+                if (std::FILE* quiet = std::fopen("/dev/null", "w")) dup2(fileno(quiet), 2);
+            }
+            std::vector<uint8_t> bytes(4096);
+            uint32_t seed = static_cast<uint32_t>(i) + 1;
+            int broken = 0, strict = 0, results[3] = {0, 0, 0};
+            for (int k = 0; k < runs; ++k) {
+                for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+                FuzzedDataProvider in(bytes.data(), bytes.size());
+                uint16_t h = 0;
+                if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
+                fz::Arena arena;
+                fz::Call call{in, arena, h};
+                const int32_t r = row.run(call);
+                if (arena.broken() >= 0) ++broken;
+                if (fz::take_violations() != 0) ++strict;
+                ++results[r == 0 ? 0 : (r > 0 ? 1 : 2)];
+                cnc_freelibhndl(h);
+                std::lock_guard<std::recursive_mutex> lock(fz::world().ctrl.mu);
+                fz::world().ctrl.nodes[0].mailboxes.answer_all(fz::world().ctrl.nodes[0]);
+            }
+            std::printf("calibrate %4zu %-40s ok %4d refused %4d failed %4d%s%s\n", i, row.name, results[0], results[1],
+                        results[2], broken ? "  WRITES OUTSIDE" : "", strict ? "  STRICT VIOLATION" : "");
+            std::fflush(stdout);
+            _exit(0);
         }
-        std::fprintf(stderr, "calibrate %4zu %-40s ok %4d refused %4d failed %4d%s%s\n", i, row.name, results[0],
-                     results[1], results[2], broken ? "  WRITES OUTSIDE" : "", strict ? "  STRICT VIOLATION" : "");
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::printf("calibrate %4zu %-40s CRASHES (a sanitizer report or a finding)\n", i, row.name);
+        }
     }
+    std::fflush(stdout);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <mutex>
@@ -25,25 +26,41 @@ struct State {
     alignas(8) uint8_t area[432] = {};
     std::vector<uint16_t> commands;  // the dispatch table's commands
     fz::Holdings baseline;
+    std::unique_ptr<fz::NodeSnapshot> node;
 };
 
 State& state() {
     static State* s = [] {
         fz::world("full");
         auto* st = new State;
-        uint16_t err = 0, dno = 0, ddata = 0;
-        auto* work = reinterpret_cast<GatewayWorkArea*>(st->area);
-        if (eth_workinit(work, 0, 0, &err, &dno, &ddata) != 432) fz::finding("eth_workinit");
-        uint8_t reply[360];
-        if (eth_init(work, reply, 0, &err, &dno, &ddata) != 360) fz::finding("eth_init: err %u", err);
         const gateway::RemoteDispatch& d = gateway::remote_dispatch();
         for (size_t c = 0; c < d.size(); ++c) {
             if (d[c] != nullptr) st->commands.push_back(static_cast<uint16_t>(c));
         }
         st->baseline = fz::holdings();
+        st->node = std::make_unique<fz::NodeSnapshot>(0);
         return st;
     }();
     return *s;
+}
+
+// Every input has a work area of its own, opened afresh and closed at its
+// end: a stream a batch starts (a sampling start, say) stays open in the area
+// until then, and nothing carries into the next input.
+void open_area(State& st) {
+    std::memset(st.area, 0, sizeof st.area);
+    uint16_t err = 0, dno = 0, ddata = 0;
+    auto* work = reinterpret_cast<GatewayWorkArea*>(st.area);
+    if (eth_workinit(work, 0, 0, &err, &dno, &ddata) != 432) fz::finding("eth_workinit");
+    uint8_t reply[360];
+    if (eth_init(work, reply, 0, &err, &dno, &ddata) != 360) fz::finding("eth_init: err %u", err);
+}
+
+void close_area(State& st) {
+    uint16_t err = 0, dno = 0, ddata = 0;
+    const int32_t r = eth_exit(reinterpret_cast<GatewayWorkArea*>(st.area), 0, &err, &dno, &ddata);
+    if (r == -1) fz::expect_documented("eth_exit", static_cast<int16_t>(err));
+    else if (r != 0) fz::finding("eth_exit gave %d", r);
 }
 
 void be16(std::vector<uint8_t>& b, uint16_t v) {
@@ -107,6 +124,7 @@ bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::tick();
     State& st = state();
+    open_area(st);
     FuzzedDataProvider in(data, size);
     const bool single = in.ConsumeIntegralInRange<int>(0, 3) == 0;
     std::vector<uint8_t> wire;
@@ -175,6 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
         for (sim::NodeSim& n : w.ctrl.nodes) n.mailboxes.answer_all(n);
     }
-    fz::expect_holdings(st.baseline, "a remote batch");
+    close_area(st);
+    fz::expect_strict("eth_exit");
+    fz::expect_holdings(st.baseline, "a remote batch and eth_exit");
+    st.node->restore();
     return 0;
 }
