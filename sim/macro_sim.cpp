@@ -256,13 +256,15 @@ std::shared_ptr<RtmSim> install_rtm_sim(NodeSim& node, const RtmSim& model) {
     m.on(1, 0x210F, [s, entries](const MailboxCall& c) { return entries(s->info, c.args[0], c.args[1]); });
     m.on(0, 0x10AB, [s, entries](const MailboxCall& c) { return entries(s->ranges, c.args[0], c.args[1]); });
     m.on(1, 0x210A, [s](const MailboxCall& c) {
-        for (size_t i = 0; i * 16 < c.payload.size(); ++i) {
+        size_t i = 0;
+        for (; i * 16 < c.payload.size(); ++i) {
             const size_t at = c.args[0] + i;
+            if (at >= 4096) break;  // the controller's table ends: it takes the entries before
             if (s->ranges.size() <= at) s->ranges.resize(at + 1, std::vector<uint8_t>(16, 0));
             s->ranges[at].assign(c.payload.begin() + static_cast<long>(16 * i), c.payload.begin() + static_cast<long>(16 * i + 16));
         }
         MailboxAnswer a;
-        a.count = static_cast<int16_t>(-static_cast<int32_t>(c.payload.size()));
+        a.count = static_cast<int16_t>(-static_cast<int32_t>(std::min(c.payload.size(), 16 * i)));
         return a;
     });
     m.on(0, 0x10AC, [s](const MailboxCall&) { return answer_u32({static_cast<uint32_t>(s->ranges.size())}); });
