@@ -29,7 +29,8 @@ NOT_ROOM = re.compile(r"^(number|no|max)$", re.I)
 # buffers as large as any count allows until a row by hand says better.
 KEEP_ROOM = {
     # The count is of items whose size the type argument gives.
-    "cnc_rdcncmem", "cnc_wrtolmmem", "cnc_rdhsparam", "cnc_rdhsparamm",
+    "cnc_rdcncmem", "cnc_rdcncmem2", "cnc_wrcncmem", "cnc_wrcncmem2", "cnc_rdtolmmem", "cnc_wrtolmmem",
+    "cnc_rdhsparam", "cnc_rdhsparamm",
     # The count is of messages, the buffer their text.
     "pmc_rdalmmsg",
     # The length is of the PMC range the record points at.
