@@ -6,6 +6,8 @@
 // the start and the end. Every call stays inside its buffers with a
 // documented result, no transfer loops past the time limits, and freeing the
 // handle leaves nothing held.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -108,6 +110,10 @@ void run(const fz::CallRow* row, FuzzedDataProvider& in, uint16_t h) {
     fz::Call call{in, arena, h};
     fz::TimeBound bound(row->name);
     const int32_t r = row->run(call);
+    if (std::getenv("NCL_FUZZ_SHOW") != nullptr) {
+        const fz::Holdings x = fz::holdings();
+        std::fprintf(stderr, "%s gave %d (busy bytes %u, reservations %u)\n", row->name, r, x.busy_bytes, x.reservations);
+    }
     arena.check(row->name);
     fz::expect_documented(row->name, r);
     // The input may move a ring anywhere (its external address), so only the
