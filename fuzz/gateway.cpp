@@ -16,6 +16,7 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_gateway.h"
+#include "src/frame/attach.h"
 
 namespace {
 
@@ -79,6 +80,15 @@ const uint8_t* packet(FuzzedDataProvider& in, fz::Arena& arena) {
     return p;
 }
 
+// The segments wait for a controller that is not ready as long as it takes
+// and end on a link failure: past the time bound, the link fails (and comes
+// back once the input is over).
+bool g_link_failed = false;
+void end_wait() {
+    g_link_failed = true;
+    fz::world().ctrl.fail_link_after(1);
+}
+
 void expect_result(const char* entry, int32_t r, int32_t success, const Words& w) {
     if (r == -1) {
         fz::expect_documented(entry, static_cast<int16_t>(*w.err));
@@ -98,7 +108,8 @@ void entry(FuzzedDataProvider& in, GatewayWorkArea* work) {
         "eth_changelockstat1",  "eth_getlockstat2",    "eth_changelockstat2", "eth_downloadsegment",
         "eth_uploadsegment"};
     const char* name = kNames[which];
-    fz::TimeBound bound(name);
+    const bool segment = which == 1 || which == 15 || which == 5 || which == 16 || which == 8;
+    fz::TimeBound bound(name, segment ? end_wait : nullptr);
     switch (which) {
         case 0: {
             const uint8_t* p = packet(in, arena);
@@ -191,6 +202,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::set_adversary(&adversary);
     for (int k = in.ConsumeIntegralInRange<int>(2, 8); k > 0 && in.remaining_bytes() > 0; --k) entry(in, work);
     sim::set_adversary(nullptr);
+    if (g_link_failed) {
+        // The keeper's node took the link error too: the link is back, and
+        // the node reads as opened again, as after a transient failure.
+        w.ctrl.heal_link();
+    }
     {
         fz::Arena arena;
         const Words ew = words(arena);
@@ -202,6 +218,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         arena.check("eth_exit");
     }
     session.check("the work area");
+    if (g_link_failed) {
+        g_link_failed = false;
+        frame::set_node_opened(0, 1);
+    }
     {
         // The controller takes back what the session left posted.
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);

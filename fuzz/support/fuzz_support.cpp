@@ -41,6 +41,7 @@ World* g_machine = nullptr;
 World* g_bare = nullptr;
 const char* g_bound_what = nullptr;  // the call a TimeBound watches
 uint64_t g_bound_start = 0;
+void (*g_bound_overtime)() = nullptr;
 
 void start(World& w) {
     g_clock = &w.clock;
@@ -50,6 +51,10 @@ void start(World& w) {
         if (g_bound_what != nullptr && now - g_bound_start > kCallVirtualMsLimit) {
             const char* what = g_bound_what;
             g_bound_what = nullptr;
+            if (g_bound_overtime != nullptr) {
+                g_bound_overtime();
+                return;
+            }
             finding("%s takes more than %llu ms of virtual time (still running)", what,
                     (unsigned long long)kCallVirtualMsLimit);
         }
@@ -193,9 +198,10 @@ void expect_documented(const char* call, int32_t r) {
 
 uint64_t virtual_now() { return g_clock != nullptr ? g_clock->now_ms : 0; }
 
-TimeBound::TimeBound(const char* w) : what(w), start(virtual_now()) {
+TimeBound::TimeBound(const char* w, void (*overtime)()) : what(w), start(virtual_now()) {
     g_bound_what = w;
     g_bound_start = start;
+    g_bound_overtime = overtime;
 }
 
 TimeBound::~TimeBound() {
@@ -205,7 +211,7 @@ TimeBound::~TimeBound() {
 void TimeBound::check(bool layout_too) {
     g_bound_what = nullptr;
     const uint64_t spent = virtual_now() - start;
-    if (spent > kCallVirtualMsLimit) finding("%s took %llu ms of virtual time", what, (unsigned long long)spent);
+    if (spent > kCallVirtualMsLimit && g_bound_overtime == nullptr) finding("%s took %llu ms of virtual time", what, (unsigned long long)spent);
     expect_strict(what, layout_too);
 }
 

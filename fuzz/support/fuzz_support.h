@@ -92,7 +92,9 @@ uint64_t virtual_now();
 constexpr uint64_t kCallVirtualMsLimit = 120000;
 constexpr uint32_t kAnswerVirtualMs = 10;
 struct TimeBound {
-    explicit TimeBound(const char* what);
+    // `overtime`: instead of a finding, called once when the call passes the
+    // bound (a wait the library keeps without limit by design, ended there).
+    explicit TimeBound(const char* what, void (*overtime)() = nullptr);
     ~TimeBound();
     // The time taken, and the strict controller's violations (layout_too as
     // for expect_strict).
