@@ -252,7 +252,9 @@ bool check_stream_owner(LibHandle* h, const MailboxRequest* r) {
     const uint32_t index = select_mailbox_index(h, r);
     if (!valid_mailbox(r, index) || h->pNodeContext == nullptr) return false;
     const MailboxReservation& res = reservation(h, index, r->wClass);
-    return res.pOwner == h && res.wResCommand == r->wCommand && res.wResPathNo == h->wPathNo;
+    // A pending asynchronous request of the same command is no stream: only
+    // its collection or the handle's close may give its mailbox back.
+    return res.pOwner == h && !res.cPending && res.wResCommand == r->wCommand && res.wResPathNo == h->wPathNo;
 }
 
 int16_t write_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, const void* data) {

@@ -108,6 +108,22 @@ TEST_F(AsyncTest, ClosingAHandleWithAPendingRequestGivesTheMailboxBack) {
     EXPECT_EQ(exchange(1, 0x2FFF), 1);
 }
 
+TEST_F(AsyncTest, AStreamEndIsNoEndOfAPendingRequestWithTheSameCommand) {
+    // The end of a stream finds no stream of the handle's there: the request
+    // stays the handle's to collect, and its close still gives the mailbox back.
+    frame::MailboxRequest r = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(h, &r, nullptr, 0), 0);
+    frame::MailboxRequest end = req(1, 0x2017);
+    EXPECT_EQ(frame::end_stream_transfer(h, &end, frame::kEndCancel), 1);
+    EXPECT_EQ(frame::node_context_of(0)->Reservations[2][1].pOwner, h);
+    cnc_freelibhndl(handle);
+    handle = open();
+    h = record(handle);
+    frame::reset_call_context(h);
+    EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
+    EXPECT_EQ(exchange(1, 0x2FFF), 1);
+}
+
 TEST_F(AsyncTest, ABusyByteOfAProcessThatIsGoneCountsAsClear) {
     *frame::busy_byte(0, 3, 1) = 1;
     frame::common_var_owners()[frame::busy_byte(0, 3, 1) - frame::common_var_map()] = 0x7FFFFFF0u;
