@@ -85,12 +85,19 @@ constexpr uint32_t kDefaultRingSize = 512;
 // Primitive results.
 constexpr int kMbDone = 0;
 constexpr int kMbNoMailbox = 1;
+constexpr int kMbNoRoom = 2;    // send: the payload exceeds the mailbox's room
 constexpr int kMbNotFree = 3;   // send: toggles differ; poll: not answered yet; status: 0
 constexpr int kMbAnswered = 4;  // cancel: already answered; status: negative
 constexpr int kMbRingEmpty = 6; // no data / no room
 
-// Link address of the mailbox, or 0 when class or index has none.
+// Link address of the mailbox, or kNoLinkMailbox when class or index has none.
+constexpr uint32_t kNoLinkMailbox = 0;
 uint32_t locate_link_mailbox(LibHandle* h, const MailboxRequest* r, uint32_t index);
+// Bytes a request's payload may take from +64: up to where the node's next
+// mailbox begins (0 without a mailbox). A node's only mailbox of its space
+// is taken to be kLoneMailboxBytes long.
+constexpr uint32_t kLoneMailboxBytes = 0x2000;
+uint32_t mailbox_payload_room(LibHandle* h, const MailboxRequest* r, uint32_t index);
 // `capacity` is the size in bytes of the payload buffer: an answer whose
 // payload does not fit is not copied and gives -7 from the exchange.
 int send_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index, const void* payload);
