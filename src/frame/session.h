@@ -28,7 +28,9 @@ int32_t map_lock_code(uint32_t code);
 
 int16_t alloc_node_context(LibHandle* h);
 void free_node_context(LibHandle* h);
-void clear_node_context(LibHandle* h);
+// Zeroes the record the handle is about to fill from the controller (a new
+// one, or one aside of the node's live record when the node is read again).
+void reset_node_record(LibHandle* h);
 void release_pmc_node_area(LibHandle* h);
 int16_t create_node_mutexes(LibHandle* h);
 void close_node_mutexes(LibHandle* h);

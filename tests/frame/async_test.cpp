@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -454,6 +456,60 @@ TEST_F(StreamTest, ASamplingStreamStillProducingIsNotEndedButByACancel) {
     EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndMarker), 10);
     EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndCancel), 0);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 0, 0), 0u);
+}
+
+TEST_F(StreamTest, ANodeIsNotReadAgainWhileAnotherHandleKeepsAMailbox) {
+    // This thread's handle keeps a sampling stream's mailbox mutex between
+    // calls, a second handle has a request pending; a re-read of the node on
+    // another thread must neither wait for the mutex (under the library's
+    // global lock) nor wipe what the two handles hold.
+    sim::StreamSpec up;
+    up.data = pattern(3000);
+    up.rate = 64;
+    engine().stream(0, 0x005C, up);
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return status_only(0); });
+    frame::MailboxRequest stream = req(0, 0x005C);
+    ASSERT_EQ(frame::open_stream_transfer(h, &stream, nullptr, 0), 0);
+    const uint16_t other = open();
+    LibHandle* o = record(other);
+    frame::reset_call_context(o);
+    frame::MailboxRequest pending = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(o, &pending, nullptr, 0), 0);
+    frame::node_context_of(0)->Sampling.wFrameSum = 7;  // a channel set-up of the node
+
+    const auto reopen = [] {
+        return std::async(std::launch::async, [] {
+            uint16_t fresh = 0;
+            const int16_t r = cnc_allclibhndl2(0, &fresh);
+            if (r == 0) cnc_freelibhndl(fresh);
+            return r;
+        });
+    };
+    frame::set_node_opened(0, 0);
+    auto refused = reopen();
+    if (refused.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the re-read waits for the stream's mailbox";
+        frame::release_handle_locks(h);
+    }
+    EXPECT_EQ(refused.get(), -1);
+
+    uint8_t buf[256];
+    uint32_t len = sizeof buf;
+    uint16_t end = 0;
+    const int16_t read = frame::read_stream_chunk(h, &stream, &len, buf, &end);
+    EXPECT_TRUE(read == 0 || read == 10) << read;
+    int16_t answer = -99;
+    EXPECT_EQ(finish(0x2017, &answer, o), 0);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(frame::end_stream_transfer(h, &stream, frame::kEndCancel), 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 0, 0), 0u);
+
+    // With nothing kept the node is read again, and its set-up stays.
+    auto reread = reopen();
+    ASSERT_EQ(reread.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(reread.get(), 0);
+    EXPECT_EQ(frame::node_context_of(0)->Sampling.wFrameSum, 7);
+    cnc_freelibhndl(other);
 }
 
 TEST_F(StreamTest, ClosingTheHandleReleasesItsStream) {
