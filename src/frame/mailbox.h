@@ -122,6 +122,9 @@ constexpr int kCancelPolls = 2000;
 int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity);
 uint32_t select_mailbox_index(const LibHandle* h, const MailboxRequest* r);
 void release_mailbox(LibHandle* h, uint32_t index, uint32_t cls);
+// After the mailbox's mutex is taken: another handle of this thread holds it
+// too. The mutex is then given back.
+bool mailbox_held_by_other(LibHandle* h, uint32_t index, uint32_t cls);
 void refuse_reserved_mailbox(LibHandle* h, const MailboxRequest* r);
 
 // Busy byte of the shared mapping for (node, index, class).

@@ -624,6 +624,33 @@ TEST_F(AsyncTest, CodedLocksMapToMailboxMutexes) {
     frame::release_handle_locks(h);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 0u);
 
+    // Another handle of the same thread takes the mutex again on every road
+    // into it, but none goes in while the file service holds it.
+    ASSERT_EQ(frame::lock_resource(h, 0x8003), 0);
+    const uint16_t other = open();
+    LibHandle* o = record(other);
+    frame::reset_call_context(o);
+    engine().on(1, 0x4000, [](const sim::MailboxCall&) { return status_only(0); });
+    sim::StreamSpec up;
+    up.data = std::vector<uint8_t>(100, 1);
+    engine().stream(1, 0x4001, up);
+    const uint64_t requests = engine().counters(1, 4).requests;
+    frame::MailboxRequest r = req(1, 0x4000);
+    EXPECT_EQ(frame::exchange_request(o, &r, nullptr, 0), -1);
+    r = req(1, 0x4001);
+    EXPECT_EQ(frame::open_stream_transfer(o, &r, nullptr, 0), -1);
+    r = req(1, 0x4000);
+    EXPECT_EQ(frame::start_async_request(o, &r, nullptr, 0), -1);
+    EXPECT_EQ(frame::lock_resource(o, 0x8003), -101);
+    EXPECT_EQ(engine().counters(1, 4).requests, requests);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 1u);
+    EXPECT_EQ(frame::lib_mutex_owner(0, 4, 1), h);
+    frame::unlock_resource(h, 0x8003);
+    r = req(1, 0x4000);
+    EXPECT_EQ(frame::exchange_request(o, &r, nullptr, 0), 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 0u);
+    cnc_freelibhndl(other);
+
     DescriptorRecord d{};
     d.dwWord28 = 0x3000;
     d.wLinkSpace = 5;
