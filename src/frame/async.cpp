@@ -138,7 +138,9 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
     const int sent = send_mailbox_request(h, r, index, payload);
     if (sent == kMbDone) {
         set_busy_byte(h->wNode, index, r->wClass);
-        reservation(h, index, r->wClass) = MailboxReservation{h, r->wCommand, h->wPathNo, 1};
+        // The path whose mailbox carries the request, for its finish.
+        reservation(h, index, r->wClass) =
+            MailboxReservation{h, r->wCommand, static_cast<uint16_t>(h->wPathIndex + 1), 1};
     }
     release_mailbox(h, index, r->wClass);
     if (sent == kMbDone) return kOk;
@@ -164,9 +166,14 @@ int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uin
         release_mailbox(h, index, r->wClass);
         return kNotAvailable;
     }
+    // The answer lies in the mailbox of the path the request was started
+    // on, whatever path the handle has chosen since.
+    const uint16_t current_path = h->wPathIndex;
+    h->wPathIndex = static_cast<uint16_t>(res.wResPathNo - 1);
     clear_answer(h, r);
     bool overflow = false;
     const int polled = poll_mailbox_answer(h, r, index, payload, capacity, &overflow);
+    h->wPathIndex = current_path;
     if (polled == kMbNotFree) {
         release_mailbox(h, index, r->wClass);
         return kBusy;

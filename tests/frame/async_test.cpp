@@ -98,6 +98,38 @@ TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
     cnc_freelibhndl(other);
 }
 
+TEST_F(AsyncTest, ARequestIsCollectedFromThePathItWasStartedOn) {
+    // A two-path node whose second path has mailboxes of its own: its class-1
+    // index 2 lies where the controller serves index 5.
+    cnc_freelibhndl(handle);
+    rebuild(sim::make_node(2, 3, 1));
+    handle = open();
+    h = record(handle);
+    MailboxAddress& second = frame::node_context_of(0)->MailboxAddressTable[1][1][2];
+    second.dwOffset = (8 + 5) * 0x2000;
+    sim::AnswerPolicy later;
+    later.after_polls = 3;
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return status_only(12); }, later);
+
+    frame::reset_call_context(h);
+    frame::MailboxRequest r = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(h, &r, nullptr, 0), 0);
+    ASSERT_EQ(cnc_setpath(handle, 2), 0);
+    frame::reset_call_context(h);
+    int16_t result = 99;
+    // Path 2's idle mailbox is no answer: the request is still out.
+    EXPECT_EQ(finish(0x2017, &result), -1);
+    EXPECT_NE(*frame::busy_byte(0, 2, 1), 0);
+    int16_t got = -1;
+    for (int i = 0; i < 5 && got == -1; ++i) got = finish(0x2017, &result);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(result, 3);  // answer status 12
+    EXPECT_EQ(h->wPathIndex, 1);
+    EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
+    EXPECT_EQ(engine().counters(1, 5).requests, 0u);
+    EXPECT_EQ(engine().counters(1, 2).answers, engine().counters(1, 2).requests);
+}
+
 TEST_F(AsyncTest, ClosingAHandleWithAPendingRequestGivesTheMailboxBack) {
     // Answered by the controller, never collected by the library.
     frame::MailboxRequest r = req(1, 0x2017);
