@@ -157,9 +157,13 @@ void release_all_holds(const LibHandle* h, int index, int cls) {
 
 }  // namespace
 
-int16_t reset_call_context(LibHandle* h) {
+void reset_call_path(LibHandle* h) {
     h->dwAddrBias = 0;
     h->wPathIndex = static_cast<uint16_t>(h->wPathNo - 1);
+}
+
+int16_t reset_call_context(LibHandle* h) {
+    reset_call_path(h);
     h->iAxisCountCache = -1;
     h->iServoAxisCountCache = -1;
     h->iSpindleCountCache = -1;

@@ -14,6 +14,10 @@ constexpr int kLockIndexes = 8;
 constexpr int kLockClasses = 4;
 constexpr const char* kLibMutexFormat = "OvarnR7kLibMutex_%d_%d_%d";
 
+// The call's address bias and path index from the handle's path (the
+// queries, which fronts call before the call context is reset, take only
+// this part).
+void reset_call_path(LibHandle* h);
 int16_t reset_call_context(LibHandle* h);
 int32_t get_path_index(const LibHandle* h);
 uint32_t get_address_bias(const LibHandle* h);
