@@ -137,8 +137,8 @@ void put_node_record_in_place(LibHandle* h, NodeRecord* fresh) {
     // The old PMC area's table goes, the new one takes its place.
     h->pPmcNodeArea = g_session.PmcNodeAreaTable[node];
     release_pmc_node_area(h);
-    const uint32_t size = g_session.PmcNodeAreaSize[node] < fresh->pmc_size ? g_session.PmcNodeAreaSize[node] : fresh->pmc_size;
-    std::memcpy(g_session.PmcNodeAreaTable[node], fresh->pmc_area, size);
+    const uint32_t size = g_session.PmcNodeAreaSize[node];
+    std::memcpy(g_session.PmcNodeAreaTable[node], fresh->pmc_area, size < fresh->pmc_size ? size : fresh->pmc_size);
     free_node_record(fresh);
     take_node_objects(h);
     pmc_initialize_handle_work_area(h);
