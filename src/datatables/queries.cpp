@@ -4,6 +4,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
+#include "src/frame/session.h"
 #include "src/frame/link.h"
 
 namespace frame {
@@ -14,13 +15,6 @@ constexpr uint16_t kCompatMaxSpindles = 4;
 
 uint16_t path_index(const LibHandle* h) {
     return h->wPathIndex < kMaxPaths ? h->wPathIndex : static_cast<uint16_t>(kMaxPaths - 1);
-}
-
-// Recomputes the per-call path index, as fronts call these before the
-// implementation resets its call context.
-void recompute_path(LibHandle* h) {
-    h->dwAddrBias = 0;
-    h->wPathIndex = static_cast<uint16_t>(h->wPathNo - 1);
 }
 
 uint16_t live_count(LibHandle* h, dt::CountCache selector, uint32_t field) {
@@ -40,7 +34,7 @@ bool type_code_in(uint16_t code, const uint16_t* codes, int n) {
 
 uint16_t compat_count(LibHandle* h, int info_word, uint16_t cap, int node_max_codes, uint16_t (*node_max)(LibHandle*),
                       int32_t* cache, uint16_t (*live)(LibHandle*)) {
-    recompute_path(h);
+    reset_call_path(h);
     if (h->cLibOpt0) {
         const uint16_t v = h->pNodeContext->PathInfo[path_index(h)][info_word];
         return v > cap ? cap : v;
@@ -106,38 +100,38 @@ uint16_t get_tool_offset_kind_code(LibHandle* h) {
 }
 
 uint16_t query_alt_controller_type(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return type_code_in(get_controller_type_code(h), kTypeCodesAlt, 2) ? 1 : 0;
 }
 
 uint16_t query_path_type_w(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return get_path_type_code(h) == kKindCodeW ? 1 : 0;
 }
 
 uint16_t query_path_kind_code(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return get_path_kind_code(h);
 }
 
 uint16_t query_live_spindle_count(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     h->iSpindleCountCache = -1;
     return get_path_spindle_count(h);
 }
 
 uint16_t query_node_spindle_total(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return get_node_spindle_total(h);
 }
 
 uint16_t query_max_axes(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return get_max_axes(h);
 }
 
 uint16_t query_max_spindles(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return get_max_spindles(h);
 }
 
@@ -155,22 +149,22 @@ uint16_t query_path_spindle_count(LibHandle* h) {
 }
 
 uint16_t query_max_axes_compat(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return h->cLibOpt0 ? kCompatMaxAxes : get_max_axes(h);
 }
 
 uint16_t query_program_digits(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return has_8digit_prog_numbers(h) ? 8 : 4;
 }
 
 uint16_t query_tool_offset_kind_code(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return get_tool_offset_kind_code(h);
 }
 
 uint16_t query_offset_kind10_flag(LibHandle* h) {
-    recompute_path(h);
+    reset_call_path(h);
     return get_path_record(h)->cOffsetKind10 ? 1 : 0;
 }
 

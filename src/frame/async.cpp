@@ -69,7 +69,7 @@ bool refused(LibHandle* h, const MailboxRequest* r, uint32_t index) {
         h->cAsyncBusy = res.cPending;
         return true;
     }
-    return false;
+    return lib_mutex_held_by_other(h, static_cast<int>(index), static_cast<int>(r->wClass));
 }
 
 int16_t chunk_answered(LibHandle* h, const MailboxRequest* r, int polled) {
@@ -138,7 +138,9 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
     const int sent = send_mailbox_request(h, r, index, payload);
     if (sent == kMbDone) {
         set_busy_byte(h->wNode, index, r->wClass);
-        reservation(h, index, r->wClass) = MailboxReservation{h, r->wCommand, h->wPathNo, 1};
+        // The path whose mailbox carries the request, for its finish.
+        reservation(h, index, r->wClass) =
+            MailboxReservation{h, r->wCommand, static_cast<uint16_t>(h->wPathIndex + 1), 1};
     }
     release_mailbox(h, index, r->wClass);
     if (sent == kMbDone) return kOk;
@@ -153,6 +155,7 @@ int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uin
     const uint8_t* b = busy_byte(h->wNode, index, r->wClass);
     if (b == nullptr || *b == 0) return kNotAvailable;
     if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, 0) != kOk) return kBusy;
+    if (mailbox_held_by_other(h, index, r->wClass)) return kBusy;
     if (!busy_byte_set(h->wNode, index, r->wClass)) {
         release_mailbox(h, index, r->wClass);
         return kNotAvailable;
@@ -163,9 +166,14 @@ int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uin
         release_mailbox(h, index, r->wClass);
         return kNotAvailable;
     }
+    // The answer lies in the mailbox of the path the request was started
+    // on, whatever path the handle has chosen since.
+    const uint16_t current_path = h->wPathIndex;
+    h->wPathIndex = static_cast<uint16_t>(res.wResPathNo - 1);
     clear_answer(h, r);
     bool overflow = false;
     const int polled = poll_mailbox_answer(h, r, index, payload, capacity, &overflow);
+    h->wPathIndex = current_path;
     if (polled == kMbNotFree) {
         release_mailbox(h, index, r->wClass);
         return kBusy;
@@ -393,13 +401,9 @@ int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
     const int32_t index = map_lock_code(code);
     const int32_t cls = (code & 0x8000) ? 1 : 0;
     if (lock_mailbox(h, index, cls, wait) != kOk) return kLockError;
-    // The mutex is recursive per thread: taken while another handle holds
-    // it, it was that handle's thread taking it again, and a coded lock
-    // belongs to one handle (the holder itself may take it again).
-    if (lib_mutex_held_by_other(h, index, cls)) {
-        unlock_mailbox(h, index, cls);
-        return kLockError;
-    }
+    // A coded lock belongs to one handle (the holder itself may take it
+    // again).
+    if (mailbox_held_by_other(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls))) return kLockError;
     return kOk;
 }
 

@@ -54,6 +54,14 @@ void release_mailbox(LibHandle* h, uint32_t index, uint32_t cls) {
     unlock_mailbox(h, static_cast<int32_t>(index), static_cast<int32_t>(cls));
 }
 
+bool mailbox_held_by_other(LibHandle* h, uint32_t index, uint32_t cls) {
+    // The mutex is recursive per thread: taken while another handle holds it
+    // (a coded lock, a stream), it was that handle's thread taking it again.
+    if (!lib_mutex_held_by_other(h, static_cast<int>(index), static_cast<int>(cls))) return false;
+    release_mailbox(h, index, cls);
+    return true;
+}
+
 void refuse_reserved_mailbox(LibHandle* h, const MailboxRequest* r) {
     h->DetailError.wNumber = (r->wCommand >= 0x200B && r->wCommand <= 0x200D) ? 6 : 0;
 }
@@ -100,6 +108,7 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         refuse_reserved_mailbox(h, r);
         return kBusy;
     }
+    if (mailbox_held_by_other(h, index, r->wClass)) return kBusy;
 
     r->wAnswerStatus = 0;
     r->wAnswerWord1 = 0;

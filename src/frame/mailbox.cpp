@@ -133,15 +133,62 @@ uint32_t payload_bytes(uint16_t type, int32_t count) {
 uint32_t locate_link_mailbox(LibHandle* h, const MailboxRequest* r, uint32_t index) {
     if (r->wClass >= kMailboxClasses || index >= kMaxMailboxes || h->pNodeContext == nullptr ||
         h->wPathIndex >= kMaxPaths) {
-        return 0;
+        return kNoLinkMailbox;
     }
     const MailboxAddress& m = h->pNodeContext->MailboxAddressTable[r->wClass][h->wPathIndex][index];
+    // The controller leaves the entries of mailboxes it does not lay out zero.
+    if (m.wSpace == 0 && m.dwOffset == 0) return kNoLinkMailbox;
     return 0x80000000u | (static_cast<uint32_t>(m.wSpace & 0x1F) << 26) | (m.dwOffset & 0x3FFFFFFu);
+}
+
+uint32_t mailbox_payload_room(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    const uint32_t a = locate_link_mailbox(h, r, index);
+    if (a == kNoLinkMailbox) return 0;
+    const uint16_t space = space_of(a);
+    const uint32_t at = offset_of(a);
+    // The distinct mailbox offsets of this space, in ascending order.
+    constexpr int kMost = kMailboxClasses * kMaxPaths * kMaxMailboxes;
+    uint32_t offsets[kMost];
+    int n = 0;
+    const NodeContext* ctx = h->pNodeContext;
+    for (const auto& by_path : ctx->MailboxAddressTable) {
+        for (const auto& by_index : by_path) {
+            for (const MailboxAddress& m : by_index) {
+                if ((m.wSpace == 0 && m.dwOffset == 0) || (m.wSpace & 0x1F) != space) continue;
+                const uint32_t off = m.dwOffset & 0x3FFFFFFu;
+                int k = 0;
+                while (k < n && offsets[k] < off) ++k;
+                if (k < n && offsets[k] == off) continue;
+                for (int j = n; j > k; --j) offsets[j] = offsets[j - 1];
+                offsets[k] = off;
+                ++n;
+            }
+        }
+    }
+    uint32_t end = 0;
+    for (int k = 0; k < n; ++k) {
+        if (offsets[k] > at) {
+            end = offsets[k];
+            break;
+        }
+    }
+    if (end == 0) {
+        // The last mailbox of its space: the controller lays its mailboxes
+        // out alike, so it is as long as the closest pair of them apart.
+        uint32_t gap = 0;
+        for (int k = 1; k < n; ++k) {
+            if (gap == 0 || offsets[k] - offsets[k - 1] < gap) gap = offsets[k] - offsets[k - 1];
+        }
+        end = at + (gap != 0 ? gap : kLoneMailboxBytes);
+    }
+    return end - at > kMbPayload ? end - at - kMbPayload : 0;
 }
 
 int send_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index, const void* payload) {
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return kMbNoMailbox;
+    if (a == kNoLinkMailbox) return kMbNoMailbox;
+    // A payload past the mailbox would land in the next mailbox's header.
+    if (payload_bytes(r->wType, r->wCount) > mailbox_payload_room(h, r, index)) return kMbNoRoom;
     const uint8_t answer = rd8(h, a + kMbAnswerToggle);
     const uint8_t request = rd8(h, a + kMbRequestToggle);
     if (answer != request) return kMbNotFree;
@@ -179,7 +226,7 @@ int poll_mailbox_answer(LibHandle* h, MailboxRequest* r, uint32_t index, void* p
                         bool* overflow) {
     if (overflow != nullptr) *overflow = false;
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return kMbNoMailbox;
+    if (a == kNoLinkMailbox) return kMbNoMailbox;
     const uint8_t answer = rd8(h, a + kMbAnswerToggle);
     const uint8_t request = rd8(h, a + kMbRequestToggle);
     if (answer != request) return kMbNotFree;
@@ -202,7 +249,7 @@ int poll_mailbox_answer(LibHandle* h, MailboxRequest* r, uint32_t index, void* p
 
 int cancel_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index) {
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return kMbNoMailbox;
+    if (a == kNoLinkMailbox) return kMbNoMailbox;
     const uint8_t answer = rd8(h, a + kMbAnswerToggle);
     const uint8_t request = rd8(h, a + kMbRequestToggle);
     if (answer == request) return kMbAnswered;
@@ -212,21 +259,21 @@ int cancel_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index
 
 int read_mailbox_status(LibHandle* h, const MailboxRequest* r, uint32_t index) {
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return kMbNoMailbox;
+    if (a == kNoLinkMailbox) return kMbNoMailbox;
     const int16_t s = static_cast<int16_t>(rd16(h, a + kMbStatus));
     return s > 0 ? kMbDone : (s == 0 ? kMbNotFree : kMbAnswered);
 }
 
 int write_mailbox_end_marker(LibHandle* h, const MailboxRequest* r, uint32_t index) {
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return kMbNoMailbox;
+    if (a == kNoLinkMailbox) return kMbNoMailbox;
     wr16(h, a + kMbStatus, 0xFFFF);
     return kMbDone;
 }
 
 int locate_mailbox_ring(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* base, uint32_t* size) {
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return -1;
+    if (a == kNoLinkMailbox) return -1;
     const uint32_t external = rd32(h, a + kMbRingAddress);
     int result = 0;
     if (external == 0) {
@@ -249,7 +296,7 @@ namespace {
 // called again for ever, and the transfers that repeat them would never end.
 int ring_state(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* rd, uint32_t* wr, Ring* ring) {
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return kMbNoMailbox;
+    if (a == kNoLinkMailbox) return kMbNoMailbox;
     *rd = rd32(h, a + kMbRingRead);
     *wr = rd32(h, a + kMbRingWrite);
     locate_mailbox_ring(h, r, index, &ring->base, &ring->size);
@@ -316,7 +363,7 @@ int mailbox_ring_fill(LibHandle* h, const MailboxRequest* r, uint32_t index, uin
 
 int read_stream_flags(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* flags) {
     const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == 0) return kMbNoMailbox;
+    if (a == kNoLinkMailbox) return kMbNoMailbox;
     *flags = rd32(h, a + kMbStreamFlags);
     return kMbDone;
 }

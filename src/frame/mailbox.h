@@ -85,12 +85,19 @@ constexpr uint32_t kDefaultRingSize = 512;
 // Primitive results.
 constexpr int kMbDone = 0;
 constexpr int kMbNoMailbox = 1;
+constexpr int kMbNoRoom = 2;    // send: the payload exceeds the mailbox's room
 constexpr int kMbNotFree = 3;   // send: toggles differ; poll: not answered yet; status: 0
 constexpr int kMbAnswered = 4;  // cancel: already answered; status: negative
 constexpr int kMbRingEmpty = 6; // no data / no room
 
-// Link address of the mailbox, or 0 when class or index has none.
+// Link address of the mailbox, or kNoLinkMailbox when class or index has none.
+constexpr uint32_t kNoLinkMailbox = 0;
 uint32_t locate_link_mailbox(LibHandle* h, const MailboxRequest* r, uint32_t index);
+// Bytes a request's payload may take from +64: up to where the node's next
+// mailbox begins (0 without a mailbox). A node's only mailbox of its space
+// is taken to be kLoneMailboxBytes long.
+constexpr uint32_t kLoneMailboxBytes = 0x2000;
+uint32_t mailbox_payload_room(LibHandle* h, const MailboxRequest* r, uint32_t index);
 // `capacity` is the size in bytes of the payload buffer: an answer whose
 // payload does not fit is not copied and gives -7 from the exchange.
 int send_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index, const void* payload);
@@ -115,6 +122,9 @@ constexpr int kCancelPolls = 2000;
 int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity);
 uint32_t select_mailbox_index(const LibHandle* h, const MailboxRequest* r);
 void release_mailbox(LibHandle* h, uint32_t index, uint32_t cls);
+// After the mailbox's mutex is taken: another handle of this thread holds it
+// too. The mutex is then given back.
+bool mailbox_held_by_other(LibHandle* h, uint32_t index, uint32_t cls);
 void refuse_reserved_mailbox(LibHandle* h, const MailboxRequest* r);
 
 // Busy byte of the shared mapping for (node, index, class).

@@ -13,6 +13,7 @@ constexpr int kMailboxClasses = 4;
 constexpr int kTableCacheSlots = 74;
 constexpr int kMaxPageBitmapWords = 256;
 constexpr int kMaxNumberRanges = 8;
+constexpr uint32_t kNoReplaceProgram = 0xFFFFFFFF;  // dwReplaceProgramNumber: none
 
 // A host copy of one controller descriptor.
 struct DescriptorRecord {

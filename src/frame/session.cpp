@@ -84,6 +84,66 @@ void take_node_objects(LibHandle* h) {
     h->wRestartMarker = g_session.NodeRestartMarker[h->wNode];
 }
 
+// A node record being filled, with its PMC node work area.
+struct NodeRecord {
+    NodeContext* context;
+    void* pmc_area;
+    uint32_t pmc_size;
+};
+
+bool alloc_node_record(NodeRecord* rec) {
+    uint32_t size = 0;
+    pmc_node_work_area_size(&size);
+    auto* ctx = static_cast<NodeContext*>(alloc_lib_memory(sizeof(NodeContext)));
+    if (ctx == nullptr) return false;
+    void* area = alloc_lib_memory(size);
+    if (area == nullptr) {
+        free_lib_memory(ctx);
+        return false;
+    }
+    *rec = NodeRecord{ctx, area, size};
+    return true;
+}
+
+// Frees the blocks only: what the PMC step hung on the area is released
+// through the handle that filled it.
+void free_node_record(NodeRecord* rec) {
+    free_lib_memory(rec->pmc_area);
+    free_lib_memory(rec->context);
+    *rec = NodeRecord{};
+}
+
+bool node_reserved(const NodeContext* ctx) {
+    if (ctx == nullptr) return false;
+    for (const auto& by_index : ctx->Reservations) {
+        for (const MailboxReservation& res : by_index) {
+            if (res.pOwner != nullptr) return true;
+        }
+    }
+    return false;
+}
+
+// The record read again replaces the node's one, in the node's own blocks
+// (its other handles point at them). What the node's handles set up keeps:
+// their reservations and the sampling layouts.
+void put_node_record_in_place(LibHandle* h, NodeRecord* fresh) {
+    const uint16_t node = h->wNode;
+    NodeContext* shared = g_session.NodeContextTable[node];
+    std::memcpy(fresh->context->Reservations, shared->Reservations, sizeof shared->Reservations);
+    fresh->context->Sampling = shared->Sampling;
+    fresh->context->wGarvoChannelCount = shared->wGarvoChannelCount;
+    std::memcpy(shared, fresh->context, sizeof *shared);
+
+    // The old PMC area's table goes, the new one takes its place.
+    h->pPmcNodeArea = g_session.PmcNodeAreaTable[node];
+    release_pmc_node_area(h);
+    const uint32_t size = g_session.PmcNodeAreaSize[node];
+    std::memcpy(g_session.PmcNodeAreaTable[node], fresh->pmc_area, size < fresh->pmc_size ? size : fresh->pmc_size);
+    free_node_record(fresh);
+    take_node_objects(h);
+    pmc_initialize_handle_work_area(h);
+}
+
 void release_all_holds(const LibHandle* h, int index, int cls) {
     MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
     for (int k = 0; k < kMaxHolders; ++k) {
@@ -97,9 +157,13 @@ void release_all_holds(const LibHandle* h, int index, int cls) {
 
 }  // namespace
 
-int16_t reset_call_context(LibHandle* h) {
+void reset_call_path(LibHandle* h) {
     h->dwAddrBias = 0;
     h->wPathIndex = static_cast<uint16_t>(h->wPathNo - 1);
+}
+
+int16_t reset_call_context(LibHandle* h) {
+    reset_call_path(h);
     h->iAxisCountCache = -1;
     h->iServoAxisCountCache = -1;
     h->iSpindleCountCache = -1;
@@ -114,10 +178,20 @@ int16_t open_node_session(LibHandle* h) {
     if (node >= kNodes) return kNodeError;
     set_handle_defaults(h);
 
-    if (g_session.NodeConnectionCount[node] < 1 || h->wReinit) {
+    // A re-read waits for the node's mailboxes under GlobalLibLock: not while
+    // another handle keeps one between its calls (a stream, a pending
+    // request), which would then wait on this open in turn.
+    if (h->wReinit && g_session.NodeConnectionCount[node] >= 1 && node_reserved(g_session.NodeContextTable[node])) {
+        return kBusy;
+    }
+
+    // The marker is the node's once its record is read.
+    uint16_t marker = 0;
+    const bool reads_marker = g_session.NodeConnectionCount[node] < 1 || h->wReinit;
+    if (reads_marker) {
         int16_t r = check_link_status(h);
         if (r == kOk) r = setup_node_window(h);
-        if (r == kOk) r = read_session_marker(h, &g_session.NodeRestartMarker[node]);
+        if (r == kOk) r = read_session_marker(h, &marker);
         if (r != kOk) return r;
     }
 
@@ -128,11 +202,19 @@ int16_t open_node_session(LibHandle* h) {
     }
 
     const uint32_t n = interlocked_increment(&g_session.NodeConnectionCount[node]);
+    NodeRecord aside{};
     if (n > 1) {
         take_node_objects(h);
         pmc_initialize_handle_work_area(h);
         if (!h->wReinit) return kOk;
-        release_pmc_node_area(h);
+        // The node's other handles keep using its record while it is read
+        // again: the new one is filled aside and put in place on success.
+        if (!alloc_node_record(&aside)) {
+            interlocked_decrement(&g_session.NodeConnectionCount[node]);
+            return kMemoryError;
+        }
+        h->pNodeContext = aside.context;
+        h->pPmcNodeArea = aside.pmc_area;
     } else {
         int16_t r = alloc_node_context(h);
         if (r != kOk) {
@@ -145,10 +227,11 @@ int16_t open_node_session(LibHandle* h) {
             interlocked_decrement(&g_session.NodeConnectionCount[node]);
             return r;
         }
+        g_session.NodeRestartMarker[node] = marker;
         take_node_objects(h);
     }
 
-    clear_node_context(h);
+    reset_node_record(h);
     int16_t r;
     try {
         r = init_node_from_controller(h);
@@ -164,9 +247,17 @@ int16_t open_node_session(LibHandle* h) {
         if (n == 1) {
             delete_node_mutexes(h);
             free_node_context(h);
+        } else {
+            free_node_record(&aside);
+            take_node_objects(h);
+            pmc_initialize_handle_work_area(h);
         }
         interlocked_decrement(&g_session.NodeConnectionCount[node]);
         return r;
+    }
+    if (n > 1) {
+        g_session.NodeRestartMarker[node] = marker;
+        put_node_record_in_place(h, &aside);
     }
     return kOk;
 }
@@ -258,7 +349,7 @@ int16_t alloc_node_context(LibHandle* h) {
         return kMemoryError;
     }
     std::memset(ctx, 0, sizeof *ctx);
-    ctx->dwReplaceProgramNumber = 0xFFFFFFFF;
+    ctx->dwReplaceProgramNumber = kNoReplaceProgram;
     std::memset(area, 0, size);
     g_session.NodeContextTable[node] = ctx;
     g_session.PmcNodeAreaTable[node] = area;
@@ -277,14 +368,12 @@ void free_node_context(LibHandle* h) {
     h->pPmcNodeArea = nullptr;
 }
 
-void clear_node_context(LibHandle* h) {
-    const uint16_t node = h->wNode;
-    if (g_session.NodeContextTable[node] != nullptr) {
-        std::memset(g_session.NodeContextTable[node], 0, sizeof(NodeContext));
-    }
-    if (g_session.PmcNodeAreaTable[node] != nullptr) {
-        std::memset(g_session.PmcNodeAreaTable[node], 0, g_session.PmcNodeAreaSize[node]);
-    }
+void reset_node_record(LibHandle* h) {
+    std::memset(h->pNodeContext, 0, sizeof(NodeContext));
+    h->pNodeContext->dwReplaceProgramNumber = kNoReplaceProgram;
+    uint32_t size = 0;
+    pmc_node_work_area_size(&size);
+    std::memset(h->pPmcNodeArea, 0, size);
 }
 
 void release_pmc_node_area(LibHandle* h) { pmc_release_node_work_area(h); }

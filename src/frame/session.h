@@ -14,6 +14,10 @@ constexpr int kLockIndexes = 8;
 constexpr int kLockClasses = 4;
 constexpr const char* kLibMutexFormat = "OvarnR7kLibMutex_%d_%d_%d";
 
+// The call's address bias and path index from the handle's path (the
+// queries, which fronts call before the call context is reset, take only
+// this part).
+void reset_call_path(LibHandle* h);
 int16_t reset_call_context(LibHandle* h);
 int32_t get_path_index(const LibHandle* h);
 uint32_t get_address_bias(const LibHandle* h);
@@ -28,7 +32,9 @@ int32_t map_lock_code(uint32_t code);
 
 int16_t alloc_node_context(LibHandle* h);
 void free_node_context(LibHandle* h);
-void clear_node_context(LibHandle* h);
+// Zeroes the record the handle is about to fill from the controller (a new
+// one, or one aside of the node's live record when the node is read again).
+void reset_node_record(LibHandle* h);
 void release_pmc_node_area(LibHandle* h);
 int16_t create_node_mutexes(LibHandle* h);
 void close_node_mutexes(LibHandle* h);

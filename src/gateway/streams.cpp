@@ -92,7 +92,7 @@ void copy_detail(LibHandle* work, const ErrorWords& e, int16_t err) {
 }
 
 // Starts common part: detail words cleared, the path selected.
-bool select_path(LibHandle* work, uint16_t path, const ErrorWords& e) {
+bool start_on_path(LibHandle* work, uint16_t path, const ErrorWords& e) {
     e.set(kOk);
     const int16_t r = frame::set_current_path(work, path);
     if (r == kOk) return true;
@@ -196,7 +196,7 @@ GatewayStreamHooks stream_hooks(const LibHandle* work) {
 
 int32_t start_gateway_download(LibHandle* work, const void* packet, const ErrorWords& e) {
     const PacketHead head = read_head(packet);
-    if (!select_path(work, head.path, e)) return -1;
+    if (!start_on_path(work, head.path, e)) return -1;
     const char* target = spec_text(packet);
     if (target == nullptr) return spec_syntax_error(work, e, 0);
     int16_t r;
@@ -244,7 +244,7 @@ int32_t terminate_gateway_download(LibHandle* work, const ErrorWords& e) { retur
 
 int32_t start_gateway_upload(LibHandle* work, const void* packet, void* reply, const ErrorWords& e) {
     const PacketHead head = read_head(packet);
-    if (!select_path(work, head.path, e)) return -1;
+    if (!start_on_path(work, head.path, e)) return -1;
     const char* target = spec_text(packet);
     uint32_t size = 0;
     int16_t r;
@@ -325,7 +325,7 @@ int32_t end_gateway_upload(LibHandle* work, const ErrorWords& e) { return run_en
 
 int32_t start_gateway_dnc(LibHandle* work, const void* packet, void* reply, const ErrorWords& e) {
     const PacketHead head = read_head(packet);
-    if (!select_path(work, head.path, e)) return -1;
+    if (!start_on_path(work, head.path, e)) return -1;
     char name[programs::kDncNameBytes] = {};
     const int16_t r = programs::start_dnc(work, name);
     if (r != kOk) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -94,6 +96,38 @@ TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
     EXPECT_EQ(finish(0x2017, &result), 1);
     EXPECT_EQ(exchange(1, 0x2FFF), 1);
     cnc_freelibhndl(other);
+}
+
+TEST_F(AsyncTest, ARequestIsCollectedFromThePathItWasStartedOn) {
+    // A two-path node whose second path has mailboxes of its own: its class-1
+    // index 2 lies where the controller serves index 5.
+    cnc_freelibhndl(handle);
+    rebuild(sim::make_node(2, 3, 1));
+    handle = open();
+    h = record(handle);
+    MailboxAddress& second = frame::node_context_of(0)->MailboxAddressTable[1][1][2];
+    second.dwOffset = (8 + 5) * 0x2000;
+    sim::AnswerPolicy later;
+    later.after_polls = 3;
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return status_only(12); }, later);
+
+    frame::reset_call_context(h);
+    frame::MailboxRequest r = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(h, &r, nullptr, 0), 0);
+    ASSERT_EQ(cnc_setpath(handle, 2), 0);
+    frame::reset_call_context(h);
+    int16_t result = 99;
+    // Path 2's idle mailbox is no answer: the request is still out.
+    EXPECT_EQ(finish(0x2017, &result), -1);
+    EXPECT_NE(*frame::busy_byte(0, 2, 1), 0);
+    int16_t got = -1;
+    for (int i = 0; i < 5 && got == -1; ++i) got = finish(0x2017, &result);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(result, 3);  // answer status 12
+    EXPECT_EQ(h->wPathIndex, 1);
+    EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
+    EXPECT_EQ(engine().counters(1, 5).requests, 0u);
+    EXPECT_EQ(engine().counters(1, 2).answers, engine().counters(1, 2).requests);
 }
 
 TEST_F(AsyncTest, ClosingAHandleWithAPendingRequestGivesTheMailboxBack) {
@@ -472,6 +506,60 @@ TEST_F(StreamTest, ASamplingStreamStillProducingIsNotEndedButByACancel) {
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 0, 0), 0u);
 }
 
+TEST_F(StreamTest, ANodeIsNotReadAgainWhileAnotherHandleKeepsAMailbox) {
+    // This thread's handle keeps a sampling stream's mailbox mutex between
+    // calls, a second handle has a request pending; a re-read of the node on
+    // another thread must neither wait for the mutex (under the library's
+    // global lock) nor wipe what the two handles hold.
+    sim::StreamSpec up;
+    up.data = pattern(3000);
+    up.rate = 64;
+    engine().stream(0, 0x005C, up);
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return status_only(0); });
+    frame::MailboxRequest stream = req(0, 0x005C);
+    ASSERT_EQ(frame::open_stream_transfer(h, &stream, nullptr, 0), 0);
+    const uint16_t other = open();
+    LibHandle* o = record(other);
+    frame::reset_call_context(o);
+    frame::MailboxRequest pending = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(o, &pending, nullptr, 0), 0);
+    frame::node_context_of(0)->Sampling.wFrameSum = 7;  // a channel set-up of the node
+
+    const auto reopen = [] {
+        return std::async(std::launch::async, [] {
+            uint16_t fresh = 0;
+            const int16_t r = cnc_allclibhndl2(0, &fresh);
+            if (r == 0) cnc_freelibhndl(fresh);
+            return r;
+        });
+    };
+    frame::set_node_opened(0, 0);
+    auto refused = reopen();
+    if (refused.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the re-read waits for the stream's mailbox";
+        frame::release_handle_locks(h);
+    }
+    EXPECT_EQ(refused.get(), -1);
+
+    uint8_t buf[256];
+    uint32_t len = sizeof buf;
+    uint16_t end = 0;
+    const int16_t read = frame::read_stream_chunk(h, &stream, &len, buf, &end);
+    EXPECT_TRUE(read == 0 || read == 10) << read;
+    int16_t answer = -99;
+    EXPECT_EQ(finish(0x2017, &answer, o), 0);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(frame::end_stream_transfer(h, &stream, frame::kEndCancel), 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 0, 0), 0u);
+
+    // With nothing kept the node is read again, and its set-up stays.
+    auto reread = reopen();
+    ASSERT_EQ(reread.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(reread.get(), 0);
+    EXPECT_EQ(frame::node_context_of(0)->Sampling.wFrameSum, 7);
+    cnc_freelibhndl(other);
+}
+
 TEST_F(StreamTest, ClosingTheHandleReleasesItsStream) {
     sim::StreamSpec up;
     up.data = pattern(5000);
@@ -583,6 +671,33 @@ TEST_F(AsyncTest, CodedLocksMapToMailboxMutexes) {
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 1u);
     frame::release_handle_locks(h);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 0u);
+
+    // Another handle of the same thread takes the mutex again on every road
+    // into it, but none goes in while the file service holds it.
+    ASSERT_EQ(frame::lock_resource(h, 0x8003), 0);
+    const uint16_t other = open();
+    LibHandle* o = record(other);
+    frame::reset_call_context(o);
+    engine().on(1, 0x4000, [](const sim::MailboxCall&) { return status_only(0); });
+    sim::StreamSpec up;
+    up.data = std::vector<uint8_t>(100, 1);
+    engine().stream(1, 0x4001, up);
+    const uint64_t requests = engine().counters(1, 4).requests;
+    frame::MailboxRequest r = req(1, 0x4000);
+    EXPECT_EQ(frame::exchange_request(o, &r, nullptr, 0), -1);
+    r = req(1, 0x4001);
+    EXPECT_EQ(frame::open_stream_transfer(o, &r, nullptr, 0), -1);
+    r = req(1, 0x4000);
+    EXPECT_EQ(frame::start_async_request(o, &r, nullptr, 0), -1);
+    EXPECT_EQ(frame::lock_resource(o, 0x8003), -101);
+    EXPECT_EQ(engine().counters(1, 4).requests, requests);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 1u);
+    EXPECT_EQ(frame::lib_mutex_owner(0, 4, 1), h);
+    frame::unlock_resource(h, 0x8003);
+    r = req(1, 0x4000);
+    EXPECT_EQ(frame::exchange_request(o, &r, nullptr, 0), 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 0u);
+    cnc_freelibhndl(other);
 
     DescriptorRecord d{};
     d.dwWord28 = 0x3000;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nclink_cnc.h"
+#include "src/frame/async.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/session.h"
 #include "src/platform/platform.h"
@@ -179,6 +180,86 @@ TEST_F(ExchangeTest, RefusalsLeaveTheMailboxUntouched) {
     // No mailbox for the class.
     EXPECT_EQ(exchange(4, 0x0011), -6);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+}
+
+TEST_F(ExchangeTest, AMailboxTheControllerDoesNotLayOutIsRefusedBeforeAnythingIsWritten) {
+    // Three mailboxes a class: indexes 3 and 4 have zero entries.
+    cnc_freelibhndl(handle);
+    sim::NodeModel m;
+    m.mailboxes_per_class = 3;
+    rebuild(m);
+    handle = open();
+    h = record(handle);
+    frame::reset_call_context(h);
+    const auto writes = [&] {
+        int n = 0;
+        for (const sim::Transfer& t : ctrl().log) n += t.op == sim::Op::Write;
+        return n;
+    };
+    engine().clear_request_log();
+    struct Case {
+        uint16_t cls, command;
+    } const cases[] = {{1, 0x3057}, {1, 0x4000}, {0, 0x3000}, {0, 0x4001}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.command);
+        ctrl().clear_log();
+        ctrl().logging = true;
+        frame::MailboxRequest r{};
+        r.wClass = k.cls;
+        r.wCommand = k.command;
+        EXPECT_EQ(frame::exchange_request(h, &r, nullptr, 0), -6);
+        r = frame::MailboxRequest{};
+        r.wClass = k.cls;
+        r.wCommand = k.command;
+        EXPECT_EQ(frame::start_async_request(h, &r, nullptr, 0), -6);
+        EXPECT_EQ(frame::open_stream_transfer(h, &r, nullptr, 0), -6);
+        ctrl().logging = false;
+        EXPECT_EQ(writes(), 0);
+        EXPECT_EQ(frame::lib_mutex_hold_count(0, k.command >> 12, k.cls), 0u);
+    }
+    EXPECT_TRUE(engine().request_log().empty());
+    EXPECT_EQ(frame::busy_byte(0, 3, 1)[0], 0);
+    // The mailboxes that are laid out still answer.
+    EXPECT_EQ(exchange(1, 0x2017), 1);
+}
+
+TEST_F(ExchangeTest, APayloadPastItsMailboxIsRefusedBeforeAnythingIsWritten) {
+    // Mailboxes lie 0x2000 apart with gaps between the classes; the last one
+    // of the table is as long as the closest pair apart.
+    struct Room {
+        uint16_t cls;
+        uint32_t index, room;
+    } const rooms[] = {{0, 0, 8128}, {1, 3, 8128}, {0, 4, 0x8000 - 64}, {3, 3, 8128}, {3, 4, 8128}};
+    for (const Room& k : rooms) {
+        frame::MailboxRequest r{};
+        r.wClass = k.cls;
+        EXPECT_EQ(frame::mailbox_payload_room(h, &r, k.index), k.room) << k.cls << " " << k.index;
+    }
+    std::vector<uint8_t> payload(9000, 0x5A);
+    const uint64_t requests = engine().counters(0, 0).requests;
+    for (const int16_t count : {8129, 9000}) {
+        ctrl().clear_log();
+        ctrl().logging = true;
+        frame::MailboxRequest r{};
+        r.wClass = 0;
+        r.wCommand = 0x0011;
+        r.wType = frame::kPayloadBytes;
+        r.wCount = count;
+        EXPECT_EQ(frame::exchange_request(h, &r, payload.data(), 9000), -6) << count;
+        ctrl().logging = false;
+        for (const sim::Transfer& t : ctrl().log) EXPECT_NE(t.op, sim::Op::Write) << sim::describe(t);
+    }
+    EXPECT_EQ(engine().counters(0, 0).requests, requests);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 0, 0), 0u);
+    // A payload that fills the room exactly goes.
+    frame::MailboxRequest r{};
+    r.wClass = 0;
+    r.wCommand = 0x0011;
+    r.wType = frame::kPayloadBytes;
+    r.wCount = 8128;
+    frame::exchange_request(h, &r, payload.data(), 9000);
+    EXPECT_EQ(engine().counters(0, 0).requests, requests + 1);
+    EXPECT_EQ(engine().last_call().payload.size(), 8128u);
 }
 
 TEST_F(ExchangeTest, ALinkThatGoesDownWhilePollingReleasesTheMailbox) {

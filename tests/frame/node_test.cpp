@@ -181,6 +181,71 @@ TEST_F(NodeTest, MissingOrOversizedControllerDataFailsTheOpenAndReleasesEverythi
     }
 }
 
+TEST_F(NodeTest, AReReadThatFailsLeavesTheOtherHandlesTheirNode) {
+    // The node is marked not opened, as a transient link fault leaves it; the
+    // next open reads it again and fails half-way.
+    struct Case {
+        const char* what;
+        std::function<void(sim::Controller&)> spoil;
+        std::function<void(sim::Controller&)> heal;
+        bool link_error;
+    };
+    const Case cases[] = {
+        {"a table gone", [](sim::Controller& c) { sim::remove_table(c.nodes[0], 0); },
+         [](sim::Controller& c) { sim::add_table(c.nodes[0], 0, 64); }, false},
+        {"the link down in the read", [](sim::Controller& c) { c.fail_link_after(120); },
+         [](sim::Controller& c) { c.heal_link(); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(open_on(sim::make_node(2, 3, 1)), 0);
+        ASSERT_EQ(cnc_setpath(handle, 2), 0);
+        ctrl().nodes[0].mailboxes.on(0, 0x0011, [](const sim::MailboxCall&) { return sim::answer_u32({3}); });
+        const testsupport::Holdings held = holdings();
+        frame::set_node_opened(0, 0);
+        k.spoil(ctrl());
+        uint16_t second = 0;
+        const int16_t r = cnc_allclibhndl2(0, &second);
+        k.heal(ctrl());
+        if (k.link_error) {
+            EXPECT_TRUE(testsupport::is_link_error(r)) << r;
+        } else {
+            EXPECT_EQ(r, -7);
+        }
+        EXPECT_EQ(holdings(), held) << testsupport::describe(holdings());
+
+        uint16_t path = 0, paths = 0;
+        EXPECT_EQ(cnc_getpath(handle, &path, &paths), 0);
+        EXPECT_EQ(path, 2);
+        EXPECT_EQ(paths, 2);
+        ctrl().clear_log();
+        ctrl().logging = true;
+        uint16_t mode = 0;
+        EXPECT_EQ(cnc_getdspmode(handle, &mode), 0);
+        ctrl().logging = false;
+        EXPECT_EQ(mode, 3);
+        for (const sim::Transfer& t : ctrl().log) {
+            if (t.op == sim::Op::Write) {
+                EXPECT_NE(sim::space_of(t.address), 0) << sim::describe(t);
+            }
+        }
+        EXPECT_EQ(ctrl().nodes[0].mailboxes.last_call().command, 0x0011);
+        cnc_freelibhndl(handle);
+    }
+}
+
+TEST_F(NodeTest, NoReplaceProgramAfterAnOpenOrAReRead) {
+    ASSERT_EQ(open_on(sim::NodeModel{}), 0);
+    EXPECT_EQ(context()->dwReplaceProgramNumber, kNoReplaceProgram);
+    context()->dwReplaceProgramNumber = 12;  // as a replacing download leaves it
+    frame::set_node_opened(0, 0);
+    uint16_t second = 0;
+    ASSERT_EQ(cnc_allclibhndl2(0, &second), 0);
+    EXPECT_EQ(context()->dwReplaceProgramNumber, kNoReplaceProgram);
+    cnc_freelibhndl(second);
+    cnc_freelibhndl(handle);
+}
+
 TEST_F(NodeTest, ARestartedControllerIsReadAgainUnlessAnotherHandleIsBusy) {
     ASSERT_EQ(open_on(sim::NodeModel{}), 0);
     const uint16_t old_handle = handle;
