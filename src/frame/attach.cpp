@@ -58,28 +58,12 @@ void release_slot(LibHandle* h) {
     h->dwInUse = 0;
 }
 
-// Returns the slot's PMC permissions: outside GlobalLibLock, because it may
-// wait for the node's general mutex and for the controller. The slot is
-// marked closing (kClosingReturns) under the lock before.
-void return_permissions(LibHandle* h) {
-    try {
-        pmc_notify_handle_close(h);
-    } catch (...) {
-    }
-}
-
 // Under GlobalLibLock. Nothing here waits for the controller: permissions
-// not returned before are dropped (kClosingDrops), so that whatever the
-// earlier return gave, the next handle in this slot owns none of them. A
-// close never fails half-way with the lock held.
+// not returned before are dropped, so that whatever the earlier return gave,
+// the next handle in this slot owns none of them.
 void close_slot(LibHandle* h) {
-    h->wClosing = kClosingDrops;
-    try {
-        close_node_for_handle(h);
-    } catch (...) {
-    }
+    close_node_unwaited(h);
     h->dwInUse = 0;
-    h->wClosing = 0;
 }
 
 void close_thread_slots(uint32_t thread_id) {
@@ -163,6 +147,8 @@ bool process_attach() {
     g_proc.lock_ready = true;
     g_proc.attached = true;
     plat::set_thread_exit_callback(&on_thread_exit);
+    // Exit is told from unload whatever the process opens later.
+    plat::watch_process_exit();
 
     void* view = nullptr;
     bool created = false;
@@ -234,6 +220,8 @@ void process_detach(bool process_exit) {
         }
         // The gateway's areas hold node connections too.
         close_open_areas();
+        // Nothing of this process can collect an answer any more.
+        clear_own_busy_bytes();
         plat::heap_free(g_proc.LibHeap, g_proc.PmcHandleAreaBlock);
         plat::heap_free(g_proc.LibHeap, g_proc.LibHandleTable);
         g_proc.PmcHandleAreaBlock = nullptr;
@@ -357,6 +345,22 @@ int16_t close_node_for_handle(LibHandle* h) {
     return kOk;
 }
 
+void return_permissions(LibHandle* h) {
+    try {
+        pmc_notify_handle_close(h);
+    } catch (...) {
+    }
+}
+
+void close_node_unwaited(LibHandle* h) {
+    h->wClosing = kClosingDrops;
+    try {
+        close_node_for_handle(h);
+    } catch (...) {
+    }
+    h->wClosing = 0;
+}
+
 uint32_t get_node_opened(uint32_t node) { return node < kNodeCount ? g_proc.NodeOpenedFlags[node] : 0; }
 void set_node_opened(uint32_t node, uint32_t value) {
     if (node < kNodeCount) g_proc.NodeOpenedFlags[node] = value;
@@ -406,7 +410,7 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
             if (result == kOk) {
                 const int16_t e = check_link_alive(h);
                 if (e != kOk) {
-                    close_node_for_handle(h);
+                    close_node_unwaited(h);
                     h->StickyLinkError = e;
                     propagate_link_error(h);
                     if (e != kBadHandle) {

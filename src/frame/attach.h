@@ -43,6 +43,15 @@ uint32_t* common_var_owners();
 
 int16_t open_node_for_handle(LibHandle* h);
 int16_t close_node_for_handle(LibHandle* h);
+// Closes a node connection without waiting for the controller: the PMC
+// permissions still recorded for `h` are dropped and nothing is sent, so it
+// may run under GlobalLibLock and under the loader's lock. A close never
+// fails half-way.
+void close_node_unwaited(LibHandle* h);
+// Gives the PMC permissions of a closing handle or area back: outside
+// GlobalLibLock, because it may wait for the node's general mutex and for
+// the controller (its user is marked closing or busy under the lock before).
+void return_permissions(LibHandle* h);
 uint32_t get_node_opened(uint32_t node);
 void set_node_opened(uint32_t node, uint32_t value);
 

@@ -600,6 +600,7 @@ void use_loader_thread_detach() { g_loader_thread_detach.store(true, std::memory
 // linked with the static core, exit() runs this handler before the C++
 // runtime's thread-exit destructors of the main thread.
 void watch_process_exit() {
+    if (g_loader_thread_detach.load(std::memory_order_acquire)) return;
     if (!g_exit_watched.exchange(true, std::memory_order_acq_rel)) std::atexit(&on_process_exit);
 }
 bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }
