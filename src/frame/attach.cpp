@@ -240,13 +240,26 @@ void process_detach(bool process_exit) {
     g_proc = ProcessState{};
 }
 
-void thread_detach(uint32_t thread_id, bool may_wait) {
+void thread_detach(uint32_t thread_id, bool under_loader_lock) {
     if (!g_proc.attached || g_proc.LibHandleTable == nullptr) return;
     // At process exit nothing is closed and nothing is waited for (other
     // threads may still be inside a call; the busy bytes are cleared by the
     // exit-time process detach, which may have run before this).
     if (plat::process_exiting()) return;
     if (!thread_owns_slots(thread_id)) return;
+    if (under_loader_lock) {
+        // Every load, thread start and thread end of the process waits for
+        // this one: the lock is tried once, and when another thread holds
+        // it the slots go to that thread. Their permissions are dropped.
+        if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) {
+            hand_over_slots(thread_id);
+            return;
+        }
+        ++g_lock_depth;
+        close_thread_slots(thread_id);
+        global_unlock();
+        return;
+    }
     // Closing under the lock keeps the close from racing an open or close of
     // the same node on another thread; the waits are bounded because this
     // runs from the thread-exit hook. When one runs out, the holder of the
@@ -256,28 +269,26 @@ void thread_detach(uint32_t thread_id, bool may_wait) {
         hand_over_slots(thread_id);
         return;
     }
-    if (may_wait) {
-        // The permissions go back outside the lock, as at a close: marked
-        // closing under it, returned, then freed under it.
-        LibHandle* const table = g_proc.LibHandleTable;
-        bool any = false;
+    // The permissions go back outside the lock, as at a close: marked
+    // closing under it, returned, then freed under it.
+    LibHandle* const table = g_proc.LibHandleTable;
+    bool any = false;
+    for (int i = 0; i < kHandleCount; ++i) {
+        if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == 0) {
+            table[i].wClosing = kClosingReturns;
+            any = true;
+        }
+    }
+    if (any) {
+        global_unlock();
         for (int i = 0; i < kHandleCount; ++i) {
-            if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == 0) {
-                table[i].wClosing = kClosingReturns;
-                any = true;
+            if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == kClosingReturns) {
+                return_permissions(&table[i]);
             }
         }
-        if (any) {
-            global_unlock();
-            for (int i = 0; i < kHandleCount; ++i) {
-                if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == kClosingReturns) {
-                    return_permissions(&table[i]);
-                }
-            }
-            if (!enter_for_detach()) {
-                hand_over_slots(thread_id);
-                return;
-            }
+        if (!enter_for_detach()) {
+            hand_over_slots(thread_id);
+            return;
         }
     }
     close_thread_slots(thread_id);

@@ -24,10 +24,12 @@ bool process_attach();
 // process_exit: the process ends (nothing is closed or waited for); otherwise
 // the library is unloaded and everything is closed.
 void process_detach(bool process_exit);
-// Closes the thread's handles. may_wait: the permissions of its handles go
-// back to the controller outside GlobalLibLock; clear (under the loader's
-// lock) they are dropped and nothing waits for the controller.
-void thread_detach(uint32_t thread_id, bool may_wait = true);
+// Closes the thread's handles. Their permissions go back to the controller
+// outside GlobalLibLock, waiting a bounded time for the lock. Under the
+// loader's lock (under_loader_lock) nothing waits: the lock is tried once,
+// the slots go to its holder when it is taken, and the permissions are
+// dropped.
+void thread_detach(uint32_t thread_id, bool under_loader_lock = false);
 // Tests: the bound of the detach paths' wait for GlobalLibLock.
 void set_detach_wait_ms(uint32_t ms);
 bool is_attached();

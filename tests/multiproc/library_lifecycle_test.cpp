@@ -352,6 +352,95 @@ NCL_CHILD_SCENARIO(lifecycle_exit_with_only_areas_open) {
 #endif
 }
 
+// A thread that opened a handle ends while another thread holds
+// GlobalLibLock: neither its end nor an unrelated load waits for the lock.
+NCL_CHILD_SCENARIO(lifecycle_thread_ends_while_the_lock_is_held) {
+    plat::set_object_prefix(args.at(0).c_str());
+    auto* steps = new Steps("lifecycle");  // stays mapped while the process ends
+    CHILD_CHECK(steps->ok(), 10);
+    Loaded l = load(args.at(0), steps);
+    CHILD_CHECK(l.ok(), 11);
+    std::atomic<int> state{0};
+    int16_t opened = -1;
+    std::thread ending([&] {
+        uint16_t h = 0;
+        opened = l.open(0, &h);
+        state = 1;
+        while (state != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (state != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CHILD_CHECK(opened == 0, 12);
+    std::atomic<bool> held{false};
+    std::thread([&] {
+        l.hold_lock();
+        held = true;
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }).detach();
+    while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto t0 = std::chrono::steady_clock::now();
+    state = 2;
+    // The ending thread is in its detach by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto t1 = std::chrono::steady_clock::now();
+#if defined(_WIN32)
+    HMODULE other = LoadLibraryA("version.dll");
+    const uint32_t load_took = ms_since(t1);
+    CHILD_CHECK(other != nullptr, 13);
+#else
+    void* other = dlopen("libm.so.6", RTLD_NOW);
+    const uint32_t load_took = ms_since(t1);
+    CHILD_CHECK(other != nullptr, 13);
+#endif
+    ending.join();
+    const uint32_t end_took = ms_since(t0);
+    std::fprintf(stderr, "load took %u ms, thread end %u ms\n", load_took, end_took);
+    CHILD_CHECK(load_took < kPromptMs, 14);
+#if defined(_WIN32)
+    // Under the loader's lock the thread's end only hands its handle over.
+    CHILD_CHECK(end_took < kPromptMs, 15);
+#endif
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+#if defined(_WIN32)
+// A thread holding a PMC permission ends while another thread holds the
+// node's general mutex: its detach, under the loader's lock, drops the
+// permission without waiting for the mutex or sending anything.
+NCL_CHILD_SCENARIO(lifecycle_thread_with_a_permission_ends) {
+    plat::set_object_prefix(args.at(0).c_str());
+    auto* steps = new Steps("lifecycle");  // stays mapped while the process ends
+    CHILD_CHECK(steps->ok(), 10);
+    Loaded l = load(args.at(0), steps);
+    CHILD_CHECK(l.ok(), 11);
+    std::atomic<int> state{0};
+    int16_t opened = -1, permitted = -1;
+    std::thread ending([&] {
+        uint16_t h = 0;
+        uint32_t id = 0;
+        opened = l.open(0, &h);
+        if (opened == 0) permitted = l.request_permission(h, 5, 1, &id);
+        state = 1;
+        while (state != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (state != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CHILD_CHECK(opened == 0 && permitted == 0, 12);
+    CHILD_CHECK(keep_general_mutex_held(l), 13);
+    word(steps, kProgress).store(1);
+    CHILD_CHECK(steps->wait_for(2, ncltest::kStepLimitMs, kProgress), 14);
+    const auto t0 = std::chrono::steady_clock::now();
+    state = 2;
+    ending.join();
+    const uint32_t took = ms_since(t0);
+    std::fprintf(stderr, "thread end took %u ms\n", took);
+    CHILD_CHECK(took < kPromptMs, 15);
+    word(steps, kProgress).store(3);
+    CHILD_CHECK(steps->wait_for(4, ncltest::kStepLimitMs, kProgress), 16);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+#endif
+
 class LibraryLifecycle : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -458,6 +547,28 @@ TEST_F(LibraryLifecycle, ExitOfAProcessWithOnlyAreasOpenIsAnExit) {
     EXPECT_EQ(r.detached, 1u);
     EXPECT_EQ(r.attached, 1u);  // the exit path closes and frees nothing
     EXPECT_EQ(r.heap_kept, 1u);
+}
+
+TEST_F(LibraryLifecycle, AThreadEndingWhileTheLockIsHeldHoldsNoLoad) {
+    ncltest::ChildProcess child = spawn("lifecycle_thread_ends_while_the_lock_is_held");
+    ASSERT_NE(child.pid, 0u);
+    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+}
+
+TEST_F(LibraryLifecycle, AThreadHoldingAPermissionEndsWithoutWaitingForTheController) {
+#if defined(_WIN32)
+    ncltest::ChildProcess child = spawn("lifecycle_thread_with_a_permission_ends");
+    ASSERT_NE(child.pid, 0u);
+    ASSERT_TRUE(steps.wait_for(1, kChildLimitMs, kProgress));
+    const size_t before = pmc_requests();
+    steps.set(2, kProgress);
+    EXPECT_TRUE(steps.wait_for(3, kChildLimitMs, kProgress));
+    EXPECT_EQ(pmc_requests(), before) << "the thread's end sent PMC commands";
+    steps.set(4, kProgress);
+    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+#else
+    GTEST_SKIP() << "a thread's end returns its permissions outside the loader's lock here";
+#endif
 }
 
 }  // namespace
