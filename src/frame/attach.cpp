@@ -11,6 +11,7 @@
 #include "src/frame/link.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/pmc/services/handleless.h"
 
 namespace frame {
 namespace {
@@ -229,6 +230,8 @@ void process_detach(bool process_exit) {
     }
     g_lock_depth = 0;
     plat::cs_leave(&g_proc.GlobalLibLock);
+    // Its lock is taken before GlobalLibLock, so only now.
+    pmc::release_pmc_query_caches();
     if (g_proc.LibHeap != nullptr) plat::heap_destroy(g_proc.LibHeap);
     g_proc.LibHeap = nullptr;
     reset_link_state();
@@ -237,6 +240,7 @@ void process_detach(bool process_exit) {
     g_proc.lock_ready = false;
     plat::mapping_close(g_proc.owners_map);
     plat::mapping_close(g_proc.common_map);
+    plat::release_object_registry();
     g_proc = ProcessState{};
 }
 

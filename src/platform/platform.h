@@ -90,6 +90,9 @@ void mutex_unlink(const char* name);
 // Number of mappings and mutexes this process currently has open
 // (a registry for leak checks and for tests of sharing).
 std::size_t open_object_count();
+// Unload: frees the bookkeeping of open objects once none is open (a load
+// makes it anew).
+void release_object_registry();
 // True when this process currently has the named object open.
 bool object_is_open(const char* name);
 

@@ -441,6 +441,28 @@ NCL_CHILD_SCENARIO(lifecycle_thread_with_a_permission_ends) {
 }
 #endif
 
+// A PMC query without a handle fills the process-wide caches; the unload
+// frees them with the rest (the leak check at the end counts them).
+NCL_CHILD_SCENARIO(lifecycle_unload_after_a_handleless_query) {
+    plat::set_object_prefix(args.at(0).c_str());
+    Steps steps("lifecycle");
+    CHILD_CHECK(steps.ok(), 10);
+    for (int round = 0; round < 2; ++round) {
+        Loaded l = load(args.at(0), &steps);
+        CHILD_CHECK(l.ok(), 11);
+        uint16_t h = 0;
+        CHILD_CHECK(l.open(0, &h) == 0, 12);
+        uint32_t paths = 0;
+        CHILD_CHECK(l.pmc_paths(&paths) == 0 && paths != 0, 13);
+        uint32_t address = 0, size = 0, first = 0, attribute = 0;
+        l.pmc_area_info(0, 'R', 0, &address, &size, &first, &attribute);  // fills the area cache
+        CHILD_CHECK(l.free(h) == 0, 14);
+        CHILD_CHECK(unload(l.module), 15);
+        CHILD_CHECK(!still_loaded(), 16);
+    }
+    return 0;
+}
+
 class LibraryLifecycle : public ::testing::Test {
    protected:
     void SetUp() override {
@@ -569,6 +591,15 @@ TEST_F(LibraryLifecycle, AThreadHoldingAPermissionEndsWithoutWaitingForTheContro
 #else
     GTEST_SKIP() << "a thread's end returns its permissions outside the loader's lock here";
 #endif
+}
+
+TEST_F(LibraryLifecycle, UnloadFreesTheHandlelessQueryCaches) {
+    ncltest::ChildProcess child = spawn("lifecycle_unload_after_a_handleless_query");
+    ASSERT_NE(child.pid, 0u);
+    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    const LifecycleReport r = report();
+    EXPECT_EQ(r.detached, 1u);
+    EXPECT_EQ(r.heap_kept, 0u);
 }
 
 }  // namespace

@@ -700,6 +700,9 @@ void mutex_unlink(const char* name) {
     }
 }
 
+// The map sits in static storage: an empty one holds no memory.
+void release_object_registry() {}
+
 std::size_t open_object_count() {
     RegistryLock lock;
     std::size_t total = 0;

@@ -503,6 +503,14 @@ std::size_t open_object_count() {
     return total;
 }
 
+void release_object_registry() {
+    RegistryLock lock;
+    if (g_open_counts != nullptr && g_open_counts->empty()) {
+        delete g_open_counts;
+        g_open_counts = nullptr;
+    }
+}
+
 bool object_is_open(const char* name) {
     if (!name) return false;
     try {
