@@ -562,7 +562,7 @@ TEST_F(LibraryLifecycle, UnloadTouchesNoAreaTheCallerFreedOrReused) {
 TEST_F(LibraryLifecycle, ExitOfAProcessWithOnlyAreasOpenIsAnExit) {
     ncltest::ChildProcess child = spawn("lifecycle_exit_with_only_areas_open");
     ASSERT_NE(child.pid, 0u);
-    ASSERT_TRUE(steps.wait_for(1, kChildLimitMs, kProgress));
+    ASSERT_TRUE(steps.wait_for(1, ncltest::kStepLimitMs, kProgress));
     EXPECT_EQ(child.wait(2500), 0);
     EXPECT_EQ(steps.get(kFailure), 0u) << "first failing err: " << int16_t(steps.get(kFailure) & 0xFFFF);
     const LifecycleReport r = report();
