@@ -4,6 +4,8 @@
 
 #include "src/frame/attach.h"
 #include "src/frame/session.h"
+#include "src/pmc/core/perm_tables.h"
+#include "src/pmc/core/work_areas.h"
 
 namespace frame {
 
@@ -50,15 +52,22 @@ void close_open_areas() {
     OpenAreaSet& s = open_area_set();
     while (s.count != 0) {
         const OpenArea e = s.entries[s.count - 1];
-        e.area->wNode = e.wNode;
-        e.area->pNodeContext = e.pNodeContext;
-        e.area->pPmcNodeArea = e.pPmcNodeArea;
-        e.area->pPmcHandleArea = e.pPmcHandleArea;
         remove_open_area(e.area);
-        try {
-            close_node_for_handle(e.area);
-        } catch (...) {
-        }
+        // The caller may have freed or reused its area: the close runs on a
+        // handle of the library's own, from what the open attached. Its PMC
+        // handle area is blank; the records the area's own one owns are
+        // disowned by address, never read through it.
+        struct {
+            LibHandle handle;
+            alignas(8) unsigned char pmc_area[pmc::kPmcHandleWorkAreaSize];
+        } stand_in{};
+        LibHandle* h = &stand_in.handle;
+        h->wNode = e.wNode;
+        h->pNodeContext = e.pNodeContext;
+        h->pPmcNodeArea = e.pPmcNodeArea;
+        h->pPmcHandleArea = stand_in.pmc_area;
+        pmc::disown_area_records(e.wNode, static_cast<const pmc::PmcHandleWorkArea*>(e.pPmcHandleArea));
+        close_node_unwaited(h);
     }
 }
 

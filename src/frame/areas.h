@@ -41,7 +41,8 @@ OpenArea* find_open_area(const LibHandle* area);
 void remove_open_area(const LibHandle* area);
 
 // Unload: closes the node connection of every area still open, from what its
-// open attached, and empties the set.
+// open attached and without waiting for the controller, and empties the set.
+// The caller's memory is neither read nor written.
 void close_open_areas();
 
 // An area of this node other than `except` has an entry running on it.

@@ -11,6 +11,7 @@
 #include "src/frame/link.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/pmc/services/handleless.h"
 
 namespace frame {
 namespace {
@@ -58,28 +59,12 @@ void release_slot(LibHandle* h) {
     h->dwInUse = 0;
 }
 
-// Returns the slot's PMC permissions: outside GlobalLibLock, because it may
-// wait for the node's general mutex and for the controller. The slot is
-// marked closing (kClosingReturns) under the lock before.
-void return_permissions(LibHandle* h) {
-    try {
-        pmc_notify_handle_close(h);
-    } catch (...) {
-    }
-}
-
 // Under GlobalLibLock. Nothing here waits for the controller: permissions
-// not returned before are dropped (kClosingDrops), so that whatever the
-// earlier return gave, the next handle in this slot owns none of them. A
-// close never fails half-way with the lock held.
+// not returned before are dropped, so that whatever the earlier return gave,
+// the next handle in this slot owns none of them.
 void close_slot(LibHandle* h) {
-    h->wClosing = kClosingDrops;
-    try {
-        close_node_for_handle(h);
-    } catch (...) {
-    }
+    close_node_unwaited(h);
     h->dwInUse = 0;
-    h->wClosing = 0;
 }
 
 void close_thread_slots(uint32_t thread_id) {
@@ -163,6 +148,8 @@ bool process_attach() {
     g_proc.lock_ready = true;
     g_proc.attached = true;
     plat::set_thread_exit_callback(&on_thread_exit);
+    // Exit is told from unload whatever the process opens later.
+    plat::watch_process_exit();
 
     void* view = nullptr;
     bool created = false;
@@ -234,6 +221,8 @@ void process_detach(bool process_exit) {
         }
         // The gateway's areas hold node connections too.
         close_open_areas();
+        // Nothing of this process can collect an answer any more.
+        clear_own_busy_bytes();
         plat::heap_free(g_proc.LibHeap, g_proc.PmcHandleAreaBlock);
         plat::heap_free(g_proc.LibHeap, g_proc.LibHandleTable);
         g_proc.PmcHandleAreaBlock = nullptr;
@@ -241,6 +230,8 @@ void process_detach(bool process_exit) {
     }
     g_lock_depth = 0;
     plat::cs_leave(&g_proc.GlobalLibLock);
+    // Its lock is taken before GlobalLibLock, so only now.
+    pmc::release_pmc_query_caches();
     if (g_proc.LibHeap != nullptr) plat::heap_destroy(g_proc.LibHeap);
     g_proc.LibHeap = nullptr;
     reset_link_state();
@@ -249,16 +240,30 @@ void process_detach(bool process_exit) {
     g_proc.lock_ready = false;
     plat::mapping_close(g_proc.owners_map);
     plat::mapping_close(g_proc.common_map);
+    plat::release_object_registry();
     g_proc = ProcessState{};
 }
 
-void thread_detach(uint32_t thread_id, bool may_wait) {
+void thread_detach(uint32_t thread_id, bool under_loader_lock) {
     if (!g_proc.attached || g_proc.LibHandleTable == nullptr) return;
     // At process exit nothing is closed and nothing is waited for (other
     // threads may still be inside a call; the busy bytes are cleared by the
     // exit-time process detach, which may have run before this).
     if (plat::process_exiting()) return;
     if (!thread_owns_slots(thread_id)) return;
+    if (under_loader_lock) {
+        // Every load, thread start and thread end of the process waits for
+        // this one: the lock is tried once, and when another thread holds
+        // it the slots go to that thread. Their permissions are dropped.
+        if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) {
+            hand_over_slots(thread_id);
+            return;
+        }
+        ++g_lock_depth;
+        close_thread_slots(thread_id);
+        global_unlock();
+        return;
+    }
     // Closing under the lock keeps the close from racing an open or close of
     // the same node on another thread; the waits are bounded because this
     // runs from the thread-exit hook. When one runs out, the holder of the
@@ -268,28 +273,26 @@ void thread_detach(uint32_t thread_id, bool may_wait) {
         hand_over_slots(thread_id);
         return;
     }
-    if (may_wait) {
-        // The permissions go back outside the lock, as at a close: marked
-        // closing under it, returned, then freed under it.
-        LibHandle* const table = g_proc.LibHandleTable;
-        bool any = false;
+    // The permissions go back outside the lock, as at a close: marked
+    // closing under it, returned, then freed under it.
+    LibHandle* const table = g_proc.LibHandleTable;
+    bool any = false;
+    for (int i = 0; i < kHandleCount; ++i) {
+        if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == 0) {
+            table[i].wClosing = kClosingReturns;
+            any = true;
+        }
+    }
+    if (any) {
+        global_unlock();
         for (int i = 0; i < kHandleCount; ++i) {
-            if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == 0) {
-                table[i].wClosing = kClosingReturns;
-                any = true;
+            if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == kClosingReturns) {
+                return_permissions(&table[i]);
             }
         }
-        if (any) {
-            global_unlock();
-            for (int i = 0; i < kHandleCount; ++i) {
-                if (table[i].dwInUse && table[i].dwOwnerThread == thread_id && table[i].wClosing == kClosingReturns) {
-                    return_permissions(&table[i]);
-                }
-            }
-            if (!enter_for_detach()) {
-                hand_over_slots(thread_id);
-                return;
-            }
+        if (!enter_for_detach()) {
+            hand_over_slots(thread_id);
+            return;
         }
     }
     close_thread_slots(thread_id);
@@ -357,6 +360,22 @@ int16_t close_node_for_handle(LibHandle* h) {
     return kOk;
 }
 
+void return_permissions(LibHandle* h) {
+    try {
+        pmc_notify_handle_close(h);
+    } catch (...) {
+    }
+}
+
+void close_node_unwaited(LibHandle* h) {
+    h->wClosing = kClosingDrops;
+    try {
+        close_node_for_handle(h);
+    } catch (...) {
+    }
+    h->wClosing = 0;
+}
+
 uint32_t get_node_opened(uint32_t node) { return node < kNodeCount ? g_proc.NodeOpenedFlags[node] : 0; }
 void set_node_opened(uint32_t node, uint32_t value) {
     if (node < kNodeCount) g_proc.NodeOpenedFlags[node] = value;
@@ -406,7 +425,7 @@ int16_t allocate_handle(uint32_t node, uint16_t* handle) {
             if (result == kOk) {
                 const int16_t e = check_link_alive(h);
                 if (e != kOk) {
-                    close_node_for_handle(h);
+                    close_node_unwaited(h);
                     h->StickyLinkError = e;
                     propagate_link_error(h);
                     if (e != kBadHandle) {

@@ -24,10 +24,12 @@ bool process_attach();
 // process_exit: the process ends (nothing is closed or waited for); otherwise
 // the library is unloaded and everything is closed.
 void process_detach(bool process_exit);
-// Closes the thread's handles. may_wait: the permissions of its handles go
-// back to the controller outside GlobalLibLock; clear (under the loader's
-// lock) they are dropped and nothing waits for the controller.
-void thread_detach(uint32_t thread_id, bool may_wait = true);
+// Closes the thread's handles. Their permissions go back to the controller
+// outside GlobalLibLock, waiting a bounded time for the lock. Under the
+// loader's lock (under_loader_lock) nothing waits: the lock is tried once,
+// the slots go to its holder when it is taken, and the permissions are
+// dropped.
+void thread_detach(uint32_t thread_id, bool under_loader_lock = false);
 // Tests: the bound of the detach paths' wait for GlobalLibLock.
 void set_detach_wait_ms(uint32_t ms);
 bool is_attached();
@@ -43,6 +45,15 @@ uint32_t* common_var_owners();
 
 int16_t open_node_for_handle(LibHandle* h);
 int16_t close_node_for_handle(LibHandle* h);
+// Closes a node connection without waiting for the controller: the PMC
+// permissions still recorded for `h` are dropped and nothing is sent, so it
+// may run under GlobalLibLock and under the loader's lock. A close never
+// fails half-way.
+void close_node_unwaited(LibHandle* h);
+// Gives the PMC permissions of a closing handle or area back: outside
+// GlobalLibLock, because it may wait for the node's general mutex and for
+// the controller (its user is marked closing or busy under the lock before).
+void return_permissions(LibHandle* h);
 uint32_t get_node_opened(uint32_t node);
 void set_node_opened(uint32_t node, uint32_t value);
 

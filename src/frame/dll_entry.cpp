@@ -12,9 +12,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
         case DLL_PROCESS_ATTACH:
             plat::use_loader_thread_detach();
             return frame::process_attach() ? TRUE : FALSE;
-        // Under the loader lock: the thread's permissions are dropped, nothing
-        // waits for the controller.
-        case DLL_THREAD_DETACH: frame::thread_detach(GetCurrentThreadId(), false); break;
+        // Under the loader lock: nothing waits, neither for the controller
+        // nor for GlobalLibLock.
+        case DLL_THREAD_DETACH: frame::thread_detach(GetCurrentThreadId(), true); break;
         // A non-null reserved pointer means the process is ending rather than
         // the library being unloaded.
         case DLL_PROCESS_DETACH: frame::process_detach(reserved != nullptr); break;

@@ -65,7 +65,7 @@ struct AreaBusy {
 
 // A link found down after the open: the connection goes, the error stays.
 int32_t fail_with_link_error(LibHandle* work, int16_t error, const ErrorWords& e) {
-    close_gateway_node(work);
+    drop_gateway_node(work);
     work->StickyLinkError = error;
     frame::propagate_link_error(work);
     e.set(error);
@@ -110,7 +110,7 @@ int32_t open_sequence(LibHandle* work, const ErrorWords& e, Attach&& attach) {
     } catch (const frame::LinkDownException&) {
         return fail_with_link_error(work, link_error_after_exception(work), e);
     } catch (...) {
-        close_gateway_node(work);
+        drop_gateway_node(work);
         e.set(frame::kSystemError);
         return -1;
     }
@@ -123,19 +123,52 @@ bool gateway_area_open(const LibHandle* work) {
     return frame::find_open_area(work) != nullptr;
 }
 
-int16_t close_gateway_node(LibHandle* work) {
+namespace {
+
+// Under GlobalLibLock: puts back what the open attached (the caller may have
+// cleared or changed its memory since, and a node taken from there would be
+// another one's, whose context the close would free under its handles).
+void restore_attached(LibHandle* work, const frame::OpenArea& a) {
+    work->wNode = a.wNode;
+    work->pNodeContext = a.pNodeContext;
+    work->pPmcNodeArea = a.pPmcNodeArea;
+    work->pPmcHandleArea = a.pPmcHandleArea;
+}
+
+}  // namespace
+
+int16_t drop_gateway_node(LibHandle* work) {
     GlobalLock lock;
     const frame::OpenArea* a = frame::find_open_area(work);
     if (a == nullptr) return frame::kOk;
-    // Closed from what the open attached: the caller may have cleared or
-    // changed its memory since, and a node taken from there would be
-    // another one's, whose context the close would free under its handles.
-    work->wNode = a->wNode;
-    work->pNodeContext = a->pNodeContext;
-    work->pPmcNodeArea = a->pPmcNodeArea;
-    work->pPmcHandleArea = a->pPmcHandleArea;
+    restore_attached(work, *a);
     frame::remove_open_area(work);
-    return frame::close_node_for_handle(work);
+    frame::close_node_unwaited(work);
+    return frame::kOk;
+}
+
+int16_t close_gateway_node(LibHandle* work) {
+    {
+        GlobalLock lock;
+        frame::OpenArea* a = frame::find_open_area(work);
+        if (a == nullptr) return frame::kOk;
+        restore_attached(work, *a);
+        // Counted as running while its permissions go back, so that no open
+        // reads the node again in place meanwhile.
+        ++a->wBusy;
+    }
+    // Outside the lock: giving the permissions back may wait for the node's
+    // general mutex and for the controller.
+    work->wClosing = kClosingReturns;
+    frame::return_permissions(work);
+    GlobalLock lock;
+    const frame::OpenArea* a = frame::find_open_area(work);
+    if (a == nullptr) return frame::kOk;  // an unload closed it meanwhile
+    restore_attached(work, *a);
+    frame::remove_open_area(work);
+    // Whatever the return left is dropped.
+    frame::close_node_unwaited(work);
+    return frame::kOk;
 }
 
 uint32_t size_gateway_work_area(LibHandle* work, uint16_t node) {
@@ -147,6 +180,9 @@ uint32_t size_gateway_work_area(LibHandle* work, uint16_t node) {
 }
 
 void prepare_gateway_work_area(LibHandle* work, uint16_t node) {
+    // A process may open only work areas: its exit is told from an unload
+    // all the same.
+    plat::watch_process_exit();
     // Preparing an area again must not leave its earlier connection behind.
     close_gateway_node(work);
     work->StickyLinkError = 0;
@@ -156,9 +192,11 @@ void prepare_gateway_work_area(LibHandle* work, uint16_t node) {
 }
 
 int32_t init_gateway(LibHandle* work, void* reply, uint16_t caller_word, const ErrorWords& e) {
+    plat::watch_process_exit();
     return open_sequence(work, e, [&](int32_t* result) -> int16_t {
-        // An area opened again without eth_exit gives its first connection back.
-        close_gateway_node(work);
+        // An area opened again without eth_exit gives its first connection
+        // back (under the lock: its permissions are dropped).
+        drop_gateway_node(work);
         // A node not marked opened is read again in place: not while a
         // handle or another area of the node is inside a call.
         if (work->wReinit && frame::node_users_busy(work->wNode, work)) return frame::kBusy;

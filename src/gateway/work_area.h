@@ -38,8 +38,11 @@ int32_t init_gateway(LibHandle* work, void* reply, uint16_t caller_word, const E
 // the two words a node open sets to 3 and 0.
 int32_t init_gateway_options(LibHandle* work, const uint16_t* words, const ErrorWords& e);
 int16_t set_gateway_node_words(LibHandle* work, const uint16_t* words);
-// Closes the node of an open area (nothing for one that is not open).
+// Closes the node of an open area (nothing for one that is not open),
+// giving its PMC permissions back outside GlobalLibLock. Not under the lock.
 int16_t close_gateway_node(LibHandle* work);
+// The same under the lock: the permissions are dropped, nothing waits.
+int16_t drop_gateway_node(LibHandle* work);
 bool gateway_area_open(const LibHandle* work);
 
 // The guard: a stored link error, a link found down before the body or a

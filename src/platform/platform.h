@@ -90,6 +90,9 @@ void mutex_unlink(const char* name);
 // Number of mappings and mutexes this process currently has open
 // (a registry for leak checks and for tests of sharing).
 std::size_t open_object_count();
+// Unload: frees the bookkeeping of open objects once none is open (a load
+// makes it anew).
+void release_object_registry();
 // True when this process currently has the named object open.
 bool object_is_open(const char* name);
 
@@ -148,11 +151,14 @@ void use_loader_thread_detach();
 // Process exit against unload. Windows: the DLL entry point's reserved
 // argument tells them apart (watch_process_exit serves the static core).
 // POSIX: the destructor function runs both at exit() and at dlclose.
-// watch_process_exit (the frame calls it
-// when a handle is allocated, once the program's own start-up is done)
-// registers an exit handler with this library; exit() runs it before any
-// destructor function, dlclose only after them. process_exiting is then true
-// in the destructor function exactly when the process ends.
+// watch_process_exit registers an exit handler with this library; the frame
+// calls it at attach and again at the first open of a handle or a work area
+// (a library the program is linked with attaches before the program's
+// start-up, whose exit work would run first). exit() runs the handler before
+// any destructor function, dlclose only after them.
+// process_exiting: exit() has begun (or, on Windows, the exit-time detach
+// ran). In the destructor function it is true exactly when the process
+// ends, whether or not a handle was ever opened.
 void watch_process_exit();
 bool process_exiting();
 // The frame's exit-time detach ran: process_exiting is true from now on

@@ -9,6 +9,7 @@
 #include "src/link/link_backend.h"
 #include "src/link/shm_link.h"
 #include "src/platform/platform.h"
+#include "src/pmc/core/locks.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -72,3 +73,10 @@ LIFECYCLE_EXPORT void ncl_lifecycle_hold_lock() { frame::global_lock(); }
 
 // The bound of the detach paths' wait for the lock.
 LIFECYCLE_EXPORT void ncl_lifecycle_set_detach_wait_ms(uint32_t ms) { frame::set_detach_wait_ms(ms); }
+
+// Takes the PMC general mutex of a node this process has open and keeps it:
+// another thread in the middle of a PMC operation. 1 when it is held.
+LIFECYCLE_EXPORT int ncl_lifecycle_hold_general_mutex(uint16_t node) {
+    const plat::WaitResult w = plat::mutex_wait(pmc::general_mutex(node), 5000);
+    return w == plat::WaitResult::Acquired || w == plat::WaitResult::Abandoned ? 1 : 0;
+}

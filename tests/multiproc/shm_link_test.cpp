@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +122,17 @@ class ShmLinkTest : public ::testing::Test {
         linkb::set_shm_answer_limit_ms(0);
     }
 
+    // The server thread works on the controller under its mutex: so does
+    // the test while the server runs.
+    template <typename F>
+    auto with_ctrl(F&& f) {
+        std::lock_guard<std::recursive_mutex> lock(ctrl.mu);
+        return f(ctrl);
+    }
+    uint64_t transfers() {
+        return with_ctrl([](sim::Controller& c) { return c.transfers; });
+    }
+
     sim::Controller ctrl;
     sim::ShmServer server;
     void* device = nullptr;
@@ -133,17 +145,17 @@ TEST_F(ShmLinkTest, BlocksUpToOneSlotTravelAsOneDriverCallEach) {
         SCOPED_TRACE("length " + std::to_string(length));
         std::vector<uint8_t> data(length);
         for (uint32_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(i * 7 + length);
-        const uint64_t before = ctrl.transfers;
+        const uint64_t before = transfers();
         ASSERT_TRUE(write(device, kBlock, data.data(), length));
         std::vector<uint8_t> back(length, 0);
         ASSERT_TRUE(read(device, kBlock, back.data(), length));
         EXPECT_EQ(back, data);
-        EXPECT_EQ(ctrl.transfers - before, 2u);
+        EXPECT_EQ(transfers() - before, 2u);
         // What the controller holds, in its own byte order.
-        EXPECT_EQ(ctrl.nodes[0].peek(5, 0x10000 ^ 1u), data[0]);
+        EXPECT_EQ(with_ctrl([](sim::Controller& c) { return c.nodes[0].peek(5, 0x10000 ^ 1u); }), data[0]);
     }
     // The node travels with the request.
-    ctrl.nodes[3].put_u16(1, 0x200, 0xBEEF);
+    with_ctrl([](sim::Controller& c) { return c.nodes[3].put_u16(1, 0x200, 0xBEEF); });
     uint16_t word = 0;
     ASSERT_TRUE(read(device, sim::link_address(1, 0x200), &word, 2, 3));
     EXPECT_EQ(word, 0xBEEF);
@@ -152,7 +164,7 @@ TEST_F(ShmLinkTest, BlocksUpToOneSlotTravelAsOneDriverCallEach) {
 TEST_F(ShmLinkTest, OversizeRequestsAreRefusedWithoutCopying) {
     const uint32_t too_long = linkb::kSlotCapacity + 1;
     std::vector<uint8_t> buffer(too_long + 64, 0xAB);
-    const uint64_t before = ctrl.transfers;
+    const uint64_t before = transfers();
     EXPECT_FALSE(read(device, kBlock, buffer.data(), too_long));
     EXPECT_FALSE(write(device, kBlock, buffer.data(), too_long));
     uint32_t returned = 7;
@@ -162,7 +174,7 @@ TEST_F(ShmLinkTest, OversizeRequestsAreRefusedWithoutCopying) {
     EXPECT_FALSE(link().control(link().ctx, device, linkb::kCtlNodeCheck, buffer.data(), 4, buffer.data(),
                                 too_long, &returned));
     EXPECT_EQ(std::vector<uint8_t>(buffer.size(), 0xAB), buffer);
-    EXPECT_EQ(ctrl.transfers, before) << "refused before reaching the server";
+    EXPECT_EQ(transfers(), before) << "refused before reaching the server";
     EXPECT_TRUE(RawView().payloads_untouched()) << "nothing was copied into a slot";
     // A refusal is not a dead link.
     uint16_t word = 0;
@@ -190,11 +202,11 @@ TEST_F(ShmLinkTest, ServerRefusesForgedRequests) {
     ASSERT_NE(raw.mapping, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint64_t before = ctrl.transfers;
+        const uint64_t before = transfers();
         linkb::SlotHeader answer{};
         ASSERT_TRUE(raw.post(5, c.request, &answer));
         EXPECT_EQ(answer.ok != 0, c.ok);
-        EXPECT_EQ(ctrl.transfers - before, c.ok ? 1u : 0u);
+        EXPECT_EQ(transfers() - before, c.ok ? 1u : 0u);
     }
 }
 
@@ -247,7 +259,7 @@ TEST_F(ShmLinkTest, ControlAnswersComeBackBoundedByTheCallersBuffer) {
     uint32_t answer = 0;
     uint32_t returned = 0;
     ASSERT_TRUE(control(device, linkb::kCtlNodeCheck, 0, &answer, sizeof answer, &returned));
-    EXPECT_EQ(answer, ctrl.nodes[0].node_check_value);
+    EXPECT_EQ(answer, with_ctrl([](sim::Controller& c) { return c.nodes[0].node_check_value; }));
     EXPECT_EQ(returned, 4u);
     // A 4-byte answer into 2 bytes: only 2 arrive.
     uint8_t small[4] = {0xEE, 0xEE, 0xEE, 0xEE};
@@ -281,7 +293,7 @@ TEST_F(ShmLinkTest, ManyThreadsShareTheSlots) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(ctrl.transfers, static_cast<uint64_t>(kThreads) * kRounds * 2);
+    EXPECT_EQ(transfers(), static_cast<uint64_t>(kThreads) * kRounds * 2);
     EXPECT_TRUE(RawView().all_slots_free());
 }
 
@@ -299,10 +311,12 @@ TEST_F(ShmLinkTest, StopOfTheServerFailsCallsAtOnceAndRefusesOpens) {
 TEST_F(ShmLinkTest, ServerThatStopsAnsweringCostsOneLimitThenTheDeviceIsDead) {
     linkb::set_shm_answer_limit_ms(300);
     std::atomic<bool> stuck{true};
-    ctrl.after_read = [&](sim::Controller&, const sim::Transfer&) {
-        const Clock::time_point start = Clock::now();
-        while (stuck.load() && ms_since(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
+    with_ctrl([&](sim::Controller& c) {
+        c.after_read = [&](sim::Controller&, const sim::Transfer&) {
+            const Clock::time_point start = Clock::now();
+            while (stuck.load() && ms_since(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    });
     uint16_t word = 0;
     Clock::time_point start = Clock::now();
     EXPECT_FALSE(read(device, kBlock, &word, 2));
@@ -314,7 +328,7 @@ TEST_F(ShmLinkTest, ServerThatStopsAnsweringCostsOneLimitThenTheDeviceIsDead) {
     EXPECT_LT(ms_since(start), 100) << "a dead device fails without waiting again";
 
     stuck.store(false);
-    ctrl.after_read = nullptr;
+    with_ctrl([](sim::Controller& c) { c.after_read = nullptr; });
     close_device(device);
     device = open_device();
     ASSERT_NE(device, nullptr);

@@ -700,6 +700,9 @@ void mutex_unlink(const char* name) {
     }
 }
 
+// The map sits in static storage: an empty one holds no memory.
+void release_object_registry() {}
+
 std::size_t open_object_count() {
     RegistryLock lock;
     std::size_t total = 0;
@@ -810,7 +813,7 @@ void arm_thread_exit_hook() {
 void use_loader_thread_detach() {}
 
 namespace {
-std::atomic<bool> g_exit_watched{false};
+std::atomic<uint32_t> g_exit_watches{0};
 std::atomic<bool> g_exiting{false};
 void on_process_exit() { g_exiting.store(true, std::memory_order_release); }
 }  // namespace
@@ -818,8 +821,17 @@ void on_process_exit() { g_exiting.store(true, std::memory_order_release); }
 void watch_process_exit() {
     // atexit in a shared object registers with that object: dlclose runs the
     // handler too, but after the destructor functions, and never later from
-    // unloaded code.
-    if (!g_exit_watched.exchange(true, std::memory_order_acq_rel)) std::atexit(&on_process_exit);
+    // unloaded code. exit() runs it before them only when it was registered
+    // after the program's start-up registered the loader's own exit work: a
+    // library loaded with dlopen registers at its load, one the program is
+    // linked with only at its first open (hence a second registration).
+    uint32_t n = g_exit_watches.load(std::memory_order_acquire);
+    while (n < 2) {
+        if (g_exit_watches.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) {
+            std::atexit(&on_process_exit);
+            return;
+        }
+    }
 }
 
 bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }

@@ -503,6 +503,14 @@ std::size_t open_object_count() {
     return total;
 }
 
+void release_object_registry() {
+    RegistryLock lock;
+    if (g_open_counts != nullptr && g_open_counts->empty()) {
+        delete g_open_counts;
+        g_open_counts = nullptr;
+    }
+}
+
 bool object_is_open(const char* name) {
     if (!name) return false;
     try {
@@ -600,6 +608,7 @@ void use_loader_thread_detach() { g_loader_thread_detach.store(true, std::memory
 // linked with the static core, exit() runs this handler before the C++
 // runtime's thread-exit destructors of the main thread.
 void watch_process_exit() {
+    if (g_loader_thread_detach.load(std::memory_order_acquire)) return;
     if (!g_exit_watched.exchange(true, std::memory_order_acq_rel)) std::atexit(&on_process_exit);
 }
 bool process_exiting() { return g_exiting.load(std::memory_order_acquire); }

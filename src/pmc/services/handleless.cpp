@@ -40,9 +40,12 @@ static_assert(std::is_trivially_destructible_v<PathCache> && std::is_trivially_d
               "the caches outlive the static objects exit destroys");
 
 // The caches are filled and read under this lock only; it is taken before
-// GlobalLibLock and never while that lock is held. It is never destroyed.
+// GlobalLibLock and never while that lock is held. It is never destroyed, so
+// a lookup at exit still finds it, and it lives in static storage, so that an
+// unload leaves no block of it behind.
+alignas(std::mutex) unsigned char g_cache_lock_storage[sizeof(std::mutex)];
 std::mutex& cache_lock() {
-    static std::mutex* const lock = new std::mutex;
+    static std::mutex* const lock = new (g_cache_lock_storage) std::mutex;
     return *lock;
 }
 PathCache g_paths;
@@ -173,6 +176,16 @@ void reset_pmc_query_caches() {
     g_paths = PathCache{};
     delete[] g_areas.records;
     g_areas = AreaCache{};
+}
+
+void release_pmc_query_caches() {
+    // At unload no call of this library runs any more; one that still did
+    // keeps the block (this never waits).
+    if (!cache_lock().try_lock()) return;
+    g_paths = PathCache{};
+    delete[] g_areas.records;
+    g_areas = AreaCache{};
+    cache_lock().unlock();
 }
 
 }  // namespace pmc

@@ -15,5 +15,7 @@ int16_t get_pmc_address_base_info(uint32_t path, uint8_t letter, uint32_t byte_n
 
 // Forgets both caches (tests).
 void reset_pmc_query_caches();
+// Unload: frees what the caches hold, without waiting for their lock.
+void release_pmc_query_caches();
 
 }  // namespace pmc
