@@ -225,6 +225,36 @@ TEST_F(SlaveCases, AnswersAreTakenNoFurtherThanTheirAreas) {
     EXPECT_EQ(w.wValue, 0x1234);
 }
 
+// A page holds 20 entries: a larger count asks for 20, and nothing goes
+// past the 20 entries' answer in the class-1 mailboxes.
+TEST_F(SlaveCases, APageAsksNoMoreThanTwentyEntries) {
+    start();
+    const sim::MailboxEngine& m = node().mailboxes;
+    const uint32_t from = 64 + 8 * 20;
+    const std::vector<uint8_t> mark(m.mailbox_stride - from, 0xA5);
+    for (uint32_t i = 0; i < 8; ++i)
+        node().put_bytes(m.space, m.class_stride + i * m.mailbox_stride + from, mark.data(),
+                         static_cast<uint32_t>(mark.size()));
+    for (uint16_t count : {uint16_t{20000}, uint16_t{40000}}) {
+        SCOPED_TRACE(count);
+        WvtParamEntry e[21];
+        std::memset(e, 0x55, sizeof e);
+        clear_log();
+        ASSERT_EQ(cnc_wvtprmpage(handle, 0, 0, 0, count, e), 0);
+        ASSERT_EQ(log().size(), 1u);
+        EXPECT_EQ(log()[0].count, 20);
+        EXPECT_EQ(log()[0].payload.size(), 20u);
+        EXPECT_EQ(e[19].dwNumber, 19u);
+        EXPECT_EQ(e[20].dwNumber, 0x55555555u);
+        for (uint32_t i = 0; i < 8; ++i) {
+            std::vector<uint8_t> now(mark.size());
+            node().get_bytes(m.space, m.class_stride + i * m.mailbox_stride + from, now.data(),
+                             static_cast<uint32_t>(now.size()));
+            EXPECT_EQ(now, mark) << "mailbox " << i;
+        }
+    }
+}
+
 TEST_F(SlaveCases, TransfersFollowTheTransferChannelSelector) {
     start(1);
     WvtTransferRecord t{};
