@@ -334,6 +334,29 @@ TEST_F(CbCases, MemoryReadsInPiecesOfNineHundredSixty) {
     EXPECT_NE(node().peek(sim::kCbAreaSpace, sim::kCbAreaOffset + 8192 + 4095), 0);
 }
 
+// Raw bytes: what is written lands at exactly its controller addresses,
+// nothing beside it changes, and a read gives the same bytes back.
+TEST_F(CbCases, MemoryIsWrittenAndReadByteForByte) {
+    start();
+    for (uint32_t offset : {0x400u, 0x401u, 0x402u, 0x403u}) {
+        for (uint32_t length = 1; length <= 9; ++length) {
+            SCOPED_TRACE(testing::Message() << offset << " + " << length);
+            for (uint32_t i = 0; i < 24; ++i) node().poke(sim::kCbAreaSpace, sim::kCbAreaOffset + 0x3F8 + i, 0xEE);
+            std::vector<uint8_t> data(length);
+            for (uint32_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(0x11 * (i + 1));
+            ASSERT_EQ(cnc_wrcbmem(handle, static_cast<int32_t>(offset), static_cast<int32_t>(length), data.data()), 0);
+            for (uint32_t a = 0x3F8; a < 0x3F8 + 24; ++a) {
+                const uint8_t want = a >= offset && a < offset + length ? data[a - offset] : 0xEE;
+                EXPECT_EQ(node().peek(sim::kCbAreaSpace, sim::kCbAreaOffset + a), want) << "at " << a;
+            }
+            std::vector<uint8_t> back(length + 1, 0x55);
+            ASSERT_EQ(cnc_rdcbmem(handle, static_cast<int32_t>(offset), static_cast<int32_t>(length), back.data()), 0);
+            back.pop_back();
+            EXPECT_EQ(back, data);
+        }
+    }
+}
+
 int16_t read_params(uint16_t h, int16_t start, uint16_t axis, int16_t end, int16_t* length, std::vector<uint8_t>& out,
                     int16_t* end_out = nullptr) {
     out.assign(4096, 0);
