@@ -19,7 +19,9 @@ constexpr uint32_t kRobotTable = 218;
 constexpr uint32_t kToolRecordBytes = 40;
 constexpr uint32_t kLayoutAt = 4, kBaseAt = 12, kZoneAt = 20;
 constexpr uint32_t kSramAddressAt = 64, kSramSizeAt = 68;
-constexpr uint32_t kRobotSignalsAt = 8, kRobotSignalStride = 8, kRobotExtraAt = 72;
+// The 16 signal addresses lie 4 bytes apart in bytes 8 to 71, their bit
+// numbers at +72.
+constexpr uint32_t kRobotSignalsAt = 8, kRobotSignalStride = 4, kRobotExtraAt = 72;
 
 // Words of table 200.
 constexpr int kW5 = 5, kW6 = 6, kW7 = 7, kW9 = 9, kW10 = 10, kW11 = 11, kW12 = 12, kW14 = 14;

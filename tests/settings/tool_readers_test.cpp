@@ -120,8 +120,8 @@ TEST_F(ToolReaders, CbMemoryAndRobotSignals) {
     EXPECT_EQ(node().peek(kSpace, 0x200045), 0x00);
 
     sim::add_table(node(), 218, 88);
-    sim::table_put_u32(node(), 218, 8 + 8 * 0, sim::link_address(kSpace, 0x300001));
-    sim::table_put_u32(node(), 218, 8 + 8 * 5, sim::link_address(kSpace, 0x300010));
+    sim::table_put_u32(node(), 218, 8 + 4 * 0, sim::link_address(kSpace, 0x300001));
+    sim::table_put_u32(node(), 218, 8 + 4 * 5, sim::link_address(kSpace, 0x300010));
     node().poke(kSpace, 0x300001, 0xA1);
     node().poke(kSpace, 0x300010, 0xB5);
     uint8_t signals[16], extra[16];
