@@ -118,7 +118,18 @@ int16_t end_servo_data_write(LibHandle* h) {
     return frame::kNotAvailable;
 }
 
-int16_t stop_servo_data_exec(LibHandle* h) { return frame::relay::run(h, kStopRow, nullptr, 0, nullptr, 0); }
+int16_t stop_servo_data_exec(LibHandle* h) {
+    // The stop goes on class 1: a class-1 stream this handle holds would keep
+    // it from the mailbox, so the stream ends first.
+    if (h->wStreamCommand == kSvReadStream1) {
+        programs::end_upload(h);
+        h->wStreamCommand = 0;
+    } else if (h->wStreamCommand == kSvWriteStream1) {
+        programs::end_download(h);
+        h->wStreamCommand = 0;
+    }
+    return frame::relay::run(h, kStopRow, nullptr, 0, nullptr, 0);
+}
 
 }  // namespace servo
 
