@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/diagnosis/diag_common.h"
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/catalogue.h"
 #include "src/diagnosis/sampling.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr uint16_t kCmdStart = 0x2105;
 constexpr uint16_t kCmdStop = 0x2106;
 constexpr uint16_t kCmdStream = 0x006C;
-constexpr int16_t kNoDataYet = 10;
+using diag::kNoDataYet;
 
 struct BitCheck {
     uint16_t number;

@@ -35,7 +35,6 @@ constexpr uint32_t kMessageRoom = 256;
 constexpr uint16_t kSelectorNewest = 1;  // the selector above this tries the newest request
 constexpr int32_t kCentury = 95;         // two-digit years from 95 on are 19xx
 
-uint32_t low16(uint32_t w) { return w & 0xFFFF; }
 // Month, day, hour, minute and second from five consecutive words.
 template <typename R>
 void set_time(R& r, const uint32_t* w) {
@@ -45,7 +44,6 @@ void set_time(R& r, const uint32_t* w) {
     r.wMinute = static_cast<uint16_t>(w[3]);
     r.wSecond = static_cast<uint16_t>(w[4]);
 }
-uint16_t selector(const LibHandle* h) { return h->pNodeContext ? h->pNodeContext->wTransferSelector : 0; }
 uint16_t old_year(int32_t two_digits, uint32_t word) {
     return static_cast<uint16_t>(two_digits < kCentury ? 2000 + low16(word) : 1900 + low16(word));
 }

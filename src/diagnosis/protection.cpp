@@ -2,6 +2,7 @@
 // passwords. The controller keeps and judges the passwords; the library
 // builds each password field on its stack, sends it once and wipes the field
 // and every buffer that held it, whatever the exchange gave.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/protection.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ constexpr uint32_t kMddInfoWords = 11;
 constexpr uint32_t kInputPayload = kProtPasswordBytes + 1;
 constexpr uint32_t kChangePayload = 3 * kProtPasswordBytes;
 
-inline uint32_t sx(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+using diag::sx;
 
 // Requests that carry no payload; a read takes the first 16-bit word of the
 // answer as it lies in the payload (the low half of a 32-bit answer word).

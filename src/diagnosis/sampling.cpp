@@ -1,6 +1,7 @@
 // Servo-data sampling: the channel set-ups, the starts of the two sampling
 // streams, their readers, cancel and end, the one-shot read and the
 // sampling information entries.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/sampling.h"
 
 #include <algorithm>
@@ -31,17 +32,15 @@ constexpr uint16_t kParamBase = 9800;
 constexpr uint16_t kModeStreamed = 0x0400;
 constexpr uint32_t kFrameBuffer = 2048;
 constexpr uint16_t kStateStoppedWord = 0xFFFF;
-constexpr int16_t kNoDataYet = 10;
+using diag::kNoDataYet;
+// An end's 10: frames are still unread.
+constexpr int16_t kFramesUnread = 10;
 constexpr int16_t kNotOwner = 13;
 
 // The one byte of the process that keeps the one-shot read refused.
 volatile uint8_t g_sampling_lock = 0;
 
-uint32_t sx(int32_t v) { return static_cast<uint32_t>(v); }
-
-SamplingChannelTable* table_of(LibHandle* h) {
-    return h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
-}
+using diag::sx;
 
 // Samples of a channel in one frame, by its source number and rate selector.
 uint16_t multiple_of(int16_t source, uint16_t mode, uint32_t base, bool triggered) {
@@ -51,12 +50,6 @@ uint16_t multiple_of(int16_t source, uint16_t mode, uint32_t base, bool triggere
     }
     if (source >= -50) return static_cast<uint16_t>(k == 1 ? 2 * base : base);
     return 1;
-}
-
-int16_t exchange(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint16_t type,
-                 uint32_t count, void* payload, uint32_t capacity) {
-    frame::MailboxRequest r = frame::make_request(cls, command, a1, a2, type, count);
-    return frame::exchange_request(h, &r, payload, capacity);
 }
 
 // The channel table is the node's: while a sampling stream is open, only
@@ -97,9 +90,9 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
         }
     }
     const uint32_t n = 5u * count + 4u * trigger_count;
-    const int16_t sent = triggered ? exchange(h, 1, kCmdSetupTriggered, count, trigger_count, frame::kPayloadU32, n,
-                                              words, sizeof words)
-                                   : exchange(h, 1, kCmdSetup, 0, 0, frame::kPayloadU32, n, words, sizeof words);
+    const int16_t sent = triggered ? diag::exchange(h, 1, kCmdSetupTriggered, count, trigger_count, 0, frame::kPayloadU32,
+                                                    n, words, sizeof words)
+                                   : diag::exchange(h, 1, kCmdSetup, 0, 0, 0, frame::kPayloadU32, n, words, sizeof words);
     if (sent != frame::kOk) return sent;
     SamplingChannelTable* t = table_of(h);
     if (t == nullptr) return frame::kControllerData;
@@ -266,6 +259,10 @@ int16_t end_stream(LibHandle* h, uint16_t command, uint8_t mode) {
 bool sampling_lock_set() { return g_sampling_lock != 0; }
 void clear_sampling_lock() { g_sampling_lock = 0; }
 
+SamplingChannelTable* table_of(LibHandle* h) {
+    return h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
+}
+
 SamplingLayout sampling_layout(const LibHandle* h) {
     SamplingLayout l{};
     if (h->pNodeContext == nullptr) return l;
@@ -293,7 +290,7 @@ int16_t clear_sampling_channels(LibHandle* h) {
         h->DetailError.wNumber = 1;
         return kNotOwner;
     }
-    const int16_t r = exchange(h, 1, kCmdClear, 0, 0, 0, 0, nullptr, 0);
+    const int16_t r = diag::exchange(h, 1, kCmdClear, 0, 0, 0, 0, 0, nullptr, 0);
     if (SamplingChannelTable* t = table_of(h)) {
         for (SamplingChannelEntry& e : t->Entries) {
             e.dwSampleLimit = 0;
@@ -351,7 +348,7 @@ int16_t cancel_sampling(LibHandle* h) {
 int16_t end_sampling(LibHandle* h) {
     frame::reset_call_context(h);
     g_sampling_lock = 0;
-    return end_stream(h, kCmdStream, 0) == kNoDataYet ? kNotOwner : frame::kOk;
+    return end_stream(h, kCmdStream, 0) == kFramesUnread ? kNotOwner : frame::kOk;
 }
 
 int16_t end_sampling_ex(LibHandle* h) {

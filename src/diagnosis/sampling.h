@@ -59,6 +59,8 @@ struct SamplingLayout {
     uint32_t channels;  // the handle's own channel count (at most 8)
 };
 SamplingLayout sampling_layout(const LibHandle* h);
+// The node's channel table (null when the handle has no node).
+SamplingChannelTable* table_of(LibHandle* h);
 // *count: records wanted in, words written out. `room` is the words `out`
 // holds: no more records are read than fit, each frame sum + 1 words.
 int16_t read_sampling_data(LibHandle* h, uint16_t* state, uint32_t* count, uint16_t* records_read, uint16_t* out,

@@ -25,9 +25,7 @@ constexpr int32_t kLibOptParamAxes = 2;
 constexpr uint16_t kCmdStream = 0x005C;
 constexpr int16_t kNotOwner = 13;
 
-SamplingChannelTable* table_of(LibHandle* h) {
-    return h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
-}
+using sampling::table_of;
 
 void clear_delivered(LibHandle* h) {
     if (SamplingChannelTable* t = table_of(h)) std::fill(std::begin(t->DeliveredCounts), std::end(t->DeliveredCounts), 0u);

@@ -1,3 +1,4 @@
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/sampling_stream.h"
 
 #include "src/frame/async.h"
@@ -7,9 +8,7 @@
 
 namespace sampling {
 
-namespace {
-constexpr int16_t kNoDataYet = 10;
-}
+using diag::kNoDataYet;
 
 Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, uint32_t want, WhenEmpty empty,
                        bool ignore_stopped) {

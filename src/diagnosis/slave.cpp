@@ -1,5 +1,6 @@
 // The slave-controller manager. Byte payloads carry their numbers
 // big-endian; the answers are taken no further than their receive areas.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/slave.h"
 
 #include <algorithm>
@@ -49,11 +50,7 @@ constexpr uint32_t kTransferPayload = 144;
 int16_t request(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, int32_t count,
                 uint8_t* buffer, uint32_t capacity, uint32_t* bytes = nullptr) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r =
-        frame::make_request(cls, command, a1, a2, kTypeBytes, static_cast<uint32_t>(count), 0, a3);
-    const int16_t result = frame::exchange_request(h, &r, capacity > 0 ? buffer : nullptr, capacity);
-    if (bytes != nullptr) *bytes = result == frame::kOk ? std::min(frame::payload_bytes(r.wType, r.wCount), capacity) : 0;
-    return result;
+    return diag::exchange(h, cls, command, a1, a2, a3, kTypeBytes, static_cast<uint32_t>(count), buffer, capacity, bytes);
 }
 
 void put_entry(uint8_t* wire, const WvtParamEntry& e) {
