@@ -11,12 +11,11 @@ namespace sim {
 namespace {
 
 constexpr int kRobotTable = 218;
-// The 16 bytes at +72 (the single signals' bit numbers) lie over the
-// address words of entries 8 and 9, as the table's layout has them: those
-// two signals read from wherever the bit numbers point.
+// The 16 signal addresses lie 4 bytes apart in bytes 8 to 71, the 16 bit
+// numbers after them at +72.
 constexpr uint32_t kAreaAt = 136;       // area 0, then area 1, then the 16 signal bytes
 constexpr uint32_t kAreaBytes = 32;
-constexpr uint32_t kSignalsAt = 8;      // 16 signal addresses, 8 bytes apart
+constexpr uint32_t kSignalsAt = 8;      // 16 signal addresses, 4 bytes apart
 constexpr uint32_t kBitsAt = 72;        // 16 bit numbers
 constexpr uint32_t kSignals = 16;
 constexpr uint32_t kRobotTableBytes = kAreaAt + 2 * kAreaBytes + kSignals;
@@ -98,7 +97,7 @@ std::shared_ptr<RobotSim> install_robot_sim(NodeSim& node, uint32_t paths) {
     table_put_u32(node, kRobotTable, 0, robot_area_address(node, 0));
     table_put_u32(node, kRobotTable, 4, robot_area_address(node, 1));
     const uint32_t signals = robot_area_address(node, 2);
-    for (uint32_t i = 0; i < kSignals; ++i) table_put_u32(node, kRobotTable, kSignalsAt + 8 * i, signals + i);
+    for (uint32_t i = 0; i < kSignals; ++i) table_put_u32(node, kRobotTable, kSignalsAt + 4 * i, signals + i);
     for (uint32_t p = 0; p < std::max(paths, 1u); ++p) {
         table_put_u32(node, kPathStatusTable, kPathStatusStride * p + kStatusWord, kStatusReady);
         table_put_u32(node, kPathStatusTable, kPathStatusStride * p + kRunStateWord, 0);

@@ -193,6 +193,11 @@ int32_t read_dt_ftrq_store(int32_t slot, uint32_t* area, uint32_t* store_count, 
     if (t == 0) return kAbsent;
     const uint32_t r = t + kSamplingStride * static_cast<uint32_t>(path);
     const uint32_t s = static_cast<uint32_t>(slot);
+    // Slot 1 exists only with the presence byte set: no count of a slot
+    // that is not there.
+    uint8_t first = 0;
+    if (slot == 1) fetch_bytes(r + kSamplingPresent, &first, 1, h);
+    if (slot == 1 && first == 0) return kPastEnd;
     *area = fetch_one_u32(r + kSamplingArea + 4 * s, h);
     const uint32_t store = fetch_one_u32(r + kSamplingStore + 4 * s, h);
     *store_count = store != 0 ? fetch_one_u32(store, h) : 0;

@@ -1,5 +1,6 @@
 #include "src/datatables/tool_readers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +19,9 @@ constexpr uint32_t kRobotTable = 218;
 constexpr uint32_t kToolRecordBytes = 40;
 constexpr uint32_t kLayoutAt = 4, kBaseAt = 12, kZoneAt = 20;
 constexpr uint32_t kSramAddressAt = 64, kSramSizeAt = 68;
-constexpr uint32_t kRobotSignalsAt = 8, kRobotSignalStride = 8, kRobotExtraAt = 72;
+// The 16 signal addresses lie 4 bytes apart in bytes 8 to 71, their bit
+// numbers at +72.
+constexpr uint32_t kRobotSignalsAt = 8, kRobotSignalStride = 4, kRobotExtraAt = 72;
 
 // Words of table 200.
 constexpr int kW5 = 5, kW6 = 6, kW7 = 7, kW9 = 9, kW10 = 10, kW11 = 11, kW12 = 12, kW14 = 14;
@@ -254,19 +257,24 @@ int32_t read_dt_sram_area(uint32_t* address, uint32_t* size, LibHandle* h) {
     return kDone;
 }
 
+// The cb area is raw bytes: [offset, offset + length) is read and written
+// byte for byte at its controller addresses, in one order both ways.
 int32_t read_dt_cb_memory(uint32_t offset, uint32_t length, uint8_t* out, LibHandle* h) {
     const uint32_t t = locate_data_table(kCbMemoryTable, h);
     if (t == 0) return kAbsent;
     const uint32_t address = fetch_one_u32(t, h) + offset;
     PageCursor cursor;
     open_page_cursor(&cursor, h);
-    const uint32_t words = length / 4;
-    for (uint32_t i = 0; i < words; ++i) {
-        uint32_t w = 0;
-        read_paged_u32(address + 4 * i, &w, 1, &cursor);
-        std::memcpy(out + 4 * i, &w, 4);
+    // A page is translated by its first address: no piece crosses one.
+    const PageMap* m = cursor.pMap;
+    const uint32_t page = m != nullptr && m->dwEntriesAddress != 0 ? m->dwPageSize : 0;
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t a = address + done;
+        uint32_t n = length - done;
+        if (page != 0) n = std::min(n, page - (a - m->dwLogicalBase) % page);
+        read_paged_bytes(a, out + done, n, &cursor);
+        done += n;
     }
-    for (uint32_t i = 4 * words; i < length; ++i) read_paged_bytes(address + i, out + i, 1, &cursor);
     return kDone;
 }
 
@@ -275,9 +283,7 @@ int32_t write_dt_cb_memory(uint32_t offset, int32_t length, const uint8_t* data,
     if (t == 0) return kAbsent;
     if (length <= 0) return kDone;
     const uint32_t address = fetch_one_u32(t, h) + offset;
-    const uint32_t n = static_cast<uint32_t>(length);
-    for (uint32_t i = 0; i + 1 < n; i += 2) store_u16(data + i, address + i, 1, h);
-    if (n & 1) store_bytes(data + n - 1, address + n - 1, 1, h);
+    store_bytes(data, address, static_cast<uint32_t>(length), h);
     return kDone;
 }
 

@@ -1,4 +1,5 @@
 // cb memory and cb parameters.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/cb.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ constexpr uint16_t kClass1 = 1;
 constexpr uint16_t kCmdReadParams = 0x105A;
 constexpr uint16_t kCmdWriteParams = 0x2070;
 
-inline uint32_t sx(int32_t v) { return static_cast<uint32_t>(v); }
+using diag::sx;
 
 int16_t check_range(uint32_t offset, uint32_t length) {
     if (offset >= kCbMemoryBytes) return frame::kBadNumber;
@@ -195,12 +196,11 @@ uint16_t param_type(int32_t number, int32_t axis) {
     return 0;
 }
 
+// The implementations' range check, for the fronts' signed values.
 int16_t memory_checks(int32_t offset, int32_t length) {
-    if (offset < 0 || offset > static_cast<int32_t>(maintenance::kCbMemoryBytes - 1)) return frame::kBadNumber;
-    if (length < 1 || length > static_cast<int32_t>(maintenance::kCbTransferMax)) return frame::kBadLength;
-    const int64_t end = int64_t{offset} + length;
-    if (end < 1 || end > maintenance::kCbMemoryBytes) return frame::kBadLength;
-    return frame::kOk;
+    if (offset < 0) return frame::kBadNumber;
+    if (length < 1) return frame::kBadLength;
+    return maintenance::check_range(static_cast<uint32_t>(offset), static_cast<uint32_t>(length));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/diagnosis/diag_common.h"
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/catalogue.h"
 #include "src/diagnosis/sampling.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr uint16_t kCmdStart = 0x2105;
 constexpr uint16_t kCmdStop = 0x2106;
 constexpr uint16_t kCmdStream = 0x006C;
-constexpr int16_t kNoDataYet = 10;
+using diag::kNoDataYet;
 
 struct BitCheck {
     uint16_t number;
@@ -33,15 +34,6 @@ int16_t send_stop(LibHandle* h) {
     return frame::exchange_request(h, &r, nullptr, 0);
 }
 
-// Another handle of this process holds the stream.
-bool owned_by_other(LibHandle* h, const frame::MailboxRequest& r) {
-    if (h->pNodeContext == nullptr) return false;
-    const uint32_t index = frame::select_mailbox_index(h, &r);
-    if (index >= static_cast<uint32_t>(kMaxMailboxes) || r.wClass >= kMailboxClasses) return false;
-    const MailboxReservation& res = h->pNodeContext->Reservations[index][r.wClass];
-    return res.pOwner != nullptr && res.pOwner != h && res.wResCommand == r.wCommand;
-}
-
 }  // namespace
 
 int16_t start_garvo_sampling(LibHandle* h, uint16_t count, const uint8_t* channels) {
@@ -50,6 +42,9 @@ int16_t start_garvo_sampling(LibHandle* h, uint16_t count, const uint8_t* channe
     if (count > NCL_GARVO_CHANNELS) return frame::kBadNumber;
     if (channels == nullptr && count > 0) return frame::kBadData;
     if (h->pNodeContext == nullptr) return frame::kControllerData;
+    // The channel count and the controller's sampling are the stream
+    // owner's: another handle's start changes and sends nothing.
+    if (stream_held_by_other(h, kCmdStream)) return frame::kNotAvailable;
     h->pNodeContext->wGarvoChannelCount = count;
     uint8_t payload[NCL_GARVO_CHANNELS] = {};
     if (count > 0) std::memcpy(payload, channels, count);
@@ -127,11 +122,11 @@ int16_t read_garvo_sampling(LibHandle* h, uint32_t* count, GarvoSampleRecord* re
 
 int16_t end_garvo_sampling(LibHandle* h) {
     frame::reset_call_context(h);
+    // Only the stream's owner (or anyone when nobody holds it, in any
+    // process) stops the controller's sampling.
+    if (stream_held_by_other(h, kCmdStream)) return frame::kNotAvailable;
     PathOneHold path(h);
     frame::MailboxRequest r = frame::make_request(kStreamClass, kCmdStream);
-    // Only the stream's owner (or anyone when nobody holds it) stops the
-    // controller's sampling.
-    if (owned_by_other(h, r)) return frame::kNotAvailable;
     int16_t result = frame::end_stream_transfer(h, &r, frame::kEndCancel);
     if (result == frame::kNotAvailable) result = frame::kOk;
     const int16_t stopped = send_stop(h);

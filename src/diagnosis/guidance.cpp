@@ -1,5 +1,6 @@
 // Maintenance guidance. Byte payloads carry their numbers big-endian; texts
 // are converted field by field from the controller's character set.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/guidance.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ constexpr uint32_t kCurrentArea = 24;
 
 constexpr uint16_t kWaveEnd = 5;  // the result of the page after the last
 
-inline uint32_t sx(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+using diag::sx;
 
 // The first value of an answer as the exchange delivers it.
 constexpr Field kFirstU32[] = {{0, 4, 0, 4, Kind::Unsigned}};
@@ -118,10 +119,7 @@ int16_t key_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, co
 int16_t list_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, uint8_t* area,
                      uint32_t capacity, uint32_t* bytes) {
     std::memset(area, 0, capacity);
-    frame::MailboxRequest r = frame::make_request(kClass1, command, a1, a2, kTypeBytes, 0, 0, a3);
-    const int16_t result = frame::exchange_request(h, &r, area, capacity);
-    *bytes = result == frame::kOk ? std::min(frame::payload_bytes(r.wType, r.wCount), capacity) : 0;
-    return result;
+    return diag::exchange(h, kClass1, command, a1, a2, a3, kTypeBytes, 0, area, capacity, bytes);
 }
 
 // The direct readers' results as this family gives them.

@@ -35,7 +35,6 @@ constexpr uint32_t kMessageRoom = 256;
 constexpr uint16_t kSelectorNewest = 1;  // the selector above this tries the newest request
 constexpr int32_t kCentury = 95;         // two-digit years from 95 on are 19xx
 
-uint32_t low16(uint32_t w) { return w & 0xFFFF; }
 // Month, day, hour, minute and second from five consecutive words.
 template <typename R>
 void set_time(R& r, const uint32_t* w) {
@@ -45,7 +44,6 @@ void set_time(R& r, const uint32_t* w) {
     r.wMinute = static_cast<uint16_t>(w[3]);
     r.wSecond = static_cast<uint16_t>(w[4]);
 }
-uint16_t selector(const LibHandle* h) { return h->pNodeContext ? h->pNodeContext->wTransferSelector : 0; }
 uint16_t old_year(int32_t two_digits, uint32_t word) {
     return static_cast<uint16_t>(two_digits < kCentury ? 2000 + low16(word) : 1900 + low16(word));
 }
@@ -58,17 +56,19 @@ struct PassRequest {
     bool needs_newest;   // sent only when the selector is above 1
 };
 
-// Runs one pass: the requests in order while each answers 1. *asked: the
-// records the answering request asked for.
-int16_t run_pass(LibHandle* h, const PassRequest* requests, size_t n, uint32_t start, uint32_t end, void* buffer,
+// Runs one pass of at most `left` records from start: the requests in order
+// while each answers 1. *asked: the records the answering request asked
+// for. A remote start may lie near 2^32, so the last is counted from the
+// start and never wraps.
+int16_t run_pass(LibHandle* h, const PassRequest* requests, size_t n, uint32_t start, uint32_t left, void* buffer,
                  uint32_t capacity, uint32_t* bytes, uint32_t* asked, uint16_t* command) {
     int16_t r = frame::kNotAvailable;
     for (size_t i = 0; i < n && r == frame::kNotAvailable; ++i) {
         const PassRequest& q = requests[i];
         if (q.needs_newest && selector(h) <= kSelectorNewest) continue;
-        const uint32_t last = std::min(start + q.per - 1, end);
-        r = exchange(h, q.cls, q.command, start - 1, last - 1, 0, kTypeNone, 0, buffer, capacity, bytes);
-        *asked = last - start + 1;
+        const uint32_t records = std::min(q.per, left);
+        r = exchange(h, q.cls, q.command, start - 1, start + records - 2, 0, kTypeNone, 0, buffer, capacity, bytes);
+        *asked = records;
         *command = q.command;
     }
     return r;
@@ -88,14 +88,19 @@ int16_t check_range(LibHandle* h, CountField field, uint32_t start, uint32_t* en
 // Runs passes from start to end: decode(buffer, bytes, asked, done) gives
 // the records decoded (or a negative result); an answer without a record ends
 // the list, and as the first answer it contradicts the cached count (-6).
+// The records are counted, not the numbers walked, so a range that ends at
+// 2^32 - 1 ends too; *count is the caller's room in records.
 template <typename Decode>
 int16_t run_passes(LibHandle* h, const PassRequest* requests, size_t n, uint32_t start, uint32_t* end,
                    uint32_t* count, void* buffer, uint32_t capacity, Decode&& decode) {
-    uint32_t next = start, done = 0;
-    while (next <= *end) {
+    if (start == 0 || *end < start) return frame::kBadNumber;
+    const uint32_t total = std::min(*end - start + 1, *count);
+    uint32_t done = 0;
+    while (done < total) {
         uint32_t bytes = 0, asked = 0;
         uint16_t command = 0;
-        const int16_t r = run_pass(h, requests, n, next, *end, buffer, capacity, &bytes, &asked, &command);
+        const int16_t r =
+            run_pass(h, requests, n, start + done, total - done, buffer, capacity, &bytes, &asked, &command);
         if (r != frame::kOk) return r;
         const int32_t got = decode(command, bytes, asked, done);
         if (got < 0) return static_cast<int16_t>(got);
@@ -103,8 +108,7 @@ int16_t run_passes(LibHandle* h, const PassRequest* requests, size_t n, uint32_t
             if (done == 0) return frame::kSystemError;
             break;
         }
-        done += static_cast<uint32_t>(got);
-        next += static_cast<uint32_t>(got);
+        done += std::min(static_cast<uint32_t>(got), total - done);
     }
     *count = done;
     *end = start + done - 1;

@@ -38,7 +38,6 @@ uint16_t get16(const uint8_t* p, uint32_t off) {
     std::memcpy(&w, p + off, 2);
     return w;
 }
-uint32_t low16(uint32_t w) { return w & 0xFFFF; }
 uint32_t sbyte(uint32_t w) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(w))); }
 int32_t kind_of_word(uint32_t w0) { return static_cast<int32_t>(w0) >> 2; }
 
@@ -269,7 +268,6 @@ constexpr OldKind kOldKinds[14] = {
     {7, 11, old10},   {8, 12, old11},   {9, 182, old12},  {10, 198, old13},
 };
 
-uint16_t selector(const LibHandle* h) { return h->pNodeContext ? h->pNodeContext->wTransferSelector : 0; }
 
 }  // namespace
 

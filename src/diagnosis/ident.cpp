@@ -53,7 +53,7 @@ constexpr frame::relay::Row kServoIdRow = read_row(kClass0, kCmdServoId, true, k
 constexpr frame::relay::Row kSpindleIdRow = read_row(kClass0, kCmdSpindleId, true, kSpindleIdBytes);
 constexpr frame::relay::Row kFromServoIdRow = read_row(kClass0, kCmdFromServoId, false, kServoIdBytes);
 constexpr frame::relay::Row kFromSpindleIdRow = read_row(kClass0, kCmdFromSpindleId, false, kSpindleIdBytes);
-constexpr frame::relay::Row kClearRow = {kClass1, kCmdClearFromIds, {}, kTypeNone, 0, 0, {}, 0, {}, false};
+constexpr frame::relay::Row kClearFromIdsRow = {kClass1, kCmdClearFromIds, {}, kTypeNone, 0, 0, {}, 0, {}, false};
 
 // A read: the answer lands in a buffer of the record's size, copied whole.
 int16_t read_id(LibHandle* h, const frame::relay::Row& row, int16_t s1, int16_t s2, void* record, uint16_t bytes) {
@@ -99,7 +99,7 @@ int16_t write_from_servo_id(LibHandle* h, int16_t selector, const ServoIdRecord*
 int16_t write_from_spindle_id(LibHandle* h, int16_t selector, const SpindleIdRecord* record) {
     return write_id(h, kCmdWriteFromSpindleId, selector, record, kSpindleIdBytes);
 }
-int16_t clear_from_ids(LibHandle* h) { return frame::relay::run(h, kClearRow, nullptr, 0, nullptr, 0); }
+int16_t clear_from_ids(LibHandle* h) { return frame::relay::run(h, kClearFromIdsRow, nullptr, 0, nullptr, 0); }
 
 }  // namespace servo
 
@@ -109,7 +109,7 @@ using frame::guarded;
 
 // Read fronts: the caller's record is touched only on success, by the field rule.
 template <typename Rec, typename Impl, typename Copy>
-int16_t read_front(Rec* record, Impl impl, Copy copy) {
+int16_t read_record_front(Rec* record, Impl impl, Copy copy) {
     if (record == nullptr) return frame::kBadData;
     Rec buffer{};
     const int16_t r = impl(&buffer);
@@ -118,7 +118,7 @@ int16_t read_front(Rec* record, Impl impl, Copy copy) {
 }
 
 template <typename Rec, typename Impl, typename Copy>
-int16_t write_front(const Rec* record, Impl impl, Copy copy) {
+int16_t write_record_front(const Rec* record, Impl impl, Copy copy) {
     if (record == nullptr) return frame::kBadData;
     Rec buffer{};
     copy(&buffer, record);
@@ -131,42 +131,42 @@ extern "C" {
 
 NCL_API int16_t cnc_rdservoid(uint16_t handle, int16_t s1, int16_t s2, ServoIdRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdservoid), [&](LibHandle* h) {
-        return read_front(record, [&](ServoIdRecord* b) { return servo::read_servo_id(h, s1, s2, b); },
+        return read_record_front(record, [&](ServoIdRecord* b) { return servo::read_servo_id(h, s1, s2, b); },
                           servo::copy_servo_id);
     });
 }
 
 NCL_API int16_t cnc_rdspindleid(uint16_t handle, int16_t s1, int16_t s2, SpindleIdRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdspindleid), [&](LibHandle* h) {
-        return read_front(record, [&](SpindleIdRecord* b) { return servo::read_spindle_id(h, s1, s2, b); },
+        return read_record_front(record, [&](SpindleIdRecord* b) { return servo::read_spindle_id(h, s1, s2, b); },
                           servo::copy_spindle_id);
     });
 }
 
 NCL_API int16_t cnc_rdfromservoid(uint16_t handle, int16_t selector, ServoIdRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdfromservoid), [&](LibHandle* h) {
-        return read_front(record, [&](ServoIdRecord* b) { return servo::read_from_servo_id(h, selector, b); },
+        return read_record_front(record, [&](ServoIdRecord* b) { return servo::read_from_servo_id(h, selector, b); },
                           servo::copy_servo_id);
     });
 }
 
 NCL_API int16_t cnc_rdfromspindleid(uint16_t handle, int16_t selector, SpindleIdRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdfromspindleid), [&](LibHandle* h) {
-        return read_front(record, [&](SpindleIdRecord* b) { return servo::read_from_spindle_id(h, selector, b); },
+        return read_record_front(record, [&](SpindleIdRecord* b) { return servo::read_from_spindle_id(h, selector, b); },
                           servo::copy_spindle_id);
     });
 }
 
 NCL_API int16_t cnc_wrfromservoid(uint16_t handle, int16_t selector, const ServoIdRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_wrfromservoid), [&](LibHandle* h) {
-        return write_front(record, [&](const ServoIdRecord* b) { return servo::write_from_servo_id(h, selector, b); },
+        return write_record_front(record, [&](const ServoIdRecord* b) { return servo::write_from_servo_id(h, selector, b); },
                            servo::copy_servo_id);
     });
 }
 
 NCL_API int16_t cnc_wrfromspindleid(uint16_t handle, int16_t selector, const SpindleIdRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_wrfromspindleid), [&](LibHandle* h) {
-        return write_front(
+        return write_record_front(
             record, [&](const SpindleIdRecord* b) { return servo::write_from_spindle_id(h, selector, b); },
             servo::copy_spindle_id);
     });

@@ -179,8 +179,7 @@ int32_t cube_info_list(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2,
                        uint32_t n, uint16_t* count, TdiCubeInfoRecord* out, bool whole) {
     uint8_t buffer[kCubeInfoMax * kCubeInfoBytes];
     uint32_t held = 0;
-    const int16_t r = exchange(h, kClass1, command, a1, a2, a3, kTypeNone, count_sent, buffer, sizeof buffer, nullptr,
-                               &held);
+    const int16_t r = exchange(h, kClass1, command, a1, a2, a3, kTypeNone, count_sent, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kCubeInfoBytes, n);
     for (uint32_t i = 0; i < got; ++i) decode_cube_info(buffer + i * kCubeInfoBytes, &out[i], whole);
@@ -227,7 +226,7 @@ int32_t read_tdi_name_settings(LibHandle* h, int16_t a, uint16_t b, uint16_t* co
     uint8_t buffer[kNameSettingsMax * kNameSettingBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdNamesRead, sx(a), b, n, kTypeNone, 0, buffer, sizeof buffer, nullptr, &held);
+        exchange(h, kClass1, kCmdNamesRead, sx(a), b, n, kTypeNone, 0, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kNameSettingBytes, n);
     for (uint32_t i = 0; i < got; ++i) {
@@ -268,7 +267,7 @@ int32_t read_tdi_disp_settings(LibHandle* h, int16_t a, uint16_t b, uint16_t* co
     uint8_t buffer[kDispSettingsMax * kDispSettingBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdDispRead, sx(a), b, n, kTypeNone, 0, buffer, sizeof buffer, nullptr, &held);
+        exchange(h, kClass1, kCmdDispRead, sx(a), b, n, kTypeNone, 0, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kDispSettingBytes, n);
     for (uint32_t i = 0; i < got; ++i) {
@@ -308,8 +307,7 @@ int32_t read_tdi_shape_data(LibHandle* h, int16_t selector, uint16_t figure, uin
         const uint32_t n = std::min(wanted - asked, kShapesPerRequest);
         const int32_t per_figure = elements_per_figure(selector, f, paths);
         uint32_t held = 0;
-        r = exchange(h, kClass1, kCmdShapeRead, sx(selector), f, e, kTypeNone, n, buffer, sizeof buffer, nullptr,
-                     &held);
+        r = exchange(h, kClass1, kCmdShapeRead, sx(selector), f, e, kTypeNone, n, buffer, sizeof buffer, &held);
         if (r != frame::kOk) break;
         asked += n;
         // A batch keeps at most what it asked for.
@@ -396,7 +394,7 @@ int32_t read_tdi_current_shape_info(LibHandle* h, int16_t a, uint16_t b, uint16_
     uint8_t buffer[kShapeInfoMax * kShapeInfoBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdShapeInfo, sx(a), b, c, kTypeNone, n, buffer, sizeof buffer, nullptr, &held);
+        exchange(h, kClass1, kCmdShapeInfo, sx(a), b, c, kTypeNone, n, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kShapeInfoBytes, n);
     for (uint32_t i = 0; i < got; ++i) {
@@ -459,7 +457,7 @@ int32_t read_tdi_figure_data(LibHandle* h, uint16_t number, uint16_t* count, Tdi
     uint8_t buffer[kFiguresMax * kFigureBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdFigureRead, 0, number, 0, kTypeNone, n, buffer, sizeof buffer, nullptr, &held);
+        exchange(h, kClass1, kCmdFigureRead, 0, number, 0, kTypeNone, n, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kFigureBytes, n);
     for (uint32_t i = 0; i < got; ++i) {

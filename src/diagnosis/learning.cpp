@@ -19,12 +19,12 @@ namespace {
 
 constexpr uint16_t kCmdInfo = 0x212C;
 constexpr uint16_t kCmdWriteInfo = 0x212D;
-constexpr uint16_t kCmdClear = 0x212E;
+constexpr uint16_t kCmdClearLearning = 0x212E;
 constexpr uint16_t kCmdBackup = 0x213C;
 constexpr uint16_t kCmdRestore = 0x213D;
 constexpr uint16_t kCmdPunch = 0x213E;
 constexpr uint16_t kCmdRead = 0x213F;
-constexpr uint16_t kCmdStop = 0x2140;
+constexpr uint16_t kCmdStopLearningTransfer = 0x2140;
 constexpr uint16_t kCmdStat = 0x2141;
 constexpr uint16_t kCmdInfoList = 0x2147;
 constexpr uint16_t kCmdProfileComments = 0x214C;
@@ -45,10 +45,10 @@ constexpr int16_t kLrnKindAxis = 2;
 constexpr frame::relay::Row plain_row(uint16_t command) {
     return {kClass1, command, {}, kTypeNone, 0, 0, {}, 0, {}, false};
 }
-constexpr frame::relay::Row kClearRow = plain_row(kCmdClear);
+constexpr frame::relay::Row kClearLearningRow = plain_row(kCmdClearLearning);
 constexpr frame::relay::Row kBackupRow = plain_row(kCmdBackup);
 constexpr frame::relay::Row kRestoreRow = plain_row(kCmdRestore);
-constexpr frame::relay::Row kStopRow = plain_row(kCmdStop);
+constexpr frame::relay::Row kStopLearningTransferRow = plain_row(kCmdStopLearningTransfer);
 constexpr frame::relay::Row kStatRow = plain_row(kCmdStat);
 
 // A text request: the text with its zero byte as payload. A text that does
@@ -94,12 +94,12 @@ int16_t read_lrn_info(LibHandle* h, int16_t number, LrnInfoRecord* record) {
 int16_t write_lrn_info(LibHandle* h, uint16_t a, uint16_t b, const char* text) {
     return send_text(h, kCmdWriteInfo, a, b, kTypeText, text);
 }
-int16_t clear_lrn_current(LibHandle* h) { return frame::relay::run(h, kClearRow, nullptr, 0, nullptr, 0); }
+int16_t clear_lrn_current(LibHandle* h) { return frame::relay::run(h, kClearLearningRow, nullptr, 0, nullptr, 0); }
 int16_t backup_lrn(LibHandle* h) { return frame::relay::run(h, kBackupRow, nullptr, 0, nullptr, 0); }
 int16_t restore_lrn(LibHandle* h) { return frame::relay::run(h, kRestoreRow, nullptr, 0, nullptr, 0); }
 int16_t punch_lrn_current(LibHandle* h, const char* text) { return send_text(h, kCmdPunch, 0, 0, kTypeText, text); }
 int16_t read_lrn_current(LibHandle* h, const char* text) { return send_text(h, kCmdRead, 0, 0, kTypeText, text); }
-int16_t stop_lrn_transfer(LibHandle* h) { return frame::relay::run(h, kStopRow, nullptr, 0, nullptr, 0); }
+int16_t stop_lrn_transfer(LibHandle* h) { return frame::relay::run(h, kStopLearningTransferRow, nullptr, 0, nullptr, 0); }
 int16_t stat_lrn_transfer(LibHandle* h) { return frame::relay::run(h, kStatRow, nullptr, 0, nullptr, 0); }
 int16_t write_lrn_profile(LibHandle* h, uint16_t a, uint16_t b, const char* text) {
     return send_text(h, kCmdWriteProfile, a, b, kTypeBytes, text);

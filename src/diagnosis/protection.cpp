@@ -2,13 +2,17 @@
 // passwords. The controller keeps and judges the passwords; the library
 // builds each password field on its stack, sends it once and wipes the field
 // and every buffer that held it, whatever the exchange gave.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/protection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "src/capabilities/capabilities.h"
+#include "src/frame/async.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
+#include "src/frame/memio.h"
 #include "src/frame/relay.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
@@ -50,7 +54,7 @@ constexpr uint32_t kMddInfoWords = 11;
 constexpr uint32_t kInputPayload = kProtPasswordBytes + 1;
 constexpr uint32_t kChangePayload = 3 * kProtPasswordBytes;
 
-inline uint32_t sx(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+using diag::sx;
 
 // Requests that carry no payload; a read takes the first 16-bit word of the
 // answer as it lies in the payload (the low half of a 32-bit answer word).
@@ -83,6 +87,32 @@ int16_t send_mdd_password(LibHandle* h, uint16_t command, int16_t kind, const ch
 
 }  // namespace
 
+namespace {
+
+// Zeros the payload the password went out in, while this handle holds the
+// mailbox and only when no request is posted in it (the toggles agree) and
+// no other request keeps it (an answer waiting for its owner stays).
+void clear_sent_payload(LibHandle* h, const frame::MailboxRequest& r, uint32_t index, uint32_t bytes) {
+    const uint32_t a = frame::locate_link_mailbox(h, &r, index);
+    if (a == 0 || frame::busy_byte_set(h->wNode, index, r.wClass) ||
+        h->pNodeContext->Reservations[index][r.wClass].pOwner != nullptr)
+        return;
+    const uint16_t space = static_cast<uint16_t>((a >> 26) & 0x1F);
+    const uint32_t at = a & 0x3FFFFFFu;
+    uint8_t toggles[2] = {};
+    frame::read_mem_bytes(h, space, at + frame::kMbAnswerToggle, &toggles[0], 1);
+    frame::read_mem_bytes(h, space, at + frame::kMbRequestToggle, &toggles[1], 1);
+    if (toggles[0] != toggles[1]) return;
+    uint8_t zeros[64] = {};
+    for (uint32_t done = 0; done < bytes;) {
+        const uint32_t n = std::min<uint32_t>(bytes - done, sizeof zeros);
+        frame::write_mem_bytes(h, space, at + frame::kMbPayload + done, zeros, n);
+        done += n;
+    }
+}
+
+}  // namespace
+
 int16_t send_secret(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint8_t* payload, uint32_t bytes) {
     // Wiped however the exchange ends, a link failure's exception included.
     struct WipeOnExit {
@@ -92,7 +122,23 @@ int16_t send_secret(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, u
     } wipe_on_exit{payload, bytes};
     frame::reset_call_context(h);
     frame::MailboxRequest r = frame::make_request(cls, command, a1, 0, kTypeText, bytes);
-    return frame::exchange_request(h, &r, payload, bytes);
+    // The controller's copy goes too: a hold taken around the exchange (the
+    // exchange's own hold nests in it) keeps the mailbox until its payload
+    // is cleared. A mailbox another holds now is left to the exchange, and
+    // cleared once it is ours again.
+    const uint32_t index = frame::select_mailbox_index(h, &r);
+    struct Hold {
+        LibHandle* h;
+        int32_t index, cls;
+        bool held;
+        ~Hold() {
+            if (held) frame::unlock_mailbox(h, index, cls);
+        }
+    } hold{h, static_cast<int32_t>(index), cls, frame::lock_mailbox(h, static_cast<int32_t>(index), cls, 0) == frame::kOk};
+    const int16_t result = frame::exchange_request(h, &r, payload, bytes);
+    if (!hold.held) hold.held = frame::lock_mailbox(h, static_cast<int32_t>(index), cls, 1) == frame::kOk;
+    if (hold.held) clear_sent_payload(h, r, index, bytes);
+    return result;
 }
 
 void fill_password_field(uint8_t* field, uint32_t n, const char* text) {

@@ -23,7 +23,7 @@ constexpr uint16_t kCmdConvert = 0x10C1;
 constexpr uint16_t kCmdConvertInfo = 0x10C2;
 constexpr uint16_t kCmdConvertAlarm = 0x10C3;
 constexpr uint16_t kCmdExecDistAlarm = 0x10C4;
-constexpr uint16_t kCmdClear = 0x21A5;
+constexpr uint16_t kCmdClearPt = 0x21A5;
 constexpr uint16_t kCmdLink = 0x21A6;
 constexpr uint32_t kPaths = NCL_PT_PATHS;
 constexpr uint32_t kFlagBytes = 2 * kPaths;
@@ -32,7 +32,7 @@ constexpr uint32_t kAlarmBytes = 376;
 constexpr uint32_t kAlarmText1At = 4;
 constexpr uint32_t kAlarmText2At = 246;
 
-constexpr frame::relay::Row kClearRow = {kClass1, kCmdClear, {}, kTypeNone, 0, 0, {}, 0, {}, false};
+constexpr frame::relay::Row kClearPtRow = {kClass1, kCmdClearPt, {}, kTypeNone, 0, 0, {}, 0, {}, false};
 constexpr frame::relay::Row kLinkRow = {kClass1, kCmdLink, {in(0)}, kTypeNone, 2, 0, {}, 0, {}, false};
 
 int16_t read_answer(LibHandle* h, uint16_t command, uint8_t* buffer, uint32_t bytes) {
@@ -134,7 +134,7 @@ int16_t read_pt_auxfunc_table_status(LibHandle* h, uint16_t kind, PtAuxFuncTable
     return frame::kOk;
 }
 
-int16_t clear_pt_data(LibHandle* h) { return frame::relay::run(h, kClearRow, nullptr, 0, nullptr, 0); }
+int16_t clear_pt_data(LibHandle* h) { return frame::relay::run(h, kClearPtRow, nullptr, 0, nullptr, 0); }
 
 int16_t link_pt(LibHandle* h, int16_t value) {
     const uint32_t v = sx(value);

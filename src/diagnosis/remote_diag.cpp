@@ -1,5 +1,6 @@
 // Remote diagnosis. The areas sent carry nothing of the caller's or of the
 // stack: they go out as zeros.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/remote_diag.h"
 
 #include <cstring>
@@ -21,7 +22,7 @@ constexpr uint16_t kCmdStop = 0x20F2;
 constexpr uint16_t kCmdRead = 0x20F3;
 constexpr uint16_t kCmdInquiry = 0x20F4;
 
-inline uint32_t sx(int32_t v) { return static_cast<uint32_t>(v); }
+using diag::sx;
 
 // The numbers of the area's head from big-endian, in place.
 void convert_head(uint8_t* area) {
@@ -38,8 +39,8 @@ void convert_head(uint8_t* area) {
 int16_t area_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, uint8_t* area) {
     frame::reset_call_context(h);
     std::memset(area, 0, kRemoteDiagnosisArea);
-    frame::MailboxRequest r = frame::make_request(kClass1, command, a1, a2, frame::kPayloadBytes, kRemoteDiagnosisArea);
-    return frame::exchange_request(h, &r, area, kRemoteDiagnosisArea);
+    return diag::exchange(h, kClass1, command, a1, a2, 0, frame::kPayloadBytes, kRemoteDiagnosisArea, area,
+                          kRemoteDiagnosisArea);
 }
 
 int16_t plain_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2) {

@@ -135,7 +135,7 @@ int32_t read_robot_signals(LibHandle* h, int8_t with_names, int8_t kind, uint16_
             uint32_t held = 0;
             const int16_t r =
                 exchange(h, kClass1, kCmdReadNames, start + done, m,
-                         (1u << 16) | static_cast<uint8_t>(kind), kTypeNone, 0, buffer, sizeof buffer, nullptr, &held);
+                         (1u << 16) | static_cast<uint8_t>(kind), kTypeNone, 0, buffer, sizeof buffer, &held);
             if (r != frame::kOk) {
                 *count = static_cast<uint16_t>(received);
                 return r;
@@ -179,7 +179,7 @@ int32_t read_robot_alarm_messages(LibHandle* h, uint16_t first, uint16_t* count,
     uint8_t buffer[kMessagesMax * kMessageBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdReadMessages, first, *count, 0, kTypeNone, 0, buffer, sizeof buffer, nullptr, &held);
+        exchange(h, kClass1, kCmdReadMessages, first, *count, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min<uint32_t>(held / kMessageBytes, *count);
     std::memcpy(records, buffer, got * kMessageBytes);
@@ -197,8 +197,7 @@ int32_t read_robot_group_list(LibHandle* h, uint16_t first, uint16_t* count, uin
     for (uint32_t done = 0; done < n; done += kGroupsPerRequest) {
         const uint32_t m = std::min(n - done, kGroupsPerRequest);
         uint32_t held = 0;
-        const int16_t r = exchange(h, kClass1, kCmdReadGroups, first + done, m, 0, kTypeNone, 0, buffer, sizeof buffer,
-                                   nullptr, &held);
+        const int16_t r = exchange(h, kClass1, kCmdReadGroups, first + done, m, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
         if (r != frame::kOk) return r;
         const uint32_t got = std::min(held / kGroupListBytes, m);
         std::memcpy(records + done * kGroupListBytes, buffer, got * kGroupListBytes);
@@ -243,7 +242,7 @@ int32_t write_robot_signal_names(LibHandle* h, int8_t kind, uint16_t first, uint
     std::memcpy(buffer, records, bytes);
     int16_t answered = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdWriteNames, first, *count, sx8(kind), kTypeBytes, bytes, buffer, bytes, &answered);
+        exchange(h, kClass1, kCmdWriteNames, first, *count, sx8(kind), kTypeBytes, bytes, buffer, bytes, nullptr, &answered);
     if (r == frame::kOk) *count = static_cast<uint16_t>(std::min<uint32_t>(reported(answered, kNameBytes), *count));
     return r;
 }
@@ -257,7 +256,7 @@ int32_t write_robot_alarm_messages(LibHandle* h, uint16_t first, uint16_t* count
     std::memcpy(buffer, records, bytes);
     int16_t answered = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdWriteMessages, first, *count, 0, kTypeBytes, bytes, buffer, bytes, &answered);
+        exchange(h, kClass1, kCmdWriteMessages, first, *count, 0, kTypeBytes, bytes, buffer, bytes, nullptr, &answered);
     if (r == frame::kOk) *count = static_cast<uint16_t>(std::min<uint32_t>(reported(answered, kMessageBytes), *count));
     return r;
 }
@@ -303,7 +302,7 @@ int32_t write_robot_selected_signals(LibHandle* h, uint16_t group, uint16_t* cou
     const uint32_t bytes = *count * kSelectedBytes;
     int16_t answered = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdWriteSelected, group, *count, 0, kTypeBytes, bytes, buffer, bytes, &answered);
+        exchange(h, kClass1, kCmdWriteSelected, group, *count, 0, kTypeBytes, bytes, buffer, bytes, nullptr, &answered);
     if (r == frame::kOk) *count = static_cast<uint16_t>(std::min<uint32_t>(reported(answered, kSelectedBytes), *count));
     return r;
 }
@@ -315,7 +314,7 @@ int32_t read_robot_selected_signals(LibHandle* h, uint16_t group, uint16_t* coun
     uint8_t buffer[kSelectedMax * kSelectedBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass0, kCmdReadSelected, group, *count, 0, kTypeNone, 0, buffer, sizeof buffer, nullptr, &held);
+        exchange(h, kClass0, kCmdReadSelected, group, *count, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min<uint32_t>(held / kSelectedBytes, *count);
     for (uint32_t i = 0; i < got; ++i) {

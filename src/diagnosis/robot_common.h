@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "src/diagnosis/diag_common.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 
@@ -16,26 +17,14 @@ constexpr uint16_t kClass1 = 1;
 constexpr uint16_t kTypeNone = 0;
 constexpr uint16_t kTypeBytes = frame::kPayloadBytes;
 
-// One request: `buffer` (capacity bytes) holds the payload and receives the
-// answer. *answered: the element count standing in the request afterwards;
-// *held: the bytes of the answer's payload within the buffer (on 0).
-inline int16_t exchange(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3,
-                        uint16_t type, uint32_t count, void* buffer, uint32_t capacity, int16_t* answered = nullptr,
-                        uint32_t* held = nullptr) {
-    frame::MailboxRequest r = frame::make_request(cls, command, a1, a2, type, count, 0, a3);
-    const int16_t result = frame::exchange_request(h, &r, capacity > 0 ? buffer : nullptr, capacity);
-    if (answered != nullptr) *answered = r.wCount;
-    if (held != nullptr)
-        *held = result == frame::kOk ? std::min(frame::payload_bytes(r.wType, r.wCount), capacity) : 0;
-    return result;
-}
+using diag::exchange;
 
 // Records of `size` bytes that an element count reports (negative: none).
 inline uint32_t reported(int16_t answered, uint32_t size) {
     return answered > 0 ? static_cast<uint32_t>(answered) / size : 0;
 }
 
-inline uint32_t sx(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+using diag::sx;
 inline uint32_t sx8(int8_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
 
 // Bytes up to the first zero (at most n), the rest of the n bytes zero.

@@ -1,10 +1,12 @@
 // Servo-data sampling: the channel set-ups, the starts of the two sampling
 // streams, their readers, cancel and end, the one-shot read and the
 // sampling information entries.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/sampling.h"
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "src/datatables/catalogue.h"
 #include "src/diagnosis/sampling_stream.h"
@@ -30,17 +32,15 @@ constexpr uint16_t kParamBase = 9800;
 constexpr uint16_t kModeStreamed = 0x0400;
 constexpr uint32_t kFrameBuffer = 2048;
 constexpr uint16_t kStateStoppedWord = 0xFFFF;
-constexpr int16_t kNoDataYet = 10;
+using diag::kNoDataYet;
+// An end's 10: frames are still unread.
+constexpr int16_t kFramesUnread = 10;
 constexpr int16_t kNotOwner = 13;
 
 // The one byte of the process that keeps the one-shot read refused.
 volatile uint8_t g_sampling_lock = 0;
 
-uint32_t sx(int32_t v) { return static_cast<uint32_t>(v); }
-
-SamplingChannelTable* table_of(LibHandle* h) {
-    return h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
-}
+using diag::sx;
 
 // Samples of a channel in one frame, by its source number and rate selector.
 uint16_t multiple_of(int16_t source, uint16_t mode, uint32_t base, bool triggered) {
@@ -52,10 +52,10 @@ uint16_t multiple_of(int16_t source, uint16_t mode, uint32_t base, bool triggere
     return 1;
 }
 
-int16_t exchange(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint16_t type,
-                 uint32_t count, void* payload, uint32_t capacity) {
-    frame::MailboxRequest r = frame::make_request(cls, command, a1, a2, type, count);
-    return frame::exchange_request(h, &r, payload, capacity);
+// The channel table is the node's: while a sampling stream is open, only
+// the handle that owns it may change it.
+bool stream_of_other(LibHandle* h) {
+    return stream_held_by_other(h, kCmdStream) || stream_held_by_other(h, kCmdStreamTriggered);
 }
 
 int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channels,
@@ -63,6 +63,10 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
     frame::reset_call_context(h);
     if (count == 0 || count > kMaxChannels) return frame::kBadNumber;
     if (channels == nullptr) return frame::kBadData;
+    if (stream_of_other(h)) {
+        h->DetailError.wNumber = 1;
+        return kNotOwner;
+    }
     uint32_t words[5 * kMaxChannels + 4 * kMaxTriggers] = {};
     uint32_t trigger_channels = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -86,9 +90,9 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
         }
     }
     const uint32_t n = 5u * count + 4u * trigger_count;
-    const int16_t sent = triggered ? exchange(h, 1, kCmdSetupTriggered, count, trigger_count, frame::kPayloadU32, n,
-                                              words, sizeof words)
-                                   : exchange(h, 1, kCmdSetup, 0, 0, frame::kPayloadU32, n, words, sizeof words);
+    const int16_t sent = triggered ? diag::exchange(h, 1, kCmdSetupTriggered, count, trigger_count, 0, frame::kPayloadU32,
+                                                    n, words, sizeof words)
+                                   : diag::exchange(h, 1, kCmdSetup, 0, 0, 0, frame::kPayloadU32, n, words, sizeof words);
     if (sent != frame::kOk) return sent;
     SamplingChannelTable* t = table_of(h);
     if (t == nullptr) return frame::kControllerData;
@@ -161,7 +165,7 @@ bool path_above_count(LibHandle* h, int32_t selector) {
 // multiple of samples in host order (never more than the frame sum in all,
 // whatever the table says). A short record gives each channel its remainder
 // from the data and zeros after it.
-void write_record(const SamplingChannelTable& t, uint32_t channels, int32_t sum, uint32_t header,
+void write_record(const SamplingLayout& t, uint32_t channels, int32_t sum, uint32_t header,
                   const uint8_t* buffer, uint32_t have, bool short_record, uint16_t* at, uint16_t* stop_flag) {
     at[0] = static_cast<uint16_t>(sum);
     if (stop_flag != nullptr) *stop_flag = have >= 4 ? frame::load_be16(buffer + 2) : 0;
@@ -187,10 +191,13 @@ void write_record(const SamplingChannelTable& t, uint32_t channels, int32_t sum,
 
 // The two stream readers: records of the frame sum (and, triggered, two
 // header words) handed out as a header word and the samples in host order.
-int16_t read_frames(LibHandle* h, bool triggered, uint16_t* state, uint16_t* stop_flag, uint32_t* count,
-                    uint16_t* records_read, uint16_t* out) {
+int16_t read_frames(LibHandle* h, const SamplingLayout* layout, bool triggered, uint16_t* state, uint16_t* stop_flag,
+                    uint32_t* count, uint16_t* records_read, uint16_t* out, uint32_t room) {
     frame::reset_call_context(h);
     if (state == nullptr || count == nullptr || records_read == nullptr || out == nullptr) return frame::kBadData;
+    // Taken before the stream is read: the reads wait for data, and the
+    // layout must not change between the records of one call.
+    const SamplingLayout t = layout != nullptr ? *layout : sampling_layout(h);
     PathOneHold path(h);
     frame::MailboxRequest r = frame::make_request(kStreamClass, triggered ? kCmdStreamTriggered : kCmdStream);
     if (!frame::check_stream_owner(h, &r)) {
@@ -199,15 +206,14 @@ int16_t read_frames(LibHandle* h, bool triggered, uint16_t* state, uint16_t* sto
     }
     *state = 1;
     *records_read = 0;
-    const SamplingChannelTable* t = table_of(h);
-    const int32_t sum = t != nullptr ? t->wFrameSum : 0;
+    const int32_t sum = t.sum;
     // Another handle of the node may have cleared or replaced the channels.
     if (sum <= 0) return frame::kBadData;
     if (sum > (triggered ? kMaxFrameSumTriggered : kMaxFrameSum)) return frame::kControllerData;
-    const uint32_t channels = std::min<uint32_t>(h->wSamplingChannelCount, kMaxChannels);
+    const uint32_t channels = t.channels;
     const uint32_t header = triggered ? 4 : 0;
     const uint32_t record_bytes = 2 * static_cast<uint32_t>(sum) + header;
-    const uint32_t wanted = *count;
+    const uint32_t wanted = std::min<uint32_t>(*count, room / (static_cast<uint32_t>(sum) + 1));
     uint32_t words = 0;
     uint8_t buffer[kFrameBuffer];
     static_assert(2 * kMaxFrameSum <= kFrameBuffer && 2 * kMaxFrameSumTriggered + 4 <= kFrameBuffer);
@@ -217,7 +223,7 @@ int16_t read_frames(LibHandle* h, bool triggered, uint16_t* state, uint16_t* sto
         const bool short_record = g.state == kStateEnded && g.bytes > 0 && g.bytes < record_bytes;
         // A record in hand goes out, also with the state that came with it.
         if (complete || short_record) {
-            write_record(*t, channels, sum, header, buffer, short_record ? g.bytes : record_bytes, short_record,
+            write_record(t, channels, sum, header, buffer, short_record ? g.bytes : record_bytes, short_record,
                          out + words, triggered ? stop_flag : nullptr);
             words += static_cast<uint32_t>(sum) + 1;
             ++*records_read;
@@ -253,6 +259,20 @@ int16_t end_stream(LibHandle* h, uint16_t command, uint8_t mode) {
 bool sampling_lock_set() { return g_sampling_lock != 0; }
 void clear_sampling_lock() { g_sampling_lock = 0; }
 
+SamplingChannelTable* table_of(LibHandle* h) {
+    return h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
+}
+
+SamplingLayout sampling_layout(const LibHandle* h) {
+    SamplingLayout l{};
+    if (h->pNodeContext == nullptr) return l;
+    const SamplingChannelTable& t = h->pNodeContext->Sampling;
+    std::copy(std::begin(t.Entries), std::end(t.Entries), l.Entries);
+    l.sum = t.wFrameSum;
+    l.channels = std::min<uint32_t>(h->wSamplingChannelCount, kMaxChannels);
+    return l;
+}
+
 int32_t frame_sum(const LibHandle* h) { return h->pNodeContext != nullptr ? h->pNodeContext->Sampling.wFrameSum : 0; }
 
 int16_t set_sampling_channels(LibHandle* h, uint16_t count, const SamplingChannelRecord* channels) {
@@ -266,7 +286,11 @@ int16_t set_sampling_channels_trigger(LibHandle* h, uint16_t count, const Sampli
 
 int16_t clear_sampling_channels(LibHandle* h) {
     frame::reset_call_context(h);
-    const int16_t r = exchange(h, 1, kCmdClear, 0, 0, 0, 0, nullptr, 0);
+    if (stream_of_other(h)) {
+        h->DetailError.wNumber = 1;
+        return kNotOwner;
+    }
+    const int16_t r = diag::exchange(h, 1, kCmdClear, 0, 0, 0, 0, 0, nullptr, 0);
     if (SamplingChannelTable* t = table_of(h)) {
         for (SamplingChannelEntry& e : t->Entries) {
             e.dwSampleLimit = 0;
@@ -324,7 +348,7 @@ int16_t cancel_sampling(LibHandle* h) {
 int16_t end_sampling(LibHandle* h) {
     frame::reset_call_context(h);
     g_sampling_lock = 0;
-    return end_stream(h, kCmdStream, 0) == kNoDataYet ? kNotOwner : frame::kOk;
+    return end_stream(h, kCmdStream, 0) == kFramesUnread ? kNotOwner : frame::kOk;
 }
 
 int16_t end_sampling_ex(LibHandle* h) {
@@ -332,15 +356,21 @@ int16_t end_sampling_ex(LibHandle* h) {
     return end_stream(h, kCmdStreamTriggered, frame::kEndCancel) == frame::kNotAvailable ? kNotOwner : frame::kOk;
 }
 
-int16_t read_sampling_data(LibHandle* h, uint16_t* state, uint32_t* count, uint16_t* records_read, uint16_t* out) {
-    return read_frames(h, false, state, nullptr, count, records_read, out);
+int16_t read_sampling_data(LibHandle* h, uint16_t* state, uint32_t* count, uint16_t* records_read, uint16_t* out,
+                           uint32_t room) {
+    return read_frames(h, nullptr, false, state, nullptr, count, records_read, out, room);
+}
+
+int16_t read_sampling_frames(LibHandle* h, const SamplingLayout& layout, uint16_t* state, uint32_t* count,
+                             uint16_t* records_read, uint16_t* out, uint32_t room) {
+    return read_frames(h, &layout, false, state, nullptr, count, records_read, out, room);
 }
 
 int16_t read_sampling_data_ex(LibHandle* h, uint16_t* state, uint16_t* stop_flag, uint32_t* count,
-                              uint16_t* records_read, uint16_t* out) {
+                              uint16_t* records_read, uint16_t* out, uint32_t room) {
     if (stop_flag == nullptr) return frame::kBadData;
     *stop_flag = 0;
-    return read_frames(h, true, state, stop_flag, count, records_read, out);
+    return read_frames(h, nullptr, true, state, stop_flag, count, records_read, out, room);
 }
 
 int16_t read_sampling_one_shot(LibHandle* h, uint16_t* values) {

@@ -8,6 +8,7 @@
 
 #include "nclink_sampling.h"
 #include "src/frame/libhandle.h"
+#include "src/frame/node_context.h"
 
 namespace sampling {
 
@@ -50,11 +51,25 @@ int16_t start_sampling_ex(LibHandle* h, int16_t selector, int16_t second, const 
                           uint32_t pairs[16]);
 int16_t start_sampling_b(LibHandle* h, int32_t selector, const uint32_t words[4], uint32_t pairs[16]);
 int16_t cancel_sampling(LibHandle* h);
-// *count: records wanted in, words written out; out needs room for
-// (*count) * (frame sum + 1) words.
-int16_t read_sampling_data(LibHandle* h, uint16_t* state, uint32_t* count, uint16_t* records_read, uint16_t* out);
+// One call's view of the node's channel table. The table belongs to the
+// node, so a read takes it once and lays out every frame by that copy.
+struct SamplingLayout {
+    SamplingChannelEntry Entries[kMaxChannels];
+    int32_t sum;
+    uint32_t channels;  // the handle's own channel count (at most 8)
+};
+SamplingLayout sampling_layout(const LibHandle* h);
+// The node's channel table (null when the handle has no node).
+SamplingChannelTable* table_of(LibHandle* h);
+// *count: records wanted in, words written out. `room` is the words `out`
+// holds: no more records are read than fit, each frame sum + 1 words.
+int16_t read_sampling_data(LibHandle* h, uint16_t* state, uint32_t* count, uint16_t* records_read, uint16_t* out,
+                           uint32_t room);
 int16_t read_sampling_data_ex(LibHandle* h, uint16_t* state, uint16_t* stop_flag, uint32_t* count,
-                              uint16_t* records_read, uint16_t* out);
+                              uint16_t* records_read, uint16_t* out, uint32_t room);
+// The same read by a layout the caller took.
+int16_t read_sampling_frames(LibHandle* h, const SamplingLayout& layout, uint16_t* state, uint32_t* count,
+                             uint16_t* records_read, uint16_t* out, uint32_t room);
 int16_t end_sampling(LibHandle* h);
 int16_t end_sampling_ex(LibHandle* h);
 int16_t read_sampling_one_shot(LibHandle* h, uint16_t* values);

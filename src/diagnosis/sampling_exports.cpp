@@ -10,6 +10,7 @@
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/queries.h"
 #include "src/diagnosis/sampling.h"
+#include "src/diagnosis/sampling_stream.h"
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/settings/params.h"
@@ -21,10 +22,10 @@ using frame::guarded;
 constexpr uint32_t kWorkBytes = 3072;
 constexpr uint32_t kChannels = sampling::kMaxChannels;
 constexpr int32_t kLibOptParamAxes = 2;
+constexpr uint16_t kCmdStream = 0x005C;
+constexpr int16_t kNotOwner = 13;
 
-SamplingChannelTable* table_of(LibHandle* h) {
-    return h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
-}
+using sampling::table_of;
 
 void clear_delivered(LibHandle* h) {
     if (SamplingChannelTable* t = table_of(h)) std::fill(std::begin(t->DeliveredCounts), std::end(t->DeliveredCounts), 0u);
@@ -32,18 +33,18 @@ void clear_delivered(LibHandle* h) {
 
 // Hands the frames of one read to the channel buffers: each channel takes
 // its multiple of samples from a frame until its sample limit is reached.
-void distribute(LibHandle* h, const uint16_t* frames, uint32_t frame_count, uint32_t channels,
+void distribute(LibHandle* h, const sampling::SamplingLayout& l, const uint16_t* frames, uint32_t frame_count,
                 uint16_t** positions, SamplingChannelBuffer* buffers) {
     SamplingChannelTable* t = table_of(h);
-    const uint32_t sum = static_cast<uint32_t>(t->wFrameSum);
+    const uint32_t sum = static_cast<uint32_t>(l.sum);
     for (uint32_t f = 0; f < frame_count; ++f) {
         const uint16_t* samples = frames + static_cast<size_t>(f) * (sum + 1) + 1;
         uint32_t offset = 0;
-        for (uint32_t c = 0; c < channels; ++c) {
-            const uint32_t m = t->Entries[c].wMultiple;
+        for (uint32_t c = 0; c < l.channels; ++c) {
+            const uint32_t m = l.Entries[c].wMultiple;
             if (m == 0) continue;
             if (offset + m > sum) break;
-            const uint64_t limit = t->Entries[c].dwSampleLimit;
+            const uint64_t limit = l.Entries[c].dwSampleLimit;
             const uint64_t delivered = t->DeliveredCounts[c];
             uint32_t take = m;
             if (delivered + m > limit) take = delivered >= limit ? 0 : static_cast<uint32_t>(limit - delivered);
@@ -56,22 +57,24 @@ void distribute(LibHandle* h, const uint16_t* frames, uint32_t frame_count, uint
     }
 }
 
+// The caller's array holds one buffer per channel of this handle's set-up:
+// every step works from one copy of the layout, bounded by that count.
 int16_t read_samples(LibHandle* h, int16_t* status, int32_t frames, SamplingChannelBuffer* buffers) {
     if (status == nullptr || buffers == nullptr) return frame::kBadData;
-    SamplingChannelTable* t = table_of(h);
-    if (t == nullptr) return frame::kBadData;
-    const int32_t sum = t->wFrameSum;
-    uint32_t n = 0;
-    for (uint32_t c = kChannels; c > 0; --c) {
-        if (t->Entries[c - 1].wMultiple != 0) {
-            n = c;
-            break;
-        }
+    if (table_of(h) == nullptr) return frame::kBadData;
+    const sampling::SamplingLayout l = sampling::sampling_layout(h);
+    const int32_t sum = l.sum;
+    const uint32_t n = l.channels;
+    bool any = false;
+    for (uint32_t c = 0; c < n; ++c) any = any || l.Entries[c].wMultiple != 0;
+    if (!any || sum <= 0 || sum > sampling::kMaxFrameSum) {
+        // A handle without channels of its own reading another's stream.
+        if (!sampling::stream_held_by_other(h, kCmdStream)) return frame::kBadData;
+        h->DetailError.wNumber = 1;
+        return kNotOwner;
     }
-    if (n == 0 || sum <= 0 || sum > sampling::kMaxFrameSum) return frame::kBadData;
-    const uint32_t channels = std::min<uint32_t>(n, h->wSamplingChannelCount);
     for (uint32_t c = 0; c < n; ++c) {
-        if (t->Entries[c].wMultiple != 0 && (buffers[c].pSamples == nullptr || buffers[c].pCount == nullptr))
+        if (l.Entries[c].wMultiple != 0 && (buffers[c].pSamples == nullptr || buffers[c].pCount == nullptr))
             return frame::kBadData;
     }
     const uint32_t frame_words = static_cast<uint32_t>(sum) + 1;
@@ -79,7 +82,7 @@ int16_t read_samples(LibHandle* h, int16_t* status, int32_t frames, SamplingChan
     uint16_t work[kWorkBytes / 2];
     uint16_t* positions[kChannels] = {};
     for (uint32_t c = 0; c < n; ++c) {
-        if (t->Entries[c].wMultiple == 0) continue;
+        if (l.Entries[c].wMultiple == 0) continue;
         positions[c] = buffers[c].pSamples;
         *buffers[c].pCount = 0;
     }
@@ -88,11 +91,11 @@ int16_t read_samples(LibHandle* h, int16_t* status, int32_t frames, SamplingChan
         uint16_t state = 1;
         uint16_t read = 0;
         uint32_t count = std::min<uint32_t>(static_cast<uint32_t>(remaining), per_call);
-        const int16_t r = sampling::read_sampling_data(h, &state, &count, &read, work);
+        const int16_t r = sampling::read_sampling_frames(h, l, &state, &count, &read, work, kWorkBytes / 2);
         // Frames already taken from the stream go to the channels with
         // whatever ended the read.
         const uint32_t got = std::min<uint32_t>({read, per_call, count / frame_words});
-        distribute(h, work, got, channels, positions, buffers);
+        distribute(h, l, work, got, positions, buffers);
         if (r != frame::kOk) return r;
         *status = static_cast<int16_t>(state);
         if (state != 1 || read == 0) return frame::kOk;

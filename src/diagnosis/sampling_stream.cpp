@@ -1,14 +1,14 @@
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/sampling_stream.h"
 
 #include "src/frame/async.h"
 #include "src/frame/results.h"
+#include "src/frame/node_context.h"
 #include "src/frame/session.h"
 
 namespace sampling {
 
-namespace {
-constexpr int16_t kNoDataYet = 10;
-}
+using diag::kNoDataYet;
 
 Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, uint32_t want, WhenEmpty empty,
                        bool ignore_stopped) {
@@ -30,6 +30,21 @@ Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, 
         if (state != 0) return {frame::kOk, bytes, state};
     }
     return {frame::kOk, bytes, 0};
+}
+
+bool stream_held_by_other(LibHandle* h, uint16_t command) {
+    if (h->pNodeContext == nullptr) return false;
+    PathOneHold path(h);
+    const frame::MailboxRequest r = frame::make_request(kStreamClass, command);
+    const uint32_t index = frame::select_mailbox_index(h, &r);
+    if (index >= static_cast<uint32_t>(kMaxMailboxes) || r.wClass >= kMailboxClasses) return false;
+    const MailboxReservation& res = h->pNodeContext->Reservations[index][r.wClass];
+    if (res.pOwner == h) return false;
+    if (res.pOwner != nullptr) return res.wResCommand == command;
+    // One try, no wait: a hold by another process is its open stream.
+    if (frame::lock_mailbox(h, static_cast<int32_t>(index), r.wClass, 0) != frame::kOk) return true;
+    frame::unlock_mailbox(h, static_cast<int32_t>(index), r.wClass);
+    return false;
 }
 
 }  // namespace sampling

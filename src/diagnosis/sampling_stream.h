@@ -46,4 +46,9 @@ enum class WhenEmpty {
 Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, uint32_t want, WhenEmpty empty,
                        bool ignore_stopped = false);
 
+// Another handle holds the node's stream of `command` (opened on path 1):
+// a reservation of this process names another owner, or another process
+// holds the stream's mailbox mutex, which its owner keeps from open to end.
+bool stream_held_by_other(LibHandle* h, uint16_t command);
+
 }  // namespace sampling

@@ -215,7 +215,7 @@ void copy_out(uint8_t* dst, const uint8_t* src, int32_t n, uint32_t size, const 
 // its own; 3 after records ends the list; any other failure leaves the
 // caller's count as it was.
 template <typename Rec, int32_t M, typename Impl>
-int16_t read_front(int16_t* count, Rec* records, int16_t first, Impl impl, const uint8_t* reserved = nullptr,
+int16_t read_list_front(int16_t* count, Rec* records, int16_t first, Impl impl, const uint8_t* reserved = nullptr,
                    int rn = 0) {
     if (count == nullptr || records == nullptr) return frame::kBadData;
     if (*count < 1) return frame::kBadLength;
@@ -249,7 +249,7 @@ extern "C" {
 
 NCL_API int16_t cnc_rdvrex_amp(uint16_t handle, int16_t line, int16_t first, int16_t* count, VrexAmpRecord* records) {
     return guarded(handle, NCL_GUARD(cnc_rdvrex_amp), [&](LibHandle* h) {
-        return read_front<VrexAmpRecord, 73>(count, records, first, [&](uint32_t next, uint32_t* c, VrexAmpRecord* b) {
+        return read_list_front<VrexAmpRecord, 73>(count, records, first, [&](uint32_t next, uint32_t* c, VrexAmpRecord* b) {
             return servo::read_vrex_amp(h, servo::sx(line), next, c, b);
         });
     });
@@ -258,7 +258,7 @@ NCL_API int16_t cnc_rdvrex_amp(uint16_t handle, int16_t line, int16_t first, int
 NCL_API int16_t cnc_rdvrex_plsmod(uint16_t handle, int16_t line, int16_t first, int16_t* count,
                                   VrexPulseModuleRecord* records) {
     return guarded(handle, NCL_GUARD(cnc_rdvrex_plsmod), [&](LibHandle* h) {
-        return read_front<VrexPulseModuleRecord, 51>(
+        return read_list_front<VrexPulseModuleRecord, 51>(
             count, records, first, [&](uint32_t next, uint32_t* c, VrexPulseModuleRecord* b) {
                 return servo::read_vrex_plsmod(h, servo::sx(line), next, c, b);
             });
@@ -267,7 +267,7 @@ NCL_API int16_t cnc_rdvrex_plsmod(uint16_t handle, int16_t line, int16_t first, 
 
 NCL_API int16_t cnc_rdvrex_axis(uint16_t handle, int16_t first, int16_t* count, VrexAxisRecord* records) {
     return guarded(handle, NCL_GUARD(cnc_rdvrex_axis), [&](LibHandle* h) {
-        return read_front<VrexAxisRecord, 96>(
+        return read_list_front<VrexAxisRecord, 96>(
             count, records, first,
             [&](uint32_t next, uint32_t* c, VrexAxisRecord* b) { return servo::read_vrex_axis(h, next, c, b); },
             kAxisReserved, 4);
@@ -276,7 +276,7 @@ NCL_API int16_t cnc_rdvrex_axis(uint16_t handle, int16_t first, int16_t* count, 
 
 NCL_API int16_t cnc_rdvrex_mainte(uint16_t handle, int16_t first, int16_t* count, VrexMainteRecord* records) {
     return guarded(handle, NCL_GUARD(cnc_rdvrex_mainte), [&](LibHandle* h) {
-        return read_front<VrexMainteRecord, 52>(
+        return read_list_front<VrexMainteRecord, 52>(
             count, records, first,
             [&](uint32_t next, uint32_t* c, VrexMainteRecord* b) { return servo::read_vrex_mainte(h, next, c, b); },
             kMainteReserved, 2);

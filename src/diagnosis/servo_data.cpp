@@ -19,7 +19,7 @@ using frame::relay::in;
 constexpr uint16_t kCmdReadStart = 0x2152;
 constexpr uint16_t kCmdReadEnd = 0x2154;
 constexpr uint16_t kCmdWriteStart = 0x2155;
-constexpr uint16_t kCmdStop = 0x2158;
+constexpr uint16_t kCmdStopServoData = 0x2158;
 constexpr int16_t kCallAgain = 10;
 constexpr int16_t kStreamEnded = -2;
 
@@ -29,7 +29,7 @@ constexpr frame::relay::Row kReadStartRow = {kClass1, kCmdReadStart, {in(0)}, kT
 constexpr frame::relay::Row kWriteStartRow = {kClass1, kCmdWriteStart, {in(0)}, kTypeNone, 0, 0, {}, 0, {}, false};
 constexpr frame::relay::Row kReadEndRow = {kClass1, kCmdReadEnd, {}, kTypeNone, 0, 0, {}, 0, {}, false};
 constexpr frame::relay::Row kWriteEndRow = {kClass1, kSvWriteEnd, {}, kTypeNone, 0, 0, {}, 0, {}, false};
-constexpr frame::relay::Row kStopRow = {kClass1, kCmdStop, {}, kTypeNone, 0, 0, {}, 0, {}, false};
+constexpr frame::relay::Row kStopServoDataRow = {kClass1, kCmdStopServoData, {}, kTypeNone, 0, 0, {}, 0, {}, false};
 
 bool reading(const LibHandle* h) { return h->wStreamCommand == kSvReadStream1 || h->wStreamCommand == kSvReadStream3; }
 bool writing(const LibHandle* h) {
@@ -118,7 +118,18 @@ int16_t end_servo_data_write(LibHandle* h) {
     return frame::kNotAvailable;
 }
 
-int16_t stop_servo_data_exec(LibHandle* h) { return frame::relay::run(h, kStopRow, nullptr, 0, nullptr, 0); }
+int16_t stop_servo_data_exec(LibHandle* h) {
+    // The stop goes on class 1: a class-1 stream this handle holds would keep
+    // it from the mailbox, so the stream ends first.
+    if (h->wStreamCommand == kSvReadStream1) {
+        programs::end_upload(h);
+        h->wStreamCommand = 0;
+    } else if (h->wStreamCommand == kSvWriteStream1) {
+        programs::end_download(h);
+        h->wStreamCommand = 0;
+    }
+    return frame::relay::run(h, kStopServoDataRow, nullptr, 0, nullptr, 0);
+}
 
 }  // namespace servo
 

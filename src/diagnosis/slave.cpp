@@ -1,10 +1,10 @@
 // The slave-controller manager. Byte payloads carry their numbers
 // big-endian; the answers are taken no further than their receive areas.
+#include "src/diagnosis/diag_common.h"
 #include "src/diagnosis/slave.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/dtaccess.h"
@@ -50,11 +50,7 @@ constexpr uint32_t kTransferPayload = 144;
 int16_t request(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, int32_t count,
                 uint8_t* buffer, uint32_t capacity, uint32_t* bytes = nullptr) {
     frame::reset_call_context(h);
-    frame::MailboxRequest r =
-        frame::make_request(cls, command, a1, a2, kTypeBytes, static_cast<uint32_t>(count), 0, a3);
-    const int16_t result = frame::exchange_request(h, &r, capacity > 0 ? buffer : nullptr, capacity);
-    if (bytes != nullptr) *bytes = result == frame::kOk ? std::min(frame::payload_bytes(r.wType, r.wCount), capacity) : 0;
-    return result;
+    return diag::exchange(h, cls, command, a1, a2, a3, kTypeBytes, static_cast<uint32_t>(count), buffer, capacity, bytes);
 }
 
 void put_entry(uint8_t* wire, const WvtParamEntry& e) {
@@ -156,17 +152,16 @@ int16_t end_wvt_get(LibHandle* h, uint32_t unit, uint32_t first, uint32_t second
 int16_t read_wvt_param_page(LibHandle* h, uint32_t unit, uint32_t first, uint32_t second, int16_t count,
                             WvtParamEntry* out) {
     // The request's element count says how many entries are wanted; the
-    // bytes it declares go out as zeros.
-    // Room for the entries asked for, so that a page longer than the 20 kept
-    // is cut rather than refused.
-    const uint32_t wanted = count > 0 ? static_cast<uint32_t>(count) : 0;
-    std::vector<uint8_t> area(std::max(kPageArea, kEntryBytes * wanted), 0);
+    // bytes it declares go out as zeros. A page holds 20 entries: no more
+    // are asked for, so what goes out stays within the mailbox.
+    const uint32_t wanted = std::clamp<int32_t>(count, 0, NCL_WVT_PAGE_ENTRIES);
+    uint8_t area[kPageArea] = {};
     uint32_t bytes = 0;
-    const int16_t r = request(h, kClass1, kCmdPage, unit, first, second, count, area.data(),
-                              static_cast<uint32_t>(area.size()), &bytes);
+    const int16_t r = request(h, kClass1, kCmdPage, unit, first, second, static_cast<int32_t>(wanted), area,
+                              sizeof area, &bytes);
     if (r != frame::kOk) return r;
-    const uint32_t n = std::min<uint32_t>({wanted, NCL_WVT_PAGE_ENTRIES, bytes / kEntryBytes});
-    for (uint32_t i = 0; i < n; ++i) out[i] = get_entry(area.data() + kEntryBytes * i);
+    const uint32_t n = std::min<uint32_t>(wanted, bytes / kEntryBytes);
+    for (uint32_t i = 0; i < n; ++i) out[i] = get_entry(area + kEntryBytes * i);
     return frame::kOk;
 }
 
@@ -259,8 +254,10 @@ NCL_API int16_t cnc_wvtprmpage(uint16_t handle, int32_t unit, uint32_t first, ui
     return guarded(handle, NCL_GUARD(cnc_wvtprmpage), [&](LibHandle* h) -> int16_t {
         if (bad_unit(unit)) return frame::kBadNumber;
         if (entries == nullptr) return frame::kBadData;
+        // A page holds no more than 20 entries, whatever the count asks.
         return maintenance::read_wvt_param_page(h, static_cast<uint32_t>(unit), first, second,
-                                                static_cast<int16_t>(count), entries);
+                                                static_cast<int16_t>(std::min<uint16_t>(count, NCL_WVT_PAGE_ENTRIES)),
+                                                entries);
     });
 }
 

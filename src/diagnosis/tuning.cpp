@@ -20,7 +20,7 @@ namespace {
 using frame::relay::in;
 
 constexpr uint16_t kCmdRequest = 0x21AC;
-constexpr uint16_t kCmdStop = 0x21AD;
+constexpr uint16_t kCmdStopTuning = 0x21AD;
 constexpr uint16_t kTuningParam = 2420;
 constexpr uint8_t kTuningParamBit = 0x40;
 constexpr uint32_t kMaxPathAxes = 72;
@@ -28,7 +28,7 @@ constexpr uint32_t kMaxPathAxes = 72;
 enum TuningStatus : uint16_t { kIdle = 0, kSelected = 1, kFlagA = 2, kFlagB = 3 };
 
 constexpr frame::relay::Row kRequestRow = {kClass1, kCmdRequest, {in(0)}, kTypeNone, 0, 0, {}, 0, {}, false};
-constexpr frame::relay::Row kStopRow = {kClass1, kCmdStop, {}, kTypeNone, 0, 0, {}, 0, {}, false};
+constexpr frame::relay::Row kStopTuningRow = {kClass1, kCmdStopTuning, {}, kTypeNone, 0, 0, {}, 0, {}, false};
 
 }  // namespace
 
@@ -37,7 +37,7 @@ int16_t request_servo_tuning(LibHandle* h, int16_t value) {
     return frame::relay::run(h, kRequestRow, &v, 1, nullptr, 0);
 }
 
-int16_t stop_servo_tuning(LibHandle* h) { return frame::relay::run(h, kStopRow, nullptr, 0, nullptr, 0); }
+int16_t stop_servo_tuning(LibHandle* h) { return frame::relay::run(h, kStopTuningRow, nullptr, 0, nullptr, 0); }
 
 int16_t read_servo_tuning_status(LibHandle* h, int16_t* length, uint16_t* status) {
     frame::reset_call_context(h);

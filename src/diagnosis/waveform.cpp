@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "src/diagnosis/diag_common.h"
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/queries.h"
 #include "src/diagnosis/sampling.h"
@@ -28,7 +29,7 @@ constexpr uint16_t kCmdSamples2 = 0x10A6;
 constexpr uint32_t kBatch = 128;
 constexpr uint16_t kStatusNoMore = 5;
 constexpr uint16_t kStatusNoData = 6;
-constexpr int16_t kNoDataYet = 10;
+using diag::kNoDataYet;
 
 // Header words (u32): trigger type, condition, edge, -, letter, number, bit,
 // -, sampling length, second value, -, -.

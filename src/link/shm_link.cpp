@@ -177,6 +177,10 @@ bool round_trip(Device* d, uint32_t op, uint32_t node, uint32_t address, const v
             if (returned != nullptr) *returned = n;
         }
     }
+    // What went through may be a password: it does not stay in memory the
+    // server's process maps until the slot is used again.
+    const uint32_t used = in_length > out_capacity ? in_length : out_capacity;
+    if (used > 0) std::memset(slot_payload(d->view, i), 0, used);
     word.store(slot_word(kSlotFree, 0), std::memory_order_release);
     return ok;
 }

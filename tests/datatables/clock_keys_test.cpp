@@ -145,6 +145,7 @@ TEST_F(ClockKeys, SamplingChannels) {
     EXPECT_EQ(dt::read_dt_ftrq_info(1, &present, &width, &b4, h(), 1), dt::kPastEnd);
     EXPECT_EQ(dt::read_dt_ftrq_info(0, &present, &width, &b4, h(), 1), dt::kDone);
 
+    put_byte(171, r + 0, 1);
     // The store count is read where the table points, or 0 without a pointer.
     const uint32_t store = sim::link_address(sim::kExecAreaSpace, 0x3F0000);
     node().put_u32(sim::kExecAreaSpace, 0x3F0000, 987654);
@@ -160,6 +161,9 @@ TEST_F(ClockKeys, SamplingChannels) {
     EXPECT_EQ(area, 0x2222u);
     EXPECT_EQ(count, 987654u);
     EXPECT_EQ(dt::read_dt_ftrq_store(2, &area, &count, h(), 1), dt::kPastEnd);
+    // Slot 1 counts only while its presence byte says it is there.
+    put_byte(171, r + 0, 0);
+    EXPECT_EQ(dt::read_dt_ftrq_store(1, &area, &count, h(), 1), dt::kPastEnd);
 }
 
 TEST_F(ClockKeys, ToolSearchLearningControlAndPerPathPairs) {

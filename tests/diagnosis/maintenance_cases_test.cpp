@@ -225,6 +225,36 @@ TEST_F(SlaveCases, AnswersAreTakenNoFurtherThanTheirAreas) {
     EXPECT_EQ(w.wValue, 0x1234);
 }
 
+// A page holds 20 entries: a larger count asks for 20, and nothing goes
+// past the 20 entries' answer in the class-1 mailboxes.
+TEST_F(SlaveCases, APageAsksNoMoreThanTwentyEntries) {
+    start();
+    const sim::MailboxEngine& m = node().mailboxes;
+    const uint32_t from = 64 + 8 * 20;
+    const std::vector<uint8_t> mark(m.mailbox_stride - from, 0xA5);
+    for (uint32_t i = 0; i < 8; ++i)
+        node().put_bytes(m.space, m.class_stride + i * m.mailbox_stride + from, mark.data(),
+                         static_cast<uint32_t>(mark.size()));
+    for (uint16_t count : {uint16_t{20000}, uint16_t{40000}}) {
+        SCOPED_TRACE(count);
+        WvtParamEntry e[21];
+        std::memset(e, 0x55, sizeof e);
+        clear_log();
+        ASSERT_EQ(cnc_wvtprmpage(handle, 0, 0, 0, count, e), 0);
+        ASSERT_EQ(log().size(), 1u);
+        EXPECT_EQ(log()[0].count, 20);
+        EXPECT_EQ(log()[0].payload.size(), 20u);
+        EXPECT_EQ(e[19].dwNumber, 19u);
+        EXPECT_EQ(e[20].dwNumber, 0x55555555u);
+        for (uint32_t i = 0; i < 8; ++i) {
+            std::vector<uint8_t> now(mark.size());
+            node().get_bytes(m.space, m.class_stride + i * m.mailbox_stride + from, now.data(),
+                             static_cast<uint32_t>(now.size()));
+            EXPECT_EQ(now, mark) << "mailbox " << i;
+        }
+    }
+}
+
 TEST_F(SlaveCases, TransfersFollowTheTransferChannelSelector) {
     start(1);
     WvtTransferRecord t{};
@@ -302,6 +332,29 @@ TEST_F(CbCases, MemoryReadsInPiecesOfNineHundredSixty) {
     ASSERT_EQ(dt::read_dt_cb_memory(8192, 4096, direct.data(), h()), 0);
     EXPECT_EQ(back, direct);
     EXPECT_NE(node().peek(sim::kCbAreaSpace, sim::kCbAreaOffset + 8192 + 4095), 0);
+}
+
+// Raw bytes: what is written lands at exactly its controller addresses,
+// nothing beside it changes, and a read gives the same bytes back.
+TEST_F(CbCases, MemoryIsWrittenAndReadByteForByte) {
+    start();
+    for (uint32_t offset : {0x400u, 0x401u, 0x402u, 0x403u}) {
+        for (uint32_t length = 1; length <= 9; ++length) {
+            SCOPED_TRACE(testing::Message() << offset << " + " << length);
+            for (uint32_t i = 0; i < 24; ++i) node().poke(sim::kCbAreaSpace, sim::kCbAreaOffset + 0x3F8 + i, 0xEE);
+            std::vector<uint8_t> data(length);
+            for (uint32_t i = 0; i < length; ++i) data[i] = static_cast<uint8_t>(0x11 * (i + 1));
+            ASSERT_EQ(cnc_wrcbmem(handle, static_cast<int32_t>(offset), static_cast<int32_t>(length), data.data()), 0);
+            for (uint32_t a = 0x3F8; a < 0x3F8 + 24; ++a) {
+                const uint8_t want = a >= offset && a < offset + length ? data[a - offset] : 0xEE;
+                EXPECT_EQ(node().peek(sim::kCbAreaSpace, sim::kCbAreaOffset + a), want) << "at " << a;
+            }
+            std::vector<uint8_t> back(length + 1, 0x55);
+            ASSERT_EQ(cnc_rdcbmem(handle, static_cast<int32_t>(offset), static_cast<int32_t>(length), back.data()), 0);
+            back.pop_back();
+            EXPECT_EQ(back, data);
+        }
+    }
 }
 
 int16_t read_params(uint16_t h, int16_t start, uint16_t axis, int16_t end, int16_t* length, std::vector<uint8_t>& out,

@@ -292,6 +292,12 @@ TEST_F(MaintenanceRequests, PasswordsTravelInBoundedZeroPaddedFields) {
         const std::string line = sim::describe_call(call);
         EXPECT_EQ(line.find(':'), std::string::npos) << "a password payload is printed";
         EXPECT_NE(line.find("[" + std::to_string(c.payload.size()) + " bytes]"), std::string::npos);
+        // Nor does the controller's mailbox keep it once the call is over.
+        const sim::MailboxEngine& m = node().mailboxes;
+        std::vector<uint8_t> left(c.payload.size(), 0xEE);
+        node().get_bytes(m.space, call.cls * m.class_stride + call.index * m.mailbox_stride + 64, left.data(),
+                         static_cast<uint32_t>(left.size()));
+        EXPECT_EQ(left, std::vector<uint8_t>(c.payload.size(), 0)) << "the mailbox keeps the password";
     }
 }
 

@@ -60,6 +60,7 @@ TEST_F(RobotSignals, ReadsTheStatesOfTheKindCutToTheSignalsThatExist) {
         {"kind 1 from 20: bits 4 to 7 of byte 2", 0, 1, 20, 10, 0, 4, {1, 1, 1, 1}},
         {"kind 7 from 10: single signals 10 to 15", 0, 7, 10, 10, 0, 6, {1, 0, 1, 0, 1, 0}},
         {"kind 7 from 14", 0, 7, 14, 5, 0, 2, {1, 0}},
+        {"kind 7 from 6: signals 8 and 9 from their own addresses", 0, 7, 6, 6, 0, 6, {1, 0, 1, 0, 1, 0}},
         {"count above the kind's batch", 0, 5, 0, 33, 2, 33, {}},
         {"count 0", 0, 5, 0, 0, 2, 0, {}},
         {"kind 8", 0, 8, 0, 1, 4, 1, {}},

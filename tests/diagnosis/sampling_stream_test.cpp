@@ -2,6 +2,7 @@
 // stream, the owner of the stream and the process-wide one-shot lock.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "tests/diagnosis/sampling_fixture.h"
@@ -157,7 +158,7 @@ TEST_F(SamplingTest, AShortLastFrameIsPaddedAfterEachRemainder) {
     std::vector<uint16_t> out(3 * 41 + 8, 0xEEEE);
     uint16_t state = 9, read = 0;
     uint32_t count = 3;
-    ASSERT_EQ(sampling::read_sampling_data(h(), &state, &count, &read, out.data()), 0);
+    ASSERT_EQ(sampling::read_sampling_data(h(), &state, &count, &read, out.data(), 3 * 41), 0);
     EXPECT_EQ(state, 0);
     EXPECT_EQ(read, 3);
     EXPECT_EQ(count, 3u * 41u);
@@ -230,6 +231,87 @@ TEST_F(SamplingTest, OnlyTheOwnerReadsEndsOrCancelsTheStream) {
     EXPECT_EQ(cnc_sdendsmpl(handle), 13);
     EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
     EXPECT_EQ(cnc_sdcancelsmpl(handle), 13);
+}
+
+// Exactly the buffers a caller owes for its channels, each in a heap block
+// of its size, so a step past them is caught.
+struct ExactBuffers {
+    std::vector<std::unique_ptr<uint16_t[]>> samples;
+    std::unique_ptr<uint32_t[]> counts;
+    std::unique_ptr<SamplingChannelBuffer[]> buffers;
+    ExactBuffers(uint32_t channels, uint32_t each)
+        : counts(std::make_unique<uint32_t[]>(channels)), buffers(std::make_unique<SamplingChannelBuffer[]>(channels)) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            samples.push_back(std::make_unique<uint16_t[]>(each));
+            buffers[c] = {samples.back().get(), &counts[c]};
+        }
+    }
+};
+
+// A set-up of fewer channels leaves the node table's later entries as they
+// were: a read still takes only this handle's channels.
+TEST_F(SamplingTest, AReadFillsOnlyTheChannelsOfTheHandlesSetup) {
+    start();
+    ssim->frames = 2;
+    const SamplingChannelSetting four[4] = {streamed(1, 20), streamed(2, 20), streamed(3, 20), streamed(4, 20)};
+    ASSERT_EQ(cnc_sdsetchnl(handle, 4, four), 0);
+    ASSERT_EQ(cnc_sdsetchnl(handle, 2, four), 0);
+    ASSERT_NE(table().Entries[3].wMultiple, 0);
+    uint16_t multiples[8];
+    ASSERT_EQ(cnc_sdstartsmpl(handle, 1, 0, multiples), 0);
+    ExactBuffers b(2, 20);
+    int16_t status = 0;
+    ASSERT_EQ(cnc_sdreadsmpl(handle, &status, 2, b.buffers.get()), 0);
+    for (uint32_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(b.counts[c], 20u) << c;
+        for (uint32_t s = 0; s < 20; ++s) EXPECT_EQ(b.samples[c][s], sim::sampling_sample(c, s)) << c << " " << s;
+    }
+    EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
+}
+
+// The channel table belongs to the node: while one handle's stream is open,
+// another handle's set-up (here landing while the read waits for data) or
+// clear is refused and sends nothing, and the read keeps its layout.
+TEST_F(SamplingTest, AnotherHandlesSetupWhileTheStreamIsOpenIsRefused) {
+    start();
+    ssim->frames = 2;
+    ssim->every = 4;
+    const SamplingChannelSetting one[1] = {streamed(1, 20)};
+    ASSERT_EQ(cnc_sdsetchnl(handle, 1, one), 0);
+    uint16_t multiples[8];
+    ASSERT_EQ(cnc_sdstartsmpl(handle, 1, 0, multiples), 0);
+    const uint16_t other = second();
+    SamplingChannelSetting wide[6];
+    for (auto& c : wide) c = streamed(1, 1000, 4);  // 160 samples a frame each
+    bool armed = false;
+    int16_t during = 99;
+    ctrl().after_read = [&](sim::Controller&, const sim::Transfer&) {
+        if (!armed) return;
+        armed = false;
+        during = cnc_sdsetchnl(other, 6, wide);
+    };
+    ExactBuffers b(1, 20);
+    int16_t status = 0;
+    clear_log();
+    armed = true;
+    const int16_t read = cnc_sdreadsmpl(handle, &status, 2, b.buffers.get());
+    ctrl().after_read = nullptr;
+    ASSERT_EQ(read, 0);
+    EXPECT_EQ(during, 13);
+    for (const auto& c : log()) EXPECT_NE(c.command, 0x2092);
+    ASSERT_EQ(b.counts[0], 20u);
+    for (uint32_t s = 0; s < 20; ++s) EXPECT_EQ(b.samples[0][s], sim::sampling_sample(0, s)) << s;
+    EXPECT_EQ(table().wFrameSum, 10);
+    const sampling::SamplingChannelRecord rec{1, 1, 100, 0x0404, 0};
+    EXPECT_EQ(sampling::set_sampling_channels(testsupport::record(other), 1, &rec), 13);
+    EXPECT_EQ(sampling::set_sampling_channels_trigger(testsupport::record(other), 1, &rec, nullptr), 13);
+    EXPECT_EQ(cnc_sdclrchnl(other), 13);
+    EXPECT_EQ(table().wFrameSum, 10);
+    // The owner may change its own set-up; once the stream ends, anyone may.
+    EXPECT_EQ(cnc_sdsetchnl(handle, 1, one), 0);
+    EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
+    EXPECT_EQ(cnc_sdsetchnl(other, 6, wide), 0);
+    EXPECT_EQ(table().wFrameSum, 960);
 }
 
 TEST_F(SamplingTest, TheBStartLocksOneShotReadsOfEveryHandleUntilEndOrCancel) {

@@ -236,13 +236,20 @@ TEST_F(SamplingTest, GarvoRecordsTakenWithAnEndStateAreCounted) {
 
 // Only the owner (or anybody while nobody holds the stream) stops the
 // controller's garvo sampling.
-TEST_F(SamplingTest, GarvoEndFromAnotherHandleStopsNothing) {
+TEST_F(SamplingTest, GarvoStartOrEndFromAnotherHandleChangesNothing) {
     start();
     const uint8_t channels[2] = {1, 2};
     ASSERT_EQ(cnc_stgarvosmpl(handle, 2, channels), 0);
     const uint16_t other = second();
     const int stops = ssim->garvo_stops;
     EXPECT_EQ(cnc_edgarvosmpl(other), 1);
+    EXPECT_EQ(ssim->garvo_stops, stops);
+    // Another handle's start stores and sends nothing.
+    const uint8_t six[6] = {1, 2, 3, 4, 5, 6};
+    clear_log();
+    EXPECT_EQ(cnc_stgarvosmpl(other, 6, six), 1);
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(h()->pNodeContext->wGarvoChannelCount, 2);
     EXPECT_EQ(ssim->garvo_stops, stops);
     uint32_t count = 1;
     GarvoSampleRecord rec{};

@@ -211,6 +211,28 @@ TEST_F(ServoTest, AStreamThatDoesNotOpenIsStopped) {
     EXPECT_EQ(log().size(), 1u);
 }
 
+// The stop may come at any time: the handle's own class-1 stream ends
+// first, the stop goes out, and the handle may start again.
+TEST_F(ServoTest, AStopWhileTheHandlesOwnStreamIsOpenEndsItAndStops) {
+    start();
+    ssim->servo_data.assign(100000, 'r');  // the read stream stays open
+    for (bool read : {true, false}) {
+        SCOPED_TRACE(read ? "read" : "write");
+        ASSERT_EQ(read ? cnc_svdtstartrd(handle, 1) : cnc_svdtstartwr(handle, 1), 0);
+        clear_log();
+        EXPECT_EQ(cnc_svdtstopexec(handle), 0);
+        ASSERT_FALSE(log().empty());
+        EXPECT_EQ(log().back().command, 0x2158);
+        uint16_t status = 0;
+        uint32_t length = 4;
+        char buffer[4];
+        EXPECT_EQ(read ? cnc_svdtrddata(handle, &status, &length, buffer) : cnc_svdtwrdata(handle, &status, &length, "DATA"),
+                  1);
+        ASSERT_EQ(read ? cnc_svdtstartrd(handle, 1) : cnc_svdtstartwr(handle, 1), 0);
+        EXPECT_EQ(cnc_svdtstopexec(handle), 0);
+    }
+}
+
 TEST_F(ServoTest, TheTransferChannelTakesTheClass3Streams) {
     ServoSetup s;
     s.selector = 1;

@@ -230,6 +230,50 @@ void sweep_history_batch(testsupport::SimLibrary& lib, const std::vector<Request
     sweep_batch(lib, records, nullptr, 200, 97);
 }
 
+// A peer's range may sit at the top of the numbers: each pass asks no more
+// than the room left, counted without wrapping, from a controller that
+// answers every record a range spans (modulo 2^32, as its words do).
+TEST_F(HistoryRowsTest, ListRowsNearTheTopOfTheNumbersStayInTheirRoom) {
+    struct Form {
+        uint16_t cls, command;
+        uint32_t per, words;  // words of a record (0: a 112-byte wire record)
+        uint32_t first;       // its first word
+    };
+    const Form forms[] = {{1, 0x218A, 17, 0, 0}, {1, 0x2172, 8, 0, 0},  {0, 0x1045, 11, 11, 0},
+                          {1, 0x218B, 2, 11, 20}, {0, 0x108D, 1, 11, 20}, {1, 0x218C, 6, 73, 0},
+                          {1, 0x2173, 3, 73, 0},  {0, 0x108C, 1, 73, 0}};
+    std::vector<std::pair<uint16_t, uint32_t>> asked;
+    for (const Form& f : forms) {
+        engine().on(f.cls, f.command, [f, &asked](const sim::MailboxCall& c) {
+            const uint32_t n = std::min(c.args[1] - c.args[0] + 1, f.per);
+            asked.emplace_back(f.command, n);
+            if (f.words == 0) return sim::answer_bytes(std::vector<uint8_t>(112 * n, 0));
+            std::vector<uint32_t> w(f.words * n, 0);
+            for (uint32_t i = 0; i < n; ++i) w[f.words * i] = f.first;
+            return sim::answer_u32(w);
+        });
+    }
+    for (uint32_t& c : handle()->dwHistoryCounters) c = 0xFFFFFFFF;
+    const uint32_t top = 0xFFFFFFF5;
+    struct Row {
+        uint16_t number;
+        uint32_t record, header;
+    };
+    for (const Row& row : {Row{433, 96, 4}, Row{437, 272, 4}, Row{465, 528, 0}}) {
+        SCOPED_TRACE(row.number);
+        for (uint32_t end : {top, 0xFFFFFFFFu}) {
+            asked.clear();
+            const uint32_t records = end - top + 1;
+            Response out;
+            ASSERT_EQ(run_one(rec(row.number, top, end, records, 1), 16 + row.header + records * row.record, &out), 0);
+            EXPECT_EQ(out.result, 0);
+            uint32_t total = 0;
+            for (const auto& a : asked) total += a.second;
+            EXPECT_EQ(total, records);
+        }
+    }
+}
+
 TEST_F(HistoryRowsTest, RowsPassTheLinkFaultSweep) {
     // Each batch stops the recording first and starts it at its end, so that
     // it runs the same every time.

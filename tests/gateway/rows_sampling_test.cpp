@@ -183,8 +183,8 @@ class SamplingReadRowsTest : public SamplingRowsTest {
                 uint8_t* head = grow(e, 4 + 2 * n * (sum + 1));
                 uint8_t* at = head + 4;
                 const int16_t r = triggered
-                                      ? sampling::read_sampling_data_ex(record(h), &state, &stop, &n, &read, P{at})
-                                      : sampling::read_sampling_data(record(h), &state, &n, &read, P{at});
+                                      ? sampling::read_sampling_data_ex(record(h), &state, &stop, &n, &read, P{at}, n * (sum + 1))
+                                      : sampling::read_sampling_data(record(h), &state, &n, &read, P{at}, n * (sum + 1));
                 if (triggered && state == 0) stop |= 0x8000;
                 const uint16_t first = triggered ? stop : state;
                 std::memcpy(head, &first, 2);

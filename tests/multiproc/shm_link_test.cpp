@@ -161,6 +161,20 @@ TEST_F(ShmLinkTest, BlocksUpToOneSlotTravelAsOneDriverCallEach) {
     EXPECT_EQ(word, 0xBEEF);
 }
 
+// The bytes of a write (a password's, say) and of a read's answer do not
+// stay in the slot, in memory the server's process maps too.
+TEST_F(ShmLinkTest, NoBytesStayInASlotAfterTheCall) {
+    RawView raw;
+    ASSERT_NE(raw.mapping, nullptr);
+    const std::vector<uint8_t> secret(24, 0xA5);
+    ASSERT_TRUE(write(device, kBlock, secret.data(), static_cast<uint32_t>(secret.size())));
+    EXPECT_TRUE(raw.payloads_untouched());
+    std::vector<uint8_t> back(secret.size());
+    ASSERT_TRUE(read(device, kBlock, back.data(), static_cast<uint32_t>(back.size())));
+    EXPECT_EQ(back, secret);
+    EXPECT_TRUE(raw.payloads_untouched());
+}
+
 TEST_F(ShmLinkTest, OversizeRequestsAreRefusedWithoutCopying) {
     const uint32_t too_long = linkb::kSlotCapacity + 1;
     std::vector<uint8_t> buffer(too_long + 64, 0xAB);

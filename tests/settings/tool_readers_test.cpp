@@ -111,19 +111,17 @@ TEST_F(ToolReaders, CbMemoryAndRobotSignals) {
     const uint8_t mem[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     node().put_bytes(kSpace, 0x200010, mem, 8);
     ASSERT_EQ(run([&](LibHandle* h) { return dt::read_dt_cb_memory(0x10, 7, out, h); }), 0);
-    // One 32-bit word in host order, then three single bytes.
-    EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{4, 3, 2, 1, 5, 6, 7, 0}));
+    // The bytes as they lie in the controller.
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 0}));
 
     const uint8_t data[5] = {0x11, 0x22, 0x33, 0x44, 0x55};
     ASSERT_EQ(run([&](LibHandle* h) { return dt::write_dt_cb_memory(0x40, 5, data, h); }), 0);
-    EXPECT_EQ(node().get_u16(kSpace, 0x200040), 0x2211);
-    EXPECT_EQ(node().get_u16(kSpace, 0x200042), 0x4433);
-    EXPECT_EQ(node().peek(kSpace, 0x200044), 0x55);
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(node().peek(kSpace, 0x200040 + i), data[i]) << i;
     EXPECT_EQ(node().peek(kSpace, 0x200045), 0x00);
 
     sim::add_table(node(), 218, 88);
-    sim::table_put_u32(node(), 218, 8 + 8 * 0, sim::link_address(kSpace, 0x300001));
-    sim::table_put_u32(node(), 218, 8 + 8 * 5, sim::link_address(kSpace, 0x300010));
+    sim::table_put_u32(node(), 218, 8 + 4 * 0, sim::link_address(kSpace, 0x300001));
+    sim::table_put_u32(node(), 218, 8 + 4 * 5, sim::link_address(kSpace, 0x300010));
     node().poke(kSpace, 0x300001, 0xA1);
     node().poke(kSpace, 0x300010, 0xB5);
     uint8_t signals[16], extra[16];
