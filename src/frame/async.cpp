@@ -138,7 +138,7 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
     const int sent = send_mailbox_request(h, r, index, payload);
     if (sent == kMbDone) {
         set_busy_byte(h->wNode, index, r->wClass);
-        reservation(h, index, r->wClass) = MailboxReservation{h, r->wCommand, h->wPathNo, 1};
+        reservation(h, index, r->wClass) = MailboxReservation{h, r->wCommand, h->wPathNo, 1, 0};
     }
     release_mailbox(h, index, r->wClass);
     if (sent == kMbDone) return kOk;
