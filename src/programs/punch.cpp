@@ -422,11 +422,13 @@ int16_t read_folder_program(LibHandle* h, const char* name, const char* file, ui
             uint16_t collected = 0;
             const int16_t s = run(h, &r, buffer, sizeof buffer, RunMode::End, &collected);
             if (s == frame::kBusy) return s;
+            // Cleared first: a link that fails during the release leaves no
+            // mark behind for the handle's next start.
+            h->cFolderPathsHeld = 0;
             if (held) {
                 const int16_t released = release_other_paths(h);
                 if (s == kOk && collected == 0) collected = static_cast<uint16_t>(released);
             }
-            h->cFolderPathsHeld = 0;
             if (s == kOk) *result = collected;
             return s;
         }
