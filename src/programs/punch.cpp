@@ -11,6 +11,7 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/programs/editing.h"
 #include "src/programs/kind_table.h"
 #include "src/programs/name_rules.h"
 #include "src/programs/names.h"
@@ -69,10 +70,7 @@ uint32_t text_count(const char* text) { return static_cast<uint32_t>(std::strlen
 
 // Copies the controller's answer text when its NUL lies inside `limit` bytes.
 int16_t copy_answer(const char* buffer, uint32_t limit, char* answer) {
-    const void* nul = std::memchr(buffer, '\0', limit);
-    if (nul == nullptr) return frame::kControllerData;
-    std::memcpy(answer, buffer, static_cast<const char*>(nul) - buffer + 1);
-    return kOk;
+    return copy_answered_text(reinterpret_cast<const uint8_t*>(buffer), limit, answer, limit);
 }
 
 // Runs a request synchronously, starts it, or collects it.
