@@ -275,7 +275,33 @@ std::shared_ptr<ToolOffsetSim> install_tool_offset_sim(NodeSim& node, const Tool
         return answer_bytes(be({t[0], 0xEEEEEEEE, t[1], 0xEEEEEEEE, t[2], t[3], t[4]}));
     });
     m.on(0, 0x0061, [s](const MailboxCall&) { return answer_bytes({s->model.tofs_enable}); });
-    for (uint16_t cmd : {0x2098, 0x20B3, 0x20E7, 0x212F, 0x2130}) m.on(1, cmd, accept());
+    for (uint16_t cmd : {0x2098, 0x20B3, 0x20E7, 0x2130}) m.on(1, cmd, accept());
+    // An offset-memory value written where data table 145 lays it out, as
+    // the path's reals (x50, x127 with the unit flag) or bytes.
+    m.on(1, 0x212F, [n](const MailboxCall& c) {
+        const int32_t type = static_cast<int32_t>(c.args[1]), item = static_cast<int32_t>(c.args[2]);
+        const int32_t column = type == 2 || type == 4 ? 1 : type == 5 ? 2 : type == 6 ? 3 : 0;
+        const uint32_t area = type == 7 ? 1 : 0;
+        if (table_address(*n, 145) == 0 || item < 0 || item > 4 || type < 0 || type > 7) return MailboxAnswer{};
+        const uint32_t a = 4 + 20 * area;
+        const uint32_t base = table_get_u32(*n, 145, a), width = table_get_u32(*n, 145, a + 8);
+        const uint32_t stride = table_get_u32(*n, 145, a + 12);
+        const uint32_t divisor = std::min<uint32_t>(table_get_u32(*n, 145, a + 16), 50);
+        if (divisor == 0) return MailboxAnswer{};
+        const uint32_t e = 5 * (c.args[0] + 10 * c.path - 1) + static_cast<uint32_t>(item);
+        const uint32_t at = base + (e / divisor) * table_get_u32(*n, 145, 0) + (e % divisor) * stride +
+                            static_cast<uint32_t>(column) * width;
+        const int32_t v = static_cast<int32_t>(payload_u32(c, 0));
+        if (width != 8) {
+            n->poke(space_of(at), offset_of(at), static_cast<uint8_t>(v));
+            return MailboxAnswer{};
+        }
+        const double stored = v * scale_of(*n, std::min<uint32_t>(c.path, 9));
+        uint64_t bits;
+        std::memcpy(&bits, &stored, 8);
+        n->put_u64(space_of(at), offset_of(at), bits);
+        return MailboxAnswer{};
+    });
     for (uint16_t cmd : {0x108F, 0x1090}) m.on(0, cmd, accept());
     // Tool geometry sizes and the work-setting error block.
     install_geometry(node, s, 0x10CE, 0x2170, 20);

@@ -67,6 +67,14 @@ uint32_t node_axis_of(const NodeSim& node, const NodeModel& model, uint32_t path
 // The real a written {value, decimal places} stands for: 8 decimal places.
 double real_of(int32_t value, int32_t decimals) { return static_cast<double>(value) * std::pow(10.0, 8 - decimals); }
 
+// The controller keeps offsets in millimetres: on a path whose unit flag is
+// set, a written value of an axis whose attribute's bit 0 is clear is inch.
+double stored_real(const NodeSim& node, uint32_t path, uint32_t node_axis, uint32_t value, uint32_t decimals) {
+    double r = real_of(static_cast<int32_t>(value), static_cast<int32_t>(decimals));
+    const bool inch = table_get_u32(node, 40, 56 * path + 20) != 0 && (table_get_u32(node, 2, 4 * node_axis) & 1) == 0;
+    return inch ? r * 25.4 : r;
+}
+
 struct Entry {
     uint32_t value, decimals, number, axis;
 };
@@ -137,8 +145,8 @@ void install_offset_writes(NodeSim& node, const NodeModel& model) {
             for (uint32_t i = 0; i < static_cast<uint32_t>(std::max<int16_t>(c.count, 0)); ++i) {
                 const Entry e = entry_at(c, i);
                 const uint32_t number = additional ? s + e.number : e.number;
-                put_real(*n, zofs_slot(*n, number, node_axis_of(*n, model, path, e.axis)),
-                         real_of(static_cast<int32_t>(e.value), static_cast<int32_t>(e.decimals)));
+                const uint32_t axis = node_axis_of(*n, model, path, e.axis);
+                put_real(*n, zofs_slot(*n, number, axis), stored_real(*n, path, axis, e.value, e.decimals));
             }
             return MailboxAnswer{};
         };
@@ -150,8 +158,9 @@ void install_offset_writes(NodeSim& node, const NodeModel& model) {
             const uint32_t path = path_of(c, model);
             for (uint32_t i = 0; i < static_cast<uint32_t>(std::max<int16_t>(c.count, 0)); ++i) {
                 const Entry e = entry_at(c, i);
-                put_real(*n, shift_slot(*n, kind, (c.flags & 0x20) ? 1 : 0, node_axis_of(*n, model, path, e.axis)),
-                         real_of(static_cast<int32_t>(e.value), static_cast<int32_t>(e.decimals)));
+                const uint32_t axis = node_axis_of(*n, model, path, e.axis);
+                put_real(*n, shift_slot(*n, kind, (c.flags & 0x20) ? 1 : 0, axis),
+                         stored_real(*n, path, axis, e.value, e.decimals));
             }
             return MailboxAnswer{};
         };

@@ -140,7 +140,7 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
         set_busy_byte(h->wNode, index, r->wClass);
         // The path whose mailbox carries the request, for its finish.
         reservation(h, index, r->wClass) =
-            MailboxReservation{h, r->wCommand, static_cast<uint16_t>(h->wPathIndex + 1), 1};
+            MailboxReservation{h, r->wCommand, static_cast<uint16_t>(h->wPathIndex + 1), 1, 0};
     }
     release_mailbox(h, index, r->wClass);
     if (sent == kMbDone) return kOk;
@@ -186,7 +186,7 @@ int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uin
     return kOk;
 }
 
-int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity) {
+int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity, StreamWay way) {
     const uint32_t index = select_mailbox_index(h, r);
     bool wait = true;
     const uint16_t nibble = static_cast<uint16_t>(r->wCommand >> 12);
@@ -253,20 +253,23 @@ int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uin
     reservation(h, index, r->wClass).pOwner = h;
     reservation(h, index, r->wClass).wResCommand = r->wCommand;
     reservation(h, index, r->wClass).wResPathNo = h->wPathNo;
+    reservation(h, index, r->wClass).cStreamWay = static_cast<uint8_t>(way);
     return decode_stream_answer(h, r);
 }
 
-bool check_stream_owner(LibHandle* h, const MailboxRequest* r) {
+bool check_stream_owner(LibHandle* h, const MailboxRequest* r, StreamWay way) {
     const uint32_t index = select_mailbox_index(h, r);
     if (!valid_mailbox(r, index) || h->pNodeContext == nullptr) return false;
     const MailboxReservation& res = reservation(h, index, r->wClass);
     // A pending asynchronous request of the same command is no stream: only
     // its collection or the handle's close may give its mailbox back.
-    return res.pOwner == h && !res.cPending && res.wResCommand == r->wCommand && res.wResPathNo == h->wPathNo;
+    const auto opened = static_cast<StreamWay>(res.cStreamWay);
+    return res.pOwner == h && !res.cPending && res.wResCommand == r->wCommand && res.wResPathNo == h->wPathNo &&
+           (way == StreamWay::Any || opened == StreamWay::Any || opened == way);
 }
 
 int16_t write_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, const void* data) {
-    if (!check_stream_owner(h, r)) return kNotAvailable;
+    if (!check_stream_owner(h, r, StreamWay::Writes)) return kNotAvailable;
     if (*length == 0) return kBadLength;
     const uint32_t index = select_mailbox_index(h, r);
     clear_answer(h, r);
@@ -283,7 +286,7 @@ int16_t write_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, co
 }
 
 int16_t read_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, void* data, uint16_t* end_flag) {
-    if (!check_stream_owner(h, r)) return kNotAvailable;
+    if (!check_stream_owner(h, r, StreamWay::Reads)) return kNotAvailable;
     if (*length == 0) return kBadLength;
     const uint32_t index = select_mailbox_index(h, r);
     clear_answer(h, r);
@@ -329,7 +332,7 @@ int16_t read_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, voi
 }
 
 int16_t end_stream_transfer(LibHandle* h, MailboxRequest* r, uint8_t mode) {
-    if (!check_stream_owner(h, r)) return kNotAvailable;
+    if (!check_stream_owner(h, r, mode == kEndMarker ? StreamWay::Writes : StreamWay::Any)) return kNotAvailable;
     const uint32_t index = select_mailbox_index(h, r);
     clear_answer(h, r);
     if (listed(kSamplingEnds, r->wCommand) && mode != kEndCancel) {
@@ -350,6 +353,7 @@ int16_t end_stream_transfer(LibHandle* h, MailboxRequest* r, uint8_t mode) {
     MailboxReservation& res = reservation(h, index, r->wClass);
     res.wResPathNo = 0;
     res.wResCommand = 0;
+    res.cStreamWay = 0;
     res.pOwner = nullptr;
     release_mailbox(h, index, r->wClass);
     if (polled == kMbNotFree) return kBusy;

@@ -16,11 +16,16 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
 // and command, -1 not answered yet or mutex held, -6 mailbox error.
 int16_t finish_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity, int16_t* result);
 
-int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity);
+// The direction a stream is opened for: a data or end call of the other
+// direction is not the stream's (Any: the stream's calls say nothing).
+enum class StreamWay : uint8_t { Any = 0, Writes = 1, Reads = 2 };
+
+int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uint32_t capacity,
+                             StreamWay way = StreamWay::Any);
 int16_t write_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, const void* data);
 int16_t read_stream_chunk(LibHandle* h, MailboxRequest* r, uint32_t* length, void* data, uint16_t* end_flag);
 int16_t end_stream_transfer(LibHandle* h, MailboxRequest* r, uint8_t mode);
-bool check_stream_owner(LibHandle* h, const MailboxRequest* r);
+bool check_stream_owner(LibHandle* h, const MailboxRequest* r, StreamWay way = StreamWay::Any);
 int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r);
 
 constexpr uint8_t kEndCancel = 1;

@@ -42,7 +42,7 @@ struct LibHandle {
     LibDetailError DetailError;
     uint16_t wMacType;
     uint16_t wPmcMacType;
-    uint16_t wStreamCommand;          // command of an open program transfer
+    uint16_t wStreamCommand;          // command of an open program transfer stream
     uint16_t wDncRingState;
     uint8_t cDncActive;               // the three DNC marks
     uint8_t cDncMark2;
@@ -92,7 +92,7 @@ struct LibHandle {
     uint8_t cLibOpt5;                 // stored inverted: 1 means option value 0
     uint16_t wCodePage;
     uint8_t cProgReadFlag;
-    uint8_t cReserved6;
+    uint8_t cFolderPathsHeld;         // an asynchronous folder read holds the other paths
     uint16_t wLibOpt10;
     uint16_t wBoardNo;
     uint16_t wFlashEndMode;

@@ -53,6 +53,7 @@ struct MailboxReservation {
     uint16_t wResCommand;
     uint16_t wResPathNo;
     uint8_t cPending;
+    uint8_t cStreamWay;  // frame::StreamWay of an open stream
 };
 
 struct NumberRange {

@@ -74,6 +74,7 @@ void set_handle_defaults(LibHandle* h) {
     h->cAxisDataFlag = 0;
     h->wCodePage = plat::ansi_code_page();
     h->cProgReadFlag = 0;
+    h->cFolderPathsHeld = 0;
     h->cPrmCatalogueLimit = 1;
     h->cPcodeRangeCheck = 1;
 }

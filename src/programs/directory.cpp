@@ -22,6 +22,7 @@ constexpr uint32_t kCommentWrap = 50;
 constexpr uint32_t kTimeWrap = 12;
 constexpr uint32_t kNothingReadyMs = 3;
 constexpr int16_t kCallAgain = 10;
+constexpr uint32_t kEmptyAnswerPolls = 10000;
 
 enum Tag : uint16_t { kTagNumber = 0, kTagComment = 1, kTagSize = 2, kTagDate = 3, kTagTime = 4 };
 
@@ -63,15 +64,16 @@ int16_t read_directory_stream(LibHandle* h, uint32_t type, uint32_t* start, uint
     *count = 0;
     Entry* current = nullptr;
     uint8_t item[kDirectoryItemMax];
+    bool stalled = false;
     while (true) {
-        if (read_stream_exact(h, &r, item, 2) != frame::kOk) break;
+        if (read_stream_exact(h, &r, item, 2, &stalled) != frame::kOk) break;
         const uint32_t length = load_be16(item);
         if (length < 4 || length > kDirectoryItemMax) {
             // The item cannot be framed: everything after it is unreadable.
             frame::end_stream_transfer(h, &r, frame::kEndCancel);
             return frame::kControllerData;
         }
-        if (read_stream_exact(h, &r, item + 2, length - 2) != frame::kOk) break;
+        if (read_stream_exact(h, &r, item + 2, length - 2, &stalled) != frame::kOk) break;
         const uint16_t tag = load_be16(item + 2);
         const uint8_t* data = item + 4;
         const uint32_t n = length - 4;
@@ -87,7 +89,8 @@ int16_t read_directory_stream(LibHandle* h, uint32_t type, uint32_t* start, uint
             apply_item(current, tag, data, n);
         }
     }
-    return frame::end_stream_transfer(h, &r, frame::kEndCancel);
+    const int16_t ended = frame::end_stream_transfer(h, &r, frame::kEndCancel);
+    return stalled ? frame::kBusy : ended;
 }
 
 // The record readers share one loop: batches of work entries, copied into
@@ -141,16 +144,30 @@ void wrap_in_parentheses(char* destination, const char* text, uint32_t length, u
     destination[t + 2] = '\0';
 }
 
-int16_t read_stream_exact(LibHandle* h, frame::MailboxRequest* r, uint8_t* destination, uint32_t n) {
+int16_t read_stream_exact(LibHandle* h, frame::MailboxRequest* r, uint8_t* destination, uint32_t n, bool* stalled) {
     uint32_t done = 0;
+    uint32_t empty = 0;
+    if (stalled != nullptr) *stalled = false;
     while (done < n) {
         uint32_t length = n - done;
         uint16_t end_flag = 0;
         const int16_t result = frame::read_stream_chunk(h, r, &length, destination + done, &end_flag);
-        if (result == kCallAgain || (result == frame::kOk && length == 0)) {
+        // "Nothing ready yet" is waited for without a limit; an answer of no
+        // bytes that does not end the stream is not that, and gives up after
+        // the bound while the mailbox and its mutex are held.
+        if (result == kCallAgain || (result == frame::kOk && length == 0 && end_flag != 0)) {
             frame::sleep_ms(kNothingReadyMs);
             continue;
         }
+        if (result == frame::kOk && length == 0) {
+            if (++empty > kEmptyAnswerPolls) {
+                if (stalled != nullptr) *stalled = true;
+                return frame::kBusy;
+            }
+            frame::sleep_ms(1);
+            continue;
+        }
+        empty = 0;
         if (result != frame::kOk) return result;
         done += length;
     }

@@ -38,8 +38,10 @@ int16_t read_program_directory(LibHandle* h, int16_t type, uint32_t* start, uint
 int16_t read_program_directory_times(LibHandle* h, uint32_t* start, uint32_t* count,
                                      ProgramDirectoryTimeEntry* entries);
 // Reads exactly `n` bytes of an open stream, asking again 3 ms after each
-// "nothing ready yet".
-int16_t read_stream_exact(LibHandle* h, frame::MailboxRequest* r, uint8_t* destination, uint32_t n);
+// "nothing ready yet"; answers of no bytes that do not end the stream give
+// -1 after 10,000 polls of 1 ms, with *stalled set when given.
+int16_t read_stream_exact(LibHandle* h, frame::MailboxRequest* r, uint8_t* destination, uint32_t n,
+                          bool* stalled = nullptr);
 // "(", at most n - 2 characters of the text (which ends at its NUL or after
 // `length` bytes), ")" and a NUL.
 void wrap_in_parentheses(char* destination, const char* text, uint32_t length, uint32_t n);

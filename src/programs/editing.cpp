@@ -15,6 +15,8 @@ constexpr uint16_t kLineRead = 0x208F;
 constexpr uint16_t kLineReadBgedt = 0x2112;
 constexpr uint32_t kLineTextLooked = 200;
 constexpr uint32_t kNothingReadyMs = 3;
+// How long a stream may deliver nothing before the read gives up (-1).
+constexpr uint32_t kStalledStreamMs = 10000;
 constexpr uint16_t kDetailLineText = 5;
 constexpr int16_t kCallAgain = 10;
 
@@ -48,13 +50,23 @@ int16_t read_lines(LibHandle* h, const LineRead& how, const char* path, uint32_t
     *length = 0;
     char last = 0;
     uint16_t end_flag = 0;
+    uint32_t stalled_ms = 0;
     while (remaining > 0 && last != '%' && end_flag == 0) {
         uint32_t n = remaining;
         const int16_t got = frame::read_stream_chunk(h, &r, &n, buffer + *length, &end_flag);
         if (got == kCallAgain || (got == kOk && n == 0 && end_flag == 0)) {
-            frame::sleep_ms(kNothingReadyMs);
+            // A controller that stalls the stream for good would hold the
+            // mailbox for ever: past the bound it is cancelled.
+            const uint32_t wait = got == kCallAgain ? kNothingReadyMs : 1;
+            stalled_ms += wait;
+            if (stalled_ms > kStalledStreamMs) {
+                frame::end_stream_transfer(h, &r, frame::kEndCancel);
+                return frame::kBusy;
+            }
+            frame::sleep_ms(wait);
             continue;
         }
+        stalled_ms = 0;
         if (got != kOk) break;
         if (n > remaining) n = remaining;
         remaining -= n;

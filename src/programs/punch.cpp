@@ -11,6 +11,7 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/programs/editing.h"
 #include "src/programs/kind_table.h"
 #include "src/programs/name_rules.h"
 #include "src/programs/names.h"
@@ -69,10 +70,7 @@ uint32_t text_count(const char* text) { return static_cast<uint32_t>(std::strlen
 
 // Copies the controller's answer text when its NUL lies inside `limit` bytes.
 int16_t copy_answer(const char* buffer, uint32_t limit, char* answer) {
-    const void* nul = std::memchr(buffer, '\0', limit);
-    if (nul == nullptr) return frame::kControllerData;
-    std::memcpy(answer, buffer, static_cast<const char*>(nul) - buffer + 1);
-    return kOk;
+    return copy_answered_text(reinterpret_cast<const uint8_t*>(buffer), limit, answer, limit);
 }
 
 // Runs a request synchronously, starts it, or collects it.
@@ -80,16 +78,14 @@ int16_t run(LibHandle* h, MailboxRequest* r, char* buffer, uint32_t capacity, Ru
     switch (mode) {
         case RunMode::Sync:
             return frame::exchange_request(h, r, buffer, capacity);
-        case RunMode::Start: {
-            const int16_t s = frame::start_async_request(h, r, buffer, capacity);
-            if (s == kOk) h->wStreamCommand = r->wCommand;
-            return s;
-        }
+        // An asynchronous pair is known by the handle's pending reservation
+        // alone: the stream command belongs to the transfer streams.
+        case RunMode::Start:
+            return frame::start_async_request(h, r, buffer, capacity);
         case RunMode::End: {
             r->wCount = 0;
             int16_t collected = 0;
             const int16_t s = frame::finish_async_request(h, r, buffer, capacity, &collected);
-            if (s != frame::kBusy) h->wStreamCommand = 0;
             if (s == kOk && result != nullptr) *result = static_cast<uint16_t>(collected);
             return s;
         }
@@ -406,7 +402,7 @@ int16_t read_folder_program(LibHandle* h, const char* name, const char* file, ui
             return s != kOk ? s : released;
         }
         case RunMode::Start: {
-            const bool hold = h->wStreamCommand != kCmdFolderRead;
+            const bool hold = h->cFolderPathsHeld == 0;
             if (hold) {
                 if (const int16_t held = hold_other_paths(h); held != kOk) return held;
             }
@@ -415,19 +411,22 @@ int16_t read_folder_program(LibHandle* h, const char* name, const char* file, ui
             // A start that did not begin leaves no end call to release the
             // paths this call held.
             if (s != kOk && hold) release_other_paths(h);
+            if (s == kOk) h->cFolderPathsHeld = 1;
             return s;
         }
         case RunMode::End: {
-            const bool held = h->wStreamCommand == kCmdFolderRead;
+            const bool held = h->cFolderPathsHeld != 0;
             frame::reset_call_context(h);
             uint16_t collected = 0;
             const int16_t s = run(h, &r, buffer, sizeof buffer, RunMode::End, &collected);
             if (s == frame::kBusy) return s;
+            // Cleared first: a link that fails during the release leaves no
+            // mark behind for the handle's next start.
+            h->cFolderPathsHeld = 0;
             if (held) {
                 const int16_t released = release_other_paths(h);
                 if (s == kOk && collected == 0) collected = static_cast<uint16_t>(released);
             }
-            h->wStreamCommand = 0;
             if (s == kOk) *result = collected;
             return s;
         }
@@ -478,20 +477,18 @@ int16_t start_data_punch(LibHandle* h, int16_t kind, uint32_t first, uint32_t se
     if (text != nullptr) std::memcpy(record + 8, text, std::min<size_t>(std::strlen(text), kDataPunchTextMax));
     MailboxRequest r = frame::make_request(3, kCmdDataPunchStart, static_cast<uint32_t>(kind), 0, frame::kPayloadBytes,
                                            kDataPunchBytes, kFlagsWaitable, 1);
-    const int16_t s = frame::start_async_request(h, &r, record, sizeof record);
-    if (s == kOk) h->wStreamCommand = kCmdDataPunchStart;
-    return s;
+    return frame::start_async_request(h, &r, record, sizeof record);
 }
 
 int16_t end_data_punch(LibHandle* h, uint32_t* first, uint32_t* second, uint16_t* result) {
     frame::reset_call_context(h);
     if (h->pNodeContext->wTransferSelector == 0) return frame::kNotAvailable;
+    // Only this handle's pending data punch answers to its command.
     MailboxRequest r =
-        frame::make_request(3, h->wStreamCommand, 0, 0, frame::kPayloadRecords84, 1, kFlagsWaitable, 1);
+        frame::make_request(3, kCmdDataPunchStart, 0, 0, frame::kPayloadRecords84, 1, kFlagsWaitable, 1);
     uint32_t answer[kDataPunchAnswerBytes / 4] = {};
     int16_t collected = 0;
     const int16_t s = frame::finish_async_request(h, &r, answer, sizeof answer, &collected);
-    if (s != frame::kBusy) h->wStreamCommand = 0;
     if (s != kOk) return s;
     *first = answer[0];
     *second = answer[1];

@@ -34,6 +34,9 @@ constexpr uint16_t kReplaceParameter = 3201;
 constexpr uint8_t kReplaceBit = 0x04;
 constexpr uint16_t kRunModes[] = {3, 6, 7};
 constexpr char kEndMarker[] = {'%', '\n', '%'};
+// Downloads and verifications write into the controller, uploads read.
+constexpr frame::StreamWay kDownloads = frame::StreamWay::Writes;
+constexpr frame::StreamWay kUploads = frame::StreamWay::Reads;
 
 enum Column { kDown1, kDown3, kUp1, kUp3 };
 constexpr KindCell None{0};
@@ -101,12 +104,12 @@ void set_start_detail(LibHandle* h, uint16_t command, int16_t result) {
 }
 
 // Opens the stream of `r`; a name travels as payload without its NUL.
-int16_t open(LibHandle* h, MailboxRequest* r, const char* name) {
+int16_t open(LibHandle* h, MailboxRequest* r, const char* name, frame::StreamWay way) {
     uint32_t n = name == nullptr ? 0 : static_cast<uint32_t>(std::strlen(name));
     r->wType = frame::kPayloadBytes4;
     r->wCount = static_cast<int16_t>(n & 0xFFFF);
     const int16_t result =
-        frame::open_stream_transfer(h, r, n == 0 ? nullptr : const_cast<char*>(name), n);
+        frame::open_stream_transfer(h, r, n == 0 ? nullptr : const_cast<char*>(name), n, way);
     if (result == kOk) h->wStreamCommand = r->wCommand;
     return result;
 }
@@ -141,7 +144,7 @@ int16_t start_download(LibHandle* h, int16_t type) {
     } else if (!look_up_kind(kStartRows, type, column(cls, false), &r.wCommand, &r.dwArg1)) {
         return frame::kBadAttribute;
     }
-    const int16_t result = open(h, &r, nullptr);
+    const int16_t result = open(h, &r, nullptr, kDownloads);
     set_start_detail(h, r.wCommand, result);
     return result;
 }
@@ -153,7 +156,7 @@ int16_t start_named_download(LibHandle* h, int16_t type, const char* name) {
     const uint16_t cls = transfer_class(h);
     MailboxRequest r = frame::make_request(cls, pick(cls, type == kKindPrograms ? kNamedDownload : kNamedVerify));
     if (type == kKindPrograms) r.cFlags = h->cLibOpt8;
-    return open(h, &r, name);
+    return open(h, &r, name, kDownloads);
 }
 
 int16_t start_replacing_download(LibHandle* h, int16_t type, uint32_t number) {
@@ -179,7 +182,7 @@ int16_t start_replacing_download(LibHandle* h, int16_t type, uint32_t number) {
 int16_t write_download_data(LibHandle* h, uint32_t* length, const char* data) {
     frame::reset_call_context(h);
     MailboxRequest r = stream_request(h);
-    if (!frame::check_stream_owner(h, &r)) return frame::kNotAvailable;
+    if (!frame::check_stream_owner(h, &r, kDownloads)) return frame::kNotAvailable;
     if (*length == 0 || *length > kMaxLength) return frame::kBadLength;
     uint32_t remaining = *length;
     *length = 0;
@@ -198,6 +201,8 @@ int16_t write_download_data(LibHandle* h, uint32_t* length, const char* data) {
 int16_t end_download(LibHandle* h) {
     frame::reset_call_context(h);
     MailboxRequest r = stream_request(h);
+    // An upload is not ended here: the cancel below would close it.
+    if (!frame::check_stream_owner(h, &r, kDownloads)) return frame::kNotAvailable;
     // The marker goes whole; only a refusal other than a full ring stops it.
     const char* at = kEndMarker;
     uint32_t left = sizeof kEndMarker;
@@ -249,7 +254,7 @@ int16_t start_upload(LibHandle* h, int16_t type, uint32_t first, uint32_t last) 
         if (r.wCommand == 0x3061 && frame::get_path_kind_code(h) != frame::kKindCodeT) return frame::kBadAttribute;
         if (h->cLibOpt3) r.cFlags |= kFlagLegacyResults;
     }
-    const int16_t result = open(h, &r, nullptr);
+    const int16_t result = open(h, &r, nullptr, kUploads);
     set_start_detail(h, r.wCommand, result);
     if (result == kOk) h->cUploadEnded = 0;
     return result;
@@ -262,7 +267,7 @@ int16_t start_named_upload(LibHandle* h, int16_t type, const char* name) {
     const uint16_t cls = transfer_class(h);
     MailboxRequest r = frame::make_request(cls, pick(cls, kNamedUpload));
     r.cFlags = h->cLibOpt8;
-    const int16_t result = open(h, &r, name);
+    const int16_t result = open(h, &r, name, kUploads);
     if (result == kOk) h->cUploadEnded = 0;
     return result;
 }
@@ -270,7 +275,7 @@ int16_t start_named_upload(LibHandle* h, int16_t type, const char* name) {
 int16_t read_upload_data(LibHandle* h, uint32_t* length, char* buffer) {
     frame::reset_call_context(h);
     MailboxRequest r = stream_request(h);
-    if (!frame::check_stream_owner(h, &r)) return frame::kNotAvailable;
+    if (!frame::check_stream_owner(h, &r, kUploads)) return frame::kNotAvailable;
     if (h->cUploadEnded) {
         *length = 0;
         return kStreamEnded;
@@ -296,6 +301,8 @@ int16_t read_upload_data(LibHandle* h, uint32_t* length, char* buffer) {
 int16_t end_upload(LibHandle* h) {
     frame::reset_call_context(h);
     MailboxRequest r = stream_request(h);
+    // A download's cancel is no upload's end.
+    if (!frame::check_stream_owner(h, &r, kUploads)) return frame::kNotAvailable;
     return frame::end_stream_transfer(h, &r, frame::kEndCancel);
 }
 

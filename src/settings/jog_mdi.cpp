@@ -10,6 +10,7 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/settings/requests.h"
 #include "src/state/values.h"
 
 namespace jogmdi {
@@ -60,6 +61,8 @@ int16_t write_jogmdi(LibHandle* h, const char* text) {
     if (length == kMaxText) return frame::kBadLength;
     frame::MailboxRequest r =
         frame::make_request(1, kWrite, 0, 0, frame::kPayloadBytes4, static_cast<uint32_t>(length + 1));
+    // A text past the mailbox would run into the next one.
+    if (length + 1 > settings::mailbox_room(h, r)) return frame::kBadLength;
     // The exchange delivers an answer's payload into its buffer: send a copy,
     // never the caller's (constant) text.
     std::vector<char> copy(text, text + length + 1);

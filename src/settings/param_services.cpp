@@ -7,6 +7,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
+#include "src/frame/session.h"
 #include "src/settings/params.h"
 #include "src/settings/requests.h"
 
@@ -102,6 +103,10 @@ int16_t set_smth_exval(LibHandle* h) {
 int16_t preset_prm(LibHandle* h, uint16_t count, const void* records) {
     const uint32_t bytes = static_cast<uint32_t>(count) * kPresetRecordBytes;
     if (bytes > kPresetMaxBytes) return frame::kBadLength;
+    // Records past the mailbox would run into the next one.
+    frame::reset_call_context(h);
+    const frame::MailboxRequest room_of = frame::make_request(kPresetParams.cls, kPresetParams.command);
+    if (bytes > mailbox_room(h, room_of)) return frame::kBadLength;
     // The exchange delivers the answer into the payload buffer: use a copy.
     static thread_local uint8_t payload[kPresetMaxBytes + kDiscardBytes];
     std::memcpy(payload, records, bytes);

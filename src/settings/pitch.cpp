@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "nclink_offsets.h"
@@ -62,10 +63,13 @@ int16_t hipitch_batches(LibHandle* h, int32_t first, int32_t* count, Send send) 
         return frame::kBadLength;
     }
     *count = 0;
-    for (int32_t k = 0; k < n; k += static_cast<int32_t>(kHiPitchBatch)) {
-        const int32_t b = std::min<int32_t>(n - k, kHiPitchBatch);
+    // Wide: a first number near the largest would wrap to a negative one.
+    for (int64_t k = 0; k < n; k += kHiPitchBatch) {
+        const int64_t from = int64_t{first} + k;
+        if (from > INT32_MAX) return frame::kBadNumber;
+        const int32_t b = static_cast<int32_t>(std::min<int64_t>(n - k, kHiPitchBatch));
         int16_t answered = 0;
-        int16_t r = send(first + k, *count, b, &answered);
+        int16_t r = send(static_cast<int32_t>(from), *count, b, &answered);
         // The controller may give the values taken as a negative count; never
         // more than were asked.
         const int32_t taken = std::abs(static_cast<int32_t>(answered));

@@ -22,6 +22,12 @@ struct FixedRequest {
 int16_t exchange_fixed(LibHandle* h, const FixedRequest& kind, uint32_t a1, uint32_t a2, uint32_t a3, int16_t count,
                        void* buffer, uint32_t capacity, frame::MailboxRequest* answered = nullptr);
 
+// The payload room of the mailbox `r` goes to: from its payload area to where
+// the node's next mailbox of the same memory begins (the last one is as long
+// as the closest two apart). 0 when the node lays that mailbox out nowhere.
+// The writes whose payload the caller sizes check it before anything is sent.
+uint32_t mailbox_room(LibHandle* h, const frame::MailboxRequest& r);
+
 // Room for answers a request does not use.
 constexpr uint32_t kDiscardBytes = 256;
 

@@ -177,6 +177,16 @@ int16_t read_axis_values(LibHandle* h, int16_t type, int16_t block, uint32_t* co
 
 }  // namespace
 
+uint32_t copy_command_addresses(const PathRecord* p, dt::CommandAddressEntry* list) { return copy_address_list(p, list); }
+
+void put_command_address(PathRecord* p, uint32_t i, const dt::CommandAddressEntry& was,
+                         const dt::CommandAddressEntry& now) {
+    const NodeTablesLock lock;
+    const uint32_t listed = std::min<uint32_t>(p->dwCommandAddressCount, kCommandAddressSlots);
+    if (i < listed && std::memcmp(&p->CommandAddresses[i], &was, sizeof was) == 0)
+        std::memcpy(&p->CommandAddresses[i], &now, sizeof now);
+}
+
 int16_t read_command_values(LibHandle* h, int16_t type, int16_t block, uint32_t* count, CommandValueEntry* out) {
     frame::reset_call_context(h);
     if (block > kMostBlock) return frame::kBadAttribute;

@@ -14,6 +14,7 @@
 #include "src/frame/node_context.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/state/commanded.h"
 
 namespace state {
 namespace {
@@ -151,23 +152,15 @@ uint16_t digits_of_value(int32_t value) {
     return kMostDigits;
 }
 
-// The path's command address list as its record keeps it.
-uint32_t address_list_count(const PathRecord* p) {
-    return std::min<uint32_t>(p->dwCommandAddressCount, kCommandAddressSlots);
-}
-
-dt::CommandAddressEntry address_entry(const PathRecord* p, uint32_t i) {
-    dt::CommandAddressEntry e{};
-    std::memcpy(&e, &p->CommandAddresses[i], sizeof e);
-    return e;
-}
-
 int16_t read_value_items(const ModalReaders& rd, LibHandle* h, int16_t type, int16_t block, uint32_t* count,
                          ModalValue* out) {
     const int32_t reader_block = block + 1;
     const int32_t path = h->wPathIndex;
     PathRecord* p = frame::get_path_record(h);
-    const uint32_t listed = p ? address_list_count(p) : 0;
+    // A copy taken under the list's lock: another handle of the node may
+    // rewrite the list meanwhile.
+    dt::CommandAddressEntry list[kCommandAddressSlots] = {};
+    const uint32_t listed = p ? copy_command_addresses(p, list) : 0;
     if (type != -1) {
         uint8_t letter = 0;
         uint32_t occurrence = 0;
@@ -176,9 +169,9 @@ int16_t read_value_items(const ModalReaders& rd, LibHandle* h, int16_t type, int
         *count = 1;
         out[0] = ModalValue{};
         for (uint32_t i = 0; i < listed; ++i) {
-            dt::CommandAddressEntry e = address_entry(p, i);
+            dt::CommandAddressEntry e = list[i];
             dt::read_dt_entry_target(&e, h, path);
-            std::memcpy(&p->CommandAddresses[i], &e, sizeof e);
+            put_command_address(p, i, list[i], e);
             if (e.cLetter != letter || (letter == 'M' && e.dwOccurrence != occurrence)) continue;
             dt::CommandReadEntry item{};
             int32_t n = 1;
@@ -212,8 +205,6 @@ int16_t read_value_items(const ModalReaders& rd, LibHandle* h, int16_t type, int
             format_modal_value(h, items[i], false, &out[item]);
         }
     }
-    dt::CommandAddressEntry list[kCommandAddressSlots] = {};
-    for (uint32_t i = 0; i < listed; ++i) list[i] = address_entry(p, i);
     dt::CommandReadEntry values[kCommandAddressSlots] = {};
     n = kCommandAddressSlots;
     if (listed > 0 && rd.cmd_values(reader_block, list, static_cast<int32_t>(listed), &n, values, h, path) == dt::kDone) {

@@ -13,6 +13,23 @@ namespace {
 using edit_test::EditTest;
 using edit_test::kFolder;
 
+// A controller that never delivers the lines it started would hold the
+// mailbox for ever: the read gives up with -1 after its bound and cancels the
+// stream, and the mailbox serves the next request.
+TEST_F(EditTest, ALineReadWhoseControllerStallsEnds) {
+    program(1, "O1\nG0X1\n");
+    const std::string path = kFolder + "O1";
+    sim::StreamSpec stalled;
+    stalled.rate = 0;
+    stalled.data = {'O', '1', '\n'};
+    mailboxes().stream(1, 0x208F, stalled);
+    char buffer[100];
+    uint32_t lines = 10, length = sizeof buffer;
+    EXPECT_EQ(cnc_rdpdf_line(handle, path.c_str(), 1, buffer, &lines, &length), -1);
+    EXPECT_EQ(mailboxes().counters(1, 2).cancels, 1u);
+    EXPECT_EQ(cnc_wrpdf_line(handle, path.c_str(), 2, "G1Y2\n", 5), 0);
+}
+
 TEST_F(EditTest, LineReadsStopAtTheEndMarkOrTheRoom) {
     program(1, "O1\nG0X1\n");
     const std::string path = kFolder + "O1";

@@ -48,6 +48,29 @@ TEST_F(JogMdi, TextWriteAndClear) {
     EXPECT_EQ(cnc_wrjogmdi(handle, nullptr), 5);
 }
 
+// A text past the mailbox's room would run into the next mailbox, which may
+// serve another handle: refused with 2 before anything is written. A text
+// that fills the room exactly goes.
+TEST_F(JogMdi, ATextPastTheMailboxIsRefusedBeforeAnythingIsWritten) {
+    sim::MailboxEngine& m = mailboxes();
+    const uint32_t mailbox = 1 * m.class_stride + 2 * m.mailbox_stride;
+    const uint32_t room = m.mailbox_stride - 64;
+    std::vector<uint8_t> next(m.mailbox_stride), after(m.mailbox_stride);
+    for (size_t length : {size_t{12000}, size_t{room}, size_t{32766}}) {
+        SCOPED_TRACE(length);
+        node().get_bytes(m.space, mailbox + m.mailbox_stride, next.data(), m.mailbox_stride);
+        m.clear_request_log();
+        const std::string text(length, 'G');
+        EXPECT_EQ(cnc_wrjogmdi(handle, text.c_str()), 2);
+        EXPECT_TRUE(requests().empty());
+        node().get_bytes(m.space, mailbox + m.mailbox_stride, after.data(), m.mailbox_stride);
+        EXPECT_EQ(after, next) << "the next mailbox is untouched";
+    }
+    const std::string fits(room - 1, 'G');
+    ASSERT_EQ(cnc_wrjogmdi(handle, fits.c_str()), 0);
+    EXPECT_EQ(store().jog_text, fits);
+}
+
 // An answer with a payload lands in the request's buffer: a copy, never the
 // caller's text (a string literal sits in read-only memory).
 TEST_F(JogMdi, AnAnswerWithBytesLeavesTheCallersText) {

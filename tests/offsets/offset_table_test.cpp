@@ -94,6 +94,24 @@ TEST_F(OffsetTables, MofsTypesShareColumnsAndBlocksUseOneDivisor) {
     EXPECT_EQ(r.iValues[2], 254);
 }
 
+// A value written to the offset memory reads back, for every item of a real
+// type and of the byte type.
+TEST_F(OffsetTables, MofsWritesReadBack) {
+    start_mofs({}, 0, 2);
+    ASSERT_EQ(cnc_setpath(handle, 2), 0);
+    for (int16_t item = 0; item < 5; ++item) {
+        ASSERT_EQ(cnc_wrmofs(handle, 3, 5, item, 1000 + item), 0);
+        ASSERT_EQ(cnc_wrmofs(handle, 3, 7, item, 10 + item), 0);
+    }
+    MofsRecord r{};
+    ASSERT_EQ(cnc_rdmofs(handle, 3, 5, &r), 0);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(r.iValues[j], 1000 + j);
+    ASSERT_EQ(cnc_rdmofs(handle, 3, 7, &r), 0);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(r.iValues[j], 10 + j);
+    ASSERT_EQ(cnc_rdmofs(handle, 3, 0, &r), 0);
+    EXPECT_EQ(r.iValues[0], 0) << "another column";
+}
+
 TEST_F(OffsetTables, MofsWithoutElementsPerBlockOrTableIsNotAvailable) {
     Mofs m;
     m.per_block = 0;

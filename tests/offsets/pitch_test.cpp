@@ -171,6 +171,44 @@ TEST_F(Pitch, HiPitchReadsInBatchesOf240AndEndsOnOutOfRange) {
     EXPECT_EQ(info, 0u);
 }
 
+// Batch numbers are counted wide: a first number near the largest stops with
+// 3 where the next batch would pass it, never asking for a wrapped number.
+TEST_F(Pitch, HiPitchBatchesStopAtTheLargestNumber) {
+    start_pitch(true);
+    // A controller that has every number.
+    node().mailboxes.on(0, 0x10C5, [](const sim::MailboxCall& c) {
+        return sim::answer_u32(std::vector<uint32_t>(c.args[1], 7));
+    });
+    node().mailboxes.on(1, 0x215D, [](const sim::MailboxCall& c) {
+        sim::MailboxAnswer a;
+        a.type = 1;
+        a.count = static_cast<int16_t>(c.args[1]);
+        return a;
+    });
+    std::vector<int32_t> v(600, -1);
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "write" : "read");
+        for (const int32_t first : {INT32_MAX - 9, INT32_MAX - 239, INT32_MAX}) {
+            SCOPED_TRACE(first);
+            node().mailboxes.clear_request_log();
+            int32_t count = 600;
+            EXPECT_EQ(write ? cnc_wrhipitchr(handle, first, &count, v.data()) : cnc_rdhipitchr(handle, first, &count, v.data()),
+                      3);
+            EXPECT_EQ(count, 240);
+            ASSERT_EQ(log().size(), 1u);
+            EXPECT_EQ(log()[0].args[0], static_cast<uint32_t>(first));
+        }
+        node().mailboxes.clear_request_log();
+        int32_t count = 480;
+        EXPECT_EQ(write ? cnc_wrhipitchr(handle, INT32_MAX - 479, &count, v.data())
+                        : cnc_rdhipitchr(handle, INT32_MAX - 479, &count, v.data()),
+                  0);
+        EXPECT_EQ(count, 480);
+        ASSERT_EQ(log().size(), 2u);
+        EXPECT_EQ(log()[1].args[0], static_cast<uint32_t>(INT32_MAX - 239));
+    }
+}
+
 // A record that touches the one before it but ends before it starts is the
 // end of the table, for the open's ranges and for the reader alike.
 TEST_F(Pitch, AnInvertedRecordAtTheSeamEndsTheTable) {

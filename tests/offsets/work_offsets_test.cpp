@@ -132,6 +132,30 @@ TEST_F(WorkOffsets, WritesCheckTheirAxisAndLength) {
     EXPECT_EQ(cnc_wrzofsr(handle, 64, &rr), 3);
 }
 
+// The controller keeps work offsets and shifts in millimetres: on an inch
+// path an offset and a shift written read back as written (an axis whose
+// attribute's bit 0 is set stays as it is).
+TEST_F(WorkOffsets, InchOffsetsAndShiftsReadBackAsWritten) {
+    sim::NodeModel m = lathe_node();
+    m.paths[0].unit_flag_a = 1;
+    start(m);
+    sim::table_put_u32(node(), 2, 4 * 2, sim::table_get_u32(node(), 2, 4 * 2) | 1);  // the third axis is metric
+    const ZofsRecord written{2, -1, {12345, -20000, 7}};
+    ASSERT_EQ(cnc_wrzofs(handle, 16, &written), 0);
+    ZofsRecord r{};
+    ASSERT_EQ(cnc_rdzofs(handle, 2, -1, 16, &r), 0);
+    EXPECT_EQ(r.iValues[0], 12345);
+    EXPECT_EQ(r.iValues[1], -20000);
+    EXPECT_EQ(r.iValues[2], 7);
+    const WksftRecord shift{0, -1, {486, -3, 1000}};
+    ASSERT_EQ(cnc_wrwkcdshft(handle, 16, &shift), 0);
+    WksftRecord got{};
+    ASSERT_EQ(cnc_rdwkcdshft(handle, -1, 16, &got), 0);
+    EXPECT_EQ(got.iValues[0], 486);
+    EXPECT_EQ(got.iValues[1], -3);
+    EXPECT_EQ(got.iValues[2], 1000);
+}
+
 TEST_F(WorkOffsets, RangeReadsEndAtTheLastNumber) {
     const int16_t last = static_cast<int16_t>(offsets.standard + offsets.additional - 1);
     std::vector<uint8_t> buffer(8 + 4 * 32 * 3, 0xEE);  // a record slot per node axis

@@ -103,6 +103,66 @@ TEST_F(ParamTextTest, WritingTheTextBackRestoresThePath) {
     EXPECT_EQ(memory(), before);
 }
 
+// A caller that hands the text over as it comes, in pieces of 1 to 100
+// characters: a call that ends inside a line takes the lines before it and
+// gives 0, the cut line waits for the next call, and the text ends clean.
+TEST_F(ParamTextTest, TheTextWrittenInPiecesEndsWithoutError) {
+    const std::string text = read_all(4096);
+    ASSERT_EQ(text, kGoldenText);
+    const std::vector<uint8_t> before = memory();
+    for (size_t piece = 1; piece <= 100; ++piece) {
+        SCOPED_TRACE(piece);
+        put(6, 0, 0, std::vector<uint8_t>(6, 0x5A));
+        put(12, 0, 0, std::vector<uint8_t>(4, 0x5A));
+        ASSERT_EQ(pmc_wrprmstart(h), 0);
+        std::string pending;
+        size_t given = 0, taken = 0;
+        int16_t r = 0;
+        while (r == 0 && given < text.size()) {
+            const size_t n = std::min(piece, text.size() - given);
+            pending.append(text, given, n);
+            given += n;
+            // Handed over once it holds a line's end.
+            if (pending.find('\n') == std::string::npos && given < text.size()) continue;
+            std::vector<char> copy(pending.begin(), pending.end());
+            int32_t length = static_cast<int32_t>(copy.size());
+            r = pmc_wrpmcparam(h, &length, copy.data());
+            ASSERT_GE(length, 0);
+            pending.erase(0, static_cast<size_t>(length));
+            taken += static_cast<size_t>(length);
+        }
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(taken, text.size());
+        EXPECT_EQ(pmc_wrprmend(h), 0);
+        EXPECT_EQ(memory(), before);
+    }
+}
+
+// A call that cannot take its first line gives 5 with code 2: a line longer
+// than a line can be, or a piece cut inside its first line.
+TEST_F(ParamTextTest, ACallThatCannotTakeItsFirstLineGivesCodeTwo) {
+    const std::string head = "%\n(PMC=ABCD, MSID=1)\n";
+    for (const std::string& rest : {std::string("N600002 P123456789012345678901234\n"), std::string("N600002 P1")}) {
+        SCOPED_TRACE(rest);
+        const std::vector<uint8_t> before = memory();
+        const std::string text = head + "N600000 P1 \n" + rest;
+        ASSERT_EQ(pmc_wrprmstart(h), 0);
+        std::vector<char> copy(text.begin(), text.end());
+        int32_t length = static_cast<int32_t>(copy.size());
+        EXPECT_EQ(pmc_wrpmcparam(h, &length, copy.data()), 0);
+        EXPECT_EQ(static_cast<size_t>(length), text.size() - rest.size());
+        int32_t again = static_cast<int32_t>(rest.size());
+        EXPECT_EQ(pmc_wrpmcparam(h, &again, copy.data() + length), 5);
+        EXPECT_EQ(again, 0);
+        EXPECT_EQ(pmc_wrprmend(h), 5);
+        PmcDetailError e{};
+        pmc_getdtailerr(h, &e);
+        EXPECT_EQ(e.wNumber, 2);
+        EXPECT_EQ(e.wData, 3);
+        EXPECT_EQ(memory(), before);
+    }
+}
+
 TEST_F(ParamTextTest, AFiveCharacterTypeNameStillWritesBack) {
     objects.type_name = "simpmc-a";
     const std::string text = read_all(4096);
@@ -149,8 +209,6 @@ TEST_F(ParamTextTest, EachBadLineGivesItsCodeAndLineAndWritesNothing) {
         {head + "N620005 P10000002\n", 16, 2},
         {head + "N600100 P1\n", 18, 2},
         {head + "N630000 P101\n", 19, 2},
-        {head + "N600000 P1 \nN600002 P123456789012345678901234\n", 2, 3},
-        {head + "N600000 P1 \nN600002 P1", 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -225,4 +225,25 @@ TEST_F(TraceTest, RawMemoryFailuresEndTheLoop) {
     EXPECT_EQ(requests().size(), 1u);
 }
 
+// A range that passes the last address would wrap to address 0: refused with
+// 5 before any chunk; one that ends at the last address goes.
+TEST_F(TraceTest, ARawRangePastTheLastAddressIsRefusedBeforeAnyChunk) {
+    std::vector<uint8_t> buffer(512, 0xC3);
+    const std::vector<uint8_t> low(trace.memory.begin(), trace.memory.begin() + 512);
+    struct Case {
+        uint32_t address, length;
+    } cases[] = {{0xFFFFFF00u, 512}, {0xFFFFFF00u, 257}, {0xFFFFFFFFu, 2}, {2, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.address << " " << c.length);
+        server.log.clear();
+        EXPECT_EQ(pmc_write_raw_memory(h, c.address, c.length, buffer.data()), 5);
+        EXPECT_EQ(pmc_read_raw_memory(h, c.address, c.length, buffer.data()), 5);
+        EXPECT_TRUE(requests().empty());
+        EXPECT_EQ(std::vector<uint8_t>(trace.memory.begin(), trace.memory.begin() + 512), low);
+    }
+    server.log.clear();
+    pmc_read_raw_memory(h, 0xFFFFFF00u, 256, buffer.data());
+    expect_requests({{124, {0, 0xFFFFFF00u, 256, 0}}});
+}
+
 }  // namespace

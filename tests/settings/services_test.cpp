@@ -196,6 +196,28 @@ TEST_F(SettingsTest, MeasurementReadersConvertTheirAnswers) {
     EXPECT_TRUE(mailboxes().request_log().empty());
 }
 
+// Preset records past the mailbox's room would run into the next mailbox:
+// refused with 2 before anything is written; records that fill it go.
+TEST_F(SettingsTest, PresetRecordsPastTheMailboxAreRefusedBeforeAnythingIsWritten) {
+    sim::MailboxEngine& m = mailboxes();
+    const uint32_t next_at = 1 * m.class_stride + 3 * m.mailbox_stride;
+    const uint16_t fit = static_cast<uint16_t>((m.mailbox_stride - 64) / 12);
+    std::vector<uint8_t> records(2730 * 12, 0xA5), next(m.mailbox_stride), after(m.mailbox_stride);
+    for (uint16_t count : {uint16_t{1000}, static_cast<uint16_t>(fit + 1), uint16_t{2730}}) {
+        SCOPED_TRACE(count);
+        node().get_bytes(m.space, next_at, next.data(), m.mailbox_stride);
+        m.clear_request_log();
+        EXPECT_EQ(cnc_preset_prm(handle, count, records.data()), 2);
+        EXPECT_TRUE(m.request_log().empty());
+        node().get_bytes(m.space, next_at, after.data(), m.mailbox_stride);
+        EXPECT_EQ(after, next) << "the next mailbox is untouched";
+    }
+    m.clear_request_log();
+    EXPECT_EQ(cnc_preset_prm(handle, fit, records.data()), 0);
+    ASSERT_EQ(m.request_log().size(), 1u);
+    EXPECT_EQ(m.request_log()[0].payload.size(), fit * 12u);
+}
+
 TEST_F(SettingsTest, SettingsExportsSendTheirRequests) {
     start(standard_model(), cutting_params(), standard_diags());
     ParamDataRecord rec{};

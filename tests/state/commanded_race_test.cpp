@@ -84,6 +84,52 @@ TEST_F(CommandListRace, TwoHandlesReadWholeListsWhileThePathTypeChanges) {
     EXPECT_EQ(torn.load(), 0) << "calls that read through a half-written list";
 }
 
+// The modal value read refreshes the entries of the same shared list: it
+// copies them and puts them back under the lock the commanded read rewrites
+// it under (the thread sanitizer build sees any access outside it).
+TEST_F(CommandListRace, TheModalReadAndTheCommandedReadShareTheListsLock) {
+    frame::node_context_of(0)->Paths[0].cPathTypeFlag = 1;
+    std::atomic<uint64_t> reads{0};
+    ctrl().after_read = [&](sim::Controller& c, const sim::Transfer&) {
+        if (++reads % 5 != 0) return;
+        const uint32_t now = sim::table_get_u32(c.nodes[0], kPathConfig, 0);
+        sim::table_put_u32(c.nodes[0], kPathConfig, 0, now == 1 ? 0 : 1);
+    };
+    std::atomic<int> torn{0}, failed{0};
+    auto commanded = [&] {
+        uint16_t h = 0;
+        if (cnc_allclibhndl2(0, &h) != 0) {
+            ++failed;
+            return;
+        }
+        for (int i = 0; i < 200; ++i) {
+            CommandValueEntry e[kTypedEntries] = {};
+            int16_t count = kTypedEntries;
+            if (cnc_rdcommand(h, -1, 1, &count, e) != 0) ++failed;
+            else if (!one_whole_list(e, count)) ++torn;
+        }
+        cnc_freelibhndl(h);
+    };
+    auto modal = [&] {
+        uint16_t h = 0;
+        if (cnc_allclibhndl2(0, &h) != 0) {
+            ++failed;
+            return;
+        }
+        for (int i = 0; i < 200; ++i) {
+            ModalRecord m{};
+            if (cnc_modal(h, 124, 1, &m) != 0) ++failed;  // V: the last entry of the typed list
+        }
+        cnc_freelibhndl(h);
+    };
+    std::thread a(commanded), b(modal);
+    a.join();
+    b.join();
+    ctrl().after_read = nullptr;
+    EXPECT_EQ(failed.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+}
+
 // A path-type word that marks its own read: any value but 0 and 1 is path
 // type 2 with the typed list, and its halves are alike in either word order.
 constexpr uint32_t kTypeMarker = 0x7E577E57;

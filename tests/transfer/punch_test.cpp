@@ -202,17 +202,15 @@ TEST_F(PunchTest, BackgroundAnswersMustFitTheirBuffers) {
 TEST_F(PunchTest, AsynchronousPairsAreCollectedByTheirEnd) {
     mailboxes().set_policy(1, 0x209F, late(8));
     ASSERT_EQ(cnc_start_async_punch_prog3(handle, "O10,O20", "FILE"), 0);
-    EXPECT_EQ(rec()->wStreamCommand, 0x209F);
+    EXPECT_EQ(rec()->wStreamCommand, 0) << "the stream command is the transfer streams' own";
     EXPECT_EQ(cnc_start_async_punch_prog3(handle, "O10,O20", "FILE"), -1);  // the mailbox is reserved
     uint16_t result = 99;
     EXPECT_EQ(cnc_end_async_punch_prog3(handle, "O10,O20", &result), -1);
-    EXPECT_EQ(rec()->wStreamCommand, 0x209F);
     EXPECT_EQ(cnc_end_async_punch_prog3(handle, "O12", &result), 1);  // another form: no such request
     int16_t r = -1;
     for (int i = 0; i < 50 && r == -1; ++i) r = cnc_end_async_punch_prog3(handle, "O10,O20", &result);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(rec()->wStreamCommand, 0);
     EXPECT_EQ(cnc_end_async_punch_prog3(handle, "O10,O20", &result), 1);
 
     // The read chooses its command by the name's form, and so must its end.
@@ -300,6 +298,28 @@ TEST_F(FolderReadTest, AsynchronousFolderReadHoldsOnceAndReleasesAtItsEnd) {
     EXPECT_EQ(result, 0);
     ASSERT_EQ(tsim().holds.size(), 4u);
     EXPECT_EQ(tsim().holds[3].second, 1u);
+}
+
+// A download started between the folder read's start and end is no reason
+// to leave the other paths held, and the end leaves the download running.
+TEST_F(FolderReadTest, ADownloadBetweenStartAndEndLeavesTheReadItsRelease) {
+    mailboxes().set_policy(3, 0x305C, late(3));
+    ASSERT_EQ(cnc_start_async_pdf_read(handle, "O12", "F"), 0);
+    ASSERT_EQ(tsim().holds.size(), 2u);
+    ASSERT_EQ(cnc_dwnstart3(handle, 0), 0);
+    EXPECT_EQ(transfer_test::send_small(handle, cnc_download3), 0);
+    EXPECT_EQ(cnc_dwnend3(handle), 0);
+    EXPECT_NE(store().find_number(0, 1), nullptr);
+    uint16_t result = 99;
+    EXPECT_EQ(transfer_test::collect([&] { return cnc_end_async_pdf_read(handle, &result); }), 0);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(tsim().holds.size(), 4u);
+    EXPECT_EQ(tsim().holds[2].second, 1u);
+    EXPECT_EQ(tsim().holds[3].second, 1u);
+    const uint16_t other = open();
+    EXPECT_EQ(cnc_dwnstart3(other, 0), 0);
+    EXPECT_EQ(cnc_dwnend3(other), 0);
+    cnc_freelibhndl(other);
 }
 
 TEST_F(FolderReadTest, AStartThatFailsAfterTheHoldReleasesTheOtherPaths) {
@@ -393,6 +413,40 @@ TEST_F(PunchTest, DataKindsFollowTheirTable) {
     EXPECT_EQ(flags_of(requests()[0]), 4);
 }
 
+// A data punch and a download on one handle each keep what their own calls
+// need: the punch's end collects the punch, the download runs to its end, and
+// nothing stays held for another handle.
+TEST_F(PunchTest, ADataPunchAndADownloadOnOneHandleEachEndTheirOwn) {
+    cnc_freelibhndl(handle);
+    sim::NodeModel model;
+    model.transfer_selector = 1;
+    rebuild(model);
+    handle = open();
+    tsim().data_punch_values[0] = 0x11;
+    tsim().data_punch_values[1] = 0x22;
+    mailboxes().set_policy(3, 0x3066, late(4));
+    selector(1);
+    ASSERT_EQ(cnc_punch_data_start(handle, 9, 1, 2, "T"), 0);
+    selector(0);
+    ASSERT_EQ(cnc_dwnstart3(handle, 0), 0);
+    uint32_t a = 0, b = 0;
+    uint16_t result = 99;
+    EXPECT_EQ(transfer_test::collect([&] { return cnc_punch_data_end(handle, &a, &b, &result); }), 0);
+    EXPECT_EQ(a, 0x11u);
+    EXPECT_EQ(b, 0x22u);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(transfer_test::send_small(handle, cnc_download3), 0);
+    EXPECT_EQ(cnc_dwnend3(handle), 0);
+    EXPECT_NE(store().find_number(0, 1), nullptr);
+    // Both mailboxes are free for another handle.
+    const uint16_t other = open();
+    EXPECT_EQ(cnc_dwnstart3(other, 0), 0);
+    EXPECT_EQ(cnc_dwnend3(other), 0);
+    ASSERT_EQ(cnc_punch_data_start(other, 9, 1, 2, "T"), 0);
+    EXPECT_EQ(transfer_test::collect([&] { return cnc_punch_data_end(other, &a, &b, &result); }), 0);
+    cnc_freelibhndl(other);
+}
+
 TEST_F(PunchTest, TheDataPunchNeedsTheClassThreeSetAtOpen) {
     uint32_t a = 7, b = 7;
     uint16_t result = 7;
@@ -419,7 +473,6 @@ TEST_F(PunchTest, TheDataPunchNeedsTheClassThreeSetAtOpen) {
     EXPECT_EQ(std::vector<uint8_t>(got.payload.begin() + 242, got.payload.end()), std::vector<uint8_t>(6, 0));
     // Not answered yet: -1, the command kept, the outputs untouched.
     EXPECT_EQ(cnc_punch_data_end(handle, &a, &b, &result), -1);
-    EXPECT_EQ(rec()->wStreamCommand, 0x3066);
     EXPECT_EQ(a, 7u);
     int16_t r;
     while ((r = cnc_punch_data_end(handle, &a, &b, &result)) == -1) {
@@ -428,7 +481,7 @@ TEST_F(PunchTest, TheDataPunchNeedsTheClassThreeSetAtOpen) {
     EXPECT_EQ(a, 0x1234u);
     EXPECT_EQ(b, 0x5678u);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(rec()->wStreamCommand, 0);
+    EXPECT_EQ(cnc_punch_data_end(handle, &a, &b, &result), 1) << "collected once";
     // The stop does not apply to it.
     ASSERT_EQ(cnc_punch_data_start(handle, 9, 1, 2, "T"), 0);
     EXPECT_EQ(cnc_stop_async_read_punch(handle), 1);

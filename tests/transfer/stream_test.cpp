@@ -196,6 +196,55 @@ TEST_F(TransferTest, DataCallsNeedTheirOwnStream) {
     EXPECT_EQ(cnc_dwnend3(handle), 0);
 }
 
+// A stream is opened for one direction: the data and end calls of the other
+// give 1 and leave it as it was, so it still runs to a normal end.
+TEST_F(TransferTest, DataAndEndCallsOfTheOtherDirectionAreNotTheStreams) {
+    using Call = int16_t (*)(uint16_t);
+    const auto download_data = [](uint16_t h) {
+        int32_t n = 7;
+        return cnc_download3(h, &n, "GARBAGE");
+    };
+    const auto verify_data = [](uint16_t h) {
+        int32_t n = 7;
+        return cnc_verify4(h, &n, "GARBAGE");
+    };
+    const auto upload_data = [](uint16_t h) {
+        char b[64];
+        int32_t n = sizeof b;
+        return cnc_upload3(h, &n, b);
+    };
+    const auto upload4_data = [](uint16_t h) {
+        char b[64];
+        int32_t n = sizeof b;
+        return cnc_upload4(h, &n, b);
+    };
+    const Call writes[] = {download_data, verify_data, cnc_dwnend3, cnc_dwnend4, cnc_vrfend, cnc_vrfend4};
+    const Call reads[] = {upload_data, upload4_data, cnc_upend3, cnc_upend4, cnc_upend};
+    store().add_program(0, 5).text = "O5\nM30\n";
+    for (uint16_t set : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "selector " << set);
+        selector(set);
+        ASSERT_EQ(cnc_upstart3(handle, 0, 5, 5), 0);
+        for (Call c : writes) EXPECT_EQ(c(handle), 1);
+        std::string up;
+        ASSERT_EQ(read_all(&up, cnc_upload3), 0);
+        EXPECT_EQ(up, "%\nO5\nM30\n%");
+        EXPECT_EQ(cnc_upend3(handle), 0);
+
+        const uint32_t number = 6u + set;
+        const std::string text = "O" + std::to_string(number) + "\nM30\n";
+        for (const bool verify : {false, true}) {
+            SCOPED_TRACE(verify ? "verify" : "download");
+            ASSERT_EQ(verify ? cnc_vrfstart(handle) : cnc_dwnstart3(handle, 0), 0);
+            for (Call c : reads) EXPECT_EQ(c(handle), 1);
+            ASSERT_EQ(send_all(text, verify ? cnc_verify4 : cnc_download3), 0);
+            ASSERT_EQ(verify ? cnc_vrfend(handle) : cnc_dwnend3(handle), 0);
+        }
+        ASSERT_NE(store().find_number(0, number), nullptr);
+        EXPECT_EQ(store().find_number(0, number)->text, text);
+    }
+}
+
 TEST_F(TransferTest, AFullRingTakesPartOrAsksToCallAgain) {
     tsim().download_rate = 0;  // the controller takes nothing
     ASSERT_EQ(cnc_dwnstart3(handle, 0), 0);

@@ -690,7 +690,9 @@ int16_t write_param_text(LibHandle* h, int32_t* length, const char* text) {
             if (ch == '\n' || (ch == '%' && s->wLineCount > 0)) end = k + 1;
         }
         if (end == 0) {
-            p = parse_error(2);
+            // A text handed over in pieces: after whole lines of this call
+            // the cut line waits for the next call, untaken.
+            if (at == 0) p = parse_error(2);
             break;
         }
         char line[kMaxLine];

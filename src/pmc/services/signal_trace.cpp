@@ -75,6 +75,9 @@ int16_t raw_chunks(LibHandle* h, uint16_t command, uint32_t address, uint32_t le
     PmcHandleWorkArea* hwa = call.hwa();
     if (!path_below_count(hwa, hwa->wCurrentPath)) return kNotConfigured;
     if (length != 0 && bytes == nullptr) return kBadData;
+    // A range past the last address would go on at address 0, which the
+    // caller never named.
+    if (uint64_t{address} + length > (uint64_t{1} << 32)) return kBadData;
     for (uint32_t done = 0; done < length;) {
         const uint32_t n = length - done < kRawChunk ? length - done : kRawChunk;
         ServiceExchange x(hwa, command, hwa->wCurrentPath, address + done, n);
