@@ -75,11 +75,16 @@ int16_t send_one(LibHandle* h, uint16_t command, uint32_t group, uint32_t key, u
     return send(h, 1, command, group, key, frame::kPayloadU32, &value, 1, flags, answer);
 }
 
+// Group numbers travel as 16-bit words: a larger maximum is no count the
+// range writes may follow (the readers refuse it alike).
+constexpr uint32_t kMaxGroups = 0x7FFF;
+
 // The common start of the writes: the group maximum (none: 6).
 int16_t group_max(LibHandle* h, uint32_t* max) {
     frame::reset_call_context(h);
     *max = 0;
     if (dt::read_dt_tlife_group_max(max, h, ipath(h)) != dt::kDone || *max == 0) return frame::kNoCapability;
+    if (*max > kMaxGroups) return frame::kControllerData;
     return frame::kOk;
 }
 
@@ -230,8 +235,9 @@ int32_t write_tlife_counts(LibHandle* h, uint32_t first, uint32_t last, uint32_t
     if ((r = check_range(first, last, max)) != frame::kOk) return r;
     if (*count < last - first + 1) return frame::kBadLength;
     *count = 0;
-    for (uint32_t g = first; g <= last; ++g) {
-        r = send_one(h, kCmdCount, g, 0, counts[g - first], detail::write_flags(h));
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        r = send_one(h, kCmdCount, first + i, 0, counts[i], detail::write_flags(h));
         if (r != frame::kOk) return r;
         ++*count;
     }
@@ -250,8 +256,10 @@ int32_t write_tlife_groups(LibHandle* h, uint32_t first, uint32_t last, uint32_t
     detail::read_limits(h, &limit1, &limit0);
     if (detail::prm_bit(h, kPrmLimits, kLimit60000)) limit1 *= 10;
     const uint8_t flags = detail::write_flags(h);
-    for (uint32_t g = first; g <= last; ++g) {
-        const uint32_t* rec = records + kGroupWriteWords * (g - first);
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t g = first + i;
+        const uint32_t* rec = records + kGroupWriteWords * i;
         const uint32_t life = rec[0], type = rec[1], cnt = rec[2];
         dt::ToolLifeReadRecord present{};
         if ((r = present_group(h, g, &present)) != frame::kOk) return r;
@@ -318,7 +326,9 @@ int32_t clear_tlife_counts(LibHandle* h, uint32_t first, uint32_t last) {
     if ((r = check_range(first, last, max)) != frame::kOk) return r;
     Answer a;
     uint32_t g = first;
-    for (; g <= last; ++g) {
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        g = first + i;
         r = send(h, 0, kCmdClearCounts, g, 0, frame::kPayloadU32, nullptr, 0, detail::write_flags(h), &a);
         if (r != frame::kOk && a.status == kStatusDone) r = frame::kOk;
         if (r != frame::kOk) break;
@@ -345,8 +355,10 @@ int32_t write_tlife_tools(LibHandle* h, uint32_t group, uint32_t first, uint32_t
     if (*count < last - first + 1) return frame::kBadLength;
     *count = 0;
     const uint8_t flags = static_cast<uint8_t>(detail::write_flags(h) + kByIndex);
-    for (uint32_t e = first; e <= last; ++e) {
-        const uint32_t* want = records + kToolDataWords * (e - first);
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t e = first + i;
+        const uint32_t* want = records + kToolDataWords * i;
         dt::ToolLifeReadRecord p{};
         const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(group), e,
                                                   dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState |
