@@ -85,12 +85,12 @@ int32_t get_tlife_group_max(LibHandle* h, uint32_t* groups) {
     return dt::read_dt_tlife_group_max(groups, h, ipath(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
 }
 
-int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords]) {
+int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords], bool with_used) {
     frame::reset_call_context(h);
     uint32_t out[kInfoWords] = {};
     int32_t c = dt::read_dt_tlife_group_max(&out[1], h, ipath(h));
     if (c != dt::kDone) return map_code(c, kInfoCodes);
-    c = dt::read_dt_tlife_used_groups(&out[0], h, ipath(h));
+    c = with_used ? dt::read_dt_tlife_used_groups(&out[0], h, ipath(h)) : dt::kDone;
     if (c == dt::kNoGroups) {
         out[0] = 0;
     } else if (c != dt::kDone) {
@@ -129,18 +129,9 @@ int32_t read_tlife_used_group_ids(LibHandle* h, uint32_t groups[3]) {
 
 int32_t count_tlife_info1_tools(LibHandle* h, uint32_t group, uint32_t* number) {
     frame::reset_call_context(h);
-    dt::ToolLifeReadRecord rec{};
-    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &rec, h, ipath(h));
-    if (c != dt::kDone) return map_code(c, kCountCodes);
     uint32_t n = 0;
-    // The tool count is bounded by the entries per group (at most 0xFFFF).
-    for (uint32_t e = 1; e <= rec.dwToolCount; ++e) {
-        dt::ToolLifeReadRecord entry{};
-        if (dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), e, dt::kTlByEntryNumber | dt::kTlEntryState,
-                                        &entry, h, ipath(h)) == dt::kDone &&
-            entry.dwEntryState == 1)
-            ++n;
-    }
+    const int32_t c = dt::count_dt_tlife_info1_tools(static_cast<int32_t>(group), &n, h, ipath(h));
+    if (c != dt::kDone) return map_code(c, kCountCodes);
     *number = n;
     return frame::kOk;
 }
@@ -349,7 +340,7 @@ NCL_API int16_t cnc_rdmaxgrp(uint16_t handle, ToolLifeMaxRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdmaxgrp), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
         uint32_t info[toollife::kInfoWords];
-        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info));
+        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info, false));
         if (r == frame::kOk) record->sValue = static_cast<int16_t>(info[1]);
         return r;
     });
@@ -359,7 +350,7 @@ NCL_API int16_t cnc_rdmaxtool(uint16_t handle, ToolLifeMaxRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdmaxtool), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
         uint32_t info[toollife::kInfoWords];
-        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info));
+        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info, false));
         if (r == frame::kOk) record->sValue = static_cast<int16_t>(info[2]);
         return r;
     });
@@ -369,7 +360,7 @@ NCL_API int16_t cnc_rdtlinfo(uint16_t handle, ToolLifeLimitsRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdtlinfo), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
         uint32_t info[toollife::kInfoWords];
-        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info));
+        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info, false));
         if (r != frame::kOk) return r;
         record->iGroupMax = static_cast<int32_t>(info[1]);
         record->iEntriesPerGroup = static_cast<int32_t>(info[2]);

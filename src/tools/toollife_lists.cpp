@@ -404,6 +404,8 @@ NCL_API int16_t cnc_rdexchgtgrp(uint16_t handle, int16_t* count, ToolLifeExchang
 NCL_API int16_t cnc_rdtoolchggrp(uint16_t handle, int16_t start, int16_t number, uint32_t* values) {
     return guarded(handle, NCL_GUARD(cnc_rdtoolchggrp), [&](LibHandle* h) -> int16_t {
         if (values == nullptr) return frame::kBadData;
+        // A negative number would ask for (and copy) a whole answer.
+        if (number < 0) return frame::kBadLength;
         return static_cast<int16_t>(toollife::read_tlife_change_groups(h, static_cast<uint16_t>(start),
                                                                         static_cast<uint16_t>(number), values));
     });
