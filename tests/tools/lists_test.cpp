@@ -455,6 +455,30 @@ TEST_F(ToolLists, AnswersLargerThanAskedStayInsideTheBuffers) {
         EXPECT_EQ(words[3], 0xEEEE);
     }
     {
+        SCOPED_TRACE("deletes: the number deleted lies within 0 and the count asked");
+        struct Case {
+            int16_t answered, asked, deleted;
+        };
+        for (const Case& c : {Case{-32768, 3, 3}, Case{-9, 3, 3}, Case{4, 3, 0}, Case{-2, 3, 2}, Case{-32768, -1, 8}}) {
+            SCOPED_TRACE(testing::Message() << c.answered << " answered, " << c.asked << " asked");
+            for (uint16_t command : {uint16_t{0x2166}, uint16_t{0x2167}}) {
+                node().mailboxes.on(1, command, [answered = c.answered](const sim::MailboxCall&) {
+                    sim::MailboxAnswer a;
+                    a.count = answered;
+                    return a;
+                });
+            }
+            int16_t count = c.asked;
+            const uint32_t numbers[8] = {1, 2, 3};
+            EXPECT_EQ(cnc_delmag_property(handle, &count, numbers), 0);
+            EXPECT_EQ(count, c.deleted);
+            if (c.asked < 1) continue;
+            count = c.asked;
+            EXPECT_EQ(cnc_delpot_property(handle, 0, 1, &count), 0);
+            EXPECT_EQ(count, c.deleted);
+        }
+    }
+    {
         SCOPED_TRACE("geometry reads ask for at most 20");
         clear_log();
         std::vector<ToolGeomRecord> geom(30);
