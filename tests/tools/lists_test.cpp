@@ -202,6 +202,19 @@ TEST_F(ToolLists, ShortAnswersAndRequestBoundariesEndTheList) {
         EXPECT_EQ(log()[0].args[1], 0xFFFFFFFFu);
         EXPECT_EQ(log()[0].payload, std::vector<uint8_t>(224, 0));
     }
+    for (size_t n : {size_t{40}, size_t{80}, size_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "tool-life lists of " << n << " records end with an empty answer");
+        tsim->life_records.resize(n);
+        tsim->life_d_records.resize(n);
+        std::vector<ToolLifeDataRecord> recs(100);
+        std::vector<ToolLifeDDataRecord> drecs(100);
+        int16_t count = 100;
+        EXPECT_EQ(cnc_rdtoollife_data(handle, 1, &count, ToolLifeSelect{}, recs.data()), 0);
+        EXPECT_EQ(count, static_cast<int16_t>(n));
+        count = 100;
+        EXPECT_EQ(cnc_rdtoollifed_data(handle, 1, 1, &count, drecs.data()), 0);
+        EXPECT_EQ(count, static_cast<int16_t>(n));
+    }
     {
         SCOPED_TRACE("a tool-life answer of 10 records ends the list");
         tsim->life_records.resize(10);
