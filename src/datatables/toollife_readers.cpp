@@ -157,7 +157,7 @@ int32_t find_group(int32_t group, const Limits& l, const Shape& s, PathGroups* g
 }
 
 // A group range of a path checked against G and the caller's array.
-int32_t check_range(int16_t first, int16_t last, uint32_t capacity, const Limits& l) {
+int32_t check_read_range(int16_t first, int16_t last, uint32_t capacity, const Limits& l) {
     if (static_cast<uint32_t>(static_cast<int32_t>(last)) > l.groups) return kTooSmall;
     if (first < 1 || last < first) return kTooSmall;
     if (static_cast<uint32_t>(last - first + 1) > capacity) return kTooSmall;
@@ -202,7 +202,7 @@ int32_t read_dt_tlife_group_words(int16_t first, int16_t last, uint32_t* words, 
                                   int32_t path) {
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
-    const int32_t c = check_range(first, last, capacity, l);
+    const int32_t c = check_read_range(first, last, capacity, l);
     if (c != kDone) return c;
     const uint32_t r = path_groups_record(h, path);
     if (r == 0) return kAbsent;
@@ -216,7 +216,7 @@ int32_t read_dt_tlife_group_values(int16_t first, int16_t last, uint32_t* values
                                    int32_t path) {
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
-    const int32_t c = check_range(first, last, capacity, l);
+    const int32_t c = check_read_range(first, last, capacity, l);
     if (c != kDone) return c;
     Shape s{};
     PathGroups g{};
