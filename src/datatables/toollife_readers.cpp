@@ -136,18 +136,20 @@ uint32_t count_tools(uint32_t record, const Shape& s, uint32_t tools, LibHandle*
     return n;
 }
 
-// The record of `group` (0: the path's current group). *rec stays 0 when
-// the current group is 0.
-int32_t find_group(int32_t group, const Limits& l, const Shape& s, PathGroups* g, uint32_t* rec, LibHandle* h,
-                   int32_t path) {
+// The record of `group` (0: the path's current group). *none is set when
+// the current group is 0: there is no record to read.
+int32_t find_group(int32_t group, const Limits& l, const Shape& s, PathGroups* g, uint32_t* rec, bool* none,
+                   LibHandle* h, int32_t path) {
     *rec = 0;
+    *none = false;
     if (l.groups == 0 || static_cast<uint32_t>(group) > l.groups) return kNoGroups;
     if (l.tools > kMaxEntries) return kCountTooLarge;
     if (group == 0) {
         const uint32_t r = path_groups_record(h, path);
         if (r == 0) return kAbsent;
         group = static_cast<int16_t>(fetch_one_u16(r + kCurrentGroup, h));
-        if (group == 0) return kDone;
+        *none = group == 0;
+        if (*none) return kDone;
         // The controller's current group is an index like any other.
         if (group < 0 || static_cast<uint32_t>(group) > l.groups) return kNoGroups;
     }
@@ -245,8 +247,9 @@ int32_t read_dt_tlife_group(int32_t group, uint32_t tool, uint16_t mask, ToolLif
     if (read_limits(&l, h, path) != kDone) return kAbsent;
     PathGroups g{};
     uint32_t rec = 0;
-    const int32_t found = find_group(group, l, s, &g, &rec, h, path);
-    if (found != kDone || rec == 0) return found;
+    bool none = false;
+    const int32_t found = find_group(group, l, s, &g, &rec, &none, h, path);
+    if (found != kDone || none) return found;
     const uint16_t flags = fetch_one_u16(rec + kRecFlags, h);
     const uint32_t count = (flags & kFlagInUse) ? count_tools(rec, s, l.tools, h) : 0;
     if (count == 0) return wants_tool ? kPastEnd : kDone;
@@ -313,8 +316,9 @@ int32_t count_dt_tlife_info1_tools(int32_t group, uint32_t* number, LibHandle* h
     if (read_limits(&l, h, path) != kDone) return kAbsent;
     PathGroups g{};
     uint32_t rec = 0;
-    const int32_t found = find_group(group, l, s, &g, &rec, h, path);
-    if (found != kDone || rec == 0) return found;
+    bool none = false;
+    const int32_t found = find_group(group, l, s, &g, &rec, &none, h, path);
+    if (found != kDone || none) return found;
     if ((fetch_one_u16(rec + kRecFlags, h) & kFlagInUse) != 0) count_tools(rec, s, l.tools, h, number);
     return kDone;
 }
