@@ -1,6 +1,7 @@
 /* A client in C: opens node 0, reads system information and positions,
- * writes and reads back a parameter, a macro variable and a PMC range, and
- * creates, lists and deletes a program. It uses only the installed headers
+ * writes and reads back a parameter, a macro variable and a PMC range,
+ * creates, lists and deletes a program, and reads a tool, a tool-life group
+ * and a punch tool. It uses only the installed headers
  * and the shared library, as any application does; run it while ctrlsim
  * serves the link (any model). Exits 0 when every step did what it should. */
 #include <stdio.h>
@@ -10,8 +11,11 @@
 #include "nclink_macros.h"
 #include "nclink_pmc.h"
 #include "nclink_programs.h"
+#include "nclink_punch.h"
 #include "nclink_settings.h"
 #include "nclink_state.h"
+#include "nclink_toollife.h"
+#include "nclink_tools.h"
 
 static int failures = 0;
 
@@ -118,6 +122,27 @@ int main(void) {
             check("EXAMPLE is listed", found);
         }
         step("program EXAMPLE deleted", cnc_pdf_del(h, program));
+    }
+
+    /* The tool families: tool 1 of the tool management store, the tools of
+     * tool-life group 1 and punch tool 1. */
+    ToolRecord tool;
+    memset(&tool, 0, sizeof tool);
+    int16_t tools = 1;
+    if (step("tool 1 read", cnc_rdtool(h, 1, &tools, &tool))) {
+        check("one tool read", tools == 1);
+    }
+    ToolLifeGroupValueRecord group;
+    memset(&group, 0, sizeof group);
+    if (step("tool-life group 1 read", cnc_rdntool(h, 1, &group))) {
+        printf("  group %d holds %d tools\n", (int)group.sGroup, (int)group.iValue);
+        check("group 1 holds tools", group.iValue > 0);
+    }
+    PunchToolRecord punch;
+    memset(&punch, 0, sizeof punch);
+    int16_t punches = 1;
+    if (step("punch tool 1 read", cnc_rdtooldata(h, 1, &punches, &punch))) {
+        check("one punch tool read", punches == 1);
     }
 
     step("handle freed", cnc_freelibhndl(h));

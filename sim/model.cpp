@@ -247,7 +247,7 @@ const std::vector<MachineModel>& machine_models() {
          {{3, 1, true}, {3, 1, true}}, 32, 8, false, false, 1},
         {"full", "every option: 3 paths (40, 16 and 16 axes: 72 on the node), 5 spindles, embedded Ethernet, "
                  "a PROFIBUS master, a 2-path PMC",
-         {{40, 2, false}, {16, 2, true}, {16, 1, false}}, 72, 20, true, true, 2},
+         {{40, 2, false}, {16, 2, true}, {16, 1, false}}, 72, 20, true, true, 2, true},
     };
     return kMachines;
 }

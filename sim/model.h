@@ -123,6 +123,7 @@ struct MachineModel {
     bool ethernet = false;         // the embedded Ethernet board
     bool fieldbus_master = false;  // a PROFIBUS master on the option board
     int pmc_paths = 1;
+    bool tool_management = false;  // parameters 9995, 9906, 13210 and data tables 190 and 210
 };
 
 // Every machine, in the order `ctrlsim --help` lists them; nullptr for an

@@ -36,6 +36,7 @@
 #include "sim/toollife_sim.h"
 #include "sim/punch_sim.h"
 
+#include <array>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -411,6 +412,14 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Parameters, settings and diagnosis data; a written parameter reads back.
     std::vector<ParamDef> catalogue = machine_catalogue(model);
     for (ParamDef& d : punch_catalogue(model)) catalogue.push_back(std::move(d));  // the punch-press part below
+    if (machine.tool_management) {
+        // Tool management with the per-path free-number table (the tool part below).
+        for (ParamDef& d : catalogue) {
+            if (d.number == 9995) d.values = {0x80};
+            if (d.number == 9906) d.values = {0x02};
+            if (d.number == 13210) d.values = {0x04};
+        }
+    }
     p.settings = install_settings_sim(node, model, std::move(catalogue), machine_diagnosis(model), true, true);
     // Macro, real-time macro and P-code variables.
     p.macros = install_macro_sim(node);
@@ -450,6 +459,22 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     install_toollife_sim(node, std::vector<ToolLifeModel>(model.paths.size(), demo_tool_life()));
     if (!model.paths.empty() && model.paths[0].spindles >= 2)
         put_spindle_u32(node, model, 3, 8, 4, 0, 0, static_cast<uint32_t>(node_spindle_index(model, 0, 1)));
+    {
+        // Tool management: a few tools and tool-life view records on every
+        // machine, the free-number tables where it has tool management.
+        auto tools = install_tool_sim(node, static_cast<uint32_t>(model.paths.size()), machine.tool_management);
+        for (uint32_t t = 1; t <= 5; ++t) tools->tools[t] = tool_wire(t, 100 * t);
+        for (uint8_t i = 1; i <= 3; ++i) {
+            std::array<uint8_t, 24> r{};
+            r[3] = i;       // the tool number
+            r[7] = 10 * i;  // the life
+            r[22] = 1;
+            tools->life_records.push_back(r);
+            tools->life_d_records.push_back(r);
+        }
+        tools->life_count = 3;
+        tools->life_d_count = 3;
+    }
     install_maintenance_sim(node);
     {
         // Histories with a few entries of each kind; the controller takes keys.

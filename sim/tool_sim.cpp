@@ -286,14 +286,17 @@ std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths, bool fr
         if (f && f->status) return refusal(f->status);
         return answer_u32({ctx.s->life_d_count});
     });
+    // These two lists end with an empty answer, as the controller ends them.
     m.on(1, 0x2118, [ctx](const MailboxCall& c) mutable {
         const ToolSimFault* f = ctx.fault(0x2118);
         if (f && f->status) return refusal(f->status);
+        if (arg(c, 0) > static_cast<int32_t>(ctx.s->life_records.size())) return records(f, {}, kLifeWire);
         return listed(f, ctx.s->life_records, arg(c, 0), arg(c, 1), kLifeWire);
     });
     m.on(1, 0x211A, [ctx](const MailboxCall& c) mutable {
         const ToolSimFault* f = ctx.fault(0x211A);
         if (f && f->status) return refusal(f->status);
+        if (arg(c, 1) > static_cast<int32_t>(ctx.s->life_d_records.size())) return records(f, {}, kLifeWire);
         return listed(f, ctx.s->life_d_records, arg(c, 1), arg(c, 2), kLifeWire);
     });
     m.on(1, 0x211F, [ctx](const MailboxCall&) mutable {

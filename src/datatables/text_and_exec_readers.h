@@ -191,6 +191,9 @@ int32_t read_dt_tlife_group(int32_t group, uint32_t tool, uint16_t mask, ToolLif
                             int32_t path);
 int32_t read_dt_tlife_group_sel(int32_t group, uint32_t tool, uint16_t mask, ToolLifeReadRecord* record, LibHandle* h,
                                 int32_t path);
+// The entries of a group (0: the current group) whose information word is 1,
+// in one pass over its entries in use.
+int32_t count_dt_tlife_info1_tools(int32_t group, uint32_t* number, LibHandle* h, int32_t path);
 int32_t read_dt_tlife_used_groups(uint32_t* count, LibHandle* h, int32_t path);
 int32_t read_dt_tlife_use_tool_no(int32_t group, uint16_t* entry, LibHandle* h, int32_t path);
 // `count` is the capacity of `groups` on entry and the number found on return.

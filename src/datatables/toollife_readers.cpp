@@ -122,15 +122,44 @@ bool divide(uint32_t* value, int16_t divisor) {
 }
 
 // The group's tool entries in use, counted from the first up to the first
-// free one.
-uint32_t count_tools(uint32_t record, const Shape& s, uint32_t tools, LibHandle* h) {
-    uint32_t n = 0;
-    while (n < tools && fetch_one_u16(entry_at(record, s, n) + kEntryState, h) != 0) ++n;
+// free one; *info1, when asked, the entries among them whose information
+// word is 1 (one pass: the entries are read once each).
+uint32_t count_tools(uint32_t record, const Shape& s, uint32_t tools, LibHandle* h, uint32_t* info1 = nullptr) {
+    uint32_t n = 0, ones = 0;
+    while (n < tools) {
+        const uint16_t state = fetch_one_u16(entry_at(record, s, n) + kEntryState, h);
+        if (state == 0) break;
+        if (state == 1) ++ones;
+        ++n;
+    }
+    if (info1 != nullptr) *info1 = ones;
     return n;
 }
 
+// The record of `group` (0: the path's current group). *none is set when
+// the current group is 0: there is no record to read.
+int32_t find_group(int32_t group, const Limits& l, const Shape& s, PathGroups* g, uint32_t* rec, bool* none,
+                   LibHandle* h, int32_t path) {
+    *rec = 0;
+    *none = false;
+    if (l.groups == 0 || static_cast<uint32_t>(group) > l.groups) return kNoGroups;
+    if (l.tools > kMaxEntries) return kCountTooLarge;
+    if (group == 0) {
+        const uint32_t r = path_groups_record(h, path);
+        if (r == 0) return kAbsent;
+        group = static_cast<int16_t>(fetch_one_u16(r + kCurrentGroup, h));
+        *none = group == 0;
+        if (*none) return kDone;
+        // The controller's current group is an index like any other.
+        if (group < 0 || static_cast<uint32_t>(group) > l.groups) return kNoGroups;
+    }
+    if (read_path_groups(g, h, path) != kDone) return kAbsent;
+    *rec = group_record(*g, s, static_cast<uint32_t>(group));
+    return kDone;
+}
+
 // A group range of a path checked against G and the caller's array.
-int32_t check_range(int16_t first, int16_t last, uint32_t capacity, const Limits& l) {
+int32_t check_read_range(int16_t first, int16_t last, uint32_t capacity, const Limits& l) {
     if (static_cast<uint32_t>(static_cast<int32_t>(last)) > l.groups) return kTooSmall;
     if (first < 1 || last < first) return kTooSmall;
     if (static_cast<uint32_t>(last - first + 1) > capacity) return kTooSmall;
@@ -175,7 +204,7 @@ int32_t read_dt_tlife_group_words(int16_t first, int16_t last, uint32_t* words, 
                                   int32_t path) {
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
-    const int32_t c = check_range(first, last, capacity, l);
+    const int32_t c = check_read_range(first, last, capacity, l);
     if (c != kDone) return c;
     const uint32_t r = path_groups_record(h, path);
     if (r == 0) return kAbsent;
@@ -189,7 +218,7 @@ int32_t read_dt_tlife_group_values(int16_t first, int16_t last, uint32_t* values
                                    int32_t path) {
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
-    const int32_t c = check_range(first, last, capacity, l);
+    const int32_t c = check_read_range(first, last, capacity, l);
     if (c != kDone) return c;
     Shape s{};
     PathGroups g{};
@@ -216,20 +245,11 @@ int32_t read_dt_tlife_group(int32_t group, uint32_t tool, uint16_t mask, ToolLif
 
     Limits l{};
     if (read_limits(&l, h, path) != kDone) return kAbsent;
-    if (l.groups == 0 || static_cast<uint32_t>(group) > l.groups) return kNoGroups;
-    if (l.tools > kMaxEntries) return kCountTooLarge;
-    if (group == 0) {
-        const uint32_t r = path_groups_record(h, path);
-        if (r == 0) return kAbsent;
-        group = static_cast<int16_t>(fetch_one_u16(r + kCurrentGroup, h));
-        if (group == 0) return kDone;
-        // The controller's current group is an index like any other.
-        if (group < 0 || static_cast<uint32_t>(group) > l.groups) return kNoGroups;
-    }
-
     PathGroups g{};
-    if (read_path_groups(&g, h, path) != kDone) return kAbsent;
-    const uint32_t rec = group_record(g, s, static_cast<uint32_t>(group));
+    uint32_t rec = 0;
+    bool none = false;
+    const int32_t found = find_group(group, l, s, &g, &rec, &none, h, path);
+    if (found != kDone || none) return found;
     const uint16_t flags = fetch_one_u16(rec + kRecFlags, h);
     const uint32_t count = (flags & kFlagInUse) ? count_tools(rec, s, l.tools, h) : 0;
     if (count == 0) return wants_tool ? kPastEnd : kDone;
@@ -286,6 +306,21 @@ int32_t read_dt_tlife_group_sel(int32_t group, uint32_t tool, uint16_t mask, Too
                                 int32_t path) {
     if (tool == 0) mask |= kTlCurrentEntry;
     return read_dt_tlife_group(group, tool, mask, record, h, path);
+}
+
+int32_t count_dt_tlife_info1_tools(int32_t group, uint32_t* number, LibHandle* h, int32_t path) {
+    *number = 0;
+    Shape s{};
+    if (read_shape(&s, h) != kDone) return kAbsent;
+    Limits l{};
+    if (read_limits(&l, h, path) != kDone) return kAbsent;
+    PathGroups g{};
+    uint32_t rec = 0;
+    bool none = false;
+    const int32_t found = find_group(group, l, s, &g, &rec, &none, h, path);
+    if (found != kDone || none) return found;
+    if ((fetch_one_u16(rec + kRecFlags, h) & kFlagInUse) != 0) count_tools(rec, s, l.tools, h, number);
+    return kDone;
 }
 
 int32_t read_dt_tlife_used_groups(uint32_t* count, LibHandle* h, int32_t path) {

@@ -40,12 +40,14 @@ int32_t read_ctrl_do(int32_t spindle, uint32_t* word, LibHandle* h, int32_t path
 }
 
 // The per-spindle loop: element i from spindle i of the path, up to the
-// first index past the path's spindles. `store` keeps the element's width.
+// first index past the path's spindles. The elements past them are 0, not
+// what the caller's room held. `T` keeps the element's width.
 template <typename T>
 int16_t spindle_loop(LibHandle* h, WordReader reader, uint32_t* capacity, T* values) {
     const uint32_t m = frame::get_max_spindles(h);
     if (*capacity < m) return frame::kBadLength;
     *capacity = m;
+    std::fill_n(values, m, T{});
     for (uint32_t i = 0; i < m; ++i) {
         uint32_t word = 0;
         const int32_t r = reader(static_cast<int32_t>(i), &word, h, ipath(h));

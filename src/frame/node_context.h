@@ -145,7 +145,7 @@ struct PathRecord {
     uint8_t cOffsetKind10;
     uint32_t dwAxisMask1006[3];  // parameter 1006 bit 3: axis index i at bit (i mod 32) of word i / 32
     uint8_t PunchPathFlags[6];
-    uint8_t cOption13210;
+    uint8_t ToolFreeTableFlag;
     uint32_t dwAxisFlags;   // per-axis background scaling bits
 };
 
@@ -228,7 +228,7 @@ struct NodeContext {
     uint8_t cMacroWriteRemap;   // parameter writes of macro data go to the remapped command
     uint8_t cFlag10Option;      // exchange flag 0x10 may be dropped with library option 32
     uint8_t cDncFlag;
-    uint8_t cToolFlag;
+    uint8_t ToolManagementFlag;
     uint16_t wTransferSelector;
     // 12. Per-path records.
     PathRecord Paths[kMaxPaths];

@@ -151,7 +151,7 @@ int16_t read_node_settings(LibHandle* h) {
     ctx->cMacroWriteRemap = bit(h, 10339, 0x80);
     ctx->cFlag10Option = bit(h, 9918, 0x01);
     ctx->cDncFlag = ctx->dwParamFlags == 2 ? 1 : 0;
-    ctx->cToolFlag = (bit(h, 9995, 0x80) || bit(h, 9906, 0x18)) ? 1 : 0;
+    ctx->ToolManagementFlag = (bit(h, 9995, 0x80) || bit(h, 9906, 0x18)) ? 1 : 0;
     uint16_t selector = 0;
     dt::read_dt_transfer_channel(&selector, h);
     ctx->wTransferSelector = selector;
@@ -259,7 +259,7 @@ int16_t read_path_settings(LibHandle* h) {
     constexpr PunchBit kPunch[6] = {{9957, 0x01}, {9957, 0x10}, {16282, 0x20}, {9957, 0x04}, {9982, 0x01}, {16500, 0x01}};
     for (int i = 0; i < 6; ++i) p.PunchPathFlags[i] = bit(h, kPunch[i].number, kPunch[i].mask);
     const bool tool_option = bit(h, 9995, 0x80) || bit(h, 9906, 0x08) || bit(h, 9906, 0x10);
-    p.cOption13210 = (tool_option && bit(h, 9906, 0x02)) ? bit(h, 13210, 0x04) : 0;
+    p.ToolFreeTableFlag = (tool_option && bit(h, 9906, 0x02)) ? bit(h, 13210, 0x04) : 0;
     return kOk;
 }
 

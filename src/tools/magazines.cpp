@@ -107,10 +107,9 @@ constexpr int32_t kRecordsPerCall = 256;
 constexpr int32_t kKeysPerCall = 384;
 
 template <typename Rec>
-void widen_words(const Rec* records, int32_t n, uint32_t* wide) {
+void widen_records(const Rec* records, int32_t n, uint32_t* wide) {
     constexpr size_t width = sizeof(Rec) / 2;
-    for (int32_t i = 0; i < n; ++i)
-        for (size_t w = 0; w < width; ++w) wide[static_cast<size_t>(i) * width + w] = tools::sx(records[i].wWords[w]);
+    for (int32_t i = 0; i < n; ++i) tools::widen_words(records[i].wWords, width, wide + static_cast<size_t>(i) * width);
 }
 
 template <typename Rec>
@@ -122,7 +121,7 @@ int16_t send_front(LibHandle* h, int16_t* count, const Rec* records, int32_t per
     const list::FrontResult res = list::run_calls(
         {per_call, list::NextStart::ByAsked, list::FailureCount::DoneAndK, false}, 0, *count,
         [&](int32_t, int32_t done, int32_t n, int32_t* k) -> int32_t {
-            widen_words(records + done, n, wide);
+            widen_records(records + done, n, wide);
             uint32_t c = static_cast<uint32_t>(n);
             const int32_t r = impl(h, &c, wide);
             *k = static_cast<int32_t>(c);
@@ -157,7 +156,7 @@ NCL_API int16_t cnc_rdmagazine(uint16_t handle, int16_t* count, MagazineRecord* 
         const list::FrontResult res = list::run_calls(
             {kRecordsPerCall, list::NextStart::ByAsked, list::FailureCount::DoneAndK, true}, 0, *count,
             [&](int32_t, int32_t done, int32_t n, int32_t* k) -> int32_t {
-                widen_words(records + done, n, wide);
+                widen_records(records + done, n, wide);
                 uint32_t c = static_cast<uint32_t>(n);
                 const int32_t r = tools::read_magazines(h, &c, wide);
                 if (r != frame::kOk) {

@@ -57,8 +57,11 @@ constexpr auto kPotTable = frame::codec::table(kPotFields);
 
 bool valid_mag_count(int32_t c) { return c == kAllMagazines || (c >= 1 && c <= kMagSlots); }
 int32_t mag_records(int32_t c) { return c == kAllMagazines ? kMagSlots : c; }
-// An answer count with its sign inverted: the records deleted.
-int16_t deleted_of(int16_t answered) { return static_cast<int16_t>(-static_cast<int32_t>(answered)); }
+// An answer count with its sign inverted: the records deleted, which the
+// controller cannot make fewer than none nor more than were asked for.
+int16_t deleted_of(int16_t answered, int32_t asked) {
+    return static_cast<int16_t>(std::clamp(-static_cast<int32_t>(answered), 0, asked));
+}
 
 int32_t pot_list(LibHandle* h, bool write, int16_t selector, int16_t start, int16_t* count,
                  PotPropertyRecord* records) {
@@ -147,7 +150,7 @@ int32_t delete_mag_properties(LibHandle* h, int16_t* count, const uint32_t numbe
     const int16_t r = exchange(h, kClass1, kCmdMagDelete, 0, static_cast<uint32_t>(c), 0, kTypeBytes, sizeof buffer,
                                buffer, sizeof buffer, &answered);
     if (r != frame::kOk) return r;
-    *count = deleted_of(answered);
+    *count = deleted_of(answered, mag_records(c));
     return frame::kOk;
 }
 
@@ -169,7 +172,7 @@ int32_t delete_pot_properties(LibHandle* h, int16_t selector, int16_t start, int
     const int16_t r = exchange(h, kClass1, kCmdPotDelete, sx(selector), static_cast<uint32_t>(c), sx(start), kTypeNone,
                                0, nullptr, 0, &answered);
     if (r != frame::kOk) return r;
-    *count = deleted_of(answered);
+    *count = deleted_of(answered, c);
     return frame::kOk;
 }
 

@@ -38,7 +38,7 @@ struct ControlItem {
     int32_t low, high;
 };
 constexpr uint16_t kParamToolAxis = 1260;
-constexpr ControlItem kControlItems[5] = {
+constexpr ControlItem kControlParams[5] = {
     {16265, 2, 0, 9999},
     {16266, 2, 0, 9999},
     {16267, 3, 0, 99999999},
@@ -63,13 +63,6 @@ constexpr Field kMultiWire[] = {
     {32, 4, 32, 4, Kind::Unsigned}, {36, 7, 36, 7, Kind::Bytes},
 };
 
-const uint8_t* path_flags(LibHandle* h) {
-    const int32_t p = frame::get_path_index(h);
-    static const uint8_t kNone[6] = {};
-    if (h->pNodeContext == nullptr || p < 0 || p >= kMaxPaths) return kNone;
-    return h->pNodeContext->Paths[p].PunchPathFlags;
-}
-
 // The tool axis of control item 4 as the path's axis number + 1; 0 when
 // the path has none (word 2 negative, or an axis the path does not have).
 // -1 when the table-200 record cannot be read.
@@ -89,7 +82,7 @@ bool in_range(int32_t v, const ControlItem& item) { return v >= item.low && v <=
 
 // One control item written, or its DetailError and 5.
 int32_t write_control_value(LibHandle* h, int item, uint16_t number, int16_t axis, int32_t value, int32_t decimals) {
-    const ControlItem& c = kControlItems[item - 1];
+    const ControlItem& c = kControlParams[item - 1];
     if (!in_range(value, c) || write_param(h, number, axis, c.type, value, decimals) != frame::kOk) {
         set_detail_error(h, static_cast<uint16_t>(item), 0);
         return frame::kBadData;
@@ -135,8 +128,7 @@ int32_t write_records(LibHandle* h, uint16_t command, frame::codec::Table fields
 template <typename Rec, typename Reader>
 int32_t read_records(LibHandle* h, uint16_t start, int16_t* chunk, int16_t* total, Rec* records,
                      const PunchToolInfoRecord* info, int32_t limit, int16_t count, Reader reader) {
-    const uint8_t* f = path_flags(h);
-    const uint8_t flags3[3] = {f[0], f[1], f[2]};
+    const uint8_t flags3[3] = {path_flag(h, 0), path_flag(h, 1), path_flag(h, 2)};
     frame::reset_call_context(h);
     const int32_t n = *chunk;
     if (start < 1 || start > count) return frame::kBadNumber;
@@ -152,30 +144,30 @@ int32_t read_records(LibHandle* h, uint16_t start, int16_t* chunk, int16_t* tota
 
 }  // namespace
 
-int16_t get_tool_data_flag(LibHandle* h) { return path_flags(h)[0]; }
-int16_t get_multi_tool_flag(LibHandle* h) { return path_flags(h)[1]; }
-int16_t get_multi_tool_flag2(LibHandle* h) { return path_flags(h)[2]; }
+uint8_t path_flag(LibHandle* h, int index) {
+    const int32_t p = frame::get_path_index(h);
+    if (h->pNodeContext == nullptr || p < 0 || p >= kMaxPaths || index < 0 || index >= kPathFlagCount) return 0;
+    return h->pNodeContext->Paths[p].PunchPathFlags[index];
+}
+
+int16_t get_tool_data_flag(LibHandle* h) { return path_flag(h, 0); }
+int16_t get_multi_tool_flag(LibHandle* h) { return path_flag(h, 1); }
+int16_t get_multi_tool_flag2(LibHandle* h) { return path_flag(h, 2); }
 
 bool multi_tools_available(LibHandle* h) {
     if (get_tool_data_flag(h)) return get_multi_tool_flag(h) && get_multi_tool_flag2(h);
     return get_multi_tool_flag(h) != 0;
 }
 
-int32_t set_detail_error(LibHandle* h, uint16_t number, uint16_t data_number) {
-    h->DetailError.wNumber = number;
-    h->DetailError.wDataNumber = data_number;
-    return frame::kOk;
-}
-
 int32_t read_tool_control_data(LibHandle* h, PunchControlRecord* record) {
     frame::reset_call_context(h);
     record->wMask = kControlMaskAll;
     int32_t v = 0, d = 0;
-    if (read_param(h, kControlItems[0].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
+    if (read_param(h, kControlParams[0].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
     record->wItem1 = static_cast<int16_t>(v);
-    if (read_param(h, kControlItems[1].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
+    if (read_param(h, kControlParams[1].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
     record->wItem2 = static_cast<int16_t>(v);
-    if (read_param(h, kControlItems[2].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
+    if (read_param(h, kControlParams[2].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
     record->iItem3 = v;
     const int32_t axis = tool_axis(h);
     if (axis < 0) return frame::kBadData;
@@ -186,7 +178,7 @@ int32_t read_tool_control_data(LibHandle* h, PunchControlRecord* record) {
         record->iItem4 = v;
         record->cItem4Decimals = static_cast<int8_t>(d);
     }
-    if (read_param(h, kControlItems[4].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
+    if (read_param(h, kControlParams[4].number, 0, &v, &d) != frame::kOk) return frame::kBadData;
     record->iItem5[0] = v;
     if (read_param(h, kParamItem5Second, 0, &v, &d) != frame::kOk) return frame::kBadData;
     record->iItem5[1] = v;
@@ -201,9 +193,9 @@ int32_t write_tool_control_data(LibHandle* h, const PunchControlRecord* record) 
     frame::reset_call_context(h);
     const uint16_t mask = record->wMask;
     int32_t r = frame::kOk;
-    if ((mask & 0x01) && (r = write_control_value(h, 1, kControlItems[0].number, 0, record->wItem1, 0)) != 0) return r;
-    if ((mask & 0x02) && (r = write_control_value(h, 2, kControlItems[1].number, 0, record->wItem2, 0)) != 0) return r;
-    if ((mask & 0x04) && (r = write_control_value(h, 3, kControlItems[2].number, 0, record->iItem3, 0)) != 0) return r;
+    if ((mask & 0x01) && (r = write_control_value(h, 1, kControlParams[0].number, 0, record->wItem1, 0)) != 0) return r;
+    if ((mask & 0x02) && (r = write_control_value(h, 2, kControlParams[1].number, 0, record->wItem2, 0)) != 0) return r;
+    if ((mask & 0x04) && (r = write_control_value(h, 3, kControlParams[2].number, 0, record->iItem3, 0)) != 0) return r;
     if (mask & 0x08) {
         const int32_t axis = tool_axis(h);
         if (axis < 0) return frame::kBadData;
@@ -213,7 +205,7 @@ int32_t write_tool_control_data(LibHandle* h, const PunchControlRecord* record) 
             return r;
     }
     if (mask & 0x10) {
-        if ((r = write_control_value(h, 5, kControlItems[4].number, 0, record->iItem5[0], 0)) != 0) return r;
+        if ((r = write_control_value(h, 5, kControlParams[4].number, 0, record->iItem5[0], 0)) != 0) return r;
         if ((r = write_control_value(h, 5, kParamItem5Second, 0, record->iItem5[1], 0)) != 0) return r;
     }
     return frame::kOk;

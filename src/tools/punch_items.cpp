@@ -82,9 +82,9 @@ struct ControlRoute {
     uint16_t kind;
     int16_t type;
 };
-constexpr ControlRoute kControlItems[] = {
+constexpr ControlRoute kControlRoutes[] = {
     {kKindWord, kTypeWord}, {kKindWord, kTypeWord}, {0, 0}, {kKindLong, kTypeLong}, {kKindPair, kTypePair}};
-constexpr uint16_t kControlItemCount = sizeof kControlItems / sizeof kControlItems[0];
+constexpr uint16_t kControlRouteCount = sizeof kControlRoutes / sizeof kControlRoutes[0];
 
 int32_t load_i32(const uint8_t* p) {
     int32_t v;
@@ -162,7 +162,7 @@ int32_t put_value(const ItemRoute& route, int16_t type, const PunchItem& item, c
 }
 
 int32_t read_punch_control_item(LibHandle* h, uint16_t* kind, PunchItem* item) {
-    if (item->wItem >= kControlItemCount) return frame::kBadAttribute;
+    if (item->wItem >= kControlRouteCount) return frame::kBadAttribute;
     PunchControlRecord rec{};
     if (int32_t r = read_tool_control_data(h, &rec); r != frame::kOk) return r;
     PunchToolInfoRecord info{};
@@ -185,17 +185,17 @@ int32_t read_punch_control_item(LibHandle* h, uint16_t* kind, PunchItem* item) {
             item->iValue[1] = rec.iItem5[1];
             break;
     }
-    *kind = item->wItem == 2 ? kind_of_size(info.wToolItemSizes[0]) : kControlItems[item->wItem].kind;
+    *kind = item->wItem == 2 ? kind_of_size(info.wToolItemSizes[0]) : kControlRoutes[item->wItem].kind;
     return frame::kOk;
 }
 
 int32_t write_punch_control_item(LibHandle* h, int16_t type, const PunchItem* item) {
-    if (item->wItem >= kControlItemCount) return frame::kBadAttribute;
+    if (item->wItem >= kControlRouteCount) return frame::kBadAttribute;
     PunchToolInfoRecord info{};
     if (int32_t r = read_punch_tool_info(h, &info); r != frame::kOk) return r;
     PunchControlRecord rec{};
     rec.wMask = static_cast<uint16_t>(1u << item->wItem);
-    int16_t want = kControlItems[item->wItem].type;
+    int16_t want = kControlRoutes[item->wItem].type;
     if (item->wItem == 2) {
         const uint16_t kind = kind_of_size(info.wToolItemSizes[0]);
         if (kind == 0) return frame::kBadAttribute;

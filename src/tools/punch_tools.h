@@ -7,6 +7,7 @@
 
 #include "nclink_punch.h"
 #include "src/frame/libhandle.h"
+#include "src/tools/common.h"
 
 namespace punch {
 
@@ -15,13 +16,16 @@ constexpr int32_t kMultiChunk = NCL_MULTI_TOOLS_PER_CALL;
 constexpr uint32_t kPunchToolBytes = sizeof(PunchToolRecord);
 constexpr uint32_t kMultiToolBytes = sizeof(MultiToolRecord);
 
+// Byte `index` of the current path's PunchPathFlags (0 where there is none).
+constexpr int kPathFlagCount = 6;
+uint8_t path_flag(LibHandle* h, int index);
 // The flags of the current path (no reset of the call context).
 int16_t get_tool_data_flag(LibHandle* h);
 int16_t get_multi_tool_flag(LibHandle* h);
 int16_t get_multi_tool_flag2(LibHandle* h);
 // True when the path offers multi-tool data.
 bool multi_tools_available(LibHandle* h);
-int32_t set_detail_error(LibHandle* h, uint16_t number, uint16_t data_number);
+using tools::set_detail_error;
 
 // --- Control data, tool table description, tool lists ---------------------------
 int32_t read_tool_control_data(LibHandle* h, PunchControlRecord* record);

@@ -46,16 +46,10 @@ constexpr int kZoneAxisWord = 4;
 // Flags of PunchPathFlags used here.
 constexpr int kFlagZones = 3, kFlagEightZones = 4, kFlagCentred = 5;
 
-uint8_t flag(LibHandle* h, int i) {
-    const int32_t p = frame::get_path_index(h);
-    if (h->pNodeContext == nullptr || p < 0 || p >= kMaxPaths) return 0;
-    return h->pNodeContext->Paths[p].PunchPathFlags[i];
-}
-
 // Bits of parameter 16503, read only where the flag allows more zones; an
 // unreadable parameter counts as clear.
 bool more_zones(LibHandle* h, uint8_t bit) {
-    if (!flag(h, kFlagEightZones)) return false;
+    if (!path_flag(h, kFlagEightZones)) return false;
     int32_t v = 0, d = 0;
     if (read_param(h, kParamZoneCounts, 0, &v, &d) != frame::kOk) return false;
     return (v & bit) != 0;
@@ -235,7 +229,7 @@ template <typename Rec, typename Step>
 int32_t run_zones(LibHandle* h, bool safety, int16_t first, int16_t* count, Rec* records, int16_t read_mask,
                   Step step) {
     frame::reset_call_context(h);
-    if (!flag(h, kFlagZones)) return frame::kNoCapability;
+    if (!path_flag(h, kFlagZones)) return frame::kNoCapability;
     const int zones = safety ? safety_zone_count(h) : tool_zone_count(h);
     if (int32_t r = check_list(zones, first, count); r != frame::kOk) return r;
     const int16_t n = *count;
@@ -253,14 +247,15 @@ int32_t run_zones(LibHandle* h, bool safety, int16_t first, int16_t* count, Rec*
 
 int32_t read_safety_zones(LibHandle* h, int16_t first, int16_t* count, SafetyZoneRecord* records) {
     return run_zones(h, true, first, count, records, 7, [](LibHandle* hh, int16_t f, int i, SafetyZoneRecord* r) {
-        return flag(hh, kFlagCentred) ? read_safety_zone_centred(hh, f, i, r) : read_safety_zone_bounds(hh, f, i, r);
+        return path_flag(hh, kFlagCentred) ? read_safety_zone_centred(hh, f, i, r)
+                                           : read_safety_zone_bounds(hh, f, i, r);
     });
 }
 
 int32_t write_safety_zones(LibHandle* h, int16_t first, int16_t* count, const SafetyZoneRecord* records) {
     return run_zones(h, true, first, count, records, 0,
                      [](LibHandle* hh, int16_t f, int i, const SafetyZoneRecord* r) {
-                         return flag(hh, kFlagCentred) ? write_safety_zone_centred(hh, f, i, r)
+                         return path_flag(hh, kFlagCentred) ? write_safety_zone_centred(hh, f, i, r)
                                                        : write_safety_zone_bounds(hh, f, i, r);
                      });
 }
@@ -275,7 +270,7 @@ int32_t write_tool_zones(LibHandle* h, int16_t first, int16_t* count, const Tool
 
 int32_t read_set_zone(LibHandle* h, int16_t* zone) {
     frame::reset_call_context(h);
-    if (!flag(h, kFlagZones)) return frame::kNoCapability;
+    if (!path_flag(h, kFlagZones)) return frame::kNoCapability;
     const int zones = safety_zone_count(h);
     int32_t v = 0;
     if (int32_t r = read_zone_parameter(h, kParamSetZone, &v); r != frame::kOk) return r;
@@ -285,14 +280,14 @@ int32_t read_set_zone(LibHandle* h, int16_t* zone) {
 
 int32_t write_set_zone(LibHandle* h, int16_t zone) {
     frame::reset_call_context(h);
-    if (!flag(h, kFlagZones)) return frame::kNoCapability;
+    if (!path_flag(h, kFlagZones)) return frame::kNoCapability;
     if (zone < 0 || zone > safety_zone_count(h)) return frame::kBadData;
     return write_param(h, kParamSetZone, 0, kTypeSetZone, zone, 0);
 }
 
 int32_t read_active_tool_zone(LibHandle* h, ActiveToolZoneRecord* record) {
     frame::reset_call_context(h);
-    if (!flag(h, kFlagZones)) return frame::kNoCapability;
+    if (!path_flag(h, kFlagZones)) return frame::kNoCapability;
     int16_t zone = 0;
     if (dt::read_dt_active_tool_zone(h, frame::get_path_index(h), &zone) != dt::kDone) return frame::kNotAvailable;
     // A number the path has no tool zone for indexes nothing.

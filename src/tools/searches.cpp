@@ -32,11 +32,9 @@ constexpr Field kFourWords[] = {{0, 2, 0, 4, Kind::Unsigned},
                                 {2, 2, 4, 4, Kind::Unsigned},
                                 {4, 2, 8, 4, Kind::Unsigned},
                                 {6, 2, 12, 4, Kind::Unsigned}};
-constexpr Field kThreeWords[] = {
-    {0, 2, 0, 4, Kind::Unsigned}, {2, 2, 4, 4, Kind::Unsigned}, {4, 2, 8, 4, Kind::Unsigned}};
 constexpr Row kMoveRow = {kClass1, kCmdMove, {}, kTypeBytes, 8, 8, frame::codec::table(kFourWords), 0, {}, false};
-constexpr Row kStorageRow = {kClass0, kCmdStorage, {}, kTypeBytes, 6, 6, frame::codec::table(kThreeWords), 0, {},
-                             false};
+constexpr Row kStorageRow = {kClass0, kCmdStorage, {}, kTypeBytes, 6, 6, frame::codec::table(kThreeWordsToU32),
+                             0, {}, false};
 
 // Words 4 to 9 of the search arguments at bytes 12-23; the answer's three
 // words into words 7 to 9.
@@ -75,10 +73,11 @@ int32_t search_tool_data(LibHandle* h, int16_t mode, int16_t selector, ToolSearc
 int32_t read_tool_free_min_num(LibHandle* h, ToolFreeMinNumRecord* record) {
     frame::reset_call_context(h);
     const NodeContext* ctx = h->pNodeContext;
-    if (ctx->cToolFlag == 0) return frame::kNoCapability;
+    if (ctx->ToolManagementFlag == 0) return frame::kNoCapability;
     const PathRecord* path = frame::get_path_record(h);
     dt::ToolSearchRecord words{};
-    const int32_t r = dt::read_dt_tool_srh_free(&words, static_cast<int16_t>(h->wPathIndex), path->cOption13210, h);
+    const int32_t r =
+        dt::read_dt_tool_srh_free(&words, static_cast<int16_t>(h->wPathIndex), path->ToolFreeTableFlag, h);
     if (r != dt::kDone) return r == dt::kAbsent ? frame::kBusy : frame::kControllerData;
     static_assert(sizeof words.wWords == sizeof record->wWords);
     std::memcpy(record->wWords, words.wWords, sizeof record->wWords);

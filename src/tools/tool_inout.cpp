@@ -37,14 +37,12 @@ constexpr uint32_t kHistoryWire = 236;
 constexpr uint32_t kHistoryRoom = kHistoryPerRequest * kHistoryWire;
 constexpr uint32_t kCauseRoom = 320;
 
-constexpr Field kThreeWords[] = {
-    {0, 2, 0, 4, Kind::Unsigned}, {2, 2, 4, 4, Kind::Unsigned}, {4, 2, 8, 4, Kind::Unsigned}};
 constexpr Field kTwoWords[] = {{0, 2, 0, 4, Kind::Unsigned}, {2, 2, 4, 4, Kind::Unsigned}};
 // Inputs of tool out: cause, then the two words.
 constexpr Field kCauseAndTwoWords[] = {{0, 2, 4, 4, Kind::Unsigned}, {2, 2, 8, 4, Kind::Unsigned}};
 
-constexpr Row kToolIn2Row = {kClass1, kCmdToolIn2, {}, kTypeBytes, 6, 6, frame::codec::table(kThreeWords), 0, {},
-                             false};
+constexpr Row kToolIn2Row = {kClass1, kCmdToolIn2, {}, kTypeBytes, 6, 6, frame::codec::table(kThreeWordsToU32),
+                             0, {}, false};
 constexpr Row kToolOutRow = {kClass1, kCmdToolOut, {in(0)}, kTypeBytes, 4, 4, frame::codec::table(kCauseAndTwoWords),
                              0, {}, false};
 constexpr Row kTempOutRow = {kClass1, kCmdToolOut, {constant(kTempOutCause)}, kTypeBytes, 4, 4,
@@ -146,9 +144,9 @@ namespace list = settings::list;
 constexpr int32_t kHistoryPerCall = 13;
 
 template <size_t N>
-bool widen_words(const int16_t* words, uint32_t (&wide)[N]) {
+bool widen_all(const int16_t* words, uint32_t (&wide)[N]) {
     if (words == nullptr) return false;
-    for (size_t i = 0; i < N; ++i) wide[i] = tools::sx(words[i]);
+    tools::widen_words(words, N, wide);
     return true;
 }
 
@@ -189,7 +187,7 @@ NCL_API int16_t cnc_tool_in(uint16_t handle, uint16_t* answer, const ToolRecordF
 NCL_API int16_t cnc_tool_in2(uint16_t handle, const int16_t* words) {
     return guarded(handle, NCL_GUARD(cnc_tool_in2), [&](LibHandle* h) -> int16_t {
         uint32_t wide[3];
-        if (!widen_words(words, wide)) return frame::kBadData;
+        if (!widen_all(words, wide)) return frame::kBadData;
         return static_cast<int16_t>(tools::send_tool_in2(h, wide));
     });
 }
@@ -197,7 +195,7 @@ NCL_API int16_t cnc_tool_in2(uint16_t handle, const int16_t* words) {
 NCL_API int16_t cnc_tool_out(uint16_t handle, uint8_t cause, const int16_t* words) {
     return guarded(handle, NCL_GUARD(cnc_tool_out), [&](LibHandle* h) -> int16_t {
         uint32_t wide[2];
-        if (!widen_words(words, wide)) return frame::kBadData;
+        if (!widen_all(words, wide)) return frame::kBadData;
         return static_cast<int16_t>(tools::send_tool_out(h, static_cast<int8_t>(cause), wide));
     });
 }
@@ -205,7 +203,7 @@ NCL_API int16_t cnc_tool_out(uint16_t handle, uint8_t cause, const int16_t* word
 NCL_API int16_t cnc_tool_temp_in(uint16_t handle, const int16_t* words) {
     return guarded(handle, NCL_GUARD(cnc_tool_temp_in), [&](LibHandle* h) -> int16_t {
         uint32_t wide[2];
-        if (!widen_words(words, wide)) return frame::kBadData;
+        if (!widen_all(words, wide)) return frame::kBadData;
         return static_cast<int16_t>(tools::send_tool_temp_in(h, wide));
     });
 }
@@ -213,7 +211,7 @@ NCL_API int16_t cnc_tool_temp_in(uint16_t handle, const int16_t* words) {
 NCL_API int16_t cnc_tool_temp_out(uint16_t handle, const int16_t* words) {
     return guarded(handle, NCL_GUARD(cnc_tool_temp_out), [&](LibHandle* h) -> int16_t {
         uint32_t wide[2];
-        if (!widen_words(words, wide)) return frame::kBadData;
+        if (!widen_all(words, wide)) return frame::kBadData;
         return static_cast<int16_t>(tools::send_tool_temp_out(h, wide));
     });
 }

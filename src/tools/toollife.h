@@ -49,7 +49,10 @@ constexpr int16_t kGroupFull = 8;
 constexpr int16_t kNotSet = 9;
 
 // --- Sizes, limits, the shared model -------------------------------------------
-int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords]);
+// `with_used` false leaves field 1 at 0 without counting the groups in use
+// (for the calls that do not report it, which then also hold on a maximum
+// too large to count over).
+int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords], bool with_used = true);
 int32_t read_tlife_info_path(LibHandle* h, uint32_t info[kInfoWords]);
 int32_t get_tlife_group_max(LibHandle* h, uint32_t* groups);
 
@@ -120,6 +123,8 @@ int32_t write_tlife_info_by_entry(LibHandle* h, uint32_t group, uint32_t key, ui
 
 // --- Shared by the files of the family ---------------------------------------------
 namespace detail {
+// The handle's current path, as the tool-life readers take it.
+inline int32_t path_of(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
 // What a family of calls makes of the tool-life readers' codes; -7 (controller data
 // outside what the library expects) always passes as -7.
 struct CodeMap {

@@ -8,6 +8,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/tools/common.h"
 #include "src/tools/toollife.h"
 
 namespace toollife {
@@ -15,8 +16,7 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
-
-int32_t ipath(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
+using detail::path_of;
 
 constexpr uint32_t kCurrentTool = 0xFFFFFFFFu;  // -1 under the current-tool option
 constexpr uint16_t kEntryFields = dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState;
@@ -40,9 +40,9 @@ int32_t read_tlife_group_of_tool(LibHandle* h, uint32_t tool, uint32_t* group) {
     uint16_t n = 1;
     int32_t c;
     if (!detail::current_tool_option(h)) {
-        c = dt::read_dt_tlife_groups_of_tool(tool, groups, &n, h, ipath(h));
+        c = dt::read_dt_tlife_groups_of_tool(tool, groups, &n, h, path_of(h));
     } else {
-        c = dt::find_dt_tlife_tool_groups(tool, groups, &n, tool == kCurrentTool ? 1 : 0, h, ipath(h));
+        c = dt::find_dt_tlife_tool_groups(tool, groups, &n, tool == kCurrentTool ? 1 : 0, h, path_of(h));
     }
     if (c != dt::kDone) return map_code(c, kOfToolCodes);
     *group = groups[0];
@@ -53,7 +53,7 @@ int32_t read_tlife_current_tool_no(LibHandle* h, uint32_t group, uint32_t* tool)
     dt::ToolLifeReadRecord r{};
     const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(group), 0,
                                               dt::kTlToolNumber | dt::kTlByEntryNumber | dt::kTlCurrentEntry, &r, h,
-                                              ipath(h));
+                                              path_of(h));
     if (c != dt::kDone) return map_code(c, kEntryCodes);
     *tool = r.dwToolNumber;
     return frame::kOk;
@@ -61,7 +61,7 @@ int32_t read_tlife_current_tool_no(LibHandle* h, uint32_t group, uint32_t* tool)
 
 int32_t read_tlife_current_entry(LibHandle* h, uint32_t group, uint32_t* entry) {
     uint16_t e = 0;
-    const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(group), &e, h, ipath(h));
+    const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(group), &e, h, path_of(h));
     if (c != dt::kDone) return map_code(c, kEntryCodes);
     *entry = e;
     return frame::kOk;
@@ -93,7 +93,8 @@ int32_t read_tlife_tool(LibHandle* h, uint32_t* group, uint32_t* tool, uint32_t 
         mode = dt::kTlCurrentEntry | dt::kTlByEntryNumber;
     }
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(*group), *tool, kEntryFields | mode, &r, h, ipath(h));
+    const int32_t c =
+        dt::read_dt_tlife_group(static_cast<int32_t>(*group), *tool, kEntryFields | mode, &r, h, path_of(h));
     if (c != dt::kDone) return map_code(c, kEntryCodes);
     data[0] = 0;
     data[1] = r.dwEntryWord8;
@@ -106,7 +107,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
                          uint32_t* records) {
     frame::reset_call_context(h);
     uint32_t max = 0, per_group = 0;
-    if (dt::read_dt_tlife_group_max(&max, h, ipath(h)) != dt::kDone || max == 0) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(&max, h, path_of(h)) != dt::kDone || max == 0) return frame::kNoCapability;
     if (*group > max) return frame::kBadNumber;
     if (*group == 0) {
         uint32_t ids[3];
@@ -114,7 +115,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
         if (r != frame::kOk) return r;
         *group = ids[1];
     }
-    if (dt::read_dt_tlife_tool_max(&per_group, h, ipath(h)) != dt::kDone) return frame::kNoCapability;
+    if (dt::read_dt_tlife_tool_max(&per_group, h, path_of(h)) != dt::kDone) return frame::kNoCapability;
     if (*first > per_group || *last > per_group) return frame::kBadAttribute;
     if (*count < 1) return frame::kBadLength;
     if (*first == 0) {
@@ -135,7 +136,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
     if (*first == 0) {
         // No valid current entry: the reader takes the first entry.
         const int32_t c =
-            dt::read_dt_tlife_group(static_cast<int32_t>(*group), 0, mask | dt::kTlCurrentEntry, &r, h, ipath(h));
+            dt::read_dt_tlife_group(static_cast<int32_t>(*group), 0, mask | dt::kTlCurrentEntry, &r, h, path_of(h));
         if (c != dt::kDone) return map_code(c, kEntryCodes);
         records[0] = r.dwToolNumber;
         records[1] = r.dwEntryWord8;
@@ -151,7 +152,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
     uint32_t k = 0;
     int32_t result = frame::kOk;
     for (uint32_t e = *first; e <= *last; ++e) {
-        const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(*group), e, mask, &r, h, ipath(h));
+        const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(*group), e, mask, &r, h, path_of(h));
         if (c != dt::kDone) {
             result = map_code(c, kEntryCodes);
             break;
@@ -175,7 +176,7 @@ namespace {
 
 using frame::guarded;
 
-uint32_t sx(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+using tools::sx;
 
 // The 16-bit exports under the current-tool option: 0 goes out as -1, a -1
 // that comes back is 0 again, so that 0 always means the current tool.

@@ -12,6 +12,7 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
+#include "src/tools/common.h"
 #include "src/tools/toollife.h"
 
 namespace toollife {
@@ -65,8 +66,7 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
-
-int32_t ipath(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
+using detail::path_of;
 
 constexpr CodeMap kInfoCodes = {frame::kNoCapability, frame::kControllerData, frame::kControllerData,
                                 frame::kControllerData};
@@ -82,21 +82,21 @@ uint32_t count_type_of(const dt::ToolLifeReadRecord& r) { return r.wCountType ==
 }  // namespace
 
 int32_t get_tlife_group_max(LibHandle* h, uint32_t* groups) {
-    return dt::read_dt_tlife_group_max(groups, h, ipath(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
+    return dt::read_dt_tlife_group_max(groups, h, path_of(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
 }
 
-int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords]) {
+int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords], bool with_used) {
     frame::reset_call_context(h);
     uint32_t out[kInfoWords] = {};
-    int32_t c = dt::read_dt_tlife_group_max(&out[1], h, ipath(h));
+    int32_t c = dt::read_dt_tlife_group_max(&out[1], h, path_of(h));
     if (c != dt::kDone) return map_code(c, kInfoCodes);
-    c = dt::read_dt_tlife_used_groups(&out[0], h, ipath(h));
+    c = with_used ? dt::read_dt_tlife_used_groups(&out[0], h, path_of(h)) : dt::kDone;
     if (c == dt::kNoGroups) {
         out[0] = 0;
     } else if (c != dt::kDone) {
         return map_code(c, kInfoCodes);
     }
-    c = dt::read_dt_tlife_tool_max(&out[2], h, ipath(h));
+    c = dt::read_dt_tlife_tool_max(&out[2], h, path_of(h));
     if (c != dt::kDone) return map_code(c, kInfoCodes);
     detail::read_limits(h, &out[3], &out[4]);
     std::memcpy(info, out, sizeof out);
@@ -106,8 +106,8 @@ int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords]) {
 int32_t read_tlife_info_path(LibHandle* h, uint32_t info[kInfoWords]) {
     frame::reset_call_context(h);
     uint32_t groups = 0, tools = 0;
-    if (dt::read_dt_tlife_group_max(&groups, h, ipath(h)) != dt::kDone || groups == 0) return frame::kNoCapability;
-    if (dt::read_dt_tlife_tool_max(&tools, h, ipath(h)) != dt::kDone) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(&groups, h, path_of(h)) != dt::kDone || groups == 0) return frame::kNoCapability;
+    if (dt::read_dt_tlife_tool_max(&tools, h, path_of(h)) != dt::kDone) return frame::kNoCapability;
     const PathRecord* p = frame::get_path_record(h);
     info[1] = groups;
     info[2] = tools;
@@ -119,7 +119,7 @@ int32_t read_tlife_info_path(LibHandle* h, uint32_t info[kInfoWords]) {
 int32_t read_tlife_used_group_ids(LibHandle* h, uint32_t groups[3]) {
     frame::reset_call_context(h);
     int32_t a = 0, b = 0, c = 0;
-    const int32_t r = dt::read_dt_tlife_use_grp_ids(&a, &b, &c, h, ipath(h));
+    const int32_t r = dt::read_dt_tlife_use_grp_ids(&a, &b, &c, h, path_of(h));
     if (r != dt::kDone) return map_code(r, kInfoCodes);
     groups[0] = static_cast<uint32_t>(a);
     groups[1] = static_cast<uint32_t>(b);
@@ -129,18 +129,9 @@ int32_t read_tlife_used_group_ids(LibHandle* h, uint32_t groups[3]) {
 
 int32_t count_tlife_info1_tools(LibHandle* h, uint32_t group, uint32_t* number) {
     frame::reset_call_context(h);
-    dt::ToolLifeReadRecord rec{};
-    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &rec, h, ipath(h));
-    if (c != dt::kDone) return map_code(c, kCountCodes);
     uint32_t n = 0;
-    // The tool count is bounded by the entries per group (at most 0xFFFF).
-    for (uint32_t e = 1; e <= rec.dwToolCount; ++e) {
-        dt::ToolLifeReadRecord entry{};
-        if (dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), e, dt::kTlByEntryNumber | dt::kTlEntryState,
-                                        &entry, h, ipath(h)) == dt::kDone &&
-            entry.dwEntryState == 1)
-            ++n;
-    }
+    const int32_t c = dt::count_dt_tlife_info1_tools(static_cast<int32_t>(group), &n, h, path_of(h));
+    if (c != dt::kDone) return map_code(c, kCountCodes);
     *number = n;
     return frame::kOk;
 }
@@ -152,7 +143,7 @@ int32_t count_tlife_info1_tools_i16(LibHandle* h, int16_t group, uint32_t* numbe
 int32_t read_tlife_used_tool_nos(LibHandle* h, uint32_t* first, uint32_t* last, uint32_t* count, uint32_t* entries) {
     frame::reset_call_context(h);
     uint32_t max = 0;
-    if (dt::read_dt_tlife_group_max(&max, h, ipath(h)) != dt::kDone || max == 0) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(&max, h, path_of(h)) != dt::kDone || max == 0) return frame::kNoCapability;
     if (*first > max || *first > *last) return frame::kBadNumber;
     if (*last > max) *last = max;
     if (*count < *last - *first + 1) return frame::kBadLength;
@@ -160,7 +151,7 @@ int32_t read_tlife_used_tool_nos(LibHandle* h, uint32_t* first, uint32_t* last, 
     int16_t result = frame::kOk;
     for (uint32_t g = *first; g <= *last; ++g) {
         uint16_t entry = 0;
-        const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(g), &entry, h, ipath(h));
+        const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(g), &entry, h, path_of(h));
         if (c != dt::kDone) {
             result = map_code(c, kEntryCodes);
             break;
@@ -192,7 +183,7 @@ int32_t read_tlife_groups(LibHandle* h, uint32_t* first, uint32_t* last, uint32_
             dt::ToolLifeReadRecord r{};
             const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(g), 0,
                                                           dt::kTlToolCount | dt::kTlLife | dt::kTlCount | dt::kTlCountType,
-                                                          &r, h, ipath(h));
+                                                          &r, h, path_of(h));
             if (c != dt::kDone) {
                 result = map_code(c, kGroupCodes);
                 break;
@@ -221,7 +212,7 @@ int32_t read_tlife_groups(LibHandle* h, uint32_t* first, uint32_t* last, uint32_
 int32_t read_tlife_count_type(LibHandle* h, uint16_t group, uint32_t* count_type) {
     frame::reset_call_context(h);
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group_sel(group, 0, dt::kTlCountType, &r, h, ipath(h));
+    const int32_t c = dt::read_dt_tlife_group_sel(group, 0, dt::kTlCountType, &r, h, path_of(h));
     if (c != dt::kDone) return map_code(c, kCountCodes);
     *count_type = count_type_of(r);
     return frame::kOk;
@@ -230,7 +221,7 @@ int32_t read_tlife_count_type(LibHandle* h, uint16_t group, uint32_t* count_type
 int32_t read_tlife_count_over(LibHandle* h, uint16_t* word) {
     frame::reset_call_context(h);
     uint16_t w = 0;
-    const int32_t c = dt::read_dt_tlife_cntover(&w, h, ipath(h));
+    const int32_t c = dt::read_dt_tlife_cntover(&w, h, path_of(h));
     if (c != dt::kDone) return map_code(c, kInfoCodes);
     *word = w;
     return frame::kOk;
@@ -243,7 +234,7 @@ namespace {
 using frame::guarded;
 namespace list = settings::list;
 
-uint32_t sx(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+using tools::sx;
 
 // One group's record through read_tlife_groups; *group goes out as the group read.
 int16_t read_one_group(LibHandle* h, int16_t group, uint32_t* read, uint32_t data[toollife::kGroupDataWords]) {
@@ -263,7 +254,7 @@ constexpr GroupValueRow kToolCountRow = {toollife::kGdToolCount};
 constexpr GroupValueRow kLifeRow = {toollife::kGdLife};
 constexpr GroupValueRow kCountRow = {toollife::kGdCount};
 
-int16_t group_value(LibHandle* h, const GroupValueRow& row, int16_t group, ToolLifeGroupValueRecord* record) {
+int16_t read_group_field(LibHandle* h, const GroupValueRow& row, int16_t group, ToolLifeGroupValueRecord* record) {
     if (record == nullptr) return frame::kBadData;
     uint32_t data[toollife::kGroupDataWords] = {};
     uint32_t read = 0;
@@ -349,7 +340,7 @@ NCL_API int16_t cnc_rdmaxgrp(uint16_t handle, ToolLifeMaxRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdmaxgrp), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
         uint32_t info[toollife::kInfoWords];
-        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info));
+        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info, false));
         if (r == frame::kOk) record->sValue = static_cast<int16_t>(info[1]);
         return r;
     });
@@ -359,7 +350,7 @@ NCL_API int16_t cnc_rdmaxtool(uint16_t handle, ToolLifeMaxRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdmaxtool), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
         uint32_t info[toollife::kInfoWords];
-        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info));
+        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info, false));
         if (r == frame::kOk) record->sValue = static_cast<int16_t>(info[2]);
         return r;
     });
@@ -369,7 +360,7 @@ NCL_API int16_t cnc_rdtlinfo(uint16_t handle, ToolLifeLimitsRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdtlinfo), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
         uint32_t info[toollife::kInfoWords];
-        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info));
+        const int16_t r = static_cast<int16_t>(toollife::read_tlife_info(h, info, false));
         if (r != frame::kOk) return r;
         record->iGroupMax = static_cast<int32_t>(info[1]);
         record->iEntriesPerGroup = static_cast<int32_t>(info[2]);
@@ -381,17 +372,17 @@ NCL_API int16_t cnc_rdtlinfo(uint16_t handle, ToolLifeLimitsRecord* record) {
 
 NCL_API int16_t cnc_rdntool(uint16_t handle, int16_t group, ToolLifeGroupValueRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdntool),
-                   [&](LibHandle* h) -> int16_t { return group_value(h, kToolCountRow, group, record); });
+                   [&](LibHandle* h) -> int16_t { return read_group_field(h, kToolCountRow, group, record); });
 }
 
 NCL_API int16_t cnc_rdlife(uint16_t handle, int16_t group, ToolLifeGroupValueRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdlife),
-                   [&](LibHandle* h) -> int16_t { return group_value(h, kLifeRow, group, record); });
+                   [&](LibHandle* h) -> int16_t { return read_group_field(h, kLifeRow, group, record); });
 }
 
 NCL_API int16_t cnc_rdcount(uint16_t handle, int16_t group, ToolLifeGroupValueRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_rdcount),
-                   [&](LibHandle* h) -> int16_t { return group_value(h, kCountRow, group, record); });
+                   [&](LibHandle* h) -> int16_t { return read_group_field(h, kCountRow, group, record); });
 }
 
 NCL_API int16_t cnc_rdcnttype(uint16_t handle, int16_t group, ToolLifeGroupValueRecord* record) {

@@ -19,9 +19,8 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
+using detail::path_of;
 using detail::prm_bit;
-
-int32_t ipath(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
 
 constexpr uint16_t kPrmLimits = 6805;
 constexpr uint8_t kWordsExist = 0x10;
@@ -43,7 +42,7 @@ int32_t read_words(LibHandle* h, uint8_t readable, WordReader reader, int16_t fi
                    uint32_t capacity) {
     frame::reset_call_context(h);
     if (!prm_bit(h, kPrmLimits, kWordsExist) || !prm_bit(h, kPrmReads, readable)) return kNotSet;
-    return map_code(reader(first, last, out, capacity, h, ipath(h)), kWordCodes);
+    return map_code(reader(first, last, out, capacity, h, path_of(h)), kWordCodes);
 }
 
 // One group's word or value; 9 passes as 9.
@@ -72,7 +71,7 @@ int32_t read_tlife_group_infos(LibHandle* h, int16_t start, int16_t direction, i
     if (direction != 0 && direction != 1) return frame::kBadAttribute;
     const int32_t step = direction == 0 ? 1 : -1;
     uint32_t used = 0;
-    const int32_t c = dt::read_dt_tlife_used_groups(&used, h, ipath(h));
+    const int32_t c = dt::read_dt_tlife_used_groups(&used, h, path_of(h));
     if (c != dt::kDone) return c == dt::kCountTooLarge ? frame::kControllerData : frame::kNoCapability;
     *found = 0;
     if (used == 0) return frame::kOk;
@@ -404,6 +403,8 @@ NCL_API int16_t cnc_rdexchgtgrp(uint16_t handle, int16_t* count, ToolLifeExchang
 NCL_API int16_t cnc_rdtoolchggrp(uint16_t handle, int16_t start, int16_t number, uint32_t* values) {
     return guarded(handle, NCL_GUARD(cnc_rdtoolchggrp), [&](LibHandle* h) -> int16_t {
         if (values == nullptr) return frame::kBadData;
+        // A negative number would ask for (and copy) a whole answer.
+        if (number < 0) return frame::kBadLength;
         return static_cast<int16_t>(toollife::read_tlife_change_groups(h, static_cast<uint16_t>(start),
                                                                         static_cast<uint16_t>(number), values));
     });

@@ -12,6 +12,7 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
+#include "src/tools/common.h"
 #include "src/tools/toollife.h"
 
 namespace toollife {
@@ -19,8 +20,7 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
-
-int32_t ipath(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
+using detail::path_of;
 
 constexpr uint16_t kCmdLife = 0x2032;
 constexpr uint16_t kCmdCount = 0x2033;
@@ -75,34 +75,34 @@ int16_t send_one(LibHandle* h, uint16_t command, uint32_t group, uint32_t key, u
     return send(h, 1, command, group, key, frame::kPayloadU32, &value, 1, flags, answer);
 }
 
+// Group numbers travel as 16-bit words: a larger maximum is no count the
+// range writes may follow (the readers refuse it alike).
+constexpr uint32_t kMaxGroups = 0x7FFF;
+
 // The common start of the writes: the group maximum (none: 6).
 int16_t group_max(LibHandle* h, uint32_t* max) {
     frame::reset_call_context(h);
     *max = 0;
-    if (dt::read_dt_tlife_group_max(max, h, ipath(h)) != dt::kDone || *max == 0) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(max, h, path_of(h)) != dt::kDone || *max == 0) return frame::kNoCapability;
+    if (*max > kMaxGroups) return frame::kControllerData;
     return frame::kOk;
 }
 
 int16_t entries_per_group(LibHandle* h, uint32_t* n) {
-    return dt::read_dt_tlife_tool_max(n, h, ipath(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
-}
-
-void set_detail(LibHandle* h, uint16_t number, uint16_t data_number) {
-    h->DetailError.wNumber = number;
-    h->DetailError.wDataNumber = data_number;
+    return dt::read_dt_tlife_tool_max(n, h, path_of(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
 }
 
 // A group's present life, count and count type (0 or 1), and tool count.
 int16_t present_group(LibHandle* h, uint32_t group, dt::ToolLifeReadRecord* r) {
     const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0,
                                                   dt::kTlToolCount | dt::kTlLife | dt::kTlCount | dt::kTlCountType, r,
-                                                  h, ipath(h));
+                                                  h, path_of(h));
     return map_code(c, kPresentCodes);
 }
 uint32_t count_type_of(const dt::ToolLifeReadRecord& r) { return r.wCountType == 2 ? 1 : 0; }
 
 // The group value of one group, when the path has group values.
-bool group_value(LibHandle* h, uint32_t group, uint32_t* value) {
+bool read_group_value(LibHandle* h, uint32_t group, uint32_t* value) {
     int16_t g = static_cast<int16_t>(group), l = g;
     return read_tlife_group_values(h, &g, &l, value, 1) == frame::kOk;
 }
@@ -127,14 +127,14 @@ bool differs(const EntryItem& item, uint32_t wanted, uint32_t present) {
 int16_t entry_code(LibHandle* h, uint32_t group, int32_t code) {
     if (code != dt::kPastEnd) return map_code(code, kPresentCodes);
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, ipath(h));
+    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, path_of(h));
     if (c != dt::kDone) return map_code(c, kPresentCodes);
     return r.dwToolCount == 0 ? frame::kBadNumber : frame::kBadAttribute;
 }
 
 int16_t tool_count(LibHandle* h, uint32_t group, uint32_t* count) {
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, ipath(h));
+    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, path_of(h));
     if (c != dt::kDone) return map_code(c, kPresentCodes);
     *count = r.dwToolCount;
     return frame::kOk;
@@ -160,8 +160,8 @@ int32_t write_group_item(LibHandle* h, const GroupItem& item, uint16_t group, ui
     if (r != frame::kOk) return r;
     if (item.value_check) {
         uint32_t v = 0;
-        if (group_value(h, group, &v) && v > value) {
-            set_detail(h, 1, 0);
+        if (read_group_value(h, group, &v) && v > value) {
+            tools::set_detail_error(h, 1, 0);
             return frame::kBadData;
         }
     }
@@ -186,7 +186,7 @@ int32_t write_single_item(LibHandle* h, const SingleItem& item, uint32_t group, 
     if (group == 0 || group > max) return frame::kBadNumber;
     const uint16_t mask = item.field | (item.by_index ? dt::kTlByEntryNumber : 0);
     dt::ToolLifeReadRecord present{};
-    r = map_code(dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), key, mask, &present, h, ipath(h)),
+    r = map_code(dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), key, mask, &present, h, path_of(h)),
                  kPresentCodes);
     if (r != frame::kOk) return r;
     const uint32_t now = item.field == dt::kTlEntryWord8    ? present.dwEntryWord8
@@ -217,7 +217,7 @@ int32_t write_words(LibHandle* h, uint16_t command, int16_t first, int16_t last,
                 detail::write_flags(h));
 }
 
-int16_t check_range(uint32_t first, uint32_t last, uint32_t max) {
+int16_t check_group_range(uint32_t first, uint32_t last, uint32_t max) {
     return (first == 0 || first > max || first > last || last > max) ? frame::kBadNumber : frame::kOk;
 }
 
@@ -227,11 +227,12 @@ int32_t write_tlife_counts(LibHandle* h, uint32_t first, uint32_t last, uint32_t
     uint32_t max = 0;
     int16_t r = group_max(h, &max);
     if (r != frame::kOk) return r;
-    if ((r = check_range(first, last, max)) != frame::kOk) return r;
+    if ((r = check_group_range(first, last, max)) != frame::kOk) return r;
     if (*count < last - first + 1) return frame::kBadLength;
     *count = 0;
-    for (uint32_t g = first; g <= last; ++g) {
-        r = send_one(h, kCmdCount, g, 0, counts[g - first], detail::write_flags(h));
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        r = send_one(h, kCmdCount, first + i, 0, counts[i], detail::write_flags(h));
         if (r != frame::kOk) return r;
         ++*count;
     }
@@ -242,7 +243,7 @@ int32_t write_tlife_groups(LibHandle* h, uint32_t first, uint32_t last, uint32_t
     uint32_t max = 0;
     int16_t r = group_max(h, &max);
     if (r != frame::kOk) return r;
-    if ((r = check_range(first, last, max)) != frame::kOk) return r;
+    if ((r = check_group_range(first, last, max)) != frame::kOk) return r;
     if (*count < last - first + 1) return frame::kBadLength;
     *count = 0;
     // The limits do not change within a call: read once.
@@ -250,8 +251,10 @@ int32_t write_tlife_groups(LibHandle* h, uint32_t first, uint32_t last, uint32_t
     detail::read_limits(h, &limit1, &limit0);
     if (detail::prm_bit(h, kPrmLimits, kLimit60000)) limit1 *= 10;
     const uint8_t flags = detail::write_flags(h);
-    for (uint32_t g = first; g <= last; ++g) {
-        const uint32_t* rec = records + kGroupWriteWords * (g - first);
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t g = first + i;
+        const uint32_t* rec = records + kGroupWriteWords * i;
         const uint32_t life = rec[0], type = rec[1], cnt = rec[2];
         dt::ToolLifeReadRecord present{};
         if ((r = present_group(h, g, &present)) != frame::kOk) return r;
@@ -260,11 +263,11 @@ int32_t write_tlife_groups(LibHandle* h, uint32_t first, uint32_t last, uint32_t
         const uint32_t new_type = (type == kKeep) ? now_type : type;
         const uint32_t limit = new_type == 1 ? limit1 : limit0;
         if (life != kKeep && life > limit) {
-            set_detail(h, 1, 0);
+            tools::set_detail_error(h, 1, 0);
             return frame::kBadData;
         }
         if (cnt != kKeep && cnt > limit) {
-            set_detail(h, 2, 0);
+            tools::set_detail_error(h, 2, 0);
             return frame::kBadData;
         }
         if (type != kKeep && type != now_type) {
@@ -272,8 +275,8 @@ int32_t write_tlife_groups(LibHandle* h, uint32_t first, uint32_t last, uint32_t
         }
         if (life != kKeep && life != present.dwLife) {
             uint32_t v = 0;
-            if (group_value(h, g, &v) && life < v) {
-                set_detail(h, 1, 0);
+            if (read_group_value(h, g, &v) && life < v) {
+                tools::set_detail_error(h, 1, 0);
                 return frame::kBadData;
             }
             if ((r = send_one(h, kCmdLife, g, 0, life, flags)) != frame::kOk) return r;
@@ -315,19 +318,21 @@ int32_t clear_tlife_counts(LibHandle* h, uint32_t first, uint32_t last) {
     uint32_t max = 0;
     int16_t r = group_max(h, &max);
     if (r != frame::kOk) return r;
-    if ((r = check_range(first, last, max)) != frame::kOk) return r;
+    if ((r = check_group_range(first, last, max)) != frame::kOk) return r;
     Answer a;
     uint32_t g = first;
-    for (; g <= last; ++g) {
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        g = first + i;
         r = send(h, 0, kCmdClearCounts, g, 0, frame::kPayloadU32, nullptr, 0, detail::write_flags(h), &a);
         if (r != frame::kOk && a.status == kStatusDone) r = frame::kOk;
         if (r != frame::kOk) break;
     }
     if (r == frame::kOk) return r;
     if (a.status == kStatusGroup) {
-        set_detail(h, static_cast<uint16_t>(g), 0);
+        tools::set_detail_error(h, static_cast<uint16_t>(g), 0);
     } else if (a.status == kStatusRefused) {
-        set_detail(h, static_cast<uint16_t>(a.word1), static_cast<uint16_t>(g));
+        tools::set_detail_error(h, static_cast<uint16_t>(a.word1), static_cast<uint16_t>(g));
         return frame::kBadData;
     }
     return r;
@@ -345,13 +350,15 @@ int32_t write_tlife_tools(LibHandle* h, uint32_t group, uint32_t first, uint32_t
     if (*count < last - first + 1) return frame::kBadLength;
     *count = 0;
     const uint8_t flags = static_cast<uint8_t>(detail::write_flags(h) + kByIndex);
-    for (uint32_t e = first; e <= last; ++e) {
-        const uint32_t* want = records + kToolDataWords * (e - first);
+    const uint32_t n = last - first + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t e = first + i;
+        const uint32_t* want = records + kToolDataWords * i;
         dt::ToolLifeReadRecord p{};
         const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(group), e,
                                                   dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState |
                                                       dt::kTlToolNumber | dt::kTlByEntryNumber,
-                                                  &p, h, ipath(h));
+                                                  &p, h, path_of(h));
         if (c != dt::kDone) return entry_code(h, group, c);
         const uint32_t present[kToolDataWords] = {p.dwToolNumber, p.dwEntryWord8, p.dwEntryWord10, p.dwEntryState};
         for (const EntryItem& item : kEntryItems) {
@@ -376,7 +383,7 @@ int32_t write_tlife_tool(LibHandle* h, uint32_t group, uint32_t tool, const uint
         dt::ToolLifeReadRecord p{};
         const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(group), tool,
                                                   dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState, &p, h,
-                                                  ipath(h));
+                                                  path_of(h));
         if (c != dt::kDone) return entry_code(h, group, c);
         present[1] = p.dwEntryWord8;
         present[2] = p.dwEntryWord10;
@@ -462,7 +469,7 @@ namespace {
 using frame::guarded;
 namespace list = settings::list;
 
-uint32_t sx(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+using tools::sx;
 uint32_t sx32(int32_t v) { return static_cast<uint32_t>(v); }
 
 constexpr int32_t kCountsPerCall = 768;

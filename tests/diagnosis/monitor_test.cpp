@@ -90,6 +90,27 @@ TEST_F(MonitorTest, SpindleArraysHoldThePathsSpindles) {
     EXPECT_EQ(n, 0);
 }
 
+// The implementations fill the node's whole spindle room: past the path's
+// spindles with 0.
+TEST_F(MonitorTest, SpindleReadsZeroTheRoomPastThePathsSpindles) {
+    start(1);
+    spindle(30, 4, 0, 0, 0x0011);
+    uint16_t words[8];
+    uint32_t signals[8];
+    std::fill(std::begin(words), std::end(words), uint16_t{0xBEEF});
+    uint32_t cap = 8;
+    ASSERT_EQ(monitors::read_spindle_opmode(h(), &cap, words), 0);
+    EXPECT_EQ(cap, 8u);
+    EXPECT_EQ(words[0], 0x0011);
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(words[i], 0) << i;
+    std::fill(std::begin(words), std::end(words), uint16_t{0xBEEF});
+    ASSERT_EQ(monitors::read_spindle_alarms(h(), &cap, words), 0);
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(words[i], 0) << i;
+    std::fill(std::begin(signals), std::end(signals), 0xBEEFBEEFu);
+    ASSERT_EQ(monitors::read_spindle_ctrl_signals(h(), 1, &cap, signals), 0);
+    for (size_t i = 1; i < 8; ++i) EXPECT_EQ(signals[i], 0u) << i;
+}
+
 TEST_F(MonitorTest, SynchronizedPair) {
     start(2);
     uint32_t pair[2] = {9, 9}, sync = 9;

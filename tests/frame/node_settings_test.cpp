@@ -261,7 +261,7 @@ TEST_F(LibraryTest, ParameterDrivenSettingsAndTheirFailureValues) {
         {"status byte", [](const NodeContext& c, uint32_t) { return c.cStatusParamByte; }, {0x5A, 0x5A}, 0},
         {"macro write remap", [](const NodeContext& c, uint32_t) { return c.cMacroWriteRemap; }, {1, 1}, 0},
         {"flag 10 option", [](const NodeContext& c, uint32_t) { return c.cFlag10Option; }, {0, 0}, 0},
-        {"tool flag", [](const NodeContext& c, uint32_t) { return c.cToolFlag; }, {1, 1}, 0},
+        {"tool flag", [](const NodeContext& c, uint32_t) { return c.ToolManagementFlag; }, {1, 1}, 0},
         {"9928 flag", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cParam9928Flag; }, {1, 1}, 0},
         {"9928 word", [](const NodeContext& c, uint32_t p) { return c.Paths[p].wParam9928Word; }, {16, 16}, 0},
         {"path-type flag", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cPathTypeFlag; }, {0, 1}, 0},
@@ -274,7 +274,7 @@ TEST_F(LibraryTest, ParameterDrivenSettingsAndTheirFailureValues) {
         {"punch 9957/04", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[3]; }, {1, 1}, 0},
         {"punch 9982/01", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[4]; }, {0, 0}, 0},
         {"punch 16500/01", [](const NodeContext& c, uint32_t p) { return c.Paths[p].PunchPathFlags[5]; }, {1, 1}, 0},
-        {"option 13210", [](const NodeContext& c, uint32_t p) { return c.Paths[p].cOption13210; }, {1, 1}, 0},
+        {"option 13210", [](const NodeContext& c, uint32_t p) { return c.Paths[p].ToolFreeTableFlag; }, {1, 1}, 0},
     };
     const sim::NodeModel model = sim::make_node(2, 3, 1);
     for (bool with : {true, false}) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sim/catalogue_builder.h"
+#include "sim/model.h"
 #include "sim/settings_sim.h"
 #include "sim/state_sim.h"
 #include "sim/toollife_sim.h"
@@ -291,6 +292,47 @@ TEST_F(ToolLifeRowsTest, SizesTheRowsCheckThemselves) {
     EXPECT_EQ(out.payload[3], 0);
     ASSERT_EQ(run_one(rec(74, 0, 0, 0, 0, 2), 200, &out), 0);
     EXPECT_EQ(out.payload[3], 7) << "seven groups hold tools";
+}
+
+// The range write rows pass a remote record's groups whole: a group maximum
+// past 16-bit group numbers is refused before anything is sent, so no loop
+// runs past the record's payload.
+TEST_F(ToolLifeRowsTest, RangeWriteRowsBoundTheGroupMaximum) {
+    sim::table_put_u32(ctrl().nodes[0], 138, 0, 0xFFFFFFFF);
+    const Request records[] = {
+        rec(76, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, wire32({1500, 0, 4, 0xFFFFFFFF, 0xFFFFFFFF})),
+        rec(76, 0xFFFFFFFE, 0xFFFFFFFF, 0, 0, 0, wire32({1500, 0, 4, 0xFFFFFFFF, 0xFFFFFFFF})),
+        rec(81, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0, 0, wire32({7})),
+        rec(81, 0xFFFFFFFE, 0xFFFFFFFF, 0, 0, 0, wire32({7, 8})),
+        rec(82, 0xFFFFFFFF, 0xFFFFFFFF),
+        rec(82, 0xFFFFFFFE, 0xFFFFFFFF),
+    };
+    for (const Request& r : records) {
+        SCOPED_TRACE(testing::Message() << r.command << " from " << r.args[0]);
+        engine().clear_request_log();
+        Response out;
+        ASSERT_EQ(run_one(r, 200, &out), 0);
+        EXPECT_EQ(out.result, -7);
+        EXPECT_TRUE(engine().request_log().empty());
+    }
+}
+
+// The rows answer for the most spindles a path of the node can have (8)
+// while the path has one: the elements past it are 0 whatever the response
+// area held.
+TEST_F(ToolLifeRowsTest, SpindleRowsZeroTheRoomPastThePathsSpindles) {
+    struct Case {
+        Request record;
+        uint32_t width;
+    };
+    for (const Case& c : {Case{rec(87), 2}, Case{rec(90), 2}, Case{rec(91, 0), 4}, Case{rec(91, 1), 4}}) {
+        SCOPED_TRACE(c.record.command);
+        Response out;
+        ASSERT_EQ(run_one(c.record, 200, &out), 0);
+        ASSERT_EQ(out.result, 0);
+        ASSERT_EQ(out.payload.size(), 8u * c.width);
+        for (size_t i = c.width; i < out.payload.size(); ++i) EXPECT_EQ(out.payload[i], 0) << "byte " << i;
+    }
 }
 
 class ToolLifeRowsSweep : public GatewayTest {

@@ -22,6 +22,8 @@
 #include "nclink_programs.h"
 #include "nclink_settings.h"
 #include "nclink_state.h"
+#include "nclink_toollife.h"
+#include "nclink_tools.h"
 #include "nclink_work_offsets.h"
 #include "sim/model.h"
 #include "sim/standard_node.h"
@@ -258,6 +260,33 @@ const std::vector<Case>& cases() {
              PbmParamRecord p{};
              return pbm_rd_param(h, 41, selector, &p);
          }},
+        {"tools", "a tool of the store", [](uint16_t h, const Machine&) -> int16_t {
+             ToolRecord t[2] = {};
+             int16_t count = 2;
+             if (int16_t r = cnc_rdtool(h, 1, &count, t)) return r;
+             return count == 2 ? 0 : kWrongValue;
+         }},
+        {"tools", "the tool-life view list", [](uint16_t h, const Machine&) -> int16_t {
+             ToolLifeDataRecord recs[10] = {};
+             int16_t count = 10;
+             if (int16_t r = cnc_rdtoollife_data(h, 1, &count, ToolLifeSelect{}, recs)) return r;
+             return count == 3 ? 0 : kWrongValue;
+         }},
+        {"tools", "the tool-life view list by value", [](uint16_t h, const Machine&) -> int16_t {
+             ToolLifeDDataRecord recs[10] = {};
+             int16_t count = 10;
+             if (int16_t r = cnc_rdtoollifed_data(h, 1, 1, &count, recs)) return r;
+             return count == 3 ? 0 : kWrongValue;
+         }},
+        {"tools", "the smallest free tool number", [](uint16_t h, const Machine&) -> int16_t {
+             ToolFreeMinNumRecord r{};
+             return cnc_tool_srh_free_min_num(h, &r);
+         }},
+        {"tools", "a tool-life group", [](uint16_t h, const Machine&) -> int16_t {
+             ToolLifeGroupValueRecord n{};
+             if (int16_t r = cnc_rdntool(h, 1, &n)) return r;
+             return n.iValue > 0 ? 0 : kWrongValue;
+         }},
     };
     return kCases;
 }
@@ -273,6 +302,8 @@ const Missing kMissing[] = {
     {"standard", "PROFIBUS master parameters", -6, "no fieldbus master: the board answers that it has no such function"},
     {"2path-lathe", "embedded Ethernet parameters", -6, "no option board: the controller has no board area"},
     {"2path-lathe", "PROFIBUS master parameters", -6, "no option board: the controller has no board area"},
+    {"standard", "the smallest free tool number", 6, "no tool management"},
+    {"2path-lathe", "the smallest free tool number", 6, "no tool management"},
 };
 
 int16_t expected_result(const char* machine, const char* what) {

@@ -202,6 +202,19 @@ TEST_F(ToolLists, ShortAnswersAndRequestBoundariesEndTheList) {
         EXPECT_EQ(log()[0].args[1], 0xFFFFFFFFu);
         EXPECT_EQ(log()[0].payload, std::vector<uint8_t>(224, 0));
     }
+    for (size_t n : {size_t{40}, size_t{80}, size_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "tool-life lists of " << n << " records end with an empty answer");
+        tsim->life_records.resize(n);
+        tsim->life_d_records.resize(n);
+        std::vector<ToolLifeDataRecord> recs(100);
+        std::vector<ToolLifeDDataRecord> drecs(100);
+        int16_t count = 100;
+        EXPECT_EQ(cnc_rdtoollife_data(handle, 1, &count, ToolLifeSelect{}, recs.data()), 0);
+        EXPECT_EQ(count, static_cast<int16_t>(n));
+        count = 100;
+        EXPECT_EQ(cnc_rdtoollifed_data(handle, 1, 1, &count, drecs.data()), 0);
+        EXPECT_EQ(count, static_cast<int16_t>(n));
+    }
     {
         SCOPED_TRACE("a tool-life answer of 10 records ends the list");
         tsim->life_records.resize(10);
@@ -453,6 +466,30 @@ TEST_F(ToolLists, AnswersLargerThanAskedStayInsideTheBuffers) {
         EXPECT_EQ(cnc_rdtldspcstms(handle, words.data()), 0);
         EXPECT_EQ(words[2], 0x0506);
         EXPECT_EQ(words[3], 0xEEEE);
+    }
+    {
+        SCOPED_TRACE("deletes: the number deleted lies within 0 and the count asked");
+        struct Case {
+            int16_t answered, asked, deleted;
+        };
+        for (const Case& c : {Case{-32768, 3, 3}, Case{-9, 3, 3}, Case{4, 3, 0}, Case{-2, 3, 2}, Case{-32768, -1, 8}}) {
+            SCOPED_TRACE(testing::Message() << c.answered << " answered, " << c.asked << " asked");
+            for (uint16_t command : {uint16_t{0x2166}, uint16_t{0x2167}}) {
+                node().mailboxes.on(1, command, [answered = c.answered](const sim::MailboxCall&) {
+                    sim::MailboxAnswer a;
+                    a.count = answered;
+                    return a;
+                });
+            }
+            int16_t count = c.asked;
+            const uint32_t numbers[8] = {1, 2, 3};
+            EXPECT_EQ(cnc_delmag_property(handle, &count, numbers), 0);
+            EXPECT_EQ(count, c.deleted);
+            if (c.asked < 1) continue;
+            count = c.asked;
+            EXPECT_EQ(cnc_delpot_property(handle, 0, 1, &count), 0);
+            EXPECT_EQ(count, c.deleted);
+        }
     }
     {
         SCOPED_TRACE("geometry reads ask for at most 20");

@@ -88,6 +88,50 @@ TEST_F(ToolLifeTest, ReaderCountTooLargePassesAsControllerData) {
     EXPECT_EQ(cnc_rdngrp(handle, &used), -7);
 }
 
+// Only the used-group count follows the group maximum over groups: the
+// sizes that do not show it hold on a maximum past 0x7FFF.
+TEST_F(ToolLifeTest, SizesWithAMaximumPastTheUsedCount) {
+    start(numbered_groups(4, 5));
+    sim::table_put_u32(node(), 138, 0, 70000);
+    ToolLifeMaxRecord max{-5, -5}, tools{-5, -5};
+    ASSERT_EQ(cnc_rdmaxgrp(handle, &max), 0);
+    EXPECT_EQ(max.sValue, static_cast<int16_t>(70000 & 0xFFFF)) << "its low 16 bits";
+    ASSERT_EQ(cnc_rdmaxtool(handle, &tools), 0);
+    EXPECT_EQ(tools.sValue, 5);
+    ToolLifeLimitsRecord info{};
+    ASSERT_EQ(cnc_rdtlinfo(handle, &info), 0);
+    EXPECT_EQ(info.iGroupMax, 70000);
+    EXPECT_EQ(info.iEntriesPerGroup, 5);
+    ToolLifeCountRecord used{};
+    EXPECT_EQ(cnc_rdngrp(handle, &used), -7) << "the used count still cannot be counted";
+}
+
+// A group's reads walk its entries once: link reads grow with the entries,
+// not with their square. Every third entry has information word 1.
+TEST_F(ToolLifeTest, GroupReadsAreLinearInTheGroupsEntries) {
+    auto transfers_for = [&](uint32_t entries) {
+        sim::ToolLifeModel m;
+        m.tools_per_group = entries;
+        m.groups = {group_of(entries, 1000)};
+        for (uint32_t i = 0; i < entries; i += 3) m.groups[0].tools[i].state = 1;
+        m.current_group = 1;
+        start(m);
+        uint32_t info1 = 0;
+        EXPECT_EQ(toollife::count_tlife_info1_tools(h(), 1, &info1), 0);
+        EXPECT_EQ(info1, (entries + 2) / 3);
+        EXPECT_EQ(toollife::count_tlife_info1_tools(h(), 0, &info1), 0) << "the current group";
+        EXPECT_EQ(info1, (entries + 2) / 3);
+        const uint64_t before = ctrl().transfers;
+        ToolLifeGroupValueRecord n{};
+        EXPECT_EQ(cnc_rdntool(handle, 1, &n), 0);
+        EXPECT_EQ(n.iValue, static_cast<int32_t>(entries));
+        return ctrl().transfers - before;
+    };
+    const uint64_t t100 = transfers_for(100);
+    const uint64_t t400 = transfers_for(400);
+    EXPECT_LT(t400, 5 * t100) << t100 << " link reads for 100 entries, " << t400 << " for 400";
+}
+
 TEST_F(ToolLifeTest, SingleGroupValues) {
     sim::ToolLifeModel m = numbered_groups(6);
     m.current_group = 3;
@@ -378,6 +422,12 @@ TEST_F(ToolLifeTest, ChangeGroupsFillAtMost64Values) {
     EXPECT_EQ(values[2], 3u);
     EXPECT_EQ(values[3], 0u) << "values past the answer are 0";
     EXPECT_EQ(values[5], 0xDEADu);
+
+    std::fill(values.begin(), values.end(), 0xDEAD);
+    clear_log();
+    EXPECT_EQ(cnc_rdtoolchggrp(handle, 1, -1, values.data()), 2) << "a negative number";
+    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(values[0], 0xDEADu);
 }
 
 class EntryReads : public ToolLifeTest {

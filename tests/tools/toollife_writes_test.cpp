@@ -304,6 +304,55 @@ TEST_F(ToolLifeTest, ImplementationsCheckTheirOwnRanges) {
     EXPECT_EQ(toollife::read_tlife_exchange_groups(h(), &pairs, out), 0);
 }
 
+// The group maximum is a 32-bit word from the controller: one past what a
+// 16-bit group number names is refused before anything is sent, and a range
+// up to the largest maximum sends exactly its groups.
+TEST_F(ToolLifeTest, RangeWritesBoundTheGroupMaximum) {
+    start(write_model());
+    const auto counts = range_record(-1, -1, {0, 0, 5});
+    const auto infos = range_record(-1, -1, {0, 1000, 5, 0});
+    const auto counts2 = range_record(-2, -1, {0, 0, 5, 0, 0, 6});
+    struct Case {
+        const char* what;
+        std::function<int16_t()> call;
+    };
+    const Case cases[] = {
+        {"wrcountr -1..-1", [&] { return cnc_wrcountr(handle, static_cast<int16_t>(counts.size()), reinterpret_cast<const ToolLifeCountsRange*>(counts.data())); }},
+        {"wrcountr -2..-1", [&] { return cnc_wrcountr(handle, static_cast<int16_t>(counts2.size()), reinterpret_cast<const ToolLifeCountsRange*>(counts2.data())); }},
+        {"wrgrpinfo -1..-1", [&] { return cnc_wrgrpinfo(handle, static_cast<int16_t>(infos.size()), reinterpret_cast<const ToolLifeGroupInfoRange*>(infos.data())); }},
+        {"clrcntinfo -1..-1", [&] { return cnc_clrcntinfo(handle, -1, -1); }},
+        {"clrcntinfo -2..-1", [&] { return cnc_clrcntinfo(handle, -2, -1); }},
+    };
+    for (uint32_t max : {0xFFFFFFFFu, 0x8000u}) {
+        sim::table_put_u32(node(), 138, 0, max);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", maximum " << max);
+            clear_log();
+            EXPECT_EQ(c.call(), -7);
+            EXPECT_TRUE(log().empty());
+        }
+        uint32_t n = 1;
+        const uint32_t one_count[1] = {5};
+        EXPECT_EQ(toollife::write_tlife_counts(h(), 0xFFFFFFFF, 0xFFFFFFFF, &n, one_count), -7);
+        EXPECT_EQ(toollife::clear_tlife_counts(h(), 0xFFFFFFFE, 0xFFFFFFFF), -7);
+        EXPECT_TRUE(log().empty());
+    }
+    // At the largest maximum the last two groups are two requests.
+    sim::table_put_u32(node(), 138, 0, 0x7FFF);
+    tl->clear_status[0x7FFE] = 22;
+    tl->clear_status[0x7FFF] = 22;
+    clear_log();
+    EXPECT_EQ(cnc_clrcntinfo(handle, 0x7FFE, 0x7FFF), 0);
+    ASSERT_EQ(log().size(), 2u);
+    EXPECT_EQ(log()[0].args[0], 0x7FFEu);
+    EXPECT_EQ(log()[1].args[0], 0x7FFFu);
+    // A small maximum: -1 is above it.
+    sim::table_put_u32(node(), 138, 0, 10);
+    clear_log();
+    for (const Case& c : cases) EXPECT_EQ(c.call(), 3) << c.what;
+    EXPECT_TRUE(log().empty());
+}
+
 // The limits are read once per call: writing ten groups of a path with 200
 // costs about ten times one group, not ten counts of all 200 groups.
 TEST_F(ToolLifeTest, GroupWritesReadTheLimitsOncePerCall) {
