@@ -225,11 +225,25 @@ void reset_display_palette(LibHandle*) {
     }
 }
 
+// A table entry is its channel's offset in the area: a channel that does
+// not lie inside the area is absent, so nothing the tables say makes the
+// emulation write outside it.
+static void keep_channels_inside(uint32_t* table, uint32_t bytes, uint32_t bytes12) {
+    for (uint32_t ch = 0; ch < 16; ++ch) {
+        const uint64_t size = ch == kChannel12 ? bytes12 : bytes;
+        if (uint64_t{table[ch]} + size > kAreaBytes) table[ch] = 0;
+    }
+}
+
 void set_display_mode(LibHandle* w, uint16_t mode) {
     read_display_longs(w, kRingTable, g_state.ringTable, 64);
     read_display_longs(w, kTextTable, g_state.textTable, 64);
     read_display_longs(w, kDescriptorTable, g_state.descriptorTable, 64);
     read_display_longs(w, kGraphicTable, g_state.graphicTable, 64);
+    keep_channels_inside(g_state.ringTable, kRingBytes, kRingBytes);
+    keep_channels_inside(g_state.textTable, kTextBytes, kTextBytes);
+    keep_channels_inside(g_state.descriptorTable, kDescriptorBytes, kDescriptorBytes);
+    keep_channels_inside(g_state.graphicTable, kGraphicBytes, kGraphic12Bytes);
     const ChannelCounts n = channel_counts(mode);
     g_state.textCount = n.text;
     g_state.graphicCount = n.graphic;

@@ -300,6 +300,41 @@ TEST_F(DisplayTest, ViewerWritesToChannelWords) {
     EXPECT_EQ(reg(62464), 0x55);
 }
 
+// A channel table entry outside the area, written by the viewer or given by
+// the controller, never makes the emulation write there.
+TEST_F(DisplayTest, ChannelTablesCannotMoveAChannelOutsideTheArea) {
+    ASSERT_EQ(open(), 0);
+    constexpr uint32_t kFar = 0x100000;
+    for (uint32_t i = 0; i < dsp::kTextBytes + 64; i += 4)
+        node0().put_u32(kDisplaySpace, kDisplayOffset + kFar + i, 0xA5A5A5A5u);
+    auto sentinels_kept = [&] {
+        for (uint32_t i = 0; i < dsp::kTextBytes + 64; i += 4)
+            if (node0().get_u32(kDisplaySpace, kDisplayOffset + kFar + i) != 0xA5A5A5A5u) return false;
+        return true;
+    };
+    // The viewer moves ring 0 and asks for mode 2: the table stays the controller's.
+    const uint32_t ring0 = table_long(0);
+    ASSERT_EQ(apply(write_request(0, {0x0010, 0x0010})), 0);
+    EXPECT_EQ(table_long(0), ring0);
+    ASSERT_EQ(apply(write_request(292, {2})), 0);
+    EXPECT_EQ(dsp::state().displayMode, 2);
+    EXPECT_TRUE(sentinels_kept());
+    // The controller's own tables name channels past the area's end.
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 0, kFar);
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 64, kFar);
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 128, dsp::kAreaBytes - 2);
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 192, 0xFFFFFF00u);
+    ASSERT_EQ(apply(write_request(292, {3})), 0);
+    EXPECT_EQ(dsp::state().displayMode, 3);
+    EXPECT_TRUE(sentinels_kept());
+    EXPECT_EQ(dsp::state().ringTable[0], 0u);
+    EXPECT_EQ(dsp::state().textTable[0], 0u);
+    EXPECT_EQ(dsp::state().descriptorTable[0], 0u);
+    EXPECT_EQ(dsp::state().graphicTable[0], 0u);
+    ASSERT_EQ(dsp::display_update_map(work(), &e1, 0), 0);
+    EXPECT_TRUE(sentinels_kept());
+}
+
 // --- the file service ------------------------------------------------------------
 
 sim::DisplayFileRequest req(uint8_t code, std::string name = {}, uint16_t count = 0, std::vector<uint8_t> data = {}) {
