@@ -4,10 +4,13 @@
 // requests through the area's file-request block.
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "nclink_cnc.h"
 #include "sim/display_sim.h"
 #include "src/gateway/display.h"
+#include "src/frame/session.h"
 #include "src/gateway/display_entries.h"
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/support/gateway_sweep.h"
@@ -247,6 +250,59 @@ TEST_F(DisplaySlowStopTest, AStopIsPostedThenCollected) {
     ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
     for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
     EXPECT_EQ(dsp::state().stopPending, 0);
+}
+
+// Whether a thread of its own could take mailbox `index` of the node now.
+bool mailbox_free(LibHandle* other, uint32_t index) {
+    int16_t r = -99;
+    std::thread t([&] {
+        r = frame::lock_mailbox(other, static_cast<int32_t>(index), 0, 0);
+        if (r == 0) frame::unlock_mailbox(other, static_cast<int32_t>(index), 0);
+    });
+    t.join();
+    return r == 0;
+}
+
+// A posted stop holds a mailbox: only the work area that posted collects
+// it, and an open or close through that area gives it up first.
+TEST_F(DisplayTest, APostedStopKeepsItsMailboxOnlyUntilItsAreaCollectsOrGivesItUp) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    const uint16_t local = testsupport::LibraryTest::open(0);
+    LibHandle* other = testsupport::record(local);
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    const uint32_t index = dsp::state().stopMailbox;
+    EXPECT_FALSE(mailbox_free(other, index));
+    EXPECT_EQ(dsp::display_poll_stop(second, &e1, 0), -1);
+    EXPECT_EQ(static_cast<int16_t>(e1), -1) << "another area's stop";
+    EXPECT_EQ(dsp::state().stopPending, 1);
+    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
+    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_TRUE(mailbox_free(other, index));
+
+    // An open between post and poll.
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_TRUE(mailbox_free(other, index));
+    // Opened through another area, the stop stays with the area that holds
+    // its mailbox; that area's close gives it up.
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    ASSERT_EQ(dsp::display_open(second, &e1, 0), 0);
+    EXPECT_EQ(dsp::state().stopPending, 1);
+    EXPECT_FALSE(mailbox_free(other, index));
+    ASSERT_EQ(dsp::display_close(work(), &e1, 0), 0);
+    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_TRUE(mailbox_free(other, index));
+
+    eth_exit(second, 0, &err, &dno, &ddata);
+    cnc_freelibhndl(local);
 }
 
 TEST_F(DisplayTest, ViewerWritesAreCheckedBeforeAnythingIsWritten) {
