@@ -207,7 +207,9 @@ int16_t check_display_state(LibHandle* w, uint16_t* out) {
     frame::reset_call_context(w);
     if (g_closed != 0) {
         *out = 65535;
-    } else if (g_state.runState >= w->DisplaySeenRunState) {
+    } else if (g_state.runState == 2 && g_state.runState >= w->DisplaySeenRunState) {
+        // Only a started emulation runs: a work area that never checked
+        // during a run must not take a stopped one for running.
         w->DisplaySeenRunState = g_state.runState;
         *out = 1;
     } else {

@@ -305,6 +305,40 @@ TEST_F(DisplayTest, APostedStopKeepsItsMailboxOnlyUntilItsAreaCollectsOrGivesItU
     cnc_freelibhndl(local);
 }
 
+// The file service's waits end when the emulation is not running: before a
+// start, after a stop, and on a work area attached after the stop.
+TEST_F(DisplayTest, FileEntriesEndAtOnceWhenTheEmulationDoesNotRun) {
+    ASSERT_EQ(open(), 0);
+    uint16_t kind = 0;
+    uint8_t report[512] = {};
+    const uint32_t block = kDisplayOffset + dsp::kFileBlock;
+    auto ends_at_once = [&](GatewayWorkArea* a) {
+        const uint32_t before = frame::read_tick_count();
+        node0().put_u16(kDisplaySpace, block, 1);  // a request the controller never takes back
+        EXPECT_EQ(dsp::display_answer_pending(a, &e1, 0), 0);
+        EXPECT_EQ(dsp::display_wait_file_request(a, &kind, report, &e1, 0), -1);
+        uint16_t run = 7;
+        dsp::check_display_state(reinterpret_cast<LibHandle*>(a), &run);
+        EXPECT_EQ(run, 0);
+        EXPECT_LT(frame::read_tick_count() - before, 100u);
+        node0().put_u16(kDisplaySpace, block, 0);
+    };
+    ends_at_once(work());
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
+    ASSERT_EQ(dsp::state().runState, 1);
+    ends_at_once(work());
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+    ASSERT_EQ(dsp::display_attach(second, &e1, 0), 0);
+    ends_at_once(second);
+    eth_exit(second, 0, &err, &dno, &ddata);
+}
+
 TEST_F(DisplayTest, ViewerWritesAreCheckedBeforeAnythingIsWritten) {
     ASSERT_EQ(open(), 0);
     std::vector<uint8_t> two = write_request(350, {1});
