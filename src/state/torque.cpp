@@ -52,7 +52,10 @@ int16_t read_load_torque(LibHandle* h, int16_t kind, int16_t number, uint32_t* c
         uint32_t word = 0;
         const int32_t d = kind == kTorqueAxes ? dt::read_dt_axis_load_torque(index, &word, h, h->wPathIndex)
                                               : dt::read_dt_spindle_load_torque(index, &word, h, h->wPathIndex);
-        if (d == dt::kOutOfRange) break;
+        if (d == dt::kOutOfRange) {
+            *count = i;  // the path ends before the node's maximum: what was read
+            break;
+        }
         if (d != dt::kDone) return frame::kBadAttribute;
         out[i] = word;
     }
@@ -107,7 +110,10 @@ int16_t read_servo_monitor(LibHandle* h, int16_t kind, uint32_t* count, ScaledVa
                 break;
             default: return frame::kBadAttribute;
         }
-        if (d == dt::kOutOfRange) break;
+        if (d == dt::kOutOfRange) {
+            *count = i;  // the path ends before the node's maximum: what was read
+            break;
+        }
         if (d != dt::kDone) return frame::kControllerData;
         out[i] = ScaledValue{value, decimals};
     }

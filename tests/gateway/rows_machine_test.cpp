@@ -189,6 +189,41 @@ TEST_P(MachineRowsTest, PerAxisRowsSendEveryAxis) {
     }
 }
 
+// Readers that stop at the path's end send the axes they read, not the
+// node's maximum (path 1 of both machines: 40 and 72 axes).
+TEST_P(MachineRowsTest, PerAxisReadersSendTheAxesTheyRead) {
+    const uint32_t path_axes = std::string(GetParam()) == "full" ? 40 : 72;
+    for (const Request& r : {rec(253, 0, 0xFFFFFFFFu), rec(86, 0)}) {
+        SCOPED_TRACE(r.command);
+        const Exact e = run_exact(r, gateway::kResponseBufferBytes - 2, 0x5A);
+        ASSERT_TRUE(e.guards);
+        ASSERT_EQ(e.code, 0);
+        ASSERT_EQ(e.response.result, 0);
+        EXPECT_EQ(e.response.payload_length, (r.command == 253 ? 4 : 8) * path_axes);
+    }
+}
+
+// Sizes taken from whole 32-bit arguments (or unsigned halves): the high
+// bits end the batch as the request or the room cannot hold them.
+TEST_P(MachineRowsTest, SizesFromArgumentsWithHighBits) {
+    const struct {
+        const char* what;
+        Request record;
+        int16_t code;
+    } cases[] = {
+        {"307 in >= 12 * arg1", rec(307, 0x00010001, 0, 0, 0, 0, std::vector<uint8_t>(12, 0)), 2},
+        {"449 room >= 28 * arg3", rec(449, 1, 0, 0x00010002), 1},
+        {"481 room >= 112 * arg4", rec(481, 0xFFFF, 2, 3, 0x00010001), 1},
+        {"212 room >= 8 * arg1.lo unsigned", rec(212, 0x8001), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Exact e = run_exact(c.record, gateway::kResponseBufferBytes - 2, 0x5A);
+        EXPECT_TRUE(e.guards);
+        EXPECT_EQ(e.code, c.code);
+    }
+}
+
 // Both roads of the 3-D axis numbers write five: a room of two bytes is
 // refused before either writes.
 TEST_P(MachineRowsTest, AxisNumbersWithTwoBytesOfRoom) {
