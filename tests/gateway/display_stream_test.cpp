@@ -439,6 +439,28 @@ TEST_F(DisplayStreamTest, TextCommandsAndTheChannelWidth) {
     EXPECT_EQ(run->words.size(), 2u) << "the run ends at column 79";
 }
 
+// A block copy stays inside the channel's rows (at most 30) and their row
+// flags, however narrow the channel: width 2 has no row 100.
+TEST_F(DisplayStreamTest, ABlockCopyStaysInsideTheChannelsRows) {
+    put(512 + 24, 2);
+    put(512 + 26, 30);
+    const uint32_t cells = kText0 + 4864;
+    put_words(cells, {'S', 7});
+    put_words(cells + 4 * 200, {0x77, 0x77});
+    const uint16_t flag_before = word(kText0 + 200);
+    put_words(kText0 + 14624 + 4, {100, 0, 0, 0, 1, 1});
+    put(kText0 + 14624, 1);
+    pull_and_apply(6);
+    EXPECT_EQ(word(kText0 + 14624), 0) << "the command was taken";
+    EXPECT_EQ(word(cells + 4 * 200), 0x77);
+    EXPECT_EQ(word(kText0 + 200), flag_before) << "no row flag inside the cell flags";
+    // Row 29 is the channel's last.
+    put_words(kText0 + 14624 + 4, {29, 1, 0, 0, 5, 1});
+    put(kText0 + 14624, 1);
+    pull_and_apply(6);
+    EXPECT_EQ(word(cells + 4 * (29 * 2 + 1)), 'S');
+}
+
 TEST_F(DisplayStreamTest, ARawRingStopsTwoBelowTheViewersCopy) {
     // Descriptor 1 opens graphic channel 1 raw; a raw command then copies
     // its ring with flow control against the viewer's read index.
