@@ -259,6 +259,22 @@ TEST_F(DisplayStreamTest, ByteRingsSendNoMoreThanTheViewerCanHold) {
     EXPECT_TRUE(viewer_has(kRing0 + 4, 5));
 }
 
+// Runs of odd length: the next run starts at an odd byte, and the viewer
+// applies both.
+TEST_F(DisplayStreamTest, OddRingRunsFollowEachOther) {
+    put(kRing0, 0);
+    for (uint32_t i = 0; i < 10; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + kRing0 + 4 + i) ^ 1u, uint8_t(i + 1));
+    for (uint16_t written : {3, 6, 9}) {
+        put(kRing0 + 2, written);
+        pull_and_apply(4);
+        EXPECT_EQ(word(kRing0), written);
+    }
+    ASSERT_NE(find(kRing0 + 4 + 3), nullptr) << "a run at an odd byte";
+    // Bytes 0 to 7 are whole words; byte 8 is the first of the next.
+    EXPECT_TRUE(viewer_has(kRing0 + 4, 4));
+    EXPECT_EQ(viewer.word(kRing0 + 12) & 0xFF, word(kRing0 + 12) & 0xFF);
+}
+
 TEST_F(DisplayStreamTest, EntriesPassTheLinkFaultSweep) {
     const uint32_t cells = kText0 + 4864;
     sim::DisplayFileScript script;
