@@ -8,6 +8,8 @@
 #include <string>
 
 #include "sim/standard_node.h"
+#include "src/gateway/display.h"
+#include "src/gateway/display_entries.h"
 #include "src/gateway/remote_rows.h"
 #include "tests/gateway/equivalence.h"
 
@@ -235,6 +237,15 @@ TEST_P(MachineRowsTest, AxisNumbersWithTwoBytesOfRoom) {
     ASSERT_EQ(whole.code, 0);
     EXPECT_EQ(whole.response.result, 0);
     EXPECT_EQ(whole.response.payload_length, 10);
+}
+
+// The machine's PMC directory leads to the display unit's area.
+TEST_P(MachineRowsTest, TheDisplayEmulationFindsItsArea) {
+    gateway::display::state() = gateway::display::DisplayEmulationState{};
+    uint16_t e = 0xFFFF;
+    ASSERT_EQ(gateway::display::display_open(work(), &e, 0), 0) << e;
+    EXPECT_EQ(gateway::display::display_start(work(), nullptr, &e, 0), 0) << e;
+    EXPECT_EQ(gateway::display::display_close(work(), &e, 0), 0) << e;
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, MachineRowsTest, ::testing::Values("full", "wide"));
