@@ -63,6 +63,19 @@ struct P {
     }
 };
 
+// A payload address of records of `Elem` bytes, the element size the row's
+// room check counts: it converts only to a record pointer of that size, so a
+// row whose implementation writes larger (or smaller) records does not build.
+template <uint32_t Elem>
+struct Records {
+    uint8_t* p;
+    template <typename T>
+        requires(sizeof(T) == Elem)
+    operator T*() const {
+        return reinterpret_cast<T*>(p);
+    }
+};
+
 inline int16_t lo(uint32_t v) { return static_cast<int16_t>(v); }
 inline uint16_t ulo(uint32_t v) { return static_cast<uint16_t>(v); }
 // A count that is negative taken as signed.
@@ -288,16 +301,19 @@ inline int16_t write_pmacro_doubles(RowCtx& c) {
     return r;
 }
 
-// 6 and 118: the directory's first number and count pass by address.
+// 6 and 118: the directory's first number and count pass by address; the
+// entries are the rooms' elements.
+constexpr uint32_t kDirectoryEntryBytes = 72;
+constexpr uint32_t kDirectoryTimeEntryBytes = 88;
 inline int16_t program_directory(RowCtx& c) {
     uint32_t start = c.a1;
     c.n = c.a2;
-    return programs::read_program_directory(c.h, lo(c.a3), &start, &c.n, P{c.out});
+    return programs::read_program_directory(c.h, lo(c.a3), &start, &c.n, Records<kDirectoryEntryBytes>{c.out});
 }
 inline int16_t program_directory_times(RowCtx& c) {
     uint32_t start = c.a1;
     c.n = c.a2;
-    return programs::read_program_directory_times(c.h, &start, &c.n, P{c.out});
+    return programs::read_program_directory_times(c.h, &start, &c.n, Records<kDirectoryTimeEntryBytes>{c.out});
 }
 
 }  // namespace gateway::rowkit

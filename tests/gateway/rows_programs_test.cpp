@@ -1,6 +1,7 @@
 // The program and memory rows against their implementations on a normal
 // handle.
 #include <string>
+#include <type_traits>
 
 #include "sim/edit_sim.h"
 #include "sim/exec_tables.h"
@@ -234,6 +235,13 @@ TEST_F(ProgramRowsTest, LinkBlocksByKind) {
 
 namespace gatewaytest {
 namespace {
+
+// A record view binds only to records of its element size: the old
+// directory row (a 72-byte room handed to 88-byte records) does not build.
+static_assert(std::is_convertible_v<gateway::rowkit::Records<72>, programs::ProgramDirectoryEntry*>);
+static_assert(!std::is_convertible_v<gateway::rowkit::Records<72>, CncProgramDirectoryDatedRecord*>);
+static_assert(!std::is_convertible_v<gateway::rowkit::Records<72>, programs::ProgramDirectoryTimeEntry*>);
+static_assert(std::is_convertible_v<gateway::rowkit::Records<88>, programs::ProgramDirectoryTimeEntry*>);
 
 class FortyProgramsTest : public EquivalenceTest {
    protected:
