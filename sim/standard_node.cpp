@@ -16,6 +16,7 @@
 #include "sim/tool_sim.h"
 #include "sim/sampling_sim.h"
 #include "sim/screen_sim.h"
+#include "sim/display_sim.h"
 #include "sim/robot_sim.h"
 #include "sim/servo_sim.h"
 #include "sim/protection_sim.h"
@@ -445,6 +446,9 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     // Families built later install their simulator parts here, for every
     // machine (one call each, after the parts above).
     install_screen_sim(node);
+    // The display unit's communication area, found through the PMC's directory.
+    place_display_area(node, p.pmc_layout.entry[1]);
+    add_display_handlers(node);
     {
         const auto paths = static_cast<uint32_t>(model.paths.size());
         install_robot_sim(node, paths);

@@ -1,6 +1,7 @@
 #include "sim/tool_sim.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "sim/mailbox_engine.h"
@@ -85,7 +86,7 @@ MailboxAnswer numbered(const ToolSimFault* f, const Map& store, int32_t first, i
         return refusal(kStatusPastEnd);
     std::vector<uint8_t> out;
     for (int32_t i = 0; i < asked; ++i) {
-        auto it = store.find(static_cast<uint32_t>(first + i));
+        auto it = store.find(static_cast<uint32_t>(int64_t{first} + i));
         if (it == store.end()) break;
         out.insert(out.end(), it->second.begin(), it->second.end());
     }
@@ -150,7 +151,8 @@ std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths, bool fr
     m.on(1, 0x20B4, [ctx](const MailboxCall& c) mutable {
         if (const ToolSimFault* f = ctx.fault(0x20B4); f && f->status) return refused(f, kToolWire);
         const int32_t first = arg(c, 0), n = arg(c, 1);
-        if (first < 1) return refusal(kStatusPastEnd);
+        // Tool numbers are signed 32-bit: a range past the largest is refused.
+        if (first < 1 || int64_t{first} + n - 1 > INT32_MAX) return refusal(kStatusPastEnd);
         for (int32_t i = 0; i < n && (static_cast<size_t>(i) + 1) * kToolWire <= c.payload.size(); ++i)
             ctx.s->tools[static_cast<uint32_t>(first + i)] =
                 std::vector<uint8_t>(c.payload.begin() + i * kToolWire, c.payload.begin() + (i + 1) * kToolWire);

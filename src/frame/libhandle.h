@@ -110,7 +110,7 @@ struct LibHandle {
     uint16_t wEthInitWord;            // stored by the gateway start
     uint8_t cPrmCatalogueLimit;       // parameter implementations stop at 29999
     uint8_t cPcodeRangeCheck;
-    uint32_t dwReserved10;
+    uint32_t dwGatewayDirection;      // the direction of the gateway stream hooks below
     void* pGatewaySegmentFn;          // gateway stream hooks
     void* pGatewayEndFn;
     uint8_t* pGatewayEndOfData;

@@ -153,10 +153,31 @@ void clear_display_area(LibHandle* w, uint32_t offset, uint32_t bytes) { clear_b
 
 // --- open, close, attach, state check ---------------------------------------
 
+// A stop posted through `w` is given up and its mailbox released; one that
+// another work area posted stays pending for it (only the holder may
+// release the mailbox).
+static void cancel_own_stop(LibHandle* w) {
+    if (g_state.stopPending == 0 || g_state.stopPoster != w) return;
+    frame::unlock_mailbox(w, static_cast<int32_t>(g_state.stopMailbox), 0);
+    g_state.stopPending = 0;
+    g_state.stopPoster = nullptr;
+}
+
 int16_t open_display_emulation(LibHandle* w) {
+    cancel_own_stop(w);
     const uint32_t entry = frame::swap_halves(frame::link_read_u32(w, 0, kDirectoryEntry1));
     const uint32_t address = frame::swap_halves(frame::link_read_u32(w, 0, kAreaPointerBase + entry));
+    const uint16_t pending = g_state.stopPending;
+    const uint32_t mailbox = g_state.stopMailbox;
+    const LibHandle* poster = g_state.stopPoster;
+    const frame::MailboxRequest request = g_state.request;
     g_state = DisplayEmulationState{};
+    if (pending != 0) {
+        g_state.stopPending = pending;
+        g_state.stopMailbox = mailbox;
+        g_state.stopPoster = poster;
+        g_state.request = request;
+    }
     g_state.areaSpace = static_cast<uint16_t>((address >> 26) & 0x1F);
     g_state.areaOffset = address & 0x3FFFFFFu;
     g_state.ownerNode = w->wNode;
@@ -168,7 +189,8 @@ int16_t open_display_emulation(LibHandle* w) {
     return frame::kOk;
 }
 
-int16_t close_display_emulation(LibHandle*) {
+int16_t close_display_emulation(LibHandle* w) {
+    cancel_own_stop(w);
     g_closed = 1;
     g_state.runState = 0;
     return frame::kOk;
@@ -185,7 +207,9 @@ int16_t check_display_state(LibHandle* w, uint16_t* out) {
     frame::reset_call_context(w);
     if (g_closed != 0) {
         *out = 65535;
-    } else if (g_state.runState >= w->DisplaySeenRunState) {
+    } else if (g_state.runState == 2 && g_state.runState >= w->DisplaySeenRunState) {
+        // Only a started emulation runs: a work area that never checked
+        // during a run must not take a stopped one for running.
         w->DisplaySeenRunState = g_state.runState;
         *out = 1;
     } else {
@@ -225,11 +249,25 @@ void reset_display_palette(LibHandle*) {
     }
 }
 
+// A table entry is its channel's offset in the area: a channel that does
+// not lie inside the area is absent, so nothing the tables say makes the
+// emulation write outside it.
+static void keep_channels_inside(uint32_t* table, uint32_t bytes, uint32_t bytes12) {
+    for (uint32_t ch = 0; ch < 16; ++ch) {
+        const uint64_t size = ch == kChannel12 ? bytes12 : bytes;
+        if (uint64_t{table[ch]} + size > kAreaBytes) table[ch] = 0;
+    }
+}
+
 void set_display_mode(LibHandle* w, uint16_t mode) {
     read_display_longs(w, kRingTable, g_state.ringTable, 64);
     read_display_longs(w, kTextTable, g_state.textTable, 64);
     read_display_longs(w, kDescriptorTable, g_state.descriptorTable, 64);
     read_display_longs(w, kGraphicTable, g_state.graphicTable, 64);
+    keep_channels_inside(g_state.ringTable, kRingBytes, kRingBytes);
+    keep_channels_inside(g_state.textTable, kTextBytes, kTextBytes);
+    keep_channels_inside(g_state.descriptorTable, kDescriptorBytes, kDescriptorBytes);
+    keep_channels_inside(g_state.graphicTable, kGraphicBytes, kGraphic12Bytes);
     const ChannelCounts n = channel_counts(mode);
     g_state.textCount = n.text;
     g_state.graphicCount = n.graphic;
@@ -336,6 +374,7 @@ int16_t post_display_stop(LibHandle* w) {
         return frame::kSystemError;
     }
     g_state.stopMailbox = index;
+    g_state.stopPoster = w;
     g_state.stopPending = 1;
     return frame::kOk;
 }
@@ -343,6 +382,8 @@ int16_t post_display_stop(LibHandle* w) {
 int16_t poll_display_stop(LibHandle* w) {
     frame::reset_call_context(w);
     if (g_state.stopPending == 0) return frame::kNotAvailable;
+    // The mailbox is held by the work area that posted: it collects the answer.
+    if (g_state.stopPoster != w) return frame::kBusy;
     bool overflow = false;
     const int polled = frame::poll_mailbox_answer(w, &g_state.request, g_state.stopMailbox, nullptr, 0, &overflow);
     if (polled == frame::kMbNotFree) return kNotAnswered;
@@ -358,6 +399,7 @@ int16_t poll_display_stop(LibHandle* w) {
     }
     g_state.runState = 1;
     g_state.stopPending = 0;
+    g_state.stopPoster = nullptr;
     return result;
 }
 

@@ -101,6 +101,7 @@ struct DisplayEmulationState {
     uint16_t ownerNode;
     uint8_t areaFound;
     uint32_t stopMailbox;
+    const LibHandle* stopPoster;  // the work area whose post holds the mailbox
 };
 
 DisplayEmulationState& state();

@@ -160,6 +160,8 @@ int16_t apply_remote_display_writes(LibHandle* w, uint32_t offset, const uint16_
                 s.ringWord580[r] = v;
             }
         }
+        // The channel tables are the controller's: the viewer does not move a channel.
+        if (a < kGraphicTable + 4 * 16) write = false;
         if (a == 346) {
             s.setting346 = v;
             write = false;

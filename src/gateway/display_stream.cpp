@@ -720,9 +720,11 @@ constexpr uint32_t kTextCommandParams[7] = {0, 12, 220, 2, 16, 4, 2};
 void block_copy(LibHandle* w, uint32_t ch, uint32_t x, uint32_t k) {
     uint16_t p[6];
     for (uint32_t i = 0; i < 6; ++i) p[i] = word_at(w, k + 4 + 2 * i);
-    const uint32_t cols = text_geometry(w, ch).width;
+    const TextGeometry geo = text_geometry(w, ch);
+    const uint32_t cols = geo.width;
     if (cols == 0) return;
-    const uint32_t rows = kTextCells / cols;
+    // The channel's rows, and no more than its row flags (before the cell flags) hold.
+    const uint32_t rows = std::min({kTextCells / cols, geo.height, kCellFlagsAt / 2});
     const uint32_t drow = p[0], dcol = p[1], srow = p[2], scol = p[3];
     // The copy stays inside the channel's cells.
     if (drow >= rows || srow >= rows || dcol >= cols || scol >= cols) return;

@@ -324,6 +324,9 @@ int16_t run_row(const RowSpec& row, RowCtx& c, uint8_t* response_payload, uint8_
         c.out = scratch;
         c.room = kRowScratchBytes;
     } else {
+        // What the implementation leaves unwritten goes out as zeros, never
+        // as what the caller's buffer held before.
+        std::memset(response_payload, 0, bound);
         c.out = response_payload;
         c.room = bound;
     }
@@ -336,7 +339,8 @@ int16_t run_row(const RowSpec& row, RowCtx& c, uint8_t* response_payload, uint8_
     const bool send = r == 0 || (r == 2 && (row.flags & kReplyOn2)) || (row.flags & kReplyAlways);
     uint32_t len = 0;
     if (send && sends_payload(row)) {
-        if (!eval_size(row.out_len, c, &len) || len > room) return 1;
+        // Only the checked (and cleared) room may be sent.
+        if (!eval_size(row.out_len, c, &len) || len > (after ? room : bound)) return 1;
         if (after) {
             if (len > kRowScratchBytes) return 1;
             // i32 values widen on the way out of the scratch.

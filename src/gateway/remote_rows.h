@@ -217,6 +217,9 @@ constexpr bool commands_unique(std::span<const RowSpec> rows) {
         for (size_t j = i + 1; j < rows.size(); ++j)
             if (rows[j].command == c) return false;
     }
+    // A shared number runs its partner's row: a row of its own is a second one.
+    for (const SharedRow& s : kSharedRows)
+        if (seen[s.command]) return false;
     return true;
 }
 
@@ -233,7 +236,11 @@ constexpr RemoteDispatch make_dispatch(std::span<const RowSpec> rows) {
         taken[r.command] = true;
         d[r.command] = &r;
     }
-    for (const SharedRow& s : kSharedRows) d[s.command] = d[s.row_of];
+    for (const SharedRow& s : kSharedRows) {
+        // A row of its own for a shared command would be replaced unseen.
+        if (taken[s.command]) two_rows_for_one_command();
+        d[s.command] = d[s.row_of];
+    }
     return d;
 }
 

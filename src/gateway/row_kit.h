@@ -33,6 +33,7 @@
 #include "src/state/feed_spindle.h"
 #include "src/state/figures.h"
 #include "src/state/five_axis.h"
+#include "src/state/items.h"
 #include "src/state/maintenance.h"
 #include "src/state/messages.h"
 #include "src/state/modal.h"
@@ -57,6 +58,19 @@ namespace gateway::rowkit {
 struct P {
     uint8_t* p;
     template <typename T>
+    operator T*() const {
+        return reinterpret_cast<T*>(p);
+    }
+};
+
+// A payload address of records of `Elem` bytes, the element size the row's
+// room check counts: it converts only to a record pointer of that size, so a
+// row whose implementation writes larger (or smaller) records does not build.
+template <uint32_t Elem>
+struct Records {
+    uint8_t* p;
+    template <typename T>
+        requires(sizeof(T) == Elem)
     operator T*() const {
         return reinterpret_cast<T*>(p);
     }
@@ -161,13 +175,13 @@ inline uint64_t volc_bytes(const RowCtx& c) {
 
 // 27: {u32 count, k pairs {decimal places, unit}}.
 inline int16_t figures(RowCtx& c) {
-    uint16_t count = 0, places[64] = {}, units[64] = {};
+    uint16_t count = 0, places[state::kAxisCapacity] = {}, units[state::kAxisCapacity] = {};
     const int16_t r = state::read_figures(c.h, lo(c.a1), &count, places, units);
     if (r != 0) return r;
     c.x = static_cast<uint32_t>(figure_entries(c));
     const uint32_t count32 = count;
     std::memcpy(c.out, &count32, 4);
-    for (uint32_t i = 0; i < c.x && i < 64; ++i) {
+    for (uint32_t i = 0; i < c.x && i < state::kAxisCapacity; ++i) {
         std::memcpy(c.out + 4 + 4 * i, &places[i], 2);
         std::memcpy(c.out + 6 + 4 * i, &units[i], 2);
     }
@@ -176,11 +190,11 @@ inline int16_t figures(RowCtx& c) {
 
 // 136: k pairs {first array's entry, second array's entry}.
 inline int16_t axis_units(RowCtx& c) {
-    uint16_t first[64] = {}, second[64] = {};
+    uint16_t first[state::kAxisCapacity] = {}, second[state::kAxisCapacity] = {};
     const int16_t r = state::read_axis_data_units(c.h, lo(c.a1), first, second);
     if (r != 0) return r;
     c.x = static_cast<uint32_t>(unit_entries(c));
-    for (uint32_t i = 0; i < c.x && i < 64; ++i) {
+    for (uint32_t i = 0; i < c.x && i < state::kAxisCapacity; ++i) {
         std::memcpy(c.out + 4 * i, &first[i], 2);
         std::memcpy(c.out + 2 + 4 * i, &second[i], 2);
     }
@@ -288,20 +302,18 @@ inline int16_t write_pmacro_doubles(RowCtx& c) {
 }
 
 // 6 and 118: the directory's first number and count pass by address; the
-// count is the implementation's 16-bit one.
+// entries are the rooms' elements.
+constexpr uint32_t kDirectoryEntryBytes = 72;
+constexpr uint32_t kDirectoryTimeEntryBytes = 88;
 inline int16_t program_directory(RowCtx& c) {
-    uint32_t top = c.a1;
-    int16_t count = lo(c.a2);
-    const int16_t r = programs::read_program_directory_dated_records(c.h, lo(c.a3), &top, &count, P{c.out}, 3);
-    c.n = count < 0 ? 0 : static_cast<uint32_t>(count);
-    return r;
+    uint32_t start = c.a1;
+    c.n = c.a2;
+    return programs::read_program_directory(c.h, lo(c.a3), &start, &c.n, Records<kDirectoryEntryBytes>{c.out});
 }
 inline int16_t program_directory_times(RowCtx& c) {
-    uint32_t top = c.a1;
-    int16_t count = lo(c.a2);
-    const int16_t r = programs::read_program_directory_time_records(c.h, &top, &count, P{c.out});
-    c.n = count < 0 ? 0 : static_cast<uint32_t>(count);
-    return r;
+    uint32_t start = c.a1;
+    c.n = c.a2;
+    return programs::read_program_directory_times(c.h, &start, &c.n, Records<kDirectoryTimeEntryBytes>{c.out});
 }
 
 }  // namespace gateway::rowkit

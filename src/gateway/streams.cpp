@@ -84,8 +84,9 @@ int16_t read_flash(LibHandle* w, uint32_t* n, void* d) { return files::read_flas
 int16_t read_sram(LibHandle* w, uint32_t* n, void* d) { return memory::read_sram_backup_data(w, n, d); }
 
 constexpr GatewayStreamHooks download_hooks{write_program<programs::write_download_data>, programs::end_download,
-                                            nullptr};
-constexpr GatewayStreamHooks flash_put_hooks{write_flash, files::end_flash_file_put, nullptr};
+                                            nullptr, StreamDirection::Download};
+constexpr GatewayStreamHooks flash_put_hooks{write_flash, files::end_flash_file_put, nullptr,
+                                             StreamDirection::Download};
 
 void copy_detail(LibHandle* work, const ErrorWords& e, int16_t err) {
     e.set(err, work->DetailError.wNumber, work->DetailError.wDataNumber);
@@ -124,13 +125,19 @@ int16_t offer_all(LibHandle* work, SegmentOp segment, const uint8_t* data, uint3
     return kOk;
 }
 
-int32_t run_end(LibHandle* work, const ErrorWords& e) {
+// The hooks of the transfer a start of `d` opened; none (err 1) when the
+// last start was of the other direction or there was none.
+bool hooks_of(LibHandle* work, StreamDirection d, const ErrorWords& e, GatewayStreamHooks* out) {
+    *out = stream_hooks(work);
+    if (out->direction == d && out->segment != nullptr && out->end != nullptr) return true;
+    e.set(kNotAvailable);
+    return false;
+}
+
+int32_t run_end(LibHandle* work, StreamDirection d, const ErrorWords& e) {
     e.set(kOk);
-    const GatewayStreamHooks h = stream_hooks(work);
-    if (h.end == nullptr) {
-        e.set(kNotAvailable);
-        return -1;
-    }
+    GatewayStreamHooks h;
+    if (!hooks_of(work, d, e, &h)) return -1;
     const int16_t r = h.end(work);
     if (r != kOk) {
         copy_detail(work, e, r);
@@ -187,11 +194,12 @@ void store_stream_hooks(LibHandle* work, const GatewayStreamHooks& hooks) {
     work->pGatewaySegmentFn = reinterpret_cast<void*>(hooks.segment);
     work->pGatewayEndFn = reinterpret_cast<void*>(hooks.end);
     work->pGatewayEndOfData = hooks.end_of_data;
+    work->dwGatewayDirection = static_cast<uint32_t>(hooks.direction);
 }
 
 GatewayStreamHooks stream_hooks(const LibHandle* work) {
     return {reinterpret_cast<SegmentOp>(work->pGatewaySegmentFn), reinterpret_cast<EndOp>(work->pGatewayEndFn),
-            work->pGatewayEndOfData};
+            work->pGatewayEndOfData, static_cast<StreamDirection>(work->dwGatewayDirection)};
 }
 
 int32_t start_gateway_download(LibHandle* work, const void* packet, const ErrorWords& e) {
@@ -200,12 +208,13 @@ int32_t start_gateway_download(LibHandle* work, const void* packet, const ErrorW
     const char* target = spec_text(packet);
     if (target == nullptr) return spec_syntax_error(work, e, 0);
     int16_t r;
+    GatewayStreamHooks hooks{};
     if (head.data_type == kFlashFileType) {
         uint32_t device = 0;
         char name[kSpecNameBytes];
         if (parse_flash_spec(target, &device, name) != kOk) return spec_syntax_error(work, e, 0);
         r = files::start_flash_file_put(work, device);
-        store_stream_hooks(work, flash_put_hooks);
+        hooks = flash_put_hooks;
     } else {
         // The numbers play no part in a download: only a name is used.
         ProgramSpec ps;
@@ -213,23 +222,22 @@ int32_t start_gateway_download(LibHandle* work, const void* packet, const ErrorW
         const auto type = static_cast<int16_t>(head.data_type);
         r = parsed == kOk && ps.kind == 2 ? programs::start_named_download(work, type, ps.name)
                                           : programs::start_download(work, type);
-        store_stream_hooks(work, download_hooks);
+        hooks = download_hooks;
     }
     if (r != kOk) {
         copy_detail(work, e, r);
         return -1;
     }
+    // A refused start (one already open, say) keeps the open transfer's hooks.
+    store_stream_hooks(work, hooks);
     return 256;
 }
 
 int32_t put_gateway_download_segment(LibHandle* work, const void* data, uint16_t length, const ErrorWords& e) {
     e.set(kOk);
-    const GatewayStreamHooks h = stream_hooks(work);
-    if (length == 0) return 0;
-    if (h.segment == nullptr || h.end == nullptr) {
-        e.set(kNotAvailable);
-        return -1;
-    }
+    GatewayStreamHooks h = stream_hooks(work);
+    if (length == 0 && h.direction != StreamDirection::Upload) return 0;
+    if (!hooks_of(work, StreamDirection::Download, e, &h)) return -1;
     const int16_t r = offer_all(work, h.segment, static_cast<const uint8_t*>(data), length);
     if (r == kOk) return 0;
     // The transfer ends here; an end that went well leaves the segment's error
@@ -239,8 +247,12 @@ int32_t put_gateway_download_segment(LibHandle* work, const void* data, uint16_t
     return -1;
 }
 
-int32_t end_gateway_download(LibHandle* work, const ErrorWords& e) { return run_end(work, e); }
-int32_t terminate_gateway_download(LibHandle* work, const ErrorWords& e) { return run_end(work, e); }
+int32_t end_gateway_download(LibHandle* work, const ErrorWords& e) {
+    return run_end(work, StreamDirection::Download, e);
+}
+int32_t terminate_gateway_download(LibHandle* work, const ErrorWords& e) {
+    return run_end(work, StreamDirection::Download, e);
+}
 
 int32_t start_gateway_upload(LibHandle* work, const void* packet, void* reply, const ErrorWords& e) {
     const PacketHead head = read_head(packet);
@@ -248,6 +260,7 @@ int32_t start_gateway_upload(LibHandle* work, const void* packet, void* reply, c
     const char* target = spec_text(packet);
     uint32_t size = 0;
     int16_t r;
+    GatewayStreamHooks hooks{};
     if (head.data_type == kFlashFileType || head.data_type == kSramBackupType) {
         if (target == nullptr) return spec_syntax_error(work, e, 0);
         char name[kSpecNameBytes];
@@ -257,11 +270,11 @@ int32_t start_gateway_upload(LibHandle* work, const void* packet, void* reply, c
             uint8_t field[8];
             r = files::flash_name_field(work, name, field);
             if (r == kOk) r = files::start_flash_file_get(work, device, field, &size);
-            store_stream_hooks(work, {read_flash, files::end_flash_file_get, &work->cFlashTransferEnd});
+            hooks = {read_flash, files::end_flash_file_get, &work->cFlashTransferEnd, StreamDirection::Upload};
         } else {
             if (parse_sram_spec(target, name) != kOk) return spec_syntax_error(work, e, 0);
             r = memory::start_sram_backup_upload(work, 0, 0);
-            store_stream_hooks(work, {read_sram, memory::end_sram_backup_upload, &work->cFlashTransferEnd});
+            hooks = {read_sram, memory::end_sram_backup_upload, &work->cFlashTransferEnd, StreamDirection::Upload};
         }
     } else {
         ProgramSpec ps;
@@ -270,12 +283,14 @@ int32_t start_gateway_upload(LibHandle* work, const void* packet, void* reply, c
         r = ps.kind == 2 ? programs::start_named_upload(work, type, ps.name)
                          : programs::start_upload(work, type, static_cast<uint32_t>(ps.start),
                                                   static_cast<uint32_t>(ps.end));
-        store_stream_hooks(work, {read_into<programs::read_upload_data>, programs::end_upload, &work->cUploadEnded});
+        hooks = {read_into<programs::read_upload_data>, programs::end_upload, &work->cUploadEnded,
+                 StreamDirection::Upload};
     }
     if (r != kOk) {
         copy_detail(work, e, r);
         return -1;
     }
+    store_stream_hooks(work, hooks);
     store_be32(static_cast<uint8_t*>(reply), size);
     return 256;
 }
@@ -283,11 +298,8 @@ int32_t start_gateway_upload(LibHandle* work, const void* packet, void* reply, c
 int32_t get_gateway_upload_segment(LibHandle* work, void* buffer, uint8_t* more, const ErrorWords& e) {
     e.set(kOk);
     *more = 0;
-    const GatewayStreamHooks h = stream_hooks(work);
-    if (h.segment == nullptr || h.end == nullptr) {
-        e.set(kNotAvailable);
-        return -1;
-    }
+    GatewayStreamHooks h;
+    if (!hooks_of(work, StreamDirection::Upload, e, &h)) return -1;
     auto* at = static_cast<uint8_t*>(buffer);
     uint32_t room = kUploadSegmentBytes;
     int32_t total = 0;
@@ -321,7 +333,7 @@ int32_t get_gateway_upload_segment(LibHandle* work, void* buffer, uint8_t* more,
     return total;
 }
 
-int32_t end_gateway_upload(LibHandle* work, const ErrorWords& e) { return run_end(work, e); }
+int32_t end_gateway_upload(LibHandle* work, const ErrorWords& e) { return run_end(work, StreamDirection::Upload, e); }
 
 int32_t start_gateway_dnc(LibHandle* work, const void* packet, void* reply, const ErrorWords& e) {
     const PacketHead head = read_head(packet);

@@ -29,13 +29,16 @@ int16_t parse_program_spec(const char* target, ProgramSpec* out);
 int16_t parse_flash_spec(const char* target, uint32_t* device, char name[kSpecNameBytes]);
 int16_t parse_sram_spec(const char* target, char name[kSpecNameBytes]);
 
-// The hooks a start keeps in the work area.
+// The hooks a start keeps in the work area, with the direction they serve:
+// an entry of the other direction never runs them.
 using SegmentOp = int16_t (*)(LibHandle* work, uint32_t* count, void* data);
 using EndOp = int16_t (*)(LibHandle* work);
+enum class StreamDirection : uint8_t { None, Download, Upload };
 struct GatewayStreamHooks {
     SegmentOp segment;
     EndOp end;
     uint8_t* end_of_data;
+    StreamDirection direction = StreamDirection::None;
 };
 void store_stream_hooks(LibHandle* work, const GatewayStreamHooks& hooks);
 GatewayStreamHooks stream_hooks(const LibHandle* work);

@@ -188,6 +188,7 @@ void prepare_gateway_work_area(LibHandle* work, uint16_t node) {
     work->StickyLinkError = 0;
     work->pGatewaySegmentFn = work->pGatewayEndFn = nullptr;  // no transfer started yet
     work->pGatewayEndOfData = nullptr;
+    work->dwGatewayDirection = 0;
     size_gateway_work_area(work, node);
 }
 
@@ -203,6 +204,7 @@ int32_t init_gateway(LibHandle* work, void* reply, uint16_t caller_word, const E
         work->wEthInitWord = caller_word;
         work->pGatewaySegmentFn = work->pGatewayEndFn = nullptr;
         work->pGatewayEndOfData = nullptr;
+        work->dwGatewayDirection = 0;
         const int16_t r = frame::open_node_for_handle(work);
         if (r != frame::kOk) return r;
         if (!frame::add_open_area(work)) {

@@ -18,6 +18,9 @@
 #include "src/state/positions.h"
 
 namespace state {
+
+static int16_t axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_t* axis);
+
 namespace {
 
 constexpr uint16_t kCmdAxisNumbers = 0x0027;
@@ -100,7 +103,7 @@ int16_t read_named(LibHandle* h, const NamedItems& t, int16_t set, uint16_t* cou
 int16_t set1_axes(LibHandle* h, uint32_t room, int16_t* axis) {
     uint16_t numbers[kSetAxes];
     std::fill(numbers, numbers + kSetAxes, kNoAxis);
-    const int16_t r = read_3d_axis_numbers(h, 1, &room, numbers);
+    const int16_t r = axis_numbers(h, 1, &room, numbers);
     for (uint32_t i = 0; i < kSetAxes; ++i) axis[i] = static_cast<int16_t>(numbers[i]);
     return r;
 }
@@ -128,7 +131,7 @@ int16_t tool_tip_front(uint16_t handle, uint32_t flags, PairReader read, ToolTip
             uint32_t count = frame::query_max_axes(h);
             uint16_t axes[kSetAxes];
             std::fill(axes, axes + kSetAxes, kNoAxis);
-            int16_t r = read_3d_axis_numbers(h, set, &count, axes);
+            int16_t r = axis_numbers(h, set, &count, axes);
             if (set == 2 && r == frame::kNoCapability) return frame::kOk;
             if (r != frame::kOk) return r;
             count = frame::query_max_axes(h);
@@ -260,7 +263,10 @@ int16_t map_next_distance(int32_t d, bool foreground) {
 
 }  // namespace
 
-int16_t read_3d_axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_t* axis) {
+// Both roads write all the set's numbers into `axis` (kSetAxes entries); the
+// count is checked on the mailbox road only, as the fronts' own arrays are
+// always large enough.
+static int16_t axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_t* axis) {
     uint32_t got = kSetAxes;
     uint16_t numbers[kSetAxes] = {};
     if (dt::read_dt_3d_axis_nums(h->wPathIndex, set, &got, numbers, h) == dt::kDone) {
@@ -269,7 +275,6 @@ int16_t read_3d_axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_
         return frame::kOk;
     }
     frame::reset_call_context(h);
-    if (*count < kSetAxes) return frame::kBadLength;
     *count = kSetAxes;
     uint32_t answer[kSetAxes] = {};
     frame::MailboxRequest q = frame::make_request(0, kCmdAxisNumbers, 0, kSetAxes - 1, 0, 0, 0, static_cast<uint32_t>(set));
@@ -278,6 +283,12 @@ int16_t read_3d_axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_
     const uint32_t n = frame::answer_records(q, sizeof(uint32_t), kSetAxes);
     for (uint32_t i = 0; i < n; ++i) axis[i] = static_cast<uint16_t>(answer[i]);
     return frame::kOk;
+}
+
+int16_t read_3d_axis_numbers(LibHandle* h, int16_t set, uint32_t* count, uint16_t* axis) {
+    // A caller's array smaller than the set is refused before anything is written.
+    if (*count < kSetAxes) return frame::kBadLength;
+    return axis_numbers(h, set, count, axis);
 }
 
 int16_t read_3d_tool_tip(LibHandle* h, int16_t set, uint32_t* count, uint32_t* pairs) {

@@ -52,7 +52,10 @@ int16_t read_load_torque(LibHandle* h, int16_t kind, int16_t number, uint32_t* c
         uint32_t word = 0;
         const int32_t d = kind == kTorqueAxes ? dt::read_dt_axis_load_torque(index, &word, h, h->wPathIndex)
                                               : dt::read_dt_spindle_load_torque(index, &word, h, h->wPathIndex);
-        if (d == dt::kOutOfRange) break;
+        if (d == dt::kOutOfRange) {
+            *count = i;  // the path ends before the node's maximum: what was read
+            break;
+        }
         if (d != dt::kDone) return frame::kBadAttribute;
         out[i] = word;
     }
@@ -107,7 +110,10 @@ int16_t read_servo_monitor(LibHandle* h, int16_t kind, uint32_t* count, ScaledVa
                 break;
             default: return frame::kBadAttribute;
         }
-        if (d == dt::kOutOfRange) break;
+        if (d == dt::kOutOfRange) {
+            *count = i;  // the path ends before the node's maximum: what was read
+            break;
+        }
         if (d != dt::kDone) return frame::kControllerData;
         out[i] = ScaledValue{value, decimals};
     }
@@ -130,7 +136,13 @@ NCL_API int16_t cnc_loadtorq(uint16_t handle, int16_t kind, int16_t number, int1
         uint32_t count = state::kAxisCapacity;
         const int16_t r = state::read_load_torque(h, kind, number, &count, values);
         if (r != frame::kOk) return r;
-        const uint32_t n = std::min<uint32_t>({count, static_cast<uint32_t>(axes), state::kAxisCapacity});
+        // The record's entries run to the path's axes (or the node's items)
+        // whatever the reader found: those past it stay 0.
+        const uint32_t items = number == state::kAllItems
+                                   ? static_cast<uint32_t>(kind == state::kTorqueAxes ? frame::get_max_axes(h)
+                                                                                      : frame::get_max_spindles(h))
+                                   : 1u;
+        const uint32_t n = std::min<uint32_t>({items, static_cast<uint32_t>(axes), state::kAxisCapacity});
         if (length < static_cast<int32_t>(4 + 2 * n)) return frame::kBadLength;
         for (uint32_t i = 0; i < n; ++i) record->wData[i] = static_cast<uint16_t>(values[i]);
         record->wKind = static_cast<uint16_t>(kind);

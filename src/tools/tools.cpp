@@ -1,6 +1,7 @@
 #include "src/tools/tools.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "src/capabilities/capabilities.h"
@@ -45,6 +46,11 @@ int32_t register_wide(LibHandle* h, uint32_t start, uint32_t* count, const uint3
     if (total < 1) {
         *count = 0;
         return frame::kBadLength;
+    }
+    // Tool numbers are signed 32-bit: a range that passes the largest is refused.
+    if (uint64_t{start} + static_cast<uint32_t>(total) - 1 > static_cast<uint64_t>(INT32_MAX)) {
+        *count = 0;
+        return frame::kBadNumber;
     }
     uint8_t buffer[kPerRequest * kToolWireBytes];
     int32_t done_count = 0;

@@ -259,6 +259,22 @@ TEST_F(DisplayStreamTest, ByteRingsSendNoMoreThanTheViewerCanHold) {
     EXPECT_TRUE(viewer_has(kRing0 + 4, 5));
 }
 
+// Runs of odd length: the next run starts at an odd byte, and the viewer
+// applies both.
+TEST_F(DisplayStreamTest, OddRingRunsFollowEachOther) {
+    put(kRing0, 0);
+    for (uint32_t i = 0; i < 10; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + kRing0 + 4 + i) ^ 1u, uint8_t(i + 1));
+    for (uint16_t written : {3, 6, 9}) {
+        put(kRing0 + 2, written);
+        pull_and_apply(4);
+        EXPECT_EQ(word(kRing0), written);
+    }
+    ASSERT_NE(find(kRing0 + 4 + 3), nullptr) << "a run at an odd byte";
+    // Bytes 0 to 7 are whole words; byte 8 is the first of the next.
+    EXPECT_TRUE(viewer_has(kRing0 + 4, 4));
+    EXPECT_EQ(viewer.word(kRing0 + 12) & 0xFF, word(kRing0 + 12) & 0xFF);
+}
+
 TEST_F(DisplayStreamTest, EntriesPassTheLinkFaultSweep) {
     const uint32_t cells = kText0 + 4864;
     sim::DisplayFileScript script;
@@ -437,6 +453,28 @@ TEST_F(DisplayStreamTest, TextCommandsAndTheChannelWidth) {
     const testsupport::DisplayRecord* run = find(cells + 4 * 79);
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->words.size(), 2u) << "the run ends at column 79";
+}
+
+// A block copy stays inside the channel's rows (at most 30) and their row
+// flags, however narrow the channel: width 2 has no row 100.
+TEST_F(DisplayStreamTest, ABlockCopyStaysInsideTheChannelsRows) {
+    put(512 + 24, 2);
+    put(512 + 26, 30);
+    const uint32_t cells = kText0 + 4864;
+    put_words(cells, {'S', 7});
+    put_words(cells + 4 * 200, {0x77, 0x77});
+    const uint16_t flag_before = word(kText0 + 200);
+    put_words(kText0 + 14624 + 4, {100, 0, 0, 0, 1, 1});
+    put(kText0 + 14624, 1);
+    pull_and_apply(6);
+    EXPECT_EQ(word(kText0 + 14624), 0) << "the command was taken";
+    EXPECT_EQ(word(cells + 4 * 200), 0x77);
+    EXPECT_EQ(word(kText0 + 200), flag_before) << "no row flag inside the cell flags";
+    // Row 29 is the channel's last.
+    put_words(kText0 + 14624 + 4, {29, 1, 0, 0, 5, 1});
+    put(kText0 + 14624, 1);
+    pull_and_apply(6);
+    EXPECT_EQ(word(cells + 4 * (29 * 2 + 1)), 'S');
 }
 
 TEST_F(DisplayStreamTest, ARawRingStopsTwoBelowTheViewersCopy) {

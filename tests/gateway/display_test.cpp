@@ -4,10 +4,13 @@
 // requests through the area's file-request block.
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "nclink_cnc.h"
 #include "sim/display_sim.h"
 #include "src/gateway/display.h"
+#include "src/frame/session.h"
 #include "src/gateway/display_entries.h"
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/support/gateway_sweep.h"
@@ -249,6 +252,93 @@ TEST_F(DisplaySlowStopTest, AStopIsPostedThenCollected) {
     EXPECT_EQ(dsp::state().stopPending, 0);
 }
 
+// Whether a thread of its own could take mailbox `index` of the node now.
+bool mailbox_free(LibHandle* other, uint32_t index) {
+    int16_t r = -99;
+    std::thread t([&] {
+        r = frame::lock_mailbox(other, static_cast<int32_t>(index), 0, 0);
+        if (r == 0) frame::unlock_mailbox(other, static_cast<int32_t>(index), 0);
+    });
+    t.join();
+    return r == 0;
+}
+
+// A posted stop holds a mailbox: only the work area that posted collects
+// it, and an open or close through that area gives it up first.
+TEST_F(DisplayTest, APostedStopKeepsItsMailboxOnlyUntilItsAreaCollectsOrGivesItUp) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    const uint16_t local = testsupport::LibraryTest::open(0);
+    LibHandle* other = testsupport::record(local);
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    const uint32_t index = dsp::state().stopMailbox;
+    EXPECT_FALSE(mailbox_free(other, index));
+    EXPECT_EQ(dsp::display_poll_stop(second, &e1, 0), -1);
+    EXPECT_EQ(static_cast<int16_t>(e1), -1) << "another area's stop";
+    EXPECT_EQ(dsp::state().stopPending, 1);
+    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
+    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_TRUE(mailbox_free(other, index));
+
+    // An open between post and poll.
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_TRUE(mailbox_free(other, index));
+    // Opened through another area, the stop stays with the area that holds
+    // its mailbox; that area's close gives it up.
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    ASSERT_EQ(dsp::display_open(second, &e1, 0), 0);
+    EXPECT_EQ(dsp::state().stopPending, 1);
+    EXPECT_FALSE(mailbox_free(other, index));
+    ASSERT_EQ(dsp::display_close(work(), &e1, 0), 0);
+    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_TRUE(mailbox_free(other, index));
+
+    eth_exit(second, 0, &err, &dno, &ddata);
+    cnc_freelibhndl(local);
+}
+
+// The file service's waits end when the emulation is not running: before a
+// start, after a stop, and on a work area attached after the stop.
+TEST_F(DisplayTest, FileEntriesEndAtOnceWhenTheEmulationDoesNotRun) {
+    ASSERT_EQ(open(), 0);
+    uint16_t kind = 0;
+    uint8_t report[512] = {};
+    const uint32_t block = kDisplayOffset + dsp::kFileBlock;
+    auto ends_at_once = [&](GatewayWorkArea* a) {
+        const uint32_t before = frame::read_tick_count();
+        node0().put_u16(kDisplaySpace, block, 1);  // a request the controller never takes back
+        EXPECT_EQ(dsp::display_answer_pending(a, &e1, 0), 0);
+        EXPECT_EQ(dsp::display_wait_file_request(a, &kind, report, &e1, 0), -1);
+        uint16_t run = 7;
+        dsp::check_display_state(reinterpret_cast<LibHandle*>(a), &run);
+        EXPECT_EQ(run, 0);
+        EXPECT_LT(frame::read_tick_count() - before, 100u);
+        node0().put_u16(kDisplaySpace, block, 0);
+    };
+    ends_at_once(work());
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
+    ASSERT_EQ(dsp::state().runState, 1);
+    ends_at_once(work());
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+    ASSERT_EQ(dsp::display_attach(second, &e1, 0), 0);
+    ends_at_once(second);
+    eth_exit(second, 0, &err, &dno, &ddata);
+}
+
 TEST_F(DisplayTest, ViewerWritesAreCheckedBeforeAnythingIsWritten) {
     ASSERT_EQ(open(), 0);
     std::vector<uint8_t> two = write_request(350, {1});
@@ -298,6 +388,41 @@ TEST_F(DisplayTest, ViewerWritesToChannelWords) {
     ASSERT_EQ(apply(write_request(62464, {9})), 0);
     EXPECT_EQ(s.viewerByteIndex[0], 9);
     EXPECT_EQ(reg(62464), 0x55);
+}
+
+// A channel table entry outside the area, written by the viewer or given by
+// the controller, never makes the emulation write there.
+TEST_F(DisplayTest, ChannelTablesCannotMoveAChannelOutsideTheArea) {
+    ASSERT_EQ(open(), 0);
+    constexpr uint32_t kFar = 0x100000;
+    for (uint32_t i = 0; i < dsp::kTextBytes + 64; i += 4)
+        node0().put_u32(kDisplaySpace, kDisplayOffset + kFar + i, 0xA5A5A5A5u);
+    auto sentinels_kept = [&] {
+        for (uint32_t i = 0; i < dsp::kTextBytes + 64; i += 4)
+            if (node0().get_u32(kDisplaySpace, kDisplayOffset + kFar + i) != 0xA5A5A5A5u) return false;
+        return true;
+    };
+    // The viewer moves ring 0 and asks for mode 2: the table stays the controller's.
+    const uint32_t ring0 = table_long(0);
+    ASSERT_EQ(apply(write_request(0, {0x0010, 0x0010})), 0);
+    EXPECT_EQ(table_long(0), ring0);
+    ASSERT_EQ(apply(write_request(292, {2})), 0);
+    EXPECT_EQ(dsp::state().displayMode, 2);
+    EXPECT_TRUE(sentinels_kept());
+    // The controller's own tables name channels past the area's end.
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 0, kFar);
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 64, kFar);
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 128, dsp::kAreaBytes - 2);
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 192, 0xFFFFFF00u);
+    ASSERT_EQ(apply(write_request(292, {3})), 0);
+    EXPECT_EQ(dsp::state().displayMode, 3);
+    EXPECT_TRUE(sentinels_kept());
+    EXPECT_EQ(dsp::state().ringTable[0], 0u);
+    EXPECT_EQ(dsp::state().textTable[0], 0u);
+    EXPECT_EQ(dsp::state().descriptorTable[0], 0u);
+    EXPECT_EQ(dsp::state().graphicTable[0], 0u);
+    ASSERT_EQ(dsp::display_update_map(work(), &e1, 0), 0);
+    EXPECT_TRUE(sentinels_kept());
 }
 
 // --- the file service ------------------------------------------------------------

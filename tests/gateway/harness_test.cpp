@@ -90,6 +90,13 @@ TEST(RowLint, NoCommandHasTwoRows) {
     static constexpr RowSpec twice[] = {kTestRows[0], kTestRows[1], kTestRows[0]};
     static_assert(!gateway::commands_unique(twice));
     static_assert(gateway::commands_unique(kTestRows));
+    // A row for a number that runs another's row is a second row too.
+    static constexpr RowSpec shared_own_row[] = {kTestRows[0], [] {
+        RowSpec r = kTestRows[0];
+        r.command = 112;
+        return r;
+    }()};
+    static_assert(!gateway::commands_unique(shared_own_row));
     const gateway::LintFinding f = gateway::lint_report(twice);
     EXPECT_EQ(f.command, kEchoWords);
     EXPECT_STREQ(f.rule, "a second row for one command");

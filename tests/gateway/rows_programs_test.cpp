@@ -1,6 +1,7 @@
 // The program and memory rows against their implementations on a normal
 // handle.
 #include <string>
+#include <type_traits>
 
 #include "sim/edit_sim.h"
 #include "sim/exec_tables.h"
@@ -38,13 +39,12 @@ class ProgramRowsTest : public EquivalenceTest {
 TEST_F(ProgramRowsTest, RowsAnswerAsTheirImplementations) {
     const uint32_t room = gateway::kResponseBufferBytes - 2 - 16;
     const std::vector<EquivalenceCase> cases = {
-        {"6 program directory", rec(6, 1, 3, 0),
+        {"6 program directory", rec(6, 1, 3, 2),
          [](uint16_t h, auto& e) {
-             uint32_t top = 1;
-             int16_t n = 3;
-             const int16_t r =
-                 programs::read_program_directory_dated_records(record(h), 0, &top, &n, P{grow(e, 216)}, 3);
-             e.resize(72 * std::max<int16_t>(n, 0));
+             uint32_t start = 1, n = 3;
+             programs::ProgramDirectoryEntry entries[3] = {};
+             const int16_t r = programs::read_program_directory(record(h), 2, &start, &n, entries);
+             std::memcpy(grow(e, sizeof(entries[0]) * n), entries, sizeof(entries[0]) * n);
              return r;
          },
          {back_swap(4)}},
@@ -94,10 +94,10 @@ TEST_F(ProgramRowsTest, RowsAnswerAsTheirImplementations) {
          {back_swap(36)}},
         {"118 directory with times", rec(118, 1, 2),
          [](uint16_t h, auto& e) {
-             uint32_t top = 1;
-             int16_t n = 2;
-             const int16_t r = programs::read_program_directory_time_records(record(h), &top, &n, P{grow(e, 176)});
-             e.resize(88 * std::max<int16_t>(n, 0));
+             uint32_t start = 1, n = 2;
+             programs::ProgramDirectoryTimeEntry entries[2] = {};
+             const int16_t r = programs::read_program_directory_times(record(h), &start, &n, entries);
+             std::memcpy(grow(e, sizeof(entries[0]) * n), entries, sizeof(entries[0]) * n);
              return r;
          },
          {back_swap(37)}},
@@ -228,6 +228,54 @@ TEST_F(ProgramRowsTest, LinkBlocksByKind) {
     if (out.result == 0) {
         EXPECT_EQ(out.payload_length, 20);
     }
+}
+
+}  // namespace
+}  // namespace gatewaytest
+
+namespace gatewaytest {
+namespace {
+
+// A record view binds only to records of its element size: the old
+// directory row (a 72-byte room handed to 88-byte records) does not build.
+static_assert(std::is_convertible_v<gateway::rowkit::Records<72>, programs::ProgramDirectoryEntry*>);
+static_assert(!std::is_convertible_v<gateway::rowkit::Records<72>, CncProgramDirectoryDatedRecord*>);
+static_assert(!std::is_convertible_v<gateway::rowkit::Records<72>, programs::ProgramDirectoryTimeEntry*>);
+static_assert(std::is_convertible_v<gateway::rowkit::Records<88>, programs::ProgramDirectoryTimeEntry*>);
+
+class FortyProgramsTest : public EquivalenceTest {
+   protected:
+    void prepare() override {
+        for (uint32_t number = 1; number <= 40; ++number)
+            sim::program_store(ctrl().nodes[0]).add_program(0, number, "(P)", 80);
+    }
+};
+
+// Forty 72-byte entries fill 2,880 of a full buffer's 2,892 bytes of room:
+// nothing may reach past them, and each entry sits at its own offset.
+TEST_F(FortyProgramsTest, DirectoryEntriesKeepTheirSizeInAFullBuffer) {
+    std::vector<Response> out;
+    ASSERT_EQ(gateway::kResponseBufferBytes, 2910u);
+    ASSERT_GT(batch({rec(6, 1, 40, 2)}, &out), 0);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].result, 0);
+    ASSERT_EQ(out[0].payload_length, 40 * 72);
+    for (uint32_t i = 0; i < 40; ++i) EXPECT_EQ(be32(out[0].payload.data() + 72 * i), i + 1) << i;
+    // The directory is asked for with the type the record gives.
+    bool asked = false;
+    for (const sim::MailboxCall& call : engine().request_log())
+        if (call.cls == 1 && call.args[2] == 2) asked = true;
+    EXPECT_TRUE(asked);
+}
+
+TEST_F(FortyProgramsTest, TimedDirectoryEntriesAre88BytesApart) {
+    std::vector<Response> out;
+    ASSERT_GT(batch({rec(118, 1, 3)}, &out), 0);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].result, 0);
+    ASSERT_EQ(out[0].payload_length, 3 * 88);
+    EXPECT_EQ(be32(out[0].payload.data() + 88), 2u);
+    EXPECT_EQ(be32(out[0].payload.data() + 176), 3u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // controller that is not ready or fails, and entries without a transfer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -232,6 +233,59 @@ TEST_F(GatewayStreamTest, ALengthZeroSegmentSendsNothing) {
     EXPECT_EQ(eth_abortdownload(work(), 0, &err, &dno, &ddata), 0);
 }
 
+// A peer relaying its steps out of order: an entry of the other direction
+// refuses (err 1) and touches neither the caller's buffers, the controller
+// nor the open transfer; so does a start refused while a transfer is open.
+TEST_F(GatewayStreamTest, EntriesOfTheOtherDirectionTouchNothing) {
+    const std::string text = program_text(1234, 600);
+    ASSERT_EQ(start_download("O1234"), 256);
+    ASSERT_EQ(segment(text), 0);
+    ASSERT_EQ(eth_terminatedownload(work(), 0, &err, &dno, &ddata), 0);
+
+    ASSERT_EQ(start_upload("O1234"), 256);
+    node().mailboxes.clear_request_log();
+    const std::vector<uint8_t> data(64, 'D');
+    std::vector<uint8_t> given = data;
+    EXPECT_EQ(eth_downloadsegment(work(), given.data(), 64, 0, &err, &dno, &ddata), -1);
+    EXPECT_EQ(err, 1);
+    EXPECT_EQ(given, data);
+    EXPECT_EQ(eth_abortdownload(work(), 0, &err, &dno, &ddata), -1);
+    EXPECT_EQ(err, 1);
+    EXPECT_EQ(eth_terminatedownload(work(), 0, &err, &dno, &ddata), -1);
+    EXPECT_EQ(err, 1);
+    EXPECT_TRUE(node().mailboxes.request_log().empty());
+    // A second start while the upload is open is refused and keeps it.
+    EXPECT_EQ(start_download("O1235"), -1);
+    std::string up;
+    int32_t more = 1;
+    for (int calls = 0; more == 1 && calls < 100; ++calls) {
+        uint8_t b[gateway::kUploadSegmentBytes];
+        const int32_t n = eth_uploadsegment(work(), b, 0, &more, &err, &dno, &ddata);
+        ASSERT_GE(n, 0) << err;
+        up.append(reinterpret_cast<const char*>(b), static_cast<size_t>(n));
+    }
+    EXPECT_EQ(up, "%\n" + text + "%");
+
+    ASSERT_EQ(start_download("O55"), 256);
+    node().mailboxes.clear_request_log();
+    PlacedBuffer b(gateway::kUploadSegmentBytes, 0);
+    more = 7;
+    EXPECT_EQ(eth_uploadsegment(work(), b.data(), 0, &more, &err, &dno, &ddata), -1);
+    EXPECT_EQ(err, 1);
+    EXPECT_EQ(more, 0);
+    EXPECT_TRUE(std::all_of(b.storage.begin(), b.storage.end(), [](uint8_t v) { return v == 0xEE; }));
+    EXPECT_EQ(eth_abortupload(work(), 0, &err, &dno, &ddata), -1);
+    EXPECT_EQ(err, 1);
+    EXPECT_TRUE(node().mailboxes.request_log().empty());
+    EXPECT_EQ(store().find_number(0, 55), nullptr);  // no end marker went down
+    EXPECT_EQ(start_upload("O1234"), -1);
+    const std::string small = program_text(55, 100);
+    ASSERT_EQ(segment(small), 0);
+    ASSERT_EQ(eth_terminatedownload(work(), 0, &err, &dno, &ddata), 0);
+    ASSERT_NE(store().find_number(0, 55), nullptr);
+    EXPECT_EQ(store().find_number(0, 55)->text, small);
+}
+
 TEST_F(GatewayStreamTest, EntriesWithoutATransferRefuse) {
     uint8_t b[1450];
     int32_t more = 7;
@@ -299,7 +353,9 @@ class GatewaySegmentTest : public OpenGatewayTest {
     void hooks(Script& s, bool end_byte = false, bool upload = false) {
         script = &s;
         s.fill = upload;
-        gateway::store_stream_hooks(handle(), {scripted_segment, scripted_end, end_byte ? &s.end_of_data : nullptr});
+        gateway::store_stream_hooks(handle(), {scripted_segment, scripted_end, end_byte ? &s.end_of_data : nullptr,
+                                               upload ? gateway::StreamDirection::Upload
+                                                      : gateway::StreamDirection::Download});
     }
 };
 

@@ -78,9 +78,13 @@ TEST_F(ThreeDTest, AxisNumbersFromTheTableNeedNoRequest) {
     EXPECT_EQ(log_of(requests()), (std::vector<Req>{{0x29, 0, 4, 1, 0}, {0x29, 0, 4, 2, 0}}));
     EXPECT_EQ(r[1].wAxes[4], 4);
     EXPECT_EQ(r[1].iValues[2], 0x29 * 100 + 20 + 2);
-    // The table's numbers are taken as they are, without a count check.
-    uint16_t axes[5] = {};
-    uint32_t count = 0;
+    // The table gives all five numbers: an array of fewer is refused before
+    // anything is written into it.
+    uint16_t axes[5] = {7, 7, 7, 7, 7};
+    uint32_t count = 1;
+    ASSERT_EQ(state::read_3d_axis_numbers(record(handle), 2, &count, axes), 2);
+    EXPECT_EQ(axes[1], 7);
+    count = 5;
     ASSERT_EQ(state::read_3d_axis_numbers(record(handle), 2, &count, axes), 0);
     EXPECT_EQ(count, 5u);
 }

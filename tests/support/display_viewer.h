@@ -30,8 +30,18 @@ struct DisplayViewer {
             if (length < 6 || length % 2 != 0 || at + length > static_cast<uint32_t>(bytes)) return false;
             DisplayRecord r{offset, {}};
             for (uint32_t k = 6; k < length; k += 2) r.words.push_back(be(buffer + at + k));
-            if (offset % 2 != 0 || offset / 2 + r.words.size() > copy.size()) return false;
-            std::memcpy(copy.data() + offset / 2, r.words.data(), 2 * r.words.size());
+            if (uint64_t{offset} + 2 * r.words.size() > 2 * uint64_t{copy.size()}) return false;
+            if (offset % 2 == 0) {
+                std::memcpy(copy.data() + offset / 2, r.words.data(), 2 * r.words.size());
+            } else {
+                // A run of ring bytes that starts at an odd byte: byte by byte,
+                // each word's low byte first as in the area's words (the pad
+                // byte of an odd run the next run overwrites).
+                for (uint32_t k = 0; k < 2 * r.words.size(); ++k) {
+                    const uint16_t w = r.words[k / 2];
+                    put_byte(offset + k, static_cast<uint8_t>(k % 2 == 0 ? w : w >> 8));
+                }
+            }
             records.push_back(std::move(r));
             at += length;
         }
@@ -44,6 +54,11 @@ struct DisplayViewer {
 
    private:
     static uint16_t be(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+    void put_byte(uint32_t at, uint8_t b) {
+        if (at / 2 >= copy.size()) return;
+        uint16_t& w = copy[at / 2];
+        w = at % 2 == 0 ? static_cast<uint16_t>((w & 0xFF00) | b) : static_cast<uint16_t>((w & 0x00FF) | b << 8);
+    }
 };
 
 }  // namespace testsupport
