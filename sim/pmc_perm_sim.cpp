@@ -110,6 +110,19 @@ PmcReply serve(PmcSemaphoreModel& m, const PmcRequest& request) {
                 if (it == table.end()) return refuse(kStatusUnknownHandle);
                 it->second.mode = r.suspend[k].second;
             }
+            // A listed raise is weighed like any other: against every other
+            // semaphore of its object as the listed modes leave them.
+            for (int32_t k = 0; k < r.suspend_count && k < 8; ++k) {
+                const uint32_t self = r.suspend[k].first;
+                const PmcSemaphore& s = table.at(self);
+                if (s.mode <= m.semaphores.at(self).mode) continue;
+                for (const auto& [handle, other] : table) {
+                    if (handle == self || other.path != s.path || other.target != s.target) continue;
+                    if (conflict(s.mode, other.mode) || conflict(other.mode, s.mode)) {
+                        return refuse(kStatusRefused, kDetailConflict);
+                    }
+                }
+            }
             const uint32_t sub = r.p[1];
             const uint32_t mode = r.p[3];
             uint32_t handle = 0;

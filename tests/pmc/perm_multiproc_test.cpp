@@ -15,7 +15,11 @@
 #include "nclink_cnc.h"
 #include "nclink_pmc.h"
 #include "sim/pmc_perm_sim.h"
+#include "src/pmc/core/export_frame.h"
+#include "src/pmc/core/locks.h"
 #include "src/pmc/core/perm_tables.h"
+#include "src/pmc/core/permissions.h"
+#include "tests/support/fixture.h"
 #include "tests/support/multiproc.h"
 
 namespace {
@@ -24,7 +28,98 @@ using ncltest::kChildLimitMs;
 using ncltest::Steps;
 
 constexpr uint32_t kSymbols = 5;
-enum Word : uint32_t { kStep = 0, kId = 1, kResult = 2 };
+constexpr uint32_t kProgram = 6;
+enum Word : uint32_t { kStep = 0, kId = 1, kResult = 2, kCheck = 3 };
+
+// A service's check of a held permission, as the services make it: 0 or 19.
+int16_t service_check(uint16_t h, uint32_t id, uint32_t target, bool write) {
+    return pmc::pmc_front(h, [&](LibHandle* x) {
+        pmc::PmcHandleWorkArea* hwa = pmc::get_pmc_handle_area(x);
+        return pmc::map_perm_check_result(write ? pmc::check_cur_perm_write(hwa, id, &target)
+                                                : pmc::check_cur_perm_read(hwa, id, &target));
+    });
+}
+
+// A: one handle holds p on the symbols (mode from the arguments); another
+// exchanges n on the program listing p, so that p's semaphore comes down
+// to 0. Gives p on step 1.
+struct Suspended {
+    uint16_t holder = 0, exchanger = 0;
+    uint32_t p = 0, n = 0;
+};
+bool suspend_one(uint32_t mode, Suspended* out) {
+    if (cnc_allclibhndl2(0, &out->holder) != 0 || cnc_allclibhndl2(0, &out->exchanger) != 0) return false;
+    if (pmc_request_permission(out->holder, kSymbols, mode, &out->p) != 0) return false;
+    const uint32_t list[] = {out->p, 0};
+    return pmc_exchange_permission(out->exchanger, kProgram, 1, list, &out->n) == 0;
+}
+
+// A: returns n on step 2 while B writes the symbols; its result, then p's
+// write check, on step 3; closes on step 4.
+NCL_CHILD_SCENARIO(perm_resume_refused) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    Steps steps("pmcperm");
+    CHILD_CHECK(steps.ok(), 11);
+    Suspended a;
+    CHILD_CHECK(suspend_one(5, &a), 12);
+    steps.set(a.p, kId);
+    steps.set(1);
+    CHILD_CHECK(steps.wait_for(2), 13);
+    steps.set(static_cast<uint32_t>(pmc_return_permission(a.exchanger, a.n)), kResult);
+    steps.set(static_cast<uint32_t>(service_check(a.holder, a.p, kSymbols, true)), kCheck);
+    steps.set(3);
+    CHILD_CHECK(steps.wait_for(4), 14);
+    CHILD_CHECK(cnc_freelibhndl(a.exchanger) == 0 && cnc_freelibhndl(a.holder) == 0, 15);
+    steps.set(5);
+    ncltest::detach_library();
+    return 0;
+}
+
+// A: returns n on step 2, after B released the symbols by force; its
+// result, then p's read check, on step 3; closes on step 4.
+NCL_CHILD_SCENARIO(perm_release_forced) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    Steps steps("pmcperm");
+    CHILD_CHECK(steps.ok(), 11);
+    Suspended a;
+    CHILD_CHECK(suspend_one(1, &a), 12);
+    steps.set(a.p, kId);
+    steps.set(1);
+    CHILD_CHECK(steps.wait_for(2), 13);
+    steps.set(static_cast<uint32_t>(pmc_return_permission(a.exchanger, a.n)), kResult);
+    steps.set(static_cast<uint32_t>(service_check(a.holder, a.p, kSymbols, false)), kCheck);
+    steps.set(3);
+    CHILD_CHECK(steps.wait_for(4), 14);
+    CHILD_CHECK(cnc_freelibhndl(a.exchanger) == 0 && cnc_freelibhndl(a.holder) == 0, 15);
+    steps.set(5);
+    ncltest::detach_library();
+    return 0;
+}
+
+// A: on step 2 (B holds the node's general mutex) closes the exchanging
+// handle, whose wait for the mutex runs out, so that n is dropped; step 3.
+// On step 4 reads with p; the check on step 5; closes on step 6.
+NCL_CHILD_SCENARIO(perm_suspender_dropped) {
+    CHILD_CHECK(ncltest::attach_over_shm_link(args.at(0)), 10);
+    Steps steps("pmcperm");
+    CHILD_CHECK(steps.ok(), 11);
+    Suspended a;
+    CHILD_CHECK(suspend_one(1, &a), 12);
+    steps.set(a.p, kId);
+    steps.set(1);
+    CHILD_CHECK(steps.wait_for(2), 13);
+    pmc::set_close_wait_ms(200);
+    CHILD_CHECK(cnc_freelibhndl(a.exchanger) == 0, 14);
+    steps.set(3);
+    CHILD_CHECK(steps.wait_for(4), 15);
+    steps.set(static_cast<uint32_t>(service_check(a.holder, a.p, kSymbols, false)), kCheck);
+    steps.set(5);
+    CHILD_CHECK(steps.wait_for(6), 16);
+    CHILD_CHECK(cnc_freelibhndl(a.holder) == 0, 17);
+    steps.set(7);
+    ncltest::detach_library();
+    return 0;
+}
 
 // A: requests (target, mode); on step 2 changes to mode 1 when asked; on
 // step 4 closes its handle.
@@ -123,6 +218,12 @@ class PermMultiProcess : public ::testing::Test {
     size_t semaphores_on(uint32_t target) {
         std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
         return sems.on_object(0, target).size();
+    }
+    size_t semaphores_at(uint32_t target, uint32_t mode) {
+        std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
+        size_t n = 0;
+        for (uint32_t handle : sems.on_object(0, target)) n += sems.semaphores.at(handle).mode == mode ? 1 : 0;
+        return n;
     }
     std::vector<sim::SemRequest> log() {
         std::lock_guard<std::recursive_mutex> lock(lib->ctrl.mu);
@@ -258,6 +359,82 @@ TEST_F(PermMultiProcess, ExitWithAMainThreadHandleOpenSendsNothingToThePmc) {
     for (const sim::SemRequest& r : log()) releases += r.command == 17 ? 1 : 0;
     EXPECT_EQ(releases, 0u);
     EXPECT_EQ(semaphores_on(kSymbols), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A's writer suspended by an exchange, B's writer granted meanwhile, then
+// the resume that the PMC refuses: A's writer fails its check, and B's is
+// the only writer the PMC holds.
+TEST_F(PermMultiProcess, AResumeThePmcRefusesLeavesOneWriter) {
+    ncltest::ChildProcess a = spawn("perm_resume_refused");
+    ASSERT_NE(a.pid, 0u);
+    open_b();
+    ASSERT_TRUE(steps->wait_for(1));
+    uint32_t id = 0;
+    ASSERT_EQ(pmc_request_permission(b, kSymbols, 5, &id), 0);
+    steps->set(2);
+    ASSERT_TRUE(steps->wait_for(3));
+    EXPECT_EQ(steps->get(kResult), 18u);
+    EXPECT_EQ(steps->get(kCheck), 19u);
+    EXPECT_EQ(service_check(b, id, kSymbols, true), 0);
+    EXPECT_EQ(semaphores_at(kSymbols, 14), 1u);
+    EXPECT_EQ(semaphores_on(kProgram), 0u);
+    steps->set(4);
+    ASSERT_TRUE(steps->wait_for(5));
+    EXPECT_EQ(a.wait(kChildLimitMs), 0);
+}
+
+// The release of A's exchanging permission, refused as a whole because the
+// permission it resumes was released by force meanwhile: nothing of A
+// stays on the exchanged object, and B gets a writer there.
+TEST_F(PermMultiProcess, ARefusedCombinedReleaseLeavesNothingHeld) {
+    ncltest::ChildProcess a = spawn("perm_release_forced");
+    ASSERT_NE(a.pid, 0u);
+    open_b();
+    ASSERT_TRUE(steps->wait_for(1));
+    ASSERT_EQ(pmc_force_release_object(b, kSymbols), 0);
+    steps->set(2);
+    ASSERT_TRUE(steps->wait_for(3));
+    EXPECT_EQ(steps->get(kResult), 0u);
+    EXPECT_EQ(steps->get(kCheck), 19u);  // its semaphore is gone
+    EXPECT_EQ(semaphores_on(kProgram), 0u);
+    EXPECT_EQ(semaphores_on(kSymbols), 0u);
+    uint32_t id = 0;
+    EXPECT_EQ(pmc_request_permission(b, kProgram, 5, &id), 0);
+    steps->set(4);
+    ASSERT_TRUE(steps->wait_for(5));
+    EXPECT_EQ(a.wait(kChildLimitMs), 0);
+}
+
+// A's exchanging handle closes while B keeps the general mutex, so its
+// permission is dropped without a release. A's next operation releases it:
+// A's reader is back in the PMC before it passes a check, and B's writer
+// is refused beside it.
+TEST_F(PermMultiProcess, ADroppedSuspenderResumesItsReaderInThePmc) {
+    ncltest::ChildProcess a = spawn("perm_suspender_dropped");
+    ASSERT_NE(a.pid, 0u);
+    open_b();
+    ASSERT_TRUE(steps->wait_for(1));
+    LibHandle* const mine = testsupport::record(b);
+    ASSERT_EQ(pmc::lock_pmc_general_mutex(mine, pmc::kMutexIndex, 1), 0);
+    steps->set(2);
+    const bool closed = steps->wait_for(3);
+    pmc::unlock_pmc_general_mutex(mine, pmc::kMutexIndex);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(semaphores_at(kSymbols, 0), 1u);  // the reader is still suspended in the PMC
+    steps->set(4);
+    ASSERT_TRUE(steps->wait_for(5));
+    EXPECT_EQ(steps->get(kCheck), 0u);
+    EXPECT_EQ(semaphores_at(kSymbols, 9), 1u);
+    EXPECT_EQ(semaphores_on(kProgram), 0u);
+    uint32_t id = 0;
+    EXPECT_EQ(pmc_request_permission(b, kSymbols, 5, &id), 18);
+    steps->set(6);
+    ASSERT_TRUE(steps->wait_for(7));
+    EXPECT_EQ(a.wait(kChildLimitMs), 0);
 }
 
 }  // namespace

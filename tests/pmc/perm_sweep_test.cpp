@@ -199,7 +199,10 @@ TEST_F(PermTest, ACloseBehindAHeldGeneralMutexBlocksNoOneAndLeavesNothingToTheSl
     EXPECT_EQ(failures.load(), 0);
     EXPECT_LT(close_took, 2 * kWait) << "the close waited for the mutex twice";
     EXPECT_LT(std::chrono::nanoseconds(longest.load()), kWait / 2) << "a call waited behind the close";
-    expect_commands({});
+    // The holder's own close was the next operation: it released what the
+    // close dropped.
+    expect_commands({{17, {0, 0, 0, kH0}}});
+    EXPECT_TRUE(sems.semaphores.empty());
     h = open();
     ASSERT_EQ(testsupport::record(h), slot);
     // The new handle in the slot does not hold the old permission.
@@ -211,7 +214,7 @@ TEST_F(PermTest, ACloseBehindAHeldGeneralMutexBlocksNoOneAndLeavesNothingToTheSl
 // A thread that ends while another holds GlobalLibLock past the detach wait
 // hands its slot over with a permission in it: the holder closes the slot
 // as it leaves the lock without a window command (the permission is
-// dropped, not waited for), and the next operation on the node forgets it.
+// dropped, not waited for), and the next operation on the node releases it.
 TEST_F(PermTest, AHandedOverSlotWithAPermissionSendsNothingFromAnotherThreadsCall) {
     frame::set_detach_wait_ms(20);
     server.set_policy(17, sim::PmcPolicy{0, true});  // a release would never be answered
@@ -237,10 +240,11 @@ TEST_F(PermTest, AHandedOverSlotWithAPermissionSendsNothingFromAnotherThreadsCal
     expect_commands({});
     EXPECT_EQ(testsupport::holdings().slots_in_use, 1);
     server.set_policy(17, sim::PmcPolicy{});
-    // Forgotten by the next operation on the node: h does not own it.
+    // Released by the next operation on the node: h does not own it.
     EXPECT_NE(pmc_return_permission(h, id), 0);
     EXPECT_EQ(in_use_records(), 0);
-    expect_commands({});
+    expect_commands({{17, {0, 0, 0, kH0}}});
+    EXPECT_TRUE(sems.semaphores.empty());
 }
 
 // Two threads on two nodes: each node's operations see only that node's

@@ -340,6 +340,50 @@ TEST_F(PermissionTest, ScenariosGiveTheirResultsCommandsAndTables) {
     }
 }
 
+// The controller weighs a listed raise like any other: a writer resumed
+// while another holder took the object is refused, and the whole command
+// with it.
+TEST_F(PermissionTest, AListedRaiseThatConflictsIsRefusedAsAWhole) {
+    fresh();
+    const uint32_t p = request(kSymbols, 5);
+    uint32_t n = 0;
+    const uint32_t list[] = {p, 0};
+    ASSERT_EQ(pmc_exchange_permission(h2, kProgram, 1, list, &n), 0);
+    ASSERT_EQ(sems.semaphores.at(kH0).mode, 0u);
+    const uint32_t other = sems.hold(0, kSymbols, 14);  // another writer takes the object meanwhile
+    clear_commands();
+    pmc_return_permission(h2, n);
+    ASSERT_FALSE(commands().empty());
+    EXPECT_TRUE(same({19, {0, 2, kH0 + 1, 0}, {{kH0, 14}}}, commands()[0])) << show(commands()[0]);
+    size_t writers = 0;
+    for (uint32_t handle : sems.on_object(0, kSymbols)) writers += sems.semaphores.at(handle).mode == 14 ? 1 : 0;
+    EXPECT_EQ(writers, 1u);
+    EXPECT_EQ(sems.semaphores.at(other).mode, 14u);
+}
+
+// A writer whose resume the controller refused holds nothing: the release
+// goes on without it, and its checks refuse it until a later change of its
+// semaphore is confirmed.
+TEST_F(PermissionTest, AWriterWhoseResumeIsRefusedFailsItsChecksUntilAChangeIsConfirmed) {
+    fresh();
+    uint32_t p = request(kSymbols, 5);
+    uint32_t n = 0;
+    const uint32_t list[] = {p, 0};
+    ASSERT_EQ(pmc_exchange_permission(h2, kProgram, 1, list, &n), 0);
+    const uint32_t other = sems.hold(0, kSymbols, 14);
+    clear_commands();
+    EXPECT_EQ(pmc_return_permission(h2, n), 18);
+    EXPECT_EQ(detail(h2), 6);
+    expect_commands({{19, {0, 2, kH0 + 1, 0}, {{kH0, 14}}}, {17, {0, 0, 0, kH0 + 1}}, {18, {0, kSymbols, 14, kH0}}});
+    EXPECT_EQ(sems.semaphores.count(kH0 + 1), 0u);
+    EXPECT_EQ(write_check(p, kSymbols), 19);
+    EXPECT_EQ(read_check(p, kSymbols), 19);
+    sems.semaphores.erase(other);
+    EXPECT_EQ(pmc_change_operation(h, 5, &p), 0);
+    EXPECT_EQ(write_check(p, kSymbols), 0);
+    EXPECT_EQ(sems.semaphores.at(kH0).mode, 14u);
+}
+
 TEST_F(PermissionTest, AnExchangeSendsOneZeroByteWhereAPasswordWouldStand) {
     fresh();
     uint32_t id = 0;

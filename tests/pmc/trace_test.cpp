@@ -65,12 +65,14 @@ TEST_F(TraceTest, IdsGoWithTheirOwnPathAndUnknownOnesAreRefused) {
     ASSERT_EQ(pmc_select_pmc(h, 0), 0);
     server.log.clear();
     EXPECT_EQ(pmc_abort_trace_function(h, id), 0);
-    // Id 0: path 0, semaphore 0, and the controller decides.
+    // Id 0: the current path, semaphore 0, and the controller decides.
+    ASSERT_EQ(pmc_select_pmc(h, 1), 0);
     EXPECT_EQ(pmc_abort_trace_function(h, 0), 0);
+    ASSERT_EQ(pmc_select_pmc(h, 0), 0);
     ASSERT_EQ(requests().size(), 2u);
     EXPECT_EQ(requests()[0].params[0], 1u);
     EXPECT_NE(requests()[0].params[1], 0u);
-    EXPECT_EQ(requests()[1].params[0], 0u);
+    EXPECT_EQ(requests()[1].params[0], 1u);
     EXPECT_EQ(requests()[1].params[1], 0u);
     // Ids this handle does not hold, another handle's included.
     const uint16_t other = open();

@@ -124,13 +124,21 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& r
     for (uint64_t i = 1; i <= calls; i = i < o.dense ? i + 1 : i + o.stride) {
         SCOPED_TRACE("link fails at call " + std::to_string(i) + " of " + std::to_string(calls));
         ASSERT_EQ(cnc_allclibhndl2(o.node, &h), 0);
+        const uint64_t run_start = lib.ctrl.transfers;
         lib.ctrl.fail_link_after(i);
         const int16_t r = run(h);
         lib.ctrl.heal_link();
         if (o.reset) o.reset();
-        EXPECT_TRUE(is_link_error(r)) << "result " << r;
-        // The handle is dead from now on, and freeing it releases everything.
-        EXPECT_EQ(cnc_setmactype(h, 0), r);
+        // A run is a few calls shorter than the measured one where the
+        // window's counters read as all ones there (a driver status check
+        // follows such a read): one that ended before call i met no fault.
+        if (lib.ctrl.transfers - run_start >= i) {
+            EXPECT_TRUE(is_link_error(r)) << "result " << r;
+            // The handle is dead from now on, and freeing it releases everything.
+            EXPECT_EQ(cnc_setmactype(h, 0), r);
+        } else {
+            EXPECT_EQ(r, o.expected) << "a run without fault";
+        }
         ASSERT_EQ(cnc_freelibhndl(h), 0);
         ASSERT_EQ(holdings(), before) << describe(holdings());
         frame::set_node_opened(o.node, 1);

@@ -24,8 +24,12 @@ bool in(uint32_t v, std::initializer_list<uint32_t> set) { return std::find(set.
 
 bool has_text(const char* s) { return s != nullptr && s[0] != 0; }
 
+class Operation;
+void forget_dropped(const Operation& op);
+
 // One engine operation: the node's general mutex and the views installed in
-// the node's context for its whole length.
+// the node's context for its whole length. It begins by releasing what was
+// dropped without its release since the last one.
 class Operation {
    public:
     Operation(PmcHandleWorkArea* hwa, uint32_t wait_ms = plat::kInfinite)
@@ -41,16 +45,20 @@ class Operation {
         ctx_ = get_pmc_perm_context(h->wNode);
         ctx_->pHandles = &handles_;
         ctx_->pSemaphores = &sems_;
-        forget_disowned_records(handles_.pTables);
+        try {
+            forget_dropped(*this);
+        } catch (...) {
+            // What is left is released by the next operation.
+            end();
+            throw;
+        }
     }
     ~Operation() {
         if (!locked_) return;
         // Only an exception thrown inside this operation leaves orphans; one
         // already in flight when it began (a close run during unwinding) does not.
         if (std::uncaught_exceptions() > exceptions_) drop_orphans();
-        ctx_->pHandles = nullptr;
-        ctx_->pSemaphores = nullptr;
-        unlock_pmc_general_mutex(hwa_->pOwner, kMutexIndex);
+        end();
     }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
@@ -62,23 +70,20 @@ class Operation {
     PermNodeTables* tables() const { return handles_.pTables; }
 
    private:
-    // A link failure in the middle of a grant or release leaves a record
-    // without semaphore or an entry without records; neither is anything
-    // the process holds. Records suspended by a dropped one are active again.
+    void end() {
+        ctx_->pHandles = nullptr;
+        ctx_->pSemaphores = nullptr;
+        unlock_pmc_general_mutex(hwa_->pOwner, kMutexIndex);
+        locked_ = false;
+    }
+    // A link failure in the middle of a grant leaves a record without
+    // semaphore, which nothing holds; it goes to the node, so that the next
+    // operation releases it and tells the controller what it had suspended
+    // (an entry left without records loses its semaphore there too). Nothing
+    // is sent from here: the link has just failed.
     void drop_orphans() {
-        PermNodeTables* t = handles_.pTables;
-        for (PmcHandle& r : t->Handles) {
-            if (!r.in_use() || r.dwSemId != 0) continue;
-            for (PmcHandle& q : t->Handles) {
-                if (q.in_use() && q.dwSuspendedBy == r.dwId) {
-                    q.dwSuspendedBy = 0;
-                    q.clear(kPermSuspended);
-                }
-            }
-            clear_pmc_handle(&r);
-        }
-        for (SemaphoreHandle& e : t->Semaphores) {
-            if (e.wInUse != 0 && find_pmc_handle_by_sem(handles_, e.dwId) == nullptr) clear_semaphore_handle(&e);
+        for (PmcHandle& r : handles_.pTables->Handles) {
+            if (r.in_use() && r.dwSemId == 0) disown_pmc_handle(&r);
         }
     }
 
@@ -211,44 +216,87 @@ const char* first_kept_password(const Operation& op, const SemaphoreHandle* s) {
     return r != nullptr ? r->pszPasswd : nullptr;
 }
 
-// Sets an existing semaphore entry to m: command 18 while it has a
-// controller handle, else (m above 0) command 15 makes it again.
+// The entries below change as the controller answers and never ahead of
+// it: a refused command leaves an entry at the SemMode the controller last
+// confirmed, and a holder that needs more fails its checks until a later
+// change is confirmed.
+
+// The controller has confirmed at least SemMode m on the entry.
+bool confirms(const SemaphoreHandle* s, uint32_t m) { return m == 0 || (s->dwPmcSemHandle != 0 && s->wMode >= m); }
+
+// Active holders need more than the controller has confirmed: a raise it
+// refused, or a semaphore that could not be made again.
+bool unconfirmed(const Operation& op, const SemaphoreHandle* s) {
+    return !confirms(s, max_active_sem_mode(op.handles(), s->dwId));
+}
+
+// Brings one entry to m: command 17 for 0 (the handle is given up whatever
+// the answer, so that no later command names one the controller may no
+// longer know), command 18 while it has a handle, else command 15 makes it
+// again.
 uint32_t set_sem_mode(const Operation& op, SemaphoreHandle* s, uint32_t m, const char* pw) {
-    if (s->dwPmcSemHandle != 0) return cmd_change(op.hwa(), s, m, pw);
     if (m == 0) {
+        const uint32_t r = cmd_delete(op.hwa(), s);
+        s->dwPmcSemHandle = 0;
         s->wMode = 0;
-        return kPermOk;
+        return r;
     }
+    if (s->dwPmcSemHandle != 0) return cmd_change(op.hwa(), s, m, pw);
     uint32_t handle = 0;
     const uint32_t r = cmd_create(op.hwa(), sem_path(s), s->wTarget, m, pw, &handle);
-    s->dwPmcSemHandle = r == kPermOk ? handle : 0;
-    s->wMode = static_cast<uint16_t>(m);
+    if (r == kPermOk) {
+        s->dwPmcSemHandle = handle;
+        s->wMode = static_cast<uint16_t>(m);
+    }
     return r;
 }
 
-// The listed modes reach the controller: with the operation's semaphore s
-// (19, sub-operation 2, at m) when it has a handle, else one command 18 for
-// each listed semaphore.
-uint32_t send_listed(const Operation& op, SemaphoreHandle* s, uint32_t m, const SuspendInfo& info) {
-    if (info.iCount == 0) return kPermOk;
-    if (s != nullptr && s->dwPmcSemHandle != 0) {
-        uint32_t handle = s->dwPmcSemHandle;
-        const uint32_t r = cmd_suspend(op.hwa(), kSuspendSet, sem_path(s), s->dwPmcSemHandle, m, info, nullptr, &handle);
-        if (r == kPermOk) {
-            apply_listed(op, info);
-            s->dwPmcSemHandle = handle;
-            s->wMode = static_cast<uint16_t>(m);
-        }
-        return r;
+// s (which has a handle) to m and the listed semaphores to their modes in
+// one command 19 sub-operation 2, which the controller takes or refuses as
+// a whole.
+uint32_t send_combined(const Operation& op, SemaphoreHandle* s, uint32_t m, const SuspendInfo& info) {
+    uint32_t handle = s->dwPmcSemHandle;
+    const uint32_t r = cmd_suspend(op.hwa(), kSuspendSet, sem_path(s), s->dwPmcSemHandle, m, info, nullptr, &handle);
+    if (r == kPermOk) {
+        apply_listed(op, info);
+        s->dwPmcSemHandle = m != 0 ? handle : 0;
+        s->wMode = static_cast<uint16_t>(m);
     }
+    return r;
+}
+
+// One command 18 for each listed semaphore; the first refusal. A handle
+// the controller no longer knows (its object was released by force) holds
+// nothing there, which is no refusal: its holders fail their checks.
+uint32_t send_each(const Operation& op, const SuspendInfo& info) {
     uint32_t first = kPermOk;
     for (int32_t k = 0; k < info.iCount; ++k) {
         SemaphoreHandle* t = find_semaphore_by_pmc_handle(op.sems(), info.Entry[k].dwPmcSemHandle);
         if (t == nullptr) continue;
         const uint32_t r = cmd_change(op.hwa(), t, info.Entry[k].dwSemMode, first_kept_password(op, t));
-        if (first == kPermOk) first = r;
+        if (first == kPermOk && r != kPermNotHeld) first = r;
     }
     return first;
+}
+
+// A release's steps: s (null: none) to m, its controller semaphore deleted
+// when `drop`, and the listed semaphores to their modes. One combined
+// command where s has a handle; when the controller refuses it, the steps
+// go one at a time, so that a refused resume holds back only itself and
+// the release still leaves nothing in the controller that the tables gave
+// up. The result: a failed change of s (a deletion of a handle the
+// controller no longer knows is none), else the first refused resume.
+uint32_t release_to(const Operation& op, SemaphoreHandle* s, uint32_t m, bool drop, const SuspendInfo& info) {
+    if (s != nullptr && s->dwPmcSemHandle != 0 && info.iCount != 0 && send_combined(op, s, m, info) == kPermOk) {
+        return kPermOk;
+    }
+    uint32_t result = kPermOk;
+    if (s != nullptr && (drop || s->wMode != m || !confirms(s, m))) {
+        const uint32_t r = set_sem_mode(op, s, m, first_kept_password(op, s));
+        if (m != 0 || r != kPermNotHeld) result = r;
+    }
+    const uint32_t listed = send_each(op, info);
+    return result != kPermOk ? result : listed;
 }
 
 // ---- object versions -------------------------------------------------------
@@ -319,38 +367,9 @@ uint32_t with_held(PmcHandleWorkArea* hwa, uint32_t id, F&& f) {
     return f(op, r, s);
 }
 
-// Active holders whose controller semaphore could not be made again hold
-// nothing the controller knows of.
-bool semaphore_lost(const Operation& op, const SemaphoreHandle* s) {
-    return s->dwPmcSemHandle == 0 && max_active_sem_mode(op.handles(), s->dwId) != 0;
-}
-
-// The semaphore follows its remaining holders; the listed resumed ones
-// travel with it. The local release stands whatever the controller says;
-// the first failed command is the result.
-uint32_t release_sem_to(const Operation& op, SemaphoreHandle* s, uint32_t m, const SuspendInfo& info) {
-    if (s->dwPmcSemHandle != 0 && info.iCount != 0) {
-        const uint32_t r = send_listed(op, s, m, info);
-        if (m == 0) {
-            // Deleted whatever the controller answered: a later release must
-            // not list a handle it may no longer know.
-            s->dwPmcSemHandle = 0;
-            s->wMode = 0;
-        }
-        return r;
-    }
-    uint32_t r = kPermOk;
-    if (s->dwPmcSemHandle != 0 && m == 0) {
-        r = cmd_delete(op.hwa(), s);
-        s->dwPmcSemHandle = 0;
-        s->wMode = 0;
-    } else {
-        r = set_sem_mode(op, s, m, first_kept_password(op, s));
-    }
-    const uint32_t listed = send_listed(op, nullptr, 0, info);
-    return r != kPermOk ? r : listed;
-}
-
+// Releases one record: what it suspended is active again, and the
+// semaphores follow in one release (the resumed ones' SemModes travel with
+// it). The resumed holders count once their SemModes are confirmed.
 uint32_t perm_release_one(const Operation& op, PmcHandle* p) {
     const uint32_t sem_id = p->dwSemId;
     const uint32_t id = p->dwId;
@@ -374,40 +393,31 @@ uint32_t perm_release_one(const Operation& op, PmcHandle* p) {
     compact_suspendinfo(&info);
     free_pmc_handle(p);
     SemaphoreHandle* s = find_semaphore_handle(op.sems(), sem_id);
-    if (s == nullptr) return kPermNotHeld;
-    uint32_t r = kPermOk;
-    if (find_pmc_handle_by_sem(op.handles(), sem_id) == nullptr) {
-        r = release_sem_to(op, s, 0, info);
+    uint32_t r = kPermNotHeld;
+    if (s == nullptr) {
+        release_to(op, nullptr, 0, false, info);  // a record dropped mid-grant: only what it suspended
+    } else if (find_pmc_handle_by_sem(op.handles(), sem_id) == nullptr) {
+        r = release_to(op, s, 0, true, info);
         clear_semaphore_handle(s);
     } else {
-        const uint32_t m = max_active_sem_mode(op.handles(), sem_id);
-        r = m == s->wMode && !semaphore_lost(op, s) ? send_listed(op, s, m, info) : release_sem_to(op, s, m, info);
+        r = release_to(op, s, max_active_sem_mode(op.handles(), sem_id), false, info);
     }
     // Resumed holders whose semaphore was deleted while they were all
     // suspended get it back; one that cannot be made fails the checks.
     for (SemaphoreHandle& t : op.tables()->Semaphores) {
-        if (t.wInUse == 0 || !semaphore_lost(op, &t)) continue;
+        if (t.wInUse == 0 || t.dwPmcSemHandle != 0 || !unconfirmed(op, &t)) continue;
         const uint32_t made = set_sem_mode(op, &t, max_active_sem_mode(op.handles(), t.dwId), first_kept_password(op, &t));
         if (r == kPermOk) r = made;
     }
     return r;
 }
 
-// After a failure in the middle of a release: the records of the closing
-// work area and the entries left without records are forgotten here; their
-// controller semaphores stay until a forced release.
-void forget_own(const Operation& op) {
-    while (PmcHandle* r = find_any_own_pmc_handle(op.handles())) {
-        for (PmcHandle& q : op.tables()->Handles) {
-            if (q.in_use() && q.dwSuspendedBy == r->dwId) {
-                q.dwSuspendedBy = 0;
-                q.clear(kPermSuspended);
-            }
-        }
-        clear_pmc_handle(r);
-    }
+void forget_dropped(const Operation& op) {
+    while (PmcHandle* r = find_disowned_pmc_handle(op.tables())) perm_release_one(op, r);
     for (SemaphoreHandle& s : op.tables()->Semaphores) {
-        if (s.wInUse != 0 && find_pmc_handle_by_sem(op.handles(), s.dwId) == nullptr) clear_semaphore_handle(&s);
+        if (s.wInUse == 0 || find_pmc_handle_by_sem(op.handles(), s.dwId) != nullptr) continue;
+        cmd_delete(op.hwa(), &s);
+        clear_semaphore_handle(&s);
     }
 }
 
@@ -460,7 +470,7 @@ uint32_t check_perm(PmcHandleWorkArea* hwa, uint32_t path, uint32_t id, uint32_t
         if (!perm_target_contains(target, s->wTarget)) return kPermNotHeld;
         if (!is_node_wide_target(target) && sem_path(s) != path) return kPermNotHeld;
     }
-    if (semaphore_lost(op, s)) return kPermNotHeld;
+    if (!confirms(s, sem_mode_of(r->byMode))) return kPermNotHeld;
     switch (access) {
         case Access::Read:
         case Access::Recheck:
@@ -552,7 +562,7 @@ uint32_t perm_change_mode(PmcHandleWorkArea* hwa, uint32_t* id, uint32_t mode, c
     SemaphoreHandle* s = nullptr;
     if (perm_lookup(op, *id, &r, &s) != kPermOk) return kPermNotHeld;
     if (!is_valid_new_mode(mode)) return kPermBadArgument2;
-    const bool lost = semaphore_lost(op, s);
+    const bool behind = unconfirmed(op, s);
     r->set(kPermSuspended);
     const uint32_t n = sem_mode_of(mode);
     const uint32_t o = max_active_sem_mode(op.handles(), s->dwId);
@@ -562,7 +572,7 @@ uint32_t perm_change_mode(PmcHandleWorkArea* hwa, uint32_t* id, uint32_t mode, c
     } else {
         // The other active holders keep what they need.
         const uint32_t target = std::max(n, o);
-        if (target != s->wMode || lost) result = set_sem_mode(op, s, target, pw);
+        if (target != s->wMode || behind) result = set_sem_mode(op, s, target, pw);
         if (result == kPermOk) {
             uint16_t version = 0;
             read_perm_object_version(hwa, sem_path(s), s->wTarget, &version);
@@ -633,7 +643,9 @@ uint32_t perm_exchange(PmcHandleWorkArea* hwa, uint32_t path, uint32_t target, u
             }
         } else {
             result = cmd_ask(hwa, path, target, m, s->dwPmcSemHandle, pw);
-            if (result == kPermOk) result = send_listed(op, s, a, info);
+            if (result == kPermOk && info.iCount != 0) {
+                result = s->dwPmcSemHandle != 0 ? send_combined(op, s, a, info) : send_each(op, info);
+            }
         }
     } else {
         s = alloc_semaphore_handle(op.sems());
@@ -723,7 +735,8 @@ uint32_t perm_release_all(PmcHandleWorkArea* hwa, uint32_t wait_ms) {
     try {
         while (PmcHandle* r = find_any_own_pmc_handle(op.handles())) perm_release_one(op, r);
     } catch (...) {
-        forget_own(op);
+        // The next operation on the node releases the rest.
+        disown_area_records(hwa->pOwner->wNode, hwa);
         throw;
     }
     return kPermOk;
@@ -747,8 +760,8 @@ uint32_t get_perm_pmc_path(PmcHandleWorkArea* hwa, uint32_t id) {
 }
 
 uint32_t get_perm_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
-    return with_held(hwa, id, [&](const Operation&, PmcHandle*, SemaphoreHandle* s) -> uint32_t {
-        if (s->dwPmcSemHandle == 0) return kPermNotHeld;
+    return with_held(hwa, id, [&](const Operation&, PmcHandle* r, SemaphoreHandle* s) -> uint32_t {
+        if (s->dwPmcSemHandle == 0 || !confirms(s, sem_mode_of(r->byMode))) return kPermNotHeld;
         *path = sem_path(s);
         *semaphore = s->dwPmcSemHandle;
         return kPermOk;

@@ -72,7 +72,8 @@ uint32_t get_perm_pmc_path(PmcHandleWorkArea* hwa, uint32_t id);
 uint32_t get_perm_semaphore(PmcHandleWorkArea* hwa, uint32_t id);
 // The one rule of the services that send a permission's semaphore on
 // (trace, transfers): an id this work area holds, whose object has a
-// controller semaphore; its path and semaphore in one look, else 4.
+// controller semaphore at a SemMode that covers the id's own; its path and
+// semaphore in one look, else 4.
 uint32_t get_perm_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore);
 
 }  // namespace pmc

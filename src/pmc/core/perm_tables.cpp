@@ -286,28 +286,17 @@ void disown_area_records(uint16_t node, const PmcHandleWorkArea* area) {
     }
 }
 
-void forget_disowned_records(PermNodeTables* t) {
-    bool any = false;
+void disown_pmc_handle(PmcHandle* r) {
+    std::atomic_ref<PmcHandleWorkArea*>(r->pArea).store(&g_disowned_area, std::memory_order_release);
+}
+
+PmcHandle* find_disowned_pmc_handle(PermNodeTables* t) {
     for (PmcHandle& r : t->Handles) {
         if (std::atomic_ref<PmcHandleWorkArea*>(r.pArea).load(std::memory_order_acquire) != &g_disowned_area) continue;
-        any = true;
-        if (!r.in_use()) {
-            r.pArea = nullptr;
-            continue;
-        }
-        for (PmcHandle& q : t->Handles) {
-            if (q.in_use() && q.dwSuspendedBy == r.dwId) {
-                q.dwSuspendedBy = 0;
-                q.clear(kPermSuspended);
-            }
-        }
-        clear_pmc_handle(&r);
+        if (r.in_use()) return &r;
+        std::atomic_ref<PmcHandleWorkArea*>(r.pArea).store(nullptr, std::memory_order_release);  // freed meanwhile
     }
-    if (!any) return;
-    const PmcHandleList all{nullptr, t};
-    for (SemaphoreHandle& s : t->Semaphores) {
-        if (s.wInUse != 0 && find_pmc_handle_by_sem(all, s.dwId) == nullptr) clear_semaphore_handle(&s);
-    }
+    return nullptr;
 }
 
 void reset_perm_tables_for_tests() {

@@ -134,11 +134,13 @@ void compact_suspendinfo(SuspendInfo* s);
 // The records of a closing work area whose release could not run: they are
 // handed to the node without the general mutex (only the area's own records
 // change, and only their owner word), so that the next handle in that slot
-// owns none of them; the next operation on the node forgets them.
+// owns none of them; the next operation on the node releases them.
 void disown_area_records(uint16_t node, const PmcHandleWorkArea* area);
-// Under the general mutex: forgets the disowned records (their controller
-// semaphores stay until a forced release) and the entries left without one.
-void forget_disowned_records(PermNodeTables* t);
+// Under the general mutex: one record handed to the node (no area owns it
+// from now on).
+void disown_pmc_handle(PmcHandle* r);
+// Under the general mutex: an in-use record handed to the node, or null.
+PmcHandle* find_disowned_pmc_handle(PermNodeTables* t);
 
 // Zeroes memory in a way the compiler keeps.
 void wipe_secret(void* p, size_t n);

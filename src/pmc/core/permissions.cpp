@@ -63,6 +63,13 @@ uint32_t check_cur_perm_work(PmcHandleWorkArea* hwa, uint32_t id, const uint32_t
     return check_perm_work(hwa, hwa->wCurrentPath, id, *target);
 }
 
+int16_t resolve_perm_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
+    *path = hwa->wCurrentPath;
+    *semaphore = 0;
+    if (id == 0) return kOk;
+    return get_perm_object(hwa, id, path, semaphore) == kPermOk ? kOk : kPermissionRefused;
+}
+
 int16_t request_pmc_permission(LibHandle* h, uint32_t target, uint32_t mode, const char* password, uint32_t* id) {
     if (id == nullptr) return kBadData;
     return perm_call(h, current_path(h), [&](PmcHandleWorkArea* hwa) {

@@ -26,6 +26,12 @@ uint32_t check_cur_perm_read(PmcHandleWorkArea* hwa, uint32_t id, const uint32_t
 uint32_t check_cur_perm_write(PmcHandleWorkArea* hwa, uint32_t id, const uint32_t* target);
 uint32_t check_cur_perm_work(PmcHandleWorkArea* hwa, uint32_t id, const uint32_t* target);
 
+// The path and controller semaphore that the requests of a service without
+// a check of its own (trace, transfers) go with: id 0 the current path and
+// semaphore 0 (the controller decides), another id its own path and
+// semaphore (get_perm_object), or 19 when this handle does not hold it.
+int16_t resolve_perm_object(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore);
+
 // Implementations (each opens and closes a PMC call). password may be null.
 int16_t request_pmc_permission(LibHandle* h, uint32_t target, uint32_t mode, const char* password, uint32_t* id);
 int16_t check_pmc_permission(LibHandle* h, uint32_t target, uint32_t mode, const char* password, uint32_t id);

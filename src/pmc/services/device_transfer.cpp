@@ -4,7 +4,7 @@
 
 #include "src/frame/memio.h"
 #include "src/pmc/core/byte_order.h"
-#include "src/pmc/core/perm_engine.h"
+#include "src/pmc/core/permissions.h"
 #include "src/pmc/core/results.h"
 #include "src/pmc/services/service_exchange.h"
 
@@ -89,15 +89,6 @@ void convert_reply(Reply r, void* out) {
     }
 }
 
-// The path and semaphore of a permission id; id 0 stands for the current
-// path and no semaphore, and the controller checks what it receives.
-int16_t resolve_xfer_handle(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* sem) {
-    *path = hwa->wCurrentPath;
-    *sem = 0;
-    if (id == 0) return kOk;
-    return get_perm_object(hwa, id, path, sem) == kPermOk ? kOk : kPermissionRefused;
-}
-
 bool has_name(const char* name) { return name != nullptr && name[0] != 0; }
 
 // One request on window 0: the reply, when one is expected, must fill the
@@ -155,7 +146,7 @@ int16_t run_transfer(LibHandle* h, Xfer request, const XferArgs& x) {
     uint32_t path = cur, sem = 0;
     const bool with_id = row.shape == Shape::kNamed || row.shape == Shape::kWithId || row.shape == Shape::kResume;
     if (with_id) {
-        if (const int16_t rc = resolve_xfer_handle(hwa, x.id, &path, &sem); rc != kOk) return rc;
+        if (const int16_t rc = resolve_perm_object(hwa, x.id, &path, &sem); rc != kOk) return rc;
     }
     if (!path_below_count(hwa, path)) return kNotConfigured;
     const void* send = nullptr;
@@ -193,7 +184,7 @@ int16_t start_pmc_transfer(uint16_t handle, uint32_t* out, const PmcStartTransfe
         PmcHandleWorkArea* hwa = call.hwa();
         if (record == nullptr) return kBadData;
         uint32_t path = 0, sem = 0;
-        if (const int16_t rc = resolve_xfer_handle(hwa, record->id, &path, &sem); rc != kOk) return rc;
+        if (const int16_t rc = resolve_perm_object(hwa, record->id, &path, &sem); rc != kOk) return rc;
         if (!path_below_count(hwa, path)) return kNotConfigured;
         StartTransInfo info{record, sem, record->R0 == 2 || record->R1 == 1 ? record->R3 : path};
         ServiceExchange w(hwa, kCmdStartTransfer, path, record->R0, record->R1, record->R2);

@@ -5,6 +5,7 @@
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/perm_engine.h"
 #include "src/pmc/core/perm_tables.h"
+#include "src/pmc/core/permissions.h"
 #include "src/pmc/core/results.h"
 #include "src/pmc/services/pmc_memory.h"
 #include "src/pmc/services/service_exchange.h"
@@ -91,9 +92,7 @@ int16_t raw_chunks(LibHandle* h, uint16_t command, uint32_t address, uint32_t le
 
 int16_t perm_object_of(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
     if (hwa == nullptr) return kNotConfigured;
-    *path = 0;
-    *semaphore = 0;
-    if (id != 0 && get_perm_object(hwa, id, path, semaphore) != kPermOk) return kPermissionRefused;
+    if (const int16_t rc = resolve_perm_object(hwa, id, path, semaphore); rc != kOk) return rc;
     return path_below_count(hwa, *path) ? kOk : kNotConfigured;
 }
 

@@ -17,7 +17,8 @@ constexpr uint32_t kTraceParameterArea = 513;
 
 // The path and controller semaphore an id's requests go with: 19 for a
 // nonzero id this handle does not hold, 1 for a path outside the node's
-// count. Id 0 goes with path 0 and semaphore 0 (the controller decides).
+// count. Id 0 goes with the current path and semaphore 0 (the controller
+// decides).
 int16_t perm_object_of(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore);
 
 int16_t get_trace_specification(LibHandle* h, uint32_t* word0, uint32_t* word1, uint32_t* word2);
