@@ -5,6 +5,7 @@
 #include "src/gateway/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -19,6 +20,13 @@ namespace {
 
 DisplayEmulationState g_state{};
 uint32_t g_closed = 0;
+
+// The run state and the closed flag are read by a waiter while another
+// caller stops or closes the emulation.
+uint16_t run_state() { return std::atomic_ref<uint16_t>(g_state.runState).load(); }
+void set_run_state(uint16_t v) { std::atomic_ref<uint16_t>(g_state.runState).store(v); }
+bool closed() { return std::atomic_ref<uint32_t>(g_closed).load() != 0; }
+void set_closed(uint32_t v) { std::atomic_ref<uint32_t>(g_closed).store(v); }
 
 // The controller directory and the word of its first entry that leads to
 // the communication area.
@@ -191,26 +199,27 @@ int16_t open_display_emulation(LibHandle* w) {
 
 int16_t close_display_emulation(LibHandle* w) {
     cancel_own_stop(w);
-    g_closed = 1;
-    g_state.runState = 0;
+    set_closed(1);
+    set_run_state(0);
     return frame::kOk;
 }
 
 int16_t attach_display_handle(LibHandle* w) {
     frame::reset_call_context(w);
     reset_area_fields(w);
-    g_closed = 0;
+    set_closed(0);
     return frame::kOk;
 }
 
 int16_t check_display_state(LibHandle* w, uint16_t* out) {
     frame::reset_call_context(w);
-    if (g_closed != 0) {
+    const uint16_t run = run_state();
+    if (closed()) {
         *out = 65535;
-    } else if (g_state.runState == 2 && g_state.runState >= w->DisplaySeenRunState) {
+    } else if (run == 2 && run >= w->DisplaySeenRunState) {
         // Only a started emulation runs: a work area that never checked
         // during a run must not take a stopped one for running.
-        w->DisplaySeenRunState = g_state.runState;
+        w->DisplaySeenRunState = run;
         *out = 1;
     } else {
         *out = 0;
@@ -336,7 +345,7 @@ int16_t start_display_emulation(LibHandle* w) {
     g_state.request = frame::make_request(0, kCmdDisplay, 1, 2, frame::kPayloadU32);
     const int16_t r = frame::exchange_request(w, &g_state.request, nullptr, 0);
     if (g_state.request.wAnswerStatus != kStartStatus && r != frame::kOk) return r;
-    g_state.runState = 2;
+    set_run_state(2);
     g_state.stopPending = 0;
     bump_display_counter(w);
     bump_display_counter(w);
@@ -397,7 +406,7 @@ int16_t poll_display_stop(LibHandle* w) {
         write_display_word(w, kKeyCode1, 0);
         write_display_word(w, kKeyCode2, 0);
     }
-    g_state.runState = 1;
+    set_run_state(1);
     g_state.stopPending = 0;
     g_state.stopPoster = nullptr;
     return result;
