@@ -369,18 +369,25 @@ uint32_t with_held(PmcHandleWorkArea* hwa, uint32_t id, F&& f) {
 
 // Releases one record: what it suspended is active again, and the
 // semaphores follow in one release (the resumed ones' SemModes travel with
-// it). The resumed holders count once their SemModes are confirmed.
+// it). The resumed holders count once their SemModes are confirmed. While
+// the commands run, p counts as gone and what it suspended as active; a
+// link failure puts both back, so that whoever releases p later resumes
+// them with the controller told.
 uint32_t perm_release_one(const Operation& op, PmcHandle* p) {
     const uint32_t sem_id = p->dwSemId;
     const uint32_t id = p->dwId;
     SuspendInfo info{};
-    while (PmcHandle* q = find_pmc_handle_suspended_by(op.handles(), id)) {
-        if (q->dwSemId != 0) {
-            const SemaphoreHandle* qs = find_semaphore_handle(op.sems(), q->dwSemId);
+    PmcHandle* resumed[kPmcHandles] = {};
+    uint32_t count = 0;
+    for (PmcHandle& q : op.tables()->Handles) {
+        if (!q.in_use() || q.dwSuspendedBy == 0 || q.dwSuspendedBy != id) continue;
+        if (q.dwSemId != 0) {
+            const SemaphoreHandle* qs = find_semaphore_handle(op.sems(), q.dwSemId);
             if (qs != nullptr && qs->dwPmcSemHandle != 0) add_suspend_entry(&info, qs->dwPmcSemHandle);
         }
-        q->dwSuspendedBy = 0;
-        q->clear(kPermSuspended);
+        q.dwSuspendedBy = 0;
+        q.clear(kPermSuspended);
+        resumed[count++] = &q;
     }
     for (int32_t k = 0; k < info.iCount; ++k) {
         const uint32_t h = info.Entry[k].dwPmcSemHandle;
@@ -391,24 +398,35 @@ uint32_t perm_release_one(const Operation& op, PmcHandle* p) {
         }
     }
     compact_suspendinfo(&info);
-    free_pmc_handle(p);
-    SemaphoreHandle* s = find_semaphore_handle(op.sems(), sem_id);
+    p->clear(kPermInUse);
     uint32_t r = kPermNotHeld;
-    if (s == nullptr) {
-        release_to(op, nullptr, 0, false, info);  // a record dropped mid-grant: only what it suspended
-    } else if (find_pmc_handle_by_sem(op.handles(), sem_id) == nullptr) {
-        r = release_to(op, s, 0, true, info);
-        clear_semaphore_handle(s);
-    } else {
-        r = release_to(op, s, max_active_sem_mode(op.handles(), sem_id), false, info);
+    try {
+        SemaphoreHandle* s = find_semaphore_handle(op.sems(), sem_id);
+        if (s == nullptr) {
+            release_to(op, nullptr, 0, false, info);  // a record dropped mid-grant: only what it suspended
+        } else if (find_pmc_handle_by_sem(op.handles(), sem_id) == nullptr) {
+            r = release_to(op, s, 0, true, info);
+            clear_semaphore_handle(s);
+        } else {
+            r = release_to(op, s, max_active_sem_mode(op.handles(), sem_id), false, info);
+        }
+        // Resumed holders whose semaphore was deleted while they were all
+        // suspended get it back; one that cannot be made fails the checks.
+        for (SemaphoreHandle& t : op.tables()->Semaphores) {
+            if (t.wInUse == 0 || t.dwPmcSemHandle != 0 || !unconfirmed(op, &t)) continue;
+            const uint32_t made =
+                set_sem_mode(op, &t, max_active_sem_mode(op.handles(), t.dwId), first_kept_password(op, &t));
+            if (r == kPermOk) r = made;
+        }
+    } catch (...) {
+        p->set(kPermInUse);
+        for (uint32_t k = 0; k < count; ++k) {
+            resumed[k]->dwSuspendedBy = id;
+            resumed[k]->set(kPermSuspended);
+        }
+        throw;
     }
-    // Resumed holders whose semaphore was deleted while they were all
-    // suspended get it back; one that cannot be made fails the checks.
-    for (SemaphoreHandle& t : op.tables()->Semaphores) {
-        if (t.wInUse == 0 || t.dwPmcSemHandle != 0 || !unconfirmed(op, &t)) continue;
-        const uint32_t made = set_sem_mode(op, &t, max_active_sem_mode(op.handles(), t.dwId), first_kept_password(op, &t));
-        if (r == kPermOk) r = made;
-    }
+    free_pmc_handle(p);
     return r;
 }
 
