@@ -37,6 +37,8 @@ KEEP_ROOM = {
     "pmc_getpmcptr",
     # The length counts axes; each axis has a record per data type.
     "cnc_rdposition", "cnc_rdhndintrpt",
+    # The count only comes back: the buffer is always 12 entries of 256 bytes.
+    "cnc_rdpdf_pglockstat",
 }
 # Rows whose length argument counts records, not bytes.
 ROOM_IN_RECORDS = {"cnc_rdsvmeter", "cnc_nextdistance_bg"}
