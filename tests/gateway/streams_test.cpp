@@ -24,7 +24,9 @@ std::vector<uint8_t> packet(uint16_t type, uint16_t path, const std::string& tar
     std::vector<uint8_t> p;
     put_be16(p, type);
     put_be16(p, path);
-    p.insert(p.end(), target.begin(), target.end());
+    // Byte by byte: a range insert of a maybe-empty text draws a false
+    // overread warning from the optimiser.
+    for (const char c : target) p.push_back(static_cast<uint8_t>(c));
     p.push_back(0);
     p.resize(p.size() + 256, 0);  // room for the bound's scan
     return p;
