@@ -36,7 +36,7 @@ KEEP_ROOM = {
     # The length is of the PMC range the record points at.
     "pmc_getpmcptr",
     # The length counts axes; each axis has a record per data type.
-    "cnc_rdposition", "cnc_rdhndintrpt",
+    "cnc_rdposition", "cnc_rdhndintrpt", "cnc_rdspmeter",
     # The count only comes back: the buffer is always 12 entries of 256 bytes.
     "cnc_rdpdf_pglockstat",
 }
