@@ -68,6 +68,27 @@ double scale_of(const NodeSim& node, uint32_t path) {
     return table_get_u32(node, 40, 56 * path + 20) != 0 ? 127.0 : 50.0;
 }
 
+// One value of the offset memory, where data table 145 lays it out.
+void put_mofs(NodeSim& node, uint32_t area, uint32_t column, uint32_t path, uint32_t number, uint32_t item,
+              int32_t value) {
+    if (table_address(node, 145) == 0 || number < 1 || number > 10) return;
+    const uint32_t a = 4 + 20 * area;
+    const uint32_t base = table_get_u32(node, 145, a), width = table_get_u32(node, 145, a + 8);
+    const uint32_t stride = table_get_u32(node, 145, a + 12);
+    const uint32_t divisor = std::min<uint32_t>(table_get_u32(node, 145, a + 16), 50);
+    if (divisor == 0) return;
+    const uint32_t e = 5 * (number + 10 * path - 1) + item;
+    const uint32_t at = base + (e / divisor) * table_get_u32(node, 145, 0) + (e % divisor) * stride + column * width;
+    if (width != 8) {
+        node.poke(space_of(at), offset_of(at), static_cast<uint8_t>(value));
+        return;
+    }
+    const double stored = value * scale_of(node, std::min<uint32_t>(path, 9));
+    uint64_t bits;
+    std::memcpy(&bits, &stored, 8);
+    node.put_u64(space_of(at), offset_of(at), bits);
+}
+
 void store(NodeSim& node, const ToolOffsetSim& s, uint32_t path, int column, uint32_t number, double value,
            bool second) {
     const bool bytes = is_byte_column(s, column);
@@ -275,31 +296,25 @@ std::shared_ptr<ToolOffsetSim> install_tool_offset_sim(NodeSim& node, const Tool
         return answer_bytes(be({t[0], 0xEEEEEEEE, t[1], 0xEEEEEEEE, t[2], t[3], t[4]}));
     });
     m.on(0, 0x0061, [s](const MailboxCall&) { return answer_bytes({s->model.tofs_enable}); });
-    for (uint16_t cmd : {0x2098, 0x20B3, 0x20E7, 0x2130}) m.on(1, cmd, accept());
+    for (uint16_t cmd : {0x2098, 0x20B3, 0x20E7}) m.on(1, cmd, accept());
     // An offset-memory value written where data table 145 lays it out, as
     // the path's reals (x50, x127 with the unit flag) or bytes.
     m.on(1, 0x212F, [n](const MailboxCall& c) {
         const int32_t type = static_cast<int32_t>(c.args[1]), item = static_cast<int32_t>(c.args[2]);
-        const int32_t column = type == 2 || type == 4 ? 1 : type == 5 ? 2 : type == 6 ? 3 : 0;
-        const uint32_t area = type == 7 ? 1 : 0;
-        if (table_address(*n, 145) == 0 || item < 0 || item > 4 || type < 0 || type > 7) return MailboxAnswer{};
-        const uint32_t a = 4 + 20 * area;
-        const uint32_t base = table_get_u32(*n, 145, a), width = table_get_u32(*n, 145, a + 8);
-        const uint32_t stride = table_get_u32(*n, 145, a + 12);
-        const uint32_t divisor = std::min<uint32_t>(table_get_u32(*n, 145, a + 16), 50);
-        if (divisor == 0) return MailboxAnswer{};
-        const uint32_t e = 5 * (c.args[0] + 10 * c.path - 1) + static_cast<uint32_t>(item);
-        const uint32_t at = base + (e / divisor) * table_get_u32(*n, 145, 0) + (e % divisor) * stride +
-                            static_cast<uint32_t>(column) * width;
-        const int32_t v = static_cast<int32_t>(payload_u32(c, 0));
-        if (width != 8) {
-            n->poke(space_of(at), offset_of(at), static_cast<uint8_t>(v));
-            return MailboxAnswer{};
-        }
-        const double stored = v * scale_of(*n, std::min<uint32_t>(c.path, 9));
-        uint64_t bits;
-        std::memcpy(&bits, &stored, 8);
-        n->put_u64(space_of(at), offset_of(at), bits);
+        const uint32_t column = type == 2 || type == 4 ? 1 : type == 5 ? 2 : type == 6 ? 3 : 0;
+        if (item < 0 || item > 4 || type < 0 || type > 7) return MailboxAnswer{};
+        put_mofs(*n, type == 7 ? 1 : 0, column, c.path, c.args[0], static_cast<uint32_t>(item),
+                 static_cast<int32_t>(payload_u32(c, 0)));
+        return MailboxAnswer{};
+    });
+    // A clear of every type of the memory (codes -1 to -3) empties the
+    // number's reals; which values the single-type codes (100 to 107) name is
+    // not known here, so those are accepted and leave the memory as it is.
+    m.on(1, 0x2130, [n](const MailboxCall& c) {
+        const int32_t code = static_cast<int32_t>(c.args[1]);
+        if (code < -3 || code > -1) return MailboxAnswer{};
+        for (uint32_t column = 0; column < 4; ++column)
+            for (uint32_t item = 0; item < 5; ++item) put_mofs(*n, 0, column, c.path, c.args[0], item, 0);
         return MailboxAnswer{};
     });
     for (uint16_t cmd : {0x108F, 0x1090}) m.on(0, cmd, accept());
