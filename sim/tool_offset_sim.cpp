@@ -37,10 +37,18 @@ bool is_byte_column(const ToolOffsetSim& s, int column) {
 
 uint32_t per_block(const ToolOffsetSim& s) { return s.model.per_block == 0 ? 1 : s.model.per_block; }
 
+bool split_path(const ToolOffsetSim& s, uint32_t path) { return s.model.split != 0 && path > 0; }
+uint32_t high_base(const ToolOffsetSim& s, uint32_t path) { return split_path(s, path) ? s.model.count + 1 : 1; }
+
+// The element (from 1) a number lies in: above the split from the high base.
+uint32_t element(const ToolOffsetSim& s, uint32_t path, uint32_t number) {
+    return split_path(s, path) && number > s.model.split ? high_base(s, path) + number - 1 : number;
+}
+
 // The link address the library computes for an element.
 uint32_t logical(const ToolOffsetSim& s, uint32_t path, int column, uint32_t number, bool second) {
     const bool bytes = is_byte_column(s, column);
-    const uint32_t e = number - 1;
+    const uint32_t e = element(s, path, number) - 1;
     const uint32_t block = e / per_block(s);
     const uint32_t stride = bytes ? kByteStride : kRealStride;
     const uint32_t width = bytes ? 1 : 8;
@@ -52,8 +60,9 @@ uint32_t logical(const ToolOffsetSim& s, uint32_t path, int column, uint32_t num
 
 uint32_t background(const ToolOffsetSim& s, uint32_t path, int column, uint32_t number) {
     const bool bytes = is_byte_column(s, column);
-    return (bytes ? s.byte_bg[path] + (number - 1) * kBgByteStride
-                  : s.real_bg[path] + (number - 1) * kBgRealStride + static_cast<uint32_t>(column) * 8);
+    const uint32_t e = element(s, path, number) - 1;
+    return (bytes ? s.byte_bg[path] + e * kBgByteStride
+                  : s.real_bg[path] + e * kBgRealStride + static_cast<uint32_t>(column) * 8);
 }
 
 // Where an element really lies: the relocated page of path 0's real area.
@@ -138,8 +147,11 @@ void lay_out(NodeSim& node, ToolOffsetSim& s) {
         table_put_u32(node, 17, 12 * p + 4, m.count);
         table_put_u32(node, 17, 12 * p + 8, m.decimals);
         const uint32_t r = kLayoutStride * p;
-        table_put_u32(node, 80, r + 0, 1);  // high base
-        table_put_u32(node, 80, r + 4, 0);  // no split: every number from the high base
+        table_put_u32(node, 80, r + 0, high_base(s, p));
+        // The split and the path whose base the numbers up to it take;
+        // without one every number lies from the high base.
+        table_put_u32(node, 80, r + 4, split_path(s, p) ? m.split : 0);
+        table_put_u32(node, 80, r + 8, 0);
         for (uint32_t j = 0; j < kColumns; ++j) {
             const bool bytes = is_byte_column(s, static_cast<int>(j));
             const uint8_t d[2] = {1, static_cast<uint8_t>(2 * p + (bytes ? 1 : 0) + m.area_shift)};
