@@ -124,6 +124,7 @@ struct MachineModel {
     bool fieldbus_master = false;  // a PROFIBUS master on the option board
     int pmc_paths = 1;
     bool tool_management = false;  // parameters 9995, 9906, 13210 and data tables 190 and 210
+    uint32_t tool_offset_split = 0;  // paths after the first: tool offsets above it from a high base
 };
 
 // Every machine, in the order `ctrlsim --help` lists them; nullptr for an

@@ -341,8 +341,21 @@ void serve_pmc_titles(PmcServer& server, TitleModel& m) {
         m.settings[r.params[1]] = r.data;
         return pmc_reply({});
     });
+    // A title written is packed into the path's title block, the memory its
+    // reads take it from: each field's bytes at the field's place.
     server.on(29, [&m, bump_entry](NodeSim& n, const PmcRequest& r) {
-        m.written_title = r.data;
+        static constexpr uint32_t kFields[10][3] = {{0, 32, 0},    {32, 32, 48},   {64, 32, 96},  {96, 4, 144},
+                                                    {100, 2, 152}, {102, 32, 156}, {134, 16, 204}, {150, 32, 236},
+                                                    {182, 32, 284}, {214, 32, 332}};  // block offset, bytes, record offset
+        const uint32_t path = r.params[0];
+        if (m.layout != nullptr && path < m.layout->paths.size() && m.layout->paths[path].entry_data[2] != 0) {
+            const uint32_t block = m.layout->paths[path].entry_data[2];
+            for (const auto& f : kFields) {
+                for (uint32_t k = 0; k < f[1] && f[2] + k < r.data.size(); ++k) {
+                    n.poke(space_of(block), offset_of(block + f[0] + k), r.data[f[2] + k]);
+                }
+            }
+        }
         bump_entry(n, r.params[0], 1);
         return pmc_reply({});
     });

@@ -65,12 +65,12 @@ struct MessageModel {
 void serve_pmc_messages(PmcServer& server, MessageModel& model, NodeSim& node, const PmcLayout& layout);
 
 // Settings by number (13, 14), the system parameter record (68, 69, bumping
-// version entry 6), the title write (29, bumping entry 1) and the message
-// title (160: the text's link address and two values; 176: its text).
+// version entry 6), the title write (29, packed into the path's title block,
+// bumping entry 1) and the message title (160: the text's link address and
+// two values; 176: its text).
 struct TitleModel {
     std::map<uint32_t, std::vector<uint8_t>> settings;  // by number: the bytes last written
     std::vector<uint8_t> system = std::vector<uint8_t>(64);
-    std::vector<uint8_t> written_title;
     uint32_t message_title_address = 0;
     uint32_t values[2] = {};
     std::string message_title_text;

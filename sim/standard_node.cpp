@@ -433,6 +433,7 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     tofs.memory_type = 1;
     tofs.count = machine_data::kToolOffsets;
     tofs.option_a = tofs.option_d = true;
+    tofs.split = machine.tool_offset_split;
     p.tool_offsets = install_tool_offset_sim(node, tofs);
     lay_out_offset_tables(node);
     // The PMC and the option board.

@@ -37,10 +37,18 @@ bool is_byte_column(const ToolOffsetSim& s, int column) {
 
 uint32_t per_block(const ToolOffsetSim& s) { return s.model.per_block == 0 ? 1 : s.model.per_block; }
 
+bool split_path(const ToolOffsetSim& s, uint32_t path) { return s.model.split != 0 && path > 0; }
+uint32_t high_base(const ToolOffsetSim& s, uint32_t path) { return split_path(s, path) ? s.model.count + 1 : 1; }
+
+// The element (from 1) a number lies in: above the split from the high base.
+uint32_t element(const ToolOffsetSim& s, uint32_t path, uint32_t number) {
+    return split_path(s, path) && number > s.model.split ? high_base(s, path) + number - 1 : number;
+}
+
 // The link address the library computes for an element.
 uint32_t logical(const ToolOffsetSim& s, uint32_t path, int column, uint32_t number, bool second) {
     const bool bytes = is_byte_column(s, column);
-    const uint32_t e = number - 1;
+    const uint32_t e = element(s, path, number) - 1;
     const uint32_t block = e / per_block(s);
     const uint32_t stride = bytes ? kByteStride : kRealStride;
     const uint32_t width = bytes ? 1 : 8;
@@ -52,8 +60,9 @@ uint32_t logical(const ToolOffsetSim& s, uint32_t path, int column, uint32_t num
 
 uint32_t background(const ToolOffsetSim& s, uint32_t path, int column, uint32_t number) {
     const bool bytes = is_byte_column(s, column);
-    return (bytes ? s.byte_bg[path] + (number - 1) * kBgByteStride
-                  : s.real_bg[path] + (number - 1) * kBgRealStride + static_cast<uint32_t>(column) * 8);
+    const uint32_t e = element(s, path, number) - 1;
+    return (bytes ? s.byte_bg[path] + e * kBgByteStride
+                  : s.real_bg[path] + e * kBgRealStride + static_cast<uint32_t>(column) * 8);
 }
 
 // Where an element really lies: the relocated page of path 0's real area.
@@ -66,6 +75,27 @@ uint32_t physical(const ToolOffsetSim& s, uint32_t link) {
 
 double scale_of(const NodeSim& node, uint32_t path) {
     return table_get_u32(node, 40, 56 * path + 20) != 0 ? 127.0 : 50.0;
+}
+
+// One value of the offset memory, where data table 145 lays it out.
+void put_mofs(NodeSim& node, uint32_t area, uint32_t column, uint32_t path, uint32_t number, uint32_t item,
+              int32_t value) {
+    if (table_address(node, 145) == 0 || number < 1 || number > 10) return;
+    const uint32_t a = 4 + 20 * area;
+    const uint32_t base = table_get_u32(node, 145, a), width = table_get_u32(node, 145, a + 8);
+    const uint32_t stride = table_get_u32(node, 145, a + 12);
+    const uint32_t divisor = std::min<uint32_t>(table_get_u32(node, 145, a + 16), 50);
+    if (divisor == 0) return;
+    const uint32_t e = 5 * (number + 10 * path - 1) + item;
+    const uint32_t at = base + (e / divisor) * table_get_u32(node, 145, 0) + (e % divisor) * stride + column * width;
+    if (width != 8) {
+        node.poke(space_of(at), offset_of(at), static_cast<uint8_t>(value));
+        return;
+    }
+    const double stored = value * scale_of(node, std::min<uint32_t>(path, 9));
+    uint64_t bits;
+    std::memcpy(&bits, &stored, 8);
+    node.put_u64(space_of(at), offset_of(at), bits);
 }
 
 void store(NodeSim& node, const ToolOffsetSim& s, uint32_t path, int column, uint32_t number, double value,
@@ -117,8 +147,11 @@ void lay_out(NodeSim& node, ToolOffsetSim& s) {
         table_put_u32(node, 17, 12 * p + 4, m.count);
         table_put_u32(node, 17, 12 * p + 8, m.decimals);
         const uint32_t r = kLayoutStride * p;
-        table_put_u32(node, 80, r + 0, 1);  // high base
-        table_put_u32(node, 80, r + 4, 0);  // no split: every number from the high base
+        table_put_u32(node, 80, r + 0, high_base(s, p));
+        // The split and the path whose base the numbers up to it take;
+        // without one every number lies from the high base.
+        table_put_u32(node, 80, r + 4, split_path(s, p) ? m.split : 0);
+        table_put_u32(node, 80, r + 8, 0);
         for (uint32_t j = 0; j < kColumns; ++j) {
             const bool bytes = is_byte_column(s, static_cast<int>(j));
             const uint8_t d[2] = {1, static_cast<uint8_t>(2 * p + (bytes ? 1 : 0) + m.area_shift)};
@@ -275,31 +308,25 @@ std::shared_ptr<ToolOffsetSim> install_tool_offset_sim(NodeSim& node, const Tool
         return answer_bytes(be({t[0], 0xEEEEEEEE, t[1], 0xEEEEEEEE, t[2], t[3], t[4]}));
     });
     m.on(0, 0x0061, [s](const MailboxCall&) { return answer_bytes({s->model.tofs_enable}); });
-    for (uint16_t cmd : {0x2098, 0x20B3, 0x20E7, 0x2130}) m.on(1, cmd, accept());
+    for (uint16_t cmd : {0x2098, 0x20B3, 0x20E7}) m.on(1, cmd, accept());
     // An offset-memory value written where data table 145 lays it out, as
     // the path's reals (x50, x127 with the unit flag) or bytes.
     m.on(1, 0x212F, [n](const MailboxCall& c) {
         const int32_t type = static_cast<int32_t>(c.args[1]), item = static_cast<int32_t>(c.args[2]);
-        const int32_t column = type == 2 || type == 4 ? 1 : type == 5 ? 2 : type == 6 ? 3 : 0;
-        const uint32_t area = type == 7 ? 1 : 0;
-        if (table_address(*n, 145) == 0 || item < 0 || item > 4 || type < 0 || type > 7) return MailboxAnswer{};
-        const uint32_t a = 4 + 20 * area;
-        const uint32_t base = table_get_u32(*n, 145, a), width = table_get_u32(*n, 145, a + 8);
-        const uint32_t stride = table_get_u32(*n, 145, a + 12);
-        const uint32_t divisor = std::min<uint32_t>(table_get_u32(*n, 145, a + 16), 50);
-        if (divisor == 0) return MailboxAnswer{};
-        const uint32_t e = 5 * (c.args[0] + 10 * c.path - 1) + static_cast<uint32_t>(item);
-        const uint32_t at = base + (e / divisor) * table_get_u32(*n, 145, 0) + (e % divisor) * stride +
-                            static_cast<uint32_t>(column) * width;
-        const int32_t v = static_cast<int32_t>(payload_u32(c, 0));
-        if (width != 8) {
-            n->poke(space_of(at), offset_of(at), static_cast<uint8_t>(v));
-            return MailboxAnswer{};
-        }
-        const double stored = v * scale_of(*n, std::min<uint32_t>(c.path, 9));
-        uint64_t bits;
-        std::memcpy(&bits, &stored, 8);
-        n->put_u64(space_of(at), offset_of(at), bits);
+        const uint32_t column = type == 2 || type == 4 ? 1 : type == 5 ? 2 : type == 6 ? 3 : 0;
+        if (item < 0 || item > 4 || type < 0 || type > 7) return MailboxAnswer{};
+        put_mofs(*n, type == 7 ? 1 : 0, column, c.path, c.args[0], static_cast<uint32_t>(item),
+                 static_cast<int32_t>(payload_u32(c, 0)));
+        return MailboxAnswer{};
+    });
+    // A clear of every type of the memory (codes -1 to -3) empties the
+    // number's reals; which values the single-type codes (100 to 107) name is
+    // not known here, so those are accepted and leave the memory as it is.
+    m.on(1, 0x2130, [n](const MailboxCall& c) {
+        const int32_t code = static_cast<int32_t>(c.args[1]);
+        if (code < -3 || code > -1) return MailboxAnswer{};
+        for (uint32_t column = 0; column < 4; ++column)
+            for (uint32_t item = 0; item < 5; ++item) put_mofs(*n, 0, column, c.path, c.args[0], item, 0);
         return MailboxAnswer{};
     });
     for (uint16_t cmd : {0x108F, 0x1090}) m.on(0, cmd, accept());

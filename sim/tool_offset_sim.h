@@ -30,6 +30,9 @@ struct ToolOffsetModel {
     uint32_t decimals = 3;     // data table 17 +8
     uint32_t per_block = 50;   // elements per block of every area
     uint8_t area_shift = 0;    // added to every column's area index (12 or more: outside the map)
+    // Nonzero: on every path after the first, numbers up to it lie from path
+    // 0's base and the numbers above it from a high base past `count`.
+    uint32_t split = 0;
     std::vector<int> byte_columns = {19};  // kept as bytes; every other column is an 8-byte real
     bool second_set = true;    // data table 170 (false: its bias words say "not available")
     bool background = true;    // data table 120

@@ -169,6 +169,20 @@ const std::vector<Case>& cases() {
              if (int16_t r = cnc_rdtofs(h, 1, 0, 8, &t)) return r;
              return t.iValue == 1250 ? 0 : kWrongValue;
          }},
+        {"offsets", "tool offsets of the last path read back on both sides of a split",
+         [](uint16_t h, const Machine& m) -> int16_t {
+             const auto last = static_cast<int16_t>(m.model->paths.size());
+             if (int16_t r = cnc_setpath(h, last)) return r;
+             int16_t result = 0;
+             for (int16_t number : {2, 40}) {
+                 TofsRecord t{};
+                 if ((result = cnc_wrtofs(h, number, 0, 8, 700 + number)) != 0) break;
+                 if ((result = cnc_rdtofs(h, number, 0, 8, &t)) != 0) break;
+                 if (t.iValue != 700 + number) result = kWrongValue;
+             }
+             const int16_t back = cnc_setpath(h, 1);
+             return result != 0 ? result : back;
+         }},
         {"offsets", "pitch error data", [](uint16_t h, const Machine&) -> int16_t {
              PitchRecord p{};
              if (int16_t r = cnc_rdpitchr(h, 1, 5, 6 + 5, &p)) return r;

@@ -112,6 +112,31 @@ TEST_F(OffsetTables, MofsWritesReadBack) {
     EXPECT_EQ(r.iValues[0], 0) << "another column";
 }
 
+// A clear of every type empties the number's reals on the current path only;
+// a single-type code leaves the memory as it was.
+TEST_F(OffsetTables, MofsClearOfEveryTypeReadsBackEmpty) {
+    for (uint32_t memory_type : {0u, 1u, 2u}) {
+        SCOPED_TRACE(memory_type);
+        start_mofs({}, memory_type, 2);
+        for (int16_t path : {1, 2}) {
+            ASSERT_EQ(cnc_setpath(handle, path), 0);
+            for (int16_t type : {0, 2, 5, 6}) ASSERT_EQ(cnc_wrmofs(handle, 4, type, 3, 40 + type), 0);
+        }
+        MofsRecord r{};
+        ASSERT_EQ(cnc_clrmofs(handle, 4, 0), 0);
+        ASSERT_EQ(cnc_rdmofs(handle, 4, 5, &r), 0);
+        EXPECT_EQ(r.iValues[3], 45) << "a single-type code";
+        ASSERT_EQ(cnc_clrmofs(handle, 4, -1), 0);
+        for (int16_t type : {0, 2, 5, 6}) {
+            ASSERT_EQ(cnc_rdmofs(handle, 4, type, &r), 0);
+            EXPECT_EQ(r.iValues[3], 0) << type;
+        }
+        ASSERT_EQ(cnc_setpath(handle, 1), 0);
+        ASSERT_EQ(cnc_rdmofs(handle, 4, 6, &r), 0);
+        EXPECT_EQ(r.iValues[3], 46) << "the other path";
+    }
+}
+
 TEST_F(OffsetTables, MofsWithoutElementsPerBlockOrTableIsNotAvailable) {
     Mofs m;
     m.per_block = 0;

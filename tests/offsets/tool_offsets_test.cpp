@@ -182,6 +182,34 @@ TEST_F(ToolOffsets, RealsScaleByTheUnitAndClampAtTheLimit) {
     }
 }
 
+// On the second path of a split layout, numbers on either side of the split
+// written as a range read back, foreground and background, millimetre and inch.
+TEST_F(ToolOffsets, ASplitLayoutReadsBackWhatWasWritten) {
+    for (uint32_t unit : {0u, 1u}) {
+        SCOPED_TRACE(unit);
+        auto m = milling(1, 64);
+        m.split = 32;
+        start(m, false, 2, unit);
+        ASSERT_EQ(cnc_setpath(handle, 2), 0);
+        TofsRange w(128);
+        w.header(1, -2, 64);
+        for (int i = 0; i < 128; ++i) w.set32(static_cast<size_t>(i), 1000 * (i % 2 ? -1 : 1) - i);
+        ASSERT_EQ(cnc_wrtofsr(handle, w.length(), w.rec()), 0);
+        TofsRange fg(128), bg(128);
+        ASSERT_EQ(cnc_rdtofsr(handle, 1, -2, 64, fg.length(), fg.rec()), 0);
+        ASSERT_EQ(cnc_rdtofsr_bg(handle, 1, -2, 64, bg.length(), bg.rec()), 0);
+        for (size_t i = 0; i < 128; ++i) {
+            EXPECT_EQ(fg.i32(i), w.i32(i)) << i;
+            EXPECT_EQ(bg.i32(i), w.i32(i)) << i;
+        }
+        ASSERT_EQ(cnc_wrtofs(handle, 33, 0, 8, -4321), 0);
+        TofsRecord one{};
+        ASSERT_EQ(cnc_rdtofs(handle, 33, 0, 8, &one), 0);
+        EXPECT_EQ(one.iValue, -4321);
+        EXPECT_EQ(sim::get_tool_offset(node(), *tofs, 1, 1, 32), w.i32(62)) << "the number below the split";
+    }
+}
+
 TEST_F(ToolOffsets, AMovedPageIsReadWhereThePageMapPutsIt) {
     auto m = milling(0, 20);
     m.relocate_page = true;

@@ -93,7 +93,15 @@ TEST_F(TitleTest, TitleAndSystemParameterWritesSendTheRecordsUnderAWritePermissi
     EXPECT_EQ(server.log[0].command, 29);
     EXPECT_EQ(server.log[0].data.size(), 380u);
     EXPECT_EQ(std::memcmp(server.log[0].data.data(), &r, 380), 0);
-    EXPECT_EQ(titles.written_title.size(), 380u);
+    // What was written is what the title read gives.
+    std::memset(r.cField1, 'T', 32);  // fills the field: no terminator in the block
+    std::strcpy(r.cField5, "ab");
+    std::strcpy(r.cField10, "last");
+    ASSERT_EQ(pmc_write_title_data(h, id, &r), 0);
+    TitleRecord title;
+    std::memset(&title, 0x55, sizeof title);
+    ASSERT_EQ(pmc_rdpmctitle(h, &title), 0);
+    EXPECT_EQ(std::memcmp(&title, &r, sizeof r), 0);
 
     uint8_t params[64];
     for (int k = 0; k < 64; ++k) params[k] = static_cast<uint8_t>(k);
