@@ -20,8 +20,10 @@
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
+#include "sim/display_sim.h"
 #include "sim/model.h"
 #include "sim/pmc_sim.h"
+#include "src/gateway/display.h"
 
 namespace {
 
@@ -50,6 +52,9 @@ State& state() {
         }
         std::sort(t.begin(), t.end(), [](const Table& a, const Table& b) { return a.link < b.link; });
         for (size_t i = 0; i < t.size(); ++i) t[i].bytes = i + 1 < t.size() ? t[i + 1].link - t[i].link : 256;
+        // The display emulation's area: its tables, registers, key queue,
+        // rings, descriptors and file block.
+        t.push_back({-1, sim::link_address(sim::kDisplaySpace, sim::kDisplayOffset), gateway::display::kAreaBytes});
         st->tables = t;
         st->baseline = fz::holdings();
         st->node = std::make_unique<fz::NodeSnapshot>(0);
@@ -104,6 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                 fz::Arena arena;
                 fz::Call call{in, arena, h};
                 const int32_t r = row.run(call);
+                fz::close_work_area();
                 if (arena.broken() >= 0) ++broken;
                 if (fz::take_violations() != 0) ++strict;
                 ++results[r == 0 ? 0 : (r > 0 ? 1 : 2)];
@@ -161,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Rewritten table bytes may move the areas a call writes into.
         bound.check(saved.empty());
     }
+    fz::close_work_area();
     sim::set_adversary(nullptr);
     const int16_t freed = cnc_freelibhndl(h);
     if (freed != 0) fz::finding("cnc_freelibhndl gave %d", freed);

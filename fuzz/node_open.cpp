@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "fuzz/support/calls.h"
@@ -41,6 +42,10 @@ State& state() {
         fz::World& w = fz::bare_world();
         auto* st = new State;
         st->rows = fz::call_rows(&st->row_count);
+        // The display rows work on node 0's gateway area, which this world lacks.
+        for (const fz::Family& f : fz::call_families()) {
+            if (std::string(f.name) == "display") st->row_count = std::min(st->row_count, f.first);
+        }
         const sim::NodeModel model;
         static sim::PmcServer& server = *new sim::PmcServer;
         g_server = &server;

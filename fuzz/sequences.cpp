@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fz::expect_documented(row.name, r);
         bound.check();
     }
+    fz::close_work_area();
     sim::set_adversary(nullptr);
     for (uint16_t x : h) {
         const int16_t freed = cnc_freelibhndl(x);

@@ -120,6 +120,8 @@ const std::vector<Case>& cases() {
          }},
         {"a result outside the documented ones", "outside the documented results",
          [] { fz::expect_documented("an export giving -50", -50); }},
+        {"a display byte count past its entry's most", "outside [0, 6144]",
+         [] { fz::display_result("display_read_stream", 6146, 0, 6144); }},
     };
     return all;
 }
@@ -149,6 +151,34 @@ bool run_in_child(const Case& c) {
     return aborted && named;
 }
 
+// The display emulation's 27 entries are rows of the call table, and the
+// machine answers their open on the rows' work area.
+bool display_rows_ok() {
+    size_t n = 0;
+    const fz::CallRow* rows = fz::call_rows(&n);
+    for (const fz::Family& f : fz::call_families()) {
+        if (std::strcmp(f.name, "display") != 0) continue;
+        const fz::CallRow* open = nullptr;
+        for (size_t i = f.first; i < f.end && i < n; ++i) {
+            if (std::strcmp(rows[i].name, "display_open") == 0) open = &rows[i];
+        }
+        int32_t r = -1;
+        if (open != nullptr) {
+            static const uint8_t none = 0;
+            FuzzedDataProvider in(&none, 0);
+            fz::Arena arena;
+            fz::Call call{in, arena, 0};
+            r = open->run(call);
+            fz::close_work_area();
+        }
+        const bool ok = f.end - f.first == 27 && r == 0;
+        std::printf("%s  the display rows: %zu of 27, their open gave %d\n", ok ? "holds " : "BROKEN", f.end - f.first, r);
+        return ok;
+    }
+    std::printf("BROKEN  the call table has no display family\n");
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +191,7 @@ int main(int argc, char** argv) {
     fz::world();  // every child shares the machine built once here
     int silent = 0;
     for (const Case& c : cases()) silent += run_in_child(c) ? 0 : 1;
+    silent += display_rows_ok() ? 0 : 1;
     std::printf("%s\n", silent == 0 ? "every check fires" : "some checks do not fire");
     return silent == 0 ? 0 : 1;
 }

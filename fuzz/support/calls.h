@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
+#include "nclink_gateway.h"
 #include "nclink_sampling.h"
 
 namespace fz {
@@ -87,9 +88,12 @@ struct Call {
     int64_t draw(Kind k) {
         return static_cast<int64_t>(num<T>(k));
     }
-    // Exactly n records (none for a negative n).
+    // Exactly n records (none for a negative n). A count of -1 asks for
+    // every record there is (every axis of the path, every magazine), so
+    // the caller gives room for the most a row may ask for.
     template <typename T>
     T* outc(int64_t n) {
+        if (n == -1) n = kCountMax;
         return reinterpret_cast<T*>(arena.buffer(n > 0 ? sizeof(T) * static_cast<size_t>(n) : 0, data));
     }
     // Exactly n bytes, whatever the record.
@@ -109,6 +113,8 @@ struct Call {
     // the set-up before it asks: each channel's samples hold the frames
     // times its multiple (at most its sample limit), its count one word.
     SamplingChannelBuffer* sampling(int64_t frames);
+    // The gateway work area of the display rows (see work_area below).
+    GatewayWorkArea* work(bool emulation);
     const char* text() { return arena.text(256, data); }
     // Characters whose count another argument gives (a 0 at the end).
     const char* chars() {
@@ -128,6 +134,19 @@ struct CallRow {
 };
 
 const CallRow* call_rows(size_t* count);
+
+// The display rows run on one gateway work area of node 0 per input: opened
+// (eth_workinit, eth_init) with the machine's own answers at the input's
+// first display row, the emulation opened there too for every row but the
+// open itself (with the input's answers or the machine's, as the input
+// says), and closed with the emulation by close_work_area() once the input's
+// calls are over, so nothing of it carries into the next input.
+GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation);
+void close_work_area();
+// A display entry's result: -1 gives its error word (checked against the
+// documented results), a byte count within [0, most] gives 0, anything else
+// is a finding.
+int32_t display_result(const char* entry, int32_t r, uint16_t err, int32_t most = 0);
 
 // The rows of one family (of one header, or the rows by hand): [first, end)
 // of call_rows().

@@ -201,10 +201,15 @@ def main(argv):
             # NCL_FAMILY marks where a family's rows begin (the sequence harness draws its calls from one family).
             f.write('NCL_FAMILY(%s)\n' % fam)
             f.write('#include "fuzz/calls_%s.inc"\n' % fam)
+        # The display emulation's entries are the library's own (no header of
+        # include/): their rows are written by hand, on a gateway work area.
+        f.write('NCL_FAMILY(display)\n')
+        f.write('#include "fuzz/calls_display.inc"\n')
     with open(os.path.join(FUZZ, "calls_headers.inc"), "w") as f:
         f.write("// The family headers of the calls in fuzz/calls.inc.\n")
         for fam in listed:
             f.write('#include "nclink_%s.h"\n' % fam)
+        f.write('#include "src/gateway/display_entries.h"\n')
 
 
 if __name__ == "__main__":
