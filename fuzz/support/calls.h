@@ -88,12 +88,13 @@ struct Call {
     int64_t draw(Kind k) {
         return static_cast<int64_t>(num<T>(k));
     }
-    // Exactly n records (none for a negative n). A count of -1 asks for
-    // every record there is (every axis of the path, every magazine), so
-    // the caller gives room for the most a row may ask for.
+    // Exactly n records. A count of -1 asks for every record there is
+    // (every axis of the path, every magazine), and rows that take the
+    // count unsigned read any negative one as "all", so a negative count
+    // gets room for the most a row may ask for.
     template <typename T>
     T* outc(int64_t n) {
-        if (n == -1) n = kCountMax;
+        if (n < 0) n = kCountMax;
         return reinterpret_cast<T*>(arena.buffer(n > 0 ? sizeof(T) * static_cast<size_t>(n) : 0, data));
     }
     // Exactly n bytes, whatever the record.
