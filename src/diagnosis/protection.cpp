@@ -94,7 +94,7 @@ namespace {
 // no other request keeps it (an answer waiting for its owner stays).
 void clear_sent_payload(LibHandle* h, const frame::MailboxRequest& r, uint32_t index, uint32_t bytes) {
     const uint32_t a = frame::locate_link_mailbox(h, &r, index);
-    if (a == 0 || frame::busy_byte_set(h->wNode, index, r.wClass) ||
+    if (a == frame::kNoLinkMailbox || frame::busy_byte_set(h->wNode, index, r.wClass) ||
         h->pNodeContext->Reservations[index][r.wClass].pOwner != nullptr)
         return;
     const uint16_t space = static_cast<uint16_t>((a >> 26) & 0x1F);
@@ -125,7 +125,8 @@ int16_t send_secret(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, u
     // The controller's copy goes too: a hold taken around the exchange (the
     // exchange's own hold nests in it) keeps the mailbox until its payload
     // is cleared. A mailbox another holds now is left to the exchange, and
-    // cleared once it is ours again.
+    // cleared afterwards only if it is free at once: another holder may keep
+    // it across calls, and the call must not wait for it a second time.
     const uint32_t index = frame::select_mailbox_index(h, &r);
     struct Hold {
         LibHandle* h;
@@ -136,7 +137,7 @@ int16_t send_secret(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, u
         }
     } hold{h, static_cast<int32_t>(index), cls, frame::lock_mailbox(h, static_cast<int32_t>(index), cls, 0) == frame::kOk};
     const int16_t result = frame::exchange_request(h, &r, payload, bytes);
-    if (!hold.held) hold.held = frame::lock_mailbox(h, static_cast<int32_t>(index), cls, 1) == frame::kOk;
+    if (!hold.held) hold.held = frame::lock_mailbox(h, static_cast<int32_t>(index), cls, 0) == frame::kOk;
     if (hold.held) clear_sent_payload(h, r, index, bytes);
     return result;
 }
