@@ -39,6 +39,8 @@ KEEP_ROOM = {
     "cnc_rdposition", "cnc_rdhndintrpt", "cnc_rdspmeter",
     # The count only comes back: the buffer is always 12 entries of 256 bytes.
     "cnc_rdpdf_pglockstat",
+    # The length is not used: entry n lies at (n - 1) x 24 of a buffer of 20 entries.
+    "cnc_rdscdldat", "cnc_wrscdldat",
 }
 # Rows whose length argument counts records, not bytes.
 ROOM_IN_RECORDS = {"cnc_rdsvmeter", "cnc_nextdistance_bg"}
