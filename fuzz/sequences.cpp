@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t r = row.run(call);
         arena.check(row.name);
         fz::expect_documented(row.name, r);
-        bound.check();
+        bound.check(!fz::writes_where_told(row.name));
     }
     fz::close_work_area();
     sim::set_adversary(nullptr);

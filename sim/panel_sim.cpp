@@ -76,7 +76,7 @@ template <typename List>
 MailboxAnswer list_store(List& list, const MailboxCall& c, uint32_t count) {
     const uint32_t start = c.args[0];
     const uint32_t size = static_cast<uint32_t>(list[0].size());
-    if (start < 1 || start + count - 1 > kPmItems) return status(kPanelStatusBadNumber);
+    if (start < 1 || uint64_t{start} + count - 1 > kPmItems) return status(kPanelStatusBadNumber);
     for (uint32_t i = 0; i < count && (i + 1) * size <= c.payload.size(); ++i) {
         std::memcpy(list[start - 1 + i].data(), c.payload.data() + i * size, size);
     }

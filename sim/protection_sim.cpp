@@ -221,7 +221,7 @@ void install_guidance(MailboxEngine& m, const Ctx& ctx) {
         int32_t count = arg(c, 2);
         if (s->messages_per_answer >= 0) count = std::min(count, s->messages_per_answer);
         std::vector<uint8_t> out;
-        for (int32_t i = start; i < start + count && i < static_cast<int32_t>(s->messages); ++i) {
+        for (int64_t i = start; i < int64_t{start} + count && i < static_cast<int64_t>(s->messages); ++i) {
             const std::vector<uint8_t> e = message_entry(static_cast<uint32_t>(i));
             out.insert(out.end(), e.begin(), e.end());
         }

@@ -51,7 +51,7 @@ std::vector<T> list_slice(const std::vector<T>& list, const MailboxCall& call, u
         for (uint32_t i = 0; i < forced; ++i) out.push_back(list.empty() ? T{} : list[i % list.size()]);
         return out;
     }
-    for (int32_t i = start - 1; i < start - 1 + count && i < static_cast<int32_t>(list.size()); ++i) {
+    for (int64_t i = int64_t{start} - 1; i < int64_t{start} - 1 + count && i < static_cast<int64_t>(list.size()); ++i) {
         if (i >= 0) out.push_back(list[static_cast<size_t>(i)]);
     }
     return out;

@@ -115,6 +115,10 @@ uint64_t take_violations() {
     return count;
 }
 
+bool writes_where_told(const char* call) {
+    return std::strcmp(call, "cnc_wrtolmmem") == 0;
+}
+
 void expect_strict(const char* call, bool layout_too) {
     for (World* w : {g_machine, g_bare}) {
         if (w == nullptr) continue;

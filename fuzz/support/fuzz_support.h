@@ -83,6 +83,11 @@ void expect_holdings(const Holdings& before, const char* after_what);
 bool documented_result(int32_t result);
 void expect_documented(const char* call, int32_t result);
 
+// Exports whose job is to write the controller's memory at an address space
+// and offset the caller gives (the bus memory writes): a write there outside
+// every laid-out area is what the caller asked for.
+bool writes_where_told(const char* call);
+
 // A call may take no longer, in virtual time, than the exchange's own limits
 // allow (10,000 polls, a cancel and 2,000 more, for a handful of requests).
 // Every answered request costs kAnswerVirtualMs besides, and the bound is
