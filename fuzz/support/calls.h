@@ -114,6 +114,10 @@ struct Call {
     // the set-up before it asks: each channel's samples hold the frames
     // times its multiple (at most its sample limit), its count one word.
     SamplingChannelBuffer* sampling(int64_t frames);
+    // The node's most axes per path, as the handle's node recorded it at its
+    // open (0 without a node): the value blocks of the prepared parameter
+    // reads hold that many values.
+    int64_t max_axes() const;
     // The gateway work area of the display rows (see work_area below).
     GatewayWorkArea* work(bool emulation);
     const char* text() { return arena.text(256, data); }
