@@ -102,6 +102,16 @@ struct Call {
     T* outl(int64_t n) {
         return reinterpret_cast<T*>(arena.buffer(n > 0 ? static_cast<size_t>(n) : 0, data));
     }
+    // Exactly n small numbers (-1 to most), such as the item types an
+    // export checks before it writes anything.
+    template <typename T>
+    T* smalls(int64_t n, int32_t most) {
+        T* p = outc<T>(n);
+        for (int64_t i = 0; i < (n < 0 ? kCountMax : n); ++i) {
+            p[i] = static_cast<T>(data.ConsumeIntegralInRange<int32_t>(-1, most));
+        }
+        return p;
+    }
     // A count or length the export reads and writes back: one element holding n.
     template <typename T>
     T* held(int64_t n) {
