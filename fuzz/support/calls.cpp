@@ -61,6 +61,11 @@ SamplingChannelBuffer* Call::sampling(int64_t frames) {
     return buffers;
 }
 
+int64_t Call::max_axes() const {
+    const LibHandle* lh = frame::lookup_lib_handle(handle);
+    return lh != nullptr && lh->pNodeContext != nullptr ? lh->pNodeContext->wMaxAxes : 0;
+}
+
 const CallRow* call_rows(size_t* count) {
     *count = rows().rows.size();
     return rows().rows.data();

@@ -102,6 +102,16 @@ struct Call {
     T* outl(int64_t n) {
         return reinterpret_cast<T*>(arena.buffer(n > 0 ? static_cast<size_t>(n) : 0, data));
     }
+    // Exactly n small numbers (-1 to most), such as the item types an
+    // export checks before it writes anything.
+    template <typename T>
+    T* smalls(int64_t n, int32_t most) {
+        T* p = outc<T>(n);
+        for (int64_t i = 0; i < (n < 0 ? kCountMax : n); ++i) {
+            p[i] = static_cast<T>(data.ConsumeIntegralInRange<int32_t>(-1, most));
+        }
+        return p;
+    }
     // A count or length the export reads and writes back: one element holding n.
     template <typename T>
     T* held(int64_t n) {
@@ -114,6 +124,10 @@ struct Call {
     // the set-up before it asks: each channel's samples hold the frames
     // times its multiple (at most its sample limit), its count one word.
     SamplingChannelBuffer* sampling(int64_t frames);
+    // The node's most axes per path, as the handle's node recorded it at its
+    // open (0 without a node): the value blocks of the prepared parameter
+    // reads hold that many values.
+    int64_t max_axes() const;
     // The gateway work area of the display rows (see work_area below).
     GatewayWorkArea* work(bool emulation);
     const char* text() { return arena.text(256, data); }

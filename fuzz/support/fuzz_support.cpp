@@ -119,6 +119,27 @@ bool writes_where_told(const char* call) {
     return std::strcmp(call, "cnc_wrtolmmem") == 0;
 }
 
+bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length) {
+    for (World* w : {g_machine, g_bare}) {
+        if (w == nullptr) continue;
+        std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);
+        const sim::NodeSim& n = w->ctrl.nodes[0];
+        if (!n.strict || length == 0) continue;
+        // As the controller checks it: whole words, link byte a being controller byte a ^ 1.
+        const uint64_t first = offset & ~1u;
+        const uint64_t end = (uint64_t{offset} + length + 1) & ~uint64_t{1};
+        bool inside = false;
+        for (const sim::NodeSim::Area& a : n.areas) {
+            if (a.space != space || first < a.offset || first >= uint64_t{a.offset} + a.bytes) continue;
+            if (end > uint64_t{a.offset} + a.bytes) return false;
+            inside = true;
+            break;
+        }
+        if (!inside && static_cast<int>(space) == n.data_table_space) return false;
+    }
+    return true;
+}
+
 void expect_strict(const char* call, bool layout_too) {
     for (World* w : {g_machine, g_bare}) {
         if (w == nullptr) continue;

@@ -46,6 +46,11 @@ void expect_strict(const char* call, bool layout_too = true);
 // The strict controller's violations since the last check, forgotten (the
 // calibration mode counts them per row instead of stopping).
 uint64_t take_violations();
+// Whether a direct write of `length` bytes at space:offset of node 0 stays
+// where the strict controller takes it (within the laid-out area it starts
+// in; in the data-table space, within a table). A bus-memory row sends no
+// write that its caller aims past the node's layout.
+bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length);
 
 // An adversary controller whose answers come from `in` as they are asked
 // for (it refers to `in`, which must outlive its use).

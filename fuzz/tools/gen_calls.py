@@ -28,19 +28,27 @@ NOT_ROOM = re.compile(r"^(number|no|max)$", re.I)
 # outputs (the calibration mode names them: NCL_FUZZ_CALIBRATE): they keep
 # buffers as large as any count allows until a row by hand says better.
 KEEP_ROOM = {
-    # The count is of items whose size the type argument gives.
-    "cnc_rdcncmem", "cnc_rdcncmem2", "cnc_wrcncmem", "cnc_wrcncmem2", "cnc_rdtolmmem", "cnc_wrtolmmem",
-    "cnc_rdhsparam", "cnc_rdhsparamm",
-    # The count is of messages, the buffer their text.
-    "pmc_rdalmmsg",
-    # The length is of the PMC range the record points at.
-    "pmc_getpmcptr",
-    # The length counts axes; each axis has a record per data type.
-    "cnc_rdposition", "cnc_rdhndintrpt", "cnc_rdspmeter",
-    # The count only comes back: the buffer is always 12 entries of 256 bytes.
-    "cnc_rdpdf_pglockstat",
     # The length is not used: entry n lies at (n - 1) x 24 of a buffer of 20 entries.
-    "cnc_rdscdldat", "cnc_wrscdldat",
+    "cnc_wrscdldat",
+}
+# Rows with more than one count or length: each output (by name) and the
+# count or length that states its room. Each of these is drawn once, and
+# every output holds exactly its own room.
+ROOMS = {
+    # One write-enable byte per index.
+    "cnc_rdrtmiowrenbl": {"bytes": "count"},
+    "cnc_wrrtmiowrenbl": {"bytes": "count"},
+    # Entries of the subprogram list.
+    "pmc_get_subprogram_list": {"entries": "count"},
+    # One program number per locked program.
+    "cnc_rdpglockstat": {"numbers": "count"},
+    # The length is the text's room in bytes; the lines are only asked for.
+    "cnc_rdpdf_line": {"buffer": "length"},
+    "cnc_rdpdf_execline": {"buffer": "length"},
+    "cnc_rdpdf_line_bgedt": {"buffer": "length"},
+    "cnc_rdprogline": {"buffer": "length"},
+    "cnc_rdprogdata": {"buffer": "length"},
+    "cnc_rdprogline2": {"buffer": "length"},
 }
 # Rows whose length argument counts records, not bytes.
 ROOM_IN_RECORDS = {"cnc_rdsvmeter", "cnc_nextdistance_bg"}
@@ -99,7 +107,14 @@ def row(ret, name, params, pointered):
     sizers = [i for i, p in enumerate(ps) if p["base"] in INTS and p["base"] not in ("double", "float")
               and not WAIT.search(p["name"]) and not NOT_ROOM.search(p["name"]) and kind_of(p["name"]) != "fz::Any"
               and (p["ptr"] == 0 or (p["ptr"] == 1 and not p["const"]))]
-    sizer = sizers[0] if len(sizers) == 1 and name not in KEEP_ROOM else None
+    sizer = sizers[0] if len(sizers) == 1 and name not in KEEP_ROOM and name not in ROOMS else None
+    # A row of ROOMS: its counts and lengths, each drawn once (n, m, ...),
+    # and the outputs each of them sizes.
+    index = {p["name"]: i for i, p in enumerate(ps)}
+    drawn, sized_by = {}, {}
+    for buf, by in ROOMS.get(name, {}).items():
+        drawn.setdefault(index[by], "nmkl"[len(drawn)])
+        sized_by[index[buf]] = index[by]
     scaled = any(p["ptr"] == 0 and kind_of(p["name"]) != "fz::Any" for p in ps) or any(
         p["ptr"] == 1 and p["base"] in INTS and not p["const"] and kind_of(p["name"]) != "fz::Any" for p in ps)
     def sized_output(i, p):
@@ -116,6 +131,13 @@ def row(ret, name, params, pointered):
         b, n = p["base"], p["name"]
         if i == 0 and p["ptr"] == 0 and b == "uint16_t" and n in ("handle", "h", "FlibHndl"):
             args.append("c.h()")
+        elif i in drawn:
+            args.append("static_cast<%s>(%s)" % (b, drawn[i]) if p["ptr"] == 0 else "c.held<%s>(%s)" % (b, drawn[i]))
+        elif i in sized_by:
+            by = ps[sized_by[i]]["name"]
+            t = "uint8_t" if b == "void" else b
+            args.append("c.%s<%s>(%s)" % ("outl" if kind_of(by) == "fz::Len" else "outc", t, drawn[sized_by[i]]))
+            exact += 1
         elif i == sizer:
             args.append("static_cast<%s>(n)" % b if p["ptr"] == 0 else "c.held<%s>(n)" % b)
         elif sizer is not None and sized_output(i, p):
@@ -144,6 +166,10 @@ def row(ret, name, params, pointered):
             args.append("c.io<%s>(%s, %s)" % (b, kind_of(n), many))
         else:
             args.append("c.out<%s>(%s)" % (b, "true" if scaled else "false"))
+    if exact and drawn:
+        draw = "; ".join("const int64_t %s = c.draw<%s>(%s)" % (v, ps[i]["base"], kind_of(ps[i]["name"]))
+                         for i, v in drawn.items())
+        return "NCL_CALLN(%s, %s, %s)" % (name, draw, ", ".join(args))
     if exact:
         draw = "const int64_t n = c.draw<%s>(%s)" % (ps[sizer]["base"], unit)
         return "NCL_CALLN(%s, %s, %s)" % (name, draw, ", ".join(args))
