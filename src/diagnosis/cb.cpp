@@ -22,9 +22,9 @@ constexpr uint16_t kClass1 = 1;
 constexpr uint16_t kCmdReadParams = 0x105A;
 constexpr uint16_t kCmdWriteParams = 0x2070;
 
-using diag::sx;
+using frame::sign_extend32;
 
-int16_t check_range(uint32_t offset, uint32_t length) {
+int16_t check_cb_span(uint32_t offset, uint32_t length) {
     if (offset >= kCbMemoryBytes) return frame::kBadNumber;
     if (length < 1 || length > kCbTransferMax) return frame::kBadLength;
     if (uint64_t{offset} + length > kCbMemoryBytes) return frame::kBadLength;
@@ -54,7 +54,7 @@ void swap32_at(uint8_t* p) {
 
 int16_t read_cb_memory(LibHandle* h, uint32_t offset, uint32_t length, uint8_t* out) {
     frame::reset_call_context(h);
-    const int16_t bad = check_range(offset, length);
+    const int16_t bad = check_cb_span(offset, length);
     if (bad != frame::kOk) return bad;
     uint8_t piece[kCbPieceBytes];
     for (uint32_t done = 0; done < length;) {
@@ -68,7 +68,7 @@ int16_t read_cb_memory(LibHandle* h, uint32_t offset, uint32_t length, uint8_t* 
 
 int16_t write_cb_memory(LibHandle* h, uint32_t offset, uint32_t length, const uint8_t* data) {
     frame::reset_call_context(h);
-    const int16_t bad = check_range(offset, length);
+    const int16_t bad = check_cb_span(offset, length);
     if (bad != frame::kOk) return bad;
     if (dt::write_dt_cb_memory(offset, static_cast<int32_t>(length), data, h) != dt::kDone)
         return frame::kNoCapability;
@@ -140,8 +140,9 @@ int16_t read_cb_params(LibHandle* h, const int16_t* first, int16_t axis, const i
     while (received < wanted) {
         const uint32_t n = piece_of(wanted - received, size);
         const int32_t from = *first + static_cast<int32_t>(received / size);
-        frame::MailboxRequest r = frame::make_request(kClass0, kCmdReadParams, sx(from), sx(*last), frame::kPayloadBytes,
-                                                      n, 0, sx(axis));
+        frame::MailboxRequest r =
+            frame::make_request(kClass0, kCmdReadParams, sign_extend32(from), sign_extend32(*last),
+                                frame::kPayloadBytes, n, 0, sign_extend32(axis));
         const int16_t result = frame::exchange_request(h, &r, buffer + received, n);
         if (result != frame::kOk) return result;
         // An answer that takes nothing, more than asked or part of a record
@@ -200,7 +201,7 @@ uint16_t param_type(int32_t number, int32_t axis) {
 int16_t memory_checks(int32_t offset, int32_t length) {
     if (offset < 0) return frame::kBadNumber;
     if (length < 1) return frame::kBadLength;
-    return maintenance::check_range(static_cast<uint32_t>(offset), static_cast<uint32_t>(length));
+    return maintenance::check_cb_span(static_cast<uint32_t>(offset), static_cast<uint32_t>(length));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 constexpr uint16_t kCmdStart = 0x2105;
 constexpr uint16_t kCmdStop = 0x2106;
 constexpr uint16_t kCmdStream = 0x006C;
-using diag::kNoDataYet;
+using frame::kCallAgain;
 
 struct BitCheck {
     uint16_t number;
@@ -100,13 +100,13 @@ int16_t read_garvo_sampling(LibHandle* h, uint32_t* count, GarvoSampleRecord* re
         }
         if (g.state == kStateFlag10) {
             *count = n;
-            return kNoDataYet;
+            return kCallAgain;
         }
         if (g.state == kStateEnded) {
             *count = n;
             return frame::kOk;
         }
-        if (g.result == kNoDataYet) {
+        if (g.result == kCallAgain) {
             *count = n;
             frame::sleep_ms(1);
             return frame::kOk;

@@ -17,7 +17,7 @@
 namespace graphics {
 namespace {
 
-using robot::common::exchange;
+using frame::exchange_in_buffer;
 
 constexpr uint16_t kCmdStart = 0x10D6;
 constexpr uint16_t kCmdStop = 0x0071;
@@ -58,7 +58,8 @@ int32_t start_dynamic_graphics(LibHandle* h) {
     if (!graphics_ring(h, &ring)) return frame::kNoCapability;
     frame::reset_call_context(h);
     h->wPathIndex = static_cast<uint16_t>(ring.graphics_path);
-    return exchange(h, robot::common::kClass0, kCmdStart, ring.start_argument, 0, 0, kTypeWords, 0, nullptr, 0);
+    return exchange_in_buffer(h, diag::graphics3d::kClass0, kCmdStart, ring.start_argument, 0, 0, kTypeWords, 0,
+                              nullptr, 0);
 }
 
 int32_t stop_dynamic_graphics(LibHandle* h) {
@@ -66,7 +67,7 @@ int32_t stop_dynamic_graphics(LibHandle* h) {
     if (!graphics_ring(h, &ring)) return frame::kNoCapability;
     frame::reset_call_context(h);
     h->wPathIndex = static_cast<uint16_t>(ring.graphics_path);
-    return exchange(h, robot::common::kClass0, kCmdStop, 0, 0, 0, kTypeWords, 0, nullptr, 0);
+    return exchange_in_buffer(h, diag::graphics3d::kClass0, kCmdStop, 0, 0, 0, kTypeWords, 0, nullptr, 0);
 }
 
 int32_t read_graphics_commands(LibHandle* h, int16_t* length, uint8_t* buffer) {
@@ -110,8 +111,9 @@ int32_t copy_path_data(LibHandle* h, int16_t source, int16_t destination, int16_
                           d <= kLastPathIndex && static_cast<uint32_t>(d) == ring.graphics_path && s != d;
     if (!paths_ok) return frame::kBadData;
     if (kind < kKindFirst || kind > kKindLast) return frame::kBadAttribute;
-    return exchange(h, robot::common::kClass1, kCmdCopy, static_cast<uint32_t>(s), static_cast<uint32_t>(d),
-                    static_cast<uint32_t>(kind), robot::common::kTypeNone, 0, nullptr, 0);
+    return exchange_in_buffer(h, diag::graphics3d::kClass1, kCmdCopy, static_cast<uint32_t>(s),
+                              static_cast<uint32_t>(d), static_cast<uint32_t>(kind), diag::graphics3d::kTypeNone, 0,
+                              nullptr, 0);
 }
 
 }  // namespace graphics

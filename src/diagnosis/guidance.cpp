@@ -60,7 +60,7 @@ constexpr uint32_t kCurrentArea = 24;
 
 constexpr uint16_t kWaveEnd = 5;  // the result of the page after the last
 
-using diag::sx;
+using frame::sign_extend32;
 
 // The first value of an answer as the exchange delivers it.
 constexpr Field kFirstU32[] = {{0, 4, 0, 4, Kind::Unsigned}};
@@ -119,7 +119,7 @@ int16_t key_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, co
 int16_t list_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, uint8_t* area,
                      uint32_t capacity, uint32_t* bytes) {
     std::memset(area, 0, capacity);
-    return diag::exchange(h, kClass1, command, a1, a2, a3, kTypeBytes, 0, area, capacity, bytes);
+    return frame::exchange_in_buffer(h, kClass1, command, a1, a2, a3, kTypeBytes, 0, area, capacity, bytes);
 }
 
 // The direct readers' results as this family gives them.
@@ -191,7 +191,7 @@ int16_t read_mdg_message(LibHandle* h, const MdgAlarmKey* key, MdgMessageRecord*
 
 int16_t read_mdg_flow(LibHandle* h, int16_t selector1, int16_t selector2, const MdgAlarmKey* key, MdgFlowRecord* flow) {
     uint8_t area[kKeyArea];
-    const int16_t r = key_request(h, kCmdFlow, sx(selector1), sx(selector2), key, area);
+    const int16_t r = key_request(h, kCmdFlow, sign_extend32(selector1), sign_extend32(selector2), key, area);
     if (r != frame::kOk) return r;
     MdgFlowRecord f{};
     f.wWord1 = load_be16(area + 12);
@@ -207,7 +207,7 @@ int16_t read_mdg_flow(LibHandle* h, int16_t selector1, int16_t selector2, const 
 int16_t read_mdg_detail_message(LibHandle* h, int16_t selector, const MdgAlarmKey* key,
                                 MdgDetailMessageRecord* message) {
     uint8_t area[kKeyArea];
-    const int16_t r = key_request(h, kCmdDetail, sx(selector), 0, key, area);
+    const int16_t r = key_request(h, kCmdDetail, sign_extend32(selector), 0, key, area);
     if (r != frame::kOk) return r;
     std::memset(message, 0, sizeof *message);
     text(h, area + 12, sizeof message->cText, message->cText);
@@ -216,7 +216,7 @@ int16_t read_mdg_detail_message(LibHandle* h, int16_t selector, const MdgAlarmKe
 }
 
 int16_t read_mdg_message_count(LibHandle* h, int16_t selector, uint32_t* count) {
-    const uint32_t args[] = {sx(selector)};
+    const uint32_t args[] = {sign_extend32(selector)};
     uint32_t v = 0;
     const int16_t r = frame::relay::run(h, kMessageCountRow, args, 1, &v, sizeof v);
     if (r == frame::kOk) *count = v;
@@ -224,7 +224,7 @@ int16_t read_mdg_message_count(LibHandle* h, int16_t selector, uint32_t* count) 
 }
 
 int16_t search_mdg_message(LibHandle* h, int16_t selector, uint32_t value, uint32_t* result) {
-    const uint32_t args[] = {sx(selector), value};
+    const uint32_t args[] = {sign_extend32(selector), value};
     uint32_t v = 0;
     const int16_t r = frame::relay::run(h, kSearchRow, args, 2, &v, sizeof v);
     if (r == frame::kOk) *result = v;
@@ -244,7 +244,7 @@ int16_t read_mdg_messages_in_order(LibHandle* h, int16_t selector, int32_t start
     for (int32_t b = 0; b < batches && got < wanted; ++b) {
         const int32_t ask = std::min(wanted - got, kMdgMessagesPerBatch);
         uint32_t bytes = 0;
-        const int16_t r = list_request(h, kCmdInOrder, sx(selector), static_cast<uint32_t>(next),
+        const int16_t r = list_request(h, kCmdInOrder, sign_extend32(selector), static_cast<uint32_t>(next),
                                        static_cast<uint32_t>(ask), area, sizeof area, &bytes);
         if (r != frame::kOk) return r;
         const int32_t n = std::min(static_cast<int32_t>(bytes / kMessageEntry), ask);
@@ -327,8 +327,8 @@ int16_t read_mdg_alarm_view(LibHandle* h, int16_t kind, int16_t selector, int16_
     }
     uint8_t area[kViewArea];
     uint32_t bytes = 0;
-    const int16_t r = list_request(h, kCmdView, sx(kind), sx(selector), static_cast<uint32_t>(int32_t{number} - 1), area,
-                                   sizeof area, &bytes);
+    const int16_t r = list_request(h, kCmdView, sign_extend32(kind), sign_extend32(selector),
+                                   static_cast<uint32_t>(int32_t{number} - 1), area, sizeof area, &bytes);
     if (r != frame::kOk) return r;
     switch (kind) {
         case 1:
@@ -365,9 +365,9 @@ int16_t read_mdg_wave_data(LibHandle* h, int16_t number, int8_t kind, MdgWaveRec
     uint8_t area[kWaveArea] = {};
     uint32_t total = 0;
     for (uint32_t page = 1; page <= kMdgWavePages; ++page) {
-        frame::MailboxRequest r = frame::make_request(kClass1, kCmdWave, sx(number),
-                                                      static_cast<uint32_t>(static_cast<int32_t>(kind)), kTypeBytes, 0,
-                                                      0, page);
+        frame::MailboxRequest r =
+            frame::make_request(kClass1, kCmdWave, sign_extend32(number),
+                                static_cast<uint32_t>(static_cast<int32_t>(kind)), kTypeBytes, 0, 0, page);
         const int16_t result = frame::exchange_request(h, &r, area, sizeof area);
         if (result == kWaveEnd) break;
         if (result != frame::kOk) return result;

@@ -67,7 +67,8 @@ int16_t run_pass(LibHandle* h, const PassRequest* requests, size_t n, uint32_t s
         const PassRequest& q = requests[i];
         if (q.needs_newest && selector(h) <= kSelectorNewest) continue;
         const uint32_t records = std::min(q.per, left);
-        r = exchange(h, q.cls, q.command, start - 1, start + records - 2, 0, kTypeNone, 0, buffer, capacity, bytes);
+        r = exchange_in_buffer(h, q.cls, q.command, start - 1, start + records - 2, 0, kTypeNone, 0, buffer, capacity,
+                               bytes);
         *asked = records;
         *command = q.command;
     }
@@ -75,7 +76,7 @@ int16_t run_pass(LibHandle* h, const PassRequest* requests, size_t n, uint32_t s
 }
 
 // The range checks every reader but the first makes.
-int16_t check_range(LibHandle* h, CountField field, uint32_t start, uint32_t* end, uint32_t* count) {
+int16_t check_cached_range(LibHandle* h, CountField field, uint32_t start, uint32_t* end, uint32_t* count) {
     frame::reset_call_context(h);
     const uint32_t cached = h->dwHistoryCounters[field];
     if (start == 0 || start > cached || start > *end) return frame::kBadNumber;
@@ -144,7 +145,8 @@ uint32_t fetch_alarm_history_message(LibHandle* h, uint32_t type, uint32_t numbe
                                      uint8_t* message, uint32_t size) {
     uint8_t text[kMessageRoom] = {};
     uint32_t bytes = 0;
-    const int16_t r = exchange(h, kClass0, kCmdAlarmMessage, type, number, 0, kTypeNone, 0, text, sizeof text, &bytes);
+    const int16_t r =
+        exchange_in_buffer(h, kClass0, kCmdAlarmMessage, type, number, 0, kTypeNone, 0, text, sizeof text, &bytes);
     if (r != frame::kOk) return 0;
     if (flag >= 2 && axis != 0) {
         if (format_axis_prefix(h, axis - 1, message) != frame::kOk) return 0;
@@ -228,7 +230,7 @@ int16_t read_alarm_history_old(LibHandle* h, uint32_t start, uint16_t flag, uint
 
 int16_t read_alarm_history34(LibHandle* h, uint32_t start, uint16_t flag, uint32_t* end, uint32_t* count,
                              AlarmHistoryItem* records, uint32_t size) {
-    const int16_t checked = check_range(h, kAlarmCount3, start, end, count);
+    const int16_t checked = check_cached_range(h, kAlarmCount3, start, end, count);
     if (checked != frame::kOk) return checked;
     const uint32_t asked_end = *end, asked_count = *count;
     const int16_t r = read_alarm_history_new(h, start, flag, end, count, records, size);
@@ -283,7 +285,7 @@ int16_t read_alarm_history4(LibHandle* h, uint32_t start, uint16_t flag, uint32_
 
 int16_t read_alarm_history5(LibHandle* h, uint32_t start, uint16_t flag, uint32_t* end, uint32_t* count,
                             AlarmHistoryItem5* records) {
-    const int16_t checked = check_range(h, kAlarmCount, start, end, count);
+    const int16_t checked = check_cached_range(h, kAlarmCount, start, end, count);
     if (checked != frame::kOk) return checked;
     uint32_t words[2 * 198];
     return run_passes(
@@ -320,7 +322,7 @@ int16_t read_alarm_history5(LibHandle* h, uint32_t start, uint16_t flag, uint32_
 
 int16_t read_om_history2(LibHandle* h, uint32_t start, uint16_t, uint32_t* end, uint32_t* count,
                          OmHistoryRecord* records) {
-    const int16_t checked = check_range(h, kOmCount, start, end, count);
+    const int16_t checked = check_cached_range(h, kOmCount, start, end, count);
     if (checked != frame::kOk) return checked;
     uint32_t words[6 * kOmWords];
     return run_passes(h, kOmPass, 3, start, end, count, words, sizeof words,

@@ -20,7 +20,7 @@ constexpr uint16_t kTypeQuads = frame::kPayloadU32Quads;
 constexpr int16_t kNotInUse = 9;  // switched off by a parameter
 constexpr int16_t kRingFull = 10;
 
-using diag::exchange;
+using frame::exchange_in_buffer;
 using diag::low16;
 
 // The selector above 1 lets a pass try the newest request.

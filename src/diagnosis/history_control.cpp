@@ -34,9 +34,9 @@ constexpr Row count_row(uint16_t command) {
 constexpr Row kCountRows[5] = {count_row(0x1042), count_row(0x1043), count_row(0x1096), count_row(0x1097),
                                count_row(0x108B)};
 
-constexpr Row kStopRow = {kClass0, kCmdRecording, {}, kTypeU32, 0, 0, {}, 0, {}, false};
-constexpr Row kStartRow = {kClass0, kCmdRecording, {constant(1)}, kTypeU32, 0, 0, {}, 0, {}, false};
-constexpr Row kClearRow = {kClass1, kCmdClear, {in(0)}, kTypeU32, 0, 0, {}, 0, {}, false};
+constexpr Row kStopRecordingRow = {kClass0, kCmdRecording, {}, kTypeU32, 0, 0, {}, 0, {}, false};
+constexpr Row kStartRecordingRow = {kClass0, kCmdRecording, {constant(1)}, kTypeU32, 0, 0, {}, 0, {}, false};
+constexpr Row kClearHistoryRow = {kClass1, kCmdClear, {in(0)}, kTypeU32, 0, 0, {}, 0, {}, false};
 
 int16_t read_cached(LibHandle* h, CountField field, uint32_t* count) {
     frame::reset_call_context(h);
@@ -60,7 +60,7 @@ int16_t refresh_history_counts(LibHandle* h) {
 int16_t stop_operation_history(LibHandle* h) {
     frame::reset_call_context(h);
     if (h->cHistoryState != 0) return frame::kBusy;
-    const int16_t r = frame::relay::run(h, kStopRow, nullptr, 0, nullptr, 0);
+    const int16_t r = frame::relay::run(h, kStopRecordingRow, nullptr, 0, nullptr, 0);
     if (r != frame::kOk) return r;
     // Counts whose requests fail keep what they had: the stop stands.
     refresh_history_counts(h);
@@ -71,7 +71,7 @@ int16_t stop_operation_history(LibHandle* h) {
 int16_t start_operation_history(LibHandle* h) {
     frame::reset_call_context(h);
     if (h->cHistoryState == 0) return frame::kNotAvailable;
-    const int16_t r = frame::relay::run(h, kStartRow, nullptr, 0, nullptr, 0);
+    const int16_t r = frame::relay::run(h, kStartRecordingRow, nullptr, 0, nullptr, 0);
     if (r == frame::kOk) h->cHistoryState = 0;
     return r;
 }
@@ -80,7 +80,7 @@ int16_t clear_operation_history(LibHandle* h, int16_t selector) {
     frame::reset_call_context(h);
     const int32_t wide = selector >= 0 ? selector + 1 : selector;
     const uint32_t inputs[1] = {static_cast<uint32_t>(wide)};
-    const int16_t r = frame::relay::run(h, kClearRow, inputs, 1, nullptr, 0);
+    const int16_t r = frame::relay::run(h, kClearHistoryRow, inputs, 1, nullptr, 0);
     if (h->cHistoryState == 0) return r;
     // While stopped the cache follows the clear, so the readers see the
     // emptied history at once.

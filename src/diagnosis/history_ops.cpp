@@ -275,8 +275,8 @@ int16_t read_op_history_new(LibHandle* h, uint32_t start, uint32_t* end, uint32_
     uint8_t answer[kNewAnswerMax];
     uint32_t bytes = 0;
     const uint32_t room = std::min(*capacity, kNewAnswerMax);
-    const int16_t r =
-        exchange(h, kClass1, kCmdNewRecords, start - 1, *end - 1, room, kTypeNone, 0, answer, sizeof answer, &bytes);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdNewRecords, start - 1, *end - 1, room, kTypeNone, 0, answer,
+                                         sizeof answer, &bytes);
     if (r != frame::kOk) return r;
     const uint32_t asked = *end - start + 1;
     uint32_t in = 0, out = 0, decoded = 0;
@@ -315,8 +315,8 @@ int16_t read_op_history_old(LibHandle* h, uint32_t start, uint32_t* end, uint32_
     *end = start;
     uint32_t words[kOldAnswerWords] = {};
     uint32_t bytes = 0;
-    const int16_t r = exchange(h, kClass0, kCmdOldRecord, start - 1, start - 1, 0, kTypeNone, 0, words, sizeof words,
-                               &bytes);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdOldRecord, start - 1, start - 1, 0, kTypeNone, 0, words,
+                                         sizeof words, &bytes);
     if (r != frame::kOk) return r;
     const uint32_t n = bytes / 4;
     if (n == 0) return frame::kSystemError;
@@ -363,8 +363,8 @@ int16_t read_op_history3(LibHandle* h, uint32_t start, uint32_t* end, uint32_t* 
         const uint32_t to = std::min(next + kThirdFormPerRequest - 1, last);
         uint32_t words[kThirdFormWords] = {};
         uint32_t bytes = 0;
-        const int16_t r =
-            exchange(h, kClass0, kCmdThirdForm, next - 1, to - 1, 0, kTypeNone, 0, words, sizeof words, &bytes);
+        const int16_t r = exchange_in_buffer(h, kClass0, kCmdThirdForm, next - 1, to - 1, 0, kTypeNone, 0, words,
+                                             sizeof words, &bytes);
         if (r != frame::kOk) return r;
         const uint32_t n = bytes / 4;
         uint32_t at = 0, got = 0;

@@ -36,8 +36,8 @@ int16_t read_settings(LibHandle* h, uint32_t* count, Entry* entries, uint32_t n)
     *count = n;
     uint32_t wire[kMaxEntries * kWireEntryWords] = {};
     uint32_t bytes = 0;
-    const int16_t r =
-        exchange(h, kClass0, kCmdReadSignals, 0, n - 1, 0, kTypeNone, 0, wire, n * kWireEntryWords * 4, &bytes);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdReadSignals, 0, n - 1, 0, kTypeNone, 0, wire,
+                                         n * kWireEntryWords * 4, &bytes);
     if (r != frame::kOk) return r;
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t* v = wire + i * kWireEntryWords;
@@ -72,8 +72,8 @@ int16_t write_settings(LibHandle* h, uint32_t count, const Entry* entries, uint3
         }
         const uint32_t first = static_cast<uint32_t>(entries[i].lNumber) - 1;
         const uint32_t last = static_cast<uint32_t>(entries[j - 1].lNumber) - 1;
-        const int16_t r = exchange(h, kClass1, kCmdWriteSignals, first, last, 0, kTypeQuads,
-                                   static_cast<int32_t>(j - i), wire, (j - i) * kWireEntryWords * 4, nullptr);
+        const int16_t r = exchange_in_buffer(h, kClass1, kCmdWriteSignals, first, last, 0, kTypeQuads,
+                                             static_cast<int32_t>(j - i), wire, (j - i) * kWireEntryWords * 4, nullptr);
         if (r != frame::kOk) return r;
         i = j;
     }

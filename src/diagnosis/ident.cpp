@@ -57,7 +57,7 @@ constexpr frame::relay::Row kClearFromIdsRow = {kClass1, kCmdClearFromIds, {}, k
 
 // A read: the answer lands in a buffer of the record's size, copied whole.
 int16_t read_id(LibHandle* h, const frame::relay::Row& row, int16_t s1, int16_t s2, void* record, uint16_t bytes) {
-    const uint32_t args[2] = {sx(s1), sx(s2)};
+    const uint32_t args[2] = {sign_extend32(s1), sign_extend32(s2)};
     uint8_t buffer[kServoIdBytes] = {};
     const int16_t r = frame::relay::exchange_row(h, row, args, 2, buffer, sizeof buffer);
     if (r == frame::kOk) std::memcpy(record, buffer, bytes);
@@ -68,7 +68,7 @@ int16_t write_id(LibHandle* h, uint16_t command, int16_t selector, const void* r
     frame::reset_call_context(h);
     uint8_t buffer[kServoIdBytes] = {};
     std::memcpy(buffer, record, bytes);
-    return exchange(h, kClass1, command, sx(selector), 0, 0, kTypeBytes, bytes, buffer, bytes);
+    return exchange_in_buffer(h, kClass1, command, sign_extend32(selector), 0, 0, kTypeBytes, bytes, buffer, bytes);
 }
 
 }  // namespace

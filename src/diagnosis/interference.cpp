@@ -26,12 +26,12 @@ using frame::codec::Table;
 using frame::relay::in;
 using frame::relay::kZero;
 using frame::relay::Row;
-using robot::common::copy_text;
-using robot::common::exchange;
-using robot::common::kClass1;
-using robot::common::kTypeBytes;
-using robot::common::kTypeNone;
-using robot::common::sx;
+using frame::copy_zero_padded;
+using frame::exchange_in_buffer;
+using diag::graphics3d::kClass1;
+using diag::graphics3d::kTypeBytes;
+using diag::graphics3d::kTypeNone;
+using frame::sign_extend32;
 
 constexpr uint16_t kCmdToolShape = 0x2175;
 constexpr uint16_t kCmdInfo = 0x2176;
@@ -156,7 +156,7 @@ int16_t write_record(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, T
     frame::reset_call_context(h);
     uint8_t image[sizeof(R)] = {};
     frame::codec::encode(fields, record, sizeof(R), image, sizeof image);
-    return exchange(h, kClass1, command, a1, a2, 0, kTypeBytes, sizeof image, image, sizeof image);
+    return exchange_in_buffer(h, kClass1, command, a1, a2, 0, kTypeBytes, sizeof image, image, sizeof image);
 }
 
 // Values a figure or shape information record of `kind` carries.
@@ -170,7 +170,7 @@ uint32_t cursor_paths(LibHandle* h) {
 
 void decode_cube_info(const uint8_t* w, TdiCubeInfoRecord* r, bool whole) {
     for (int i = whole ? 0 : 1; i < 5; ++i) r->wValues[i] = frame::load_be16(w + 2 * i);
-    copy_text(r->szName, w + 10, kNameBytes);
+    copy_zero_padded(r->szName, w + 10, kNameBytes);
     r->cBytes[0] = w[22];
     if (whole) r->cBytes[1] = w[23];
 }
@@ -179,7 +179,8 @@ int32_t cube_info_list(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2,
                        uint32_t n, uint16_t* count, TdiCubeInfoRecord* out, bool whole) {
     uint8_t buffer[kCubeInfoMax * kCubeInfoBytes];
     uint32_t held = 0;
-    const int16_t r = exchange(h, kClass1, command, a1, a2, a3, kTypeNone, count_sent, buffer, sizeof buffer, &held);
+    const int16_t r =
+        exchange_in_buffer(h, kClass1, command, a1, a2, a3, kTypeNone, count_sent, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kCubeInfoBytes, n);
     for (uint32_t i = 0; i < got; ++i) decode_cube_info(buffer + i * kCubeInfoBytes, &out[i], whole);
@@ -225,14 +226,14 @@ int32_t read_tdi_name_settings(LibHandle* h, int16_t a, uint16_t b, uint16_t* co
     const uint32_t n = std::min<uint32_t>(*count, kNameSettingsMax);
     uint8_t buffer[kNameSettingsMax * kNameSettingBytes];
     uint32_t held = 0;
-    const int16_t r =
-        exchange(h, kClass1, kCmdNamesRead, sx(a), b, n, kTypeNone, 0, buffer, sizeof buffer, &held);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdNamesRead, sign_extend32(a), b, n, kTypeNone, 0, buffer,
+                                         sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kNameSettingBytes, n);
     for (uint32_t i = 0; i < got; ++i) {
         const uint8_t* w = buffer + i * kNameSettingBytes;
         for (int k = 0; k < 4; ++k) out[i].wValues[k] = frame::load_be16(w + 2 * k);
-        copy_text(out[i].szName, w + 8, kNameBytes);
+        copy_zero_padded(out[i].szName, w + 8, kNameBytes);
     }
     *count = static_cast<uint16_t>(got);
     return frame::kOk;
@@ -246,10 +247,10 @@ int32_t write_tdi_name_settings(LibHandle* h, int16_t a, uint16_t b, uint16_t co
         uint8_t* w = buffer + i * kNameSettingBytes;
         frame::store_be16(w + 4, in[i].wValues[2]);
         frame::store_be16(w + 6, in[i].wValues[3]);
-        copy_text(w + 8, in[i].szName, kNameBytes);
+        copy_zero_padded(w + 8, in[i].szName, kNameBytes);
     }
     const uint32_t bytes = n * kNameSettingBytes;
-    return exchange(h, kClass1, kCmdNamesWrite, sx(a), b, n, kTypeBytes, bytes, buffer, bytes);
+    return exchange_in_buffer(h, kClass1, kCmdNamesWrite, sign_extend32(a), b, n, kTypeBytes, bytes, buffer, bytes);
 }
 
 int32_t read_tdi_fig_num(LibHandle* h, uint16_t* value) {
@@ -266,8 +267,8 @@ int32_t read_tdi_disp_settings(LibHandle* h, int16_t a, uint16_t b, uint16_t* co
     const uint32_t n = std::min<uint32_t>(*count, kDispSettingsMax);
     uint8_t buffer[kDispSettingsMax * kDispSettingBytes];
     uint32_t held = 0;
-    const int16_t r =
-        exchange(h, kClass1, kCmdDispRead, sx(a), b, n, kTypeNone, 0, buffer, sizeof buffer, &held);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdDispRead, sign_extend32(a), b, n, kTypeNone, 0, buffer,
+                                         sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kDispSettingBytes, n);
     for (uint32_t i = 0; i < got; ++i) {
@@ -290,7 +291,7 @@ int32_t write_tdi_disp_settings(LibHandle* h, int16_t a, uint16_t b, uint16_t co
         buffer[i * kDispSettingBytes + 5] = in[i].cBytes[1];
     }
     const uint32_t bytes = n * kDispSettingBytes;
-    return exchange(h, kClass1, kCmdDispWrite, sx(a), b, n, kTypeBytes, bytes, buffer, bytes);
+    return exchange_in_buffer(h, kClass1, kCmdDispWrite, sign_extend32(a), b, n, kTypeBytes, bytes, buffer, bytes);
 }
 
 int32_t read_tdi_shape_data(LibHandle* h, int16_t selector, uint16_t figure, uint16_t element, uint16_t* count,
@@ -307,7 +308,8 @@ int32_t read_tdi_shape_data(LibHandle* h, int16_t selector, uint16_t figure, uin
         const uint32_t n = std::min(wanted - asked, kShapesPerRequest);
         const int32_t per_figure = elements_per_figure(selector, f, paths);
         uint32_t held = 0;
-        r = exchange(h, kClass1, kCmdShapeRead, sx(selector), f, e, kTypeNone, n, buffer, sizeof buffer, &held);
+        r = exchange_in_buffer(h, kClass1, kCmdShapeRead, sign_extend32(selector), f, e, kTypeNone, n, buffer,
+                               sizeof buffer, &held);
         if (r != frame::kOk) break;
         asked += n;
         // A batch keeps at most what it asked for.
@@ -332,7 +334,8 @@ int32_t write_tdi_shape_data(LibHandle* h, int16_t selector, uint16_t figure, ui
     for (uint32_t i = 0; i < n; ++i)
         frame::codec::encode(kShapeWrite.table(), &in[i], kShapeBytes, buffer + i * kShapeBytes, kShapeBytes);
     const uint32_t bytes = n * kShapeBytes;
-    return exchange(h, kClass1, kCmdShapeWrite, sx(selector), figure, element, kTypeBytes, bytes, buffer, bytes);
+    return exchange_in_buffer(h, kClass1, kCmdShapeWrite, sign_extend32(selector), figure, element, kTypeBytes, bytes,
+                              buffer, bytes);
 }
 
 int32_t read_tdi_cube_data(LibHandle* h, uint16_t number, TdiCubeRecord* out) {
@@ -352,22 +355,22 @@ int32_t read_tdi_cube_info(LibHandle* h, uint16_t number, uint16_t* count, TdiCu
 }
 
 int32_t read_tdi_effect_shape(LibHandle* h, int16_t a, uint16_t b, uint16_t* value) {
-    const uint32_t inputs[2] = {sx(a), b};
+    const uint32_t inputs[2] = {sign_extend32(a), b};
     return frame::relay::run(h, kEffectRow, inputs, 2, value, sizeof *value);
 }
 
 int32_t write_tdi_effect_shape(LibHandle* h, int16_t a, uint16_t b, uint16_t value) {
-    const uint32_t inputs[3] = {value, sx(a), b};
+    const uint32_t inputs[3] = {value, sign_extend32(a), b};
     return frame::relay::run(h, kEffectWriteRow, inputs, 3, nullptr, 0);
 }
 
 int32_t read_tdi_move_axis(LibHandle* h, int16_t a, uint16_t b, TdiMoveAxisRecord* out) {
-    const uint32_t inputs[2] = {sx(a), b};
+    const uint32_t inputs[2] = {sign_extend32(a), b};
     return frame::relay::run(h, kMoveAxisRow, inputs, 2, out, sizeof *out);
 }
 
 int32_t write_tdi_move_axis(LibHandle* h, int16_t a, uint16_t b, const TdiMoveAxisRecord* in) {
-    return write_record(h, kCmdMoveAxisWrite, sx(a), b, kMoveAxis.table(), in);
+    return write_record(h, kCmdMoveAxisWrite, sign_extend32(a), b, kMoveAxis.table(), in);
 }
 
 int32_t read_tdi_sel_tool(LibHandle* h, uint32_t a, uint32_t* first, uint32_t* second) {
@@ -381,7 +384,7 @@ int32_t read_tdi_sel_tool(LibHandle* h, uint32_t a, uint32_t* first, uint32_t* s
 }
 
 int32_t read_tdi_current_shape(LibHandle* h, int16_t a, uint16_t b, uint16_t* value) {
-    const uint32_t inputs[2] = {sx(a), b};
+    const uint32_t inputs[2] = {sign_extend32(a), b};
     return frame::relay::run(h, kCurrentShapeRow, inputs, 2, value, sizeof *value);
 }
 
@@ -393,8 +396,8 @@ int32_t read_tdi_current_shape_info(LibHandle* h, int16_t a, uint16_t b, uint16_
     *count = static_cast<uint16_t>(n);
     uint8_t buffer[kShapeInfoMax * kShapeInfoBytes];
     uint32_t held = 0;
-    const int16_t r =
-        exchange(h, kClass1, kCmdShapeInfo, sx(a), b, c, kTypeNone, n, buffer, sizeof buffer, &held);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdShapeInfo, sign_extend32(a), b, c, kTypeNone, n, buffer,
+                                         sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kShapeInfoBytes, n);
     for (uint32_t i = 0; i < got; ++i) {
@@ -457,7 +460,7 @@ int32_t read_tdi_figure_data(LibHandle* h, uint16_t number, uint16_t* count, Tdi
     uint8_t buffer[kFiguresMax * kFigureBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdFigureRead, 0, number, 0, kTypeNone, n, buffer, sizeof buffer, &held);
+        exchange_in_buffer(h, kClass1, kCmdFigureRead, 0, number, 0, kTypeNone, n, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min(held / kFigureBytes, n);
     for (uint32_t i = 0; i < got; ++i) {
@@ -487,7 +490,7 @@ int32_t write_tdi_figure_data(LibHandle* h, uint16_t number, uint16_t count, con
         w[54] = in[i].cBytes[0];
     }
     const uint32_t bytes = n * kFigureBytes;
-    return exchange(h, kClass1, kCmdFigureWrite, 0, number, n, kTypeBytes, bytes, buffer, bytes);
+    return exchange_in_buffer(h, kClass1, kCmdFigureWrite, 0, number, n, kTypeBytes, bytes, buffer, bytes);
 }
 
 int32_t read_tdi_init_view(LibHandle* h, uint16_t* value) {
@@ -596,7 +599,7 @@ NCL_API int16_t cnc_wrtdinamesetting(uint16_t handle, int16_t a, uint16_t b, uin
         for (uint16_t i = 0; i < n; ++i) {
             local[i].wValues[2] = records[i].wValues[2];
             local[i].wValues[3] = records[i].wValues[3];
-            robot::common::copy_text(local[i].szName, records[i].szName, NCL_TDI_NAME_BYTES);
+            frame::copy_zero_padded(local[i].szName, records[i].szName, NCL_TDI_NAME_BYTES);
         }
         return static_cast<int16_t>(tdi::write_tdi_name_settings(h, a, b, n, local));
     });

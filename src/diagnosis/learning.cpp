@@ -61,7 +61,7 @@ int16_t send_text(LibHandle* h, uint16_t command, uint32_t a, uint32_t b, uint16
     char buffer[kLrnTextRoom] = {};
     std::memcpy(buffer, text, n);
     const uint32_t bytes = static_cast<uint32_t>(n + 1);
-    return exchange(h, kClass1, command, a, b, 0, type, static_cast<int32_t>(bytes), buffer, bytes);
+    return exchange_in_buffer(h, kClass1, command, a, b, 0, type, static_cast<int32_t>(bytes), buffer, bytes);
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ int16_t read_lrn_transfer_data(LibHandle* h, uint16_t kind, uint16_t data[3]) {
 int16_t read_lrn_info(LibHandle* h, int16_t number, LrnInfoRecord* record) {
     frame::reset_call_context(h);
     uint8_t answer[kInfoBytes] = {};
-    const int16_t r =
-        exchange(h, kClass1, kCmdInfo, sx(number), 0, 0, kTypeBytes, kInfoBytes, answer, sizeof answer);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdInfo, sign_extend32(number), 0, 0, kTypeBytes, kInfoBytes,
+                                         answer, sizeof answer);
     if (r != frame::kOk) return r;
     std::memcpy(record->szText1, answer, sizeof record->szText1);
     std::memcpy(record->szText2, answer + 36, sizeof record->szText2);
@@ -115,8 +115,8 @@ int16_t read_lrn_info_list(LibHandle* h, int16_t a, int16_t b, int16_t* count, L
     std::vector<uint8_t> buffer(room, 0);
     std::memcpy(buffer.data(), records, std::min<uint32_t>(kInfoBytes, kListRecord * static_cast<uint32_t>(asked)));
     uint32_t answered = 0;
-    const int16_t r = exchange(h, kClass1, kCmdInfoList, sx(a), sx(b), sx(*count), kTypeBytes, kInfoBytes,
-                               buffer.data(), room, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdInfoList, sign_extend32(a), sign_extend32(b),
+                                         sign_extend32(*count), kTypeBytes, kInfoBytes, buffer.data(), room, &answered);
     if (r != frame::kOk) return r;
     const int32_t got = std::min<int32_t>(static_cast<int32_t>(answered / kListRecord), asked);
     std::memcpy(records, buffer.data(), static_cast<size_t>(got) * kListRecord);
@@ -141,9 +141,9 @@ int16_t read_lrn_profile_comments(LibHandle* h, int16_t first, int16_t b, int16_
         std::memset(buffer, 0, sizeof buffer);
         const uint32_t room = static_cast<uint32_t>(m) * kCommentRecord;
         uint32_t answered = 0;
-        const int16_t r = exchange(h, kClass1, kCmdProfileComments, sx(first) + static_cast<uint32_t>(done), sx(b),
-                                   static_cast<uint32_t>(m), kTypeBytes, static_cast<int32_t>(room), buffer, room,
-                                   &answered);
+        const int16_t r = exchange_in_buffer(
+            h, kClass1, kCmdProfileComments, sign_extend32(first) + static_cast<uint32_t>(done), sign_extend32(b),
+            static_cast<uint32_t>(m), kTypeBytes, static_cast<int32_t>(room), buffer, room, &answered);
         if (r != frame::kOk) return r;
         const int32_t got = std::min(static_cast<int32_t>(answered / kCommentRecord), m);
         if (got == 0) break;

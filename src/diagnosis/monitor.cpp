@@ -10,6 +10,7 @@
 #include "src/datatables/motion_readers.h"
 #include "src/datatables/queries.h"
 #include "src/frame/guard.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/state/sysinfo.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr int32_t kPastPathSpindles = -2;  // the index is not below the path's spindle count
 constexpr int32_t kCurrentSpindle = -1;
 
-int32_t ipath(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
+using frame::reader_path;
 
 using WordReader = int32_t (*)(int32_t spindle, uint32_t* word, LibHandle* h, int32_t path);
 using SignalReader = int32_t (*)(int32_t spindle, uint32_t* signals, LibHandle* h, int32_t path);
@@ -50,7 +51,7 @@ int16_t spindle_loop(LibHandle* h, WordReader reader, uint32_t* capacity, T* val
     std::fill_n(values, m, T{});
     for (uint32_t i = 0; i < m; ++i) {
         uint32_t word = 0;
-        const int32_t r = reader(static_cast<int32_t>(i), &word, h, ipath(h));
+        const int32_t r = reader(static_cast<int32_t>(i), &word, h, reader_path(h));
         if (r == kPastPathSpindles) return frame::kOk;
         if (r != 0) return frame::kNoCapability;
         values[i] = static_cast<T>(word);
@@ -87,10 +88,10 @@ int16_t read_position_errors(LibHandle* h, int16_t kind, uint32_t* capacity, uin
     uint32_t v = 0;
     if (kind == 1 || kind == 2) {
         int32_t lead = 0, follow = 0, sync = 0;
-        r = dt::read_dt_spindle_sync_errs(&lead, &follow, &sync, h, ipath(h));
+        r = dt::read_dt_spindle_sync_errs(&lead, &follow, &sync, h, reader_path(h));
         v = static_cast<uint32_t>(kind == 1 ? lead : follow);
     } else if (kind == 3) {
-        r = dt::read_dt_spindle_poserrz(kCurrentSpindle, &v, h, ipath(h));
+        r = dt::read_dt_spindle_poserrz(kCurrentSpindle, &v, h, reader_path(h));
     } else {
         return frame::kBadAttribute;
     }
@@ -105,10 +106,10 @@ int16_t read_sync_errors(LibHandle* h, int16_t kind, uint32_t* value) {
     uint32_t v = 0;
     if (kind == 0) {
         int32_t lead = 0, follow = 0, sync = 0;
-        r = dt::read_dt_spindle_sync_errs(&lead, &follow, &sync, h, ipath(h));
+        r = dt::read_dt_spindle_sync_errs(&lead, &follow, &sync, h, reader_path(h));
         v = static_cast<uint32_t>(sync);
     } else if (kind == 1) {
-        r = dt::read_dt_spindle_synerr(kCurrentSpindle, &v, h, ipath(h));
+        r = dt::read_dt_spindle_synerr(kCurrentSpindle, &v, h, reader_path(h));
     } else {
         return frame::kBadAttribute;
     }

@@ -54,7 +54,7 @@ constexpr uint32_t kMddInfoWords = 11;
 constexpr uint32_t kInputPayload = kProtPasswordBytes + 1;
 constexpr uint32_t kChangePayload = 3 * kProtPasswordBytes;
 
-using diag::sx;
+using frame::sign_extend32;
 
 // Requests that carry no payload; a read takes the first 16-bit word of the
 // answer as it lies in the payload (the low half of a 32-bit answer word).
@@ -82,7 +82,7 @@ constexpr Row kDataRow = {kClass0, kCmdProtectData, {in(0)}, 0, 0, 0, {}, 4, fra
 int16_t send_mdd_password(LibHandle* h, uint16_t command, int16_t kind, const char* password) {
     uint8_t field[kMddPasswordBytes];
     fill_password_field(field, sizeof field, password);
-    return send_secret(h, kClass1, command, sx(kind), field, sizeof field);
+    return send_secret(h, kClass1, command, sign_extend32(kind), field, sizeof field);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ int16_t unlock_machine_data(LibHandle* h, int16_t kind, const char* password) {
 }
 
 int16_t lock_machine_data(LibHandle* h, int16_t kind) {
-    const uint32_t in[] = {sx(kind)};
+    const uint32_t in[] = {sign_extend32(kind)};
     return frame::relay::run(h, kMddLockRow, in, 1, nullptr, 0);
 }
 
@@ -163,7 +163,7 @@ int16_t set_machine_data_password(LibHandle* h, int16_t kind, const char* passwo
 }
 
 int16_t register_machine_data(LibHandle* h, int16_t kind) {
-    const uint32_t in[] = {sx(kind)};
+    const uint32_t in[] = {sign_extend32(kind)};
     return frame::relay::run(h, kMddRegisterRow, in, 1, nullptr, 0);
 }
 
@@ -171,7 +171,8 @@ int16_t read_machine_data_info(LibHandle* h, int16_t kind, MddInfoRecord* info) 
     frame::reset_call_context(h);
     // The eleven words go out carrying nothing and come back as the answer.
     uint32_t words[kMddInfoWords] = {};
-    frame::MailboxRequest r = frame::make_request(kClass1, kCmdMddInfo, sx(kind), 0, kTypeU32, kMddInfoWords);
+    frame::MailboxRequest r =
+        frame::make_request(kClass1, kCmdMddInfo, sign_extend32(kind), 0, kTypeU32, kMddInfoWords);
     const int16_t result = frame::exchange_request(h, &r, words, sizeof words);
     if (result != frame::kOk) return result;
     MddInfoRecord out{};
@@ -184,12 +185,12 @@ int16_t read_machine_data_info(LibHandle* h, int16_t kind, MddInfoRecord* info) 
 }
 
 int16_t set_machine_data_switch(LibHandle* h, int16_t kind, uint16_t value) {
-    const uint32_t in[] = {sx(kind), value};
+    const uint32_t in[] = {sign_extend32(kind), value};
     return frame::relay::run(h, kMddSetSwitchRow, in, 2, nullptr, 0);
 }
 
 int16_t get_machine_data_switch(LibHandle* h, int16_t kind, uint16_t* value) {
-    const uint32_t in[] = {sx(kind)};
+    const uint32_t in[] = {sign_extend32(kind)};
     uint16_t v = 0;
     const int16_t r = frame::relay::run(h, kMddGetSwitchRow, in, 1, &v, sizeof v);
     if (r == frame::kOk) *value = v;
@@ -217,16 +218,16 @@ int16_t change_protect_password(LibHandle* h, int16_t kind, const char* first, c
     fill_password_field(payload, kProtPasswordBytes, first);
     fill_password_field(payload + kProtPasswordBytes, kProtPasswordBytes, second);
     fill_password_field(payload + 2 * kProtPasswordBytes, kProtPasswordBytes, third);
-    return send_secret(h, kClass0, kCmdPasswordChange, sx(kind), payload, sizeof payload);
+    return send_secret(h, kClass0, kCmdPasswordChange, sign_extend32(kind), payload, sizeof payload);
 }
 
 int16_t init_protect_password(LibHandle* h, int16_t kind) {
-    const uint32_t in[] = {sx(kind)};
+    const uint32_t in[] = {sign_extend32(kind)};
     return frame::relay::run(h, kInitRow, in, 1, nullptr, 0);
 }
 
 int16_t read_protect_level(LibHandle* h, int16_t kind, uint16_t* first, uint16_t* second) {
-    const uint32_t in[] = {sx(kind)};
+    const uint32_t in[] = {sign_extend32(kind)};
     uint16_t v[2] = {};
     const int16_t r = frame::relay::run(h, kLevelReadRow, in, 1, v, sizeof v);
     if (r != frame::kOk) return r;
@@ -236,12 +237,12 @@ int16_t read_protect_level(LibHandle* h, int16_t kind, uint16_t* first, uint16_t
 }
 
 int16_t write_protect_level(LibHandle* h, int16_t first, int16_t second, int16_t third) {
-    const uint32_t in[] = {sx(first), sx(second), sx(third)};
+    const uint32_t in[] = {sign_extend32(first), sign_extend32(second), sign_extend32(third)};
     return frame::relay::run(h, kLevelWriteRow, in, 3, nullptr, 0);
 }
 
 int16_t read_protect_data(LibHandle* h, int16_t kind, uint16_t* value) {
-    const uint32_t in[] = {sx(kind)};
+    const uint32_t in[] = {sign_extend32(kind)};
     uint16_t v = 0;
     const int16_t r = frame::relay::run(h, kDataRow, in, 1, &v, sizeof v);
     if (r == frame::kOk) *value = v;

@@ -38,7 +38,7 @@ constexpr frame::relay::Row kLinkRow = {kClass1, kCmdLink, {in(0)}, kTypeNone, 2
 int16_t read_answer(LibHandle* h, uint16_t command, uint8_t* buffer, uint32_t bytes) {
     frame::reset_call_context(h);
     std::memset(buffer, 0, bytes);
-    return exchange(h, kClass0, command, 0, 0, 0, kTypeBytes, static_cast<int32_t>(bytes), buffer, bytes);
+    return exchange_in_buffer(h, kClass0, command, 0, 0, 0, kTypeBytes, static_cast<int32_t>(bytes), buffer, bytes);
 }
 
 // Text up to and including its zero byte, never past the field.
@@ -66,7 +66,7 @@ int16_t start_pt_conversion(LibHandle* h, const int16_t flags[10]) {
     // The payload is a copy: the caller's flags stay as they are.
     uint8_t payload[kFlagBytes];
     for (uint32_t i = 0; i < kPaths; ++i) frame::store_be16(payload + 2 * i, static_cast<uint16_t>(flags[i]));
-    return exchange(h, kClass0, kCmdConvert, 0, 0, 0, kTypeBytes, kFlagBytes, payload, sizeof payload);
+    return exchange_in_buffer(h, kClass0, kCmdConvert, 0, 0, 0, kTypeBytes, kFlagBytes, payload, sizeof payload);
 }
 
 int16_t read_pt_conversion_info(LibHandle* h, uint16_t first[10], uint32_t values[10], uint16_t second[10]) {
@@ -137,7 +137,7 @@ int16_t read_pt_auxfunc_table_status(LibHandle* h, uint16_t kind, PtAuxFuncTable
 int16_t clear_pt_data(LibHandle* h) { return frame::relay::run(h, kClearPtRow, nullptr, 0, nullptr, 0); }
 
 int16_t link_pt(LibHandle* h, int16_t value) {
-    const uint32_t v = sx(value);
+    const uint32_t v = sign_extend32(value);
     return frame::relay::run(h, kLinkRow, &v, 1, nullptr, 0);
 }
 

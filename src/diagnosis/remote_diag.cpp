@@ -22,7 +22,7 @@ constexpr uint16_t kCmdStop = 0x20F2;
 constexpr uint16_t kCmdRead = 0x20F3;
 constexpr uint16_t kCmdInquiry = 0x20F4;
 
-using diag::sx;
+using frame::sign_extend32;
 
 // The numbers of the area's head from big-endian, in place.
 void convert_head(uint8_t* area) {
@@ -39,8 +39,8 @@ void convert_head(uint8_t* area) {
 int16_t area_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, uint8_t* area) {
     frame::reset_call_context(h);
     std::memset(area, 0, kRemoteDiagnosisArea);
-    return diag::exchange(h, kClass1, command, a1, a2, 0, frame::kPayloadBytes, kRemoteDiagnosisArea, area,
-                          kRemoteDiagnosisArea);
+    return frame::exchange_in_buffer(h, kClass1, command, a1, a2, 0, frame::kPayloadBytes, kRemoteDiagnosisArea, area,
+                                     kRemoteDiagnosisArea);
 }
 
 int16_t plain_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2) {
@@ -52,7 +52,7 @@ int16_t plain_request(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2) 
 }  // namespace
 
 int16_t start_remote_diagnosis(LibHandle* h, int8_t selector, int16_t value, uint8_t area[kRemoteDiagnosisArea]) {
-    const int16_t r = area_request(h, kCmdStart, sx(selector), sx(value), area);
+    const int16_t r = area_request(h, kCmdStart, sign_extend32(selector), sign_extend32(value), area);
     if (r != frame::kOk) return r;
     convert_head(area);
     const uint16_t last = frame::load_be16(area + 48);
@@ -61,11 +61,11 @@ int16_t start_remote_diagnosis(LibHandle* h, int8_t selector, int16_t value, uin
 }
 
 int16_t stop_remote_diagnosis(LibHandle* h, int8_t selector, int16_t value) {
-    return plain_request(h, kCmdStop, sx(selector), sx(value));
+    return plain_request(h, kCmdStop, sign_extend32(selector), sign_extend32(value));
 }
 
 int16_t read_remote_diagnosis(LibHandle* h, int8_t selector, uint16_t* word, uint8_t area[kRemoteDiagnosisArea]) {
-    const int16_t r = area_request(h, kCmdRead, sx(selector), 0, area);
+    const int16_t r = area_request(h, kCmdRead, sign_extend32(selector), 0, area);
     if (r != frame::kOk) return r;
     convert_head(area);
     *word = frame::load_be16(area + 48);  // the area keeps its copy as it came
@@ -73,7 +73,7 @@ int16_t read_remote_diagnosis(LibHandle* h, int8_t selector, uint16_t* word, uin
 }
 
 int16_t change_remote_inquiry(LibHandle* h, int8_t selector, int16_t value) {
-    return plain_request(h, kCmdInquiry, sx(selector), sx(value));
+    return plain_request(h, kCmdInquiry, sign_extend32(selector), sign_extend32(value));
 }
 
 }  // namespace maintenance

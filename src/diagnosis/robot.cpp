@@ -9,6 +9,7 @@
 #include "src/datatables/tool_readers.h"
 #include "src/diagnosis/robot.h"
 #include "src/diagnosis/robot_common.h"
+#include "src/frame/detail_error.h"
 #include "src/frame/guard.h"
 #include "src/frame/memio.h"
 #include "src/frame/node_context.h"
@@ -17,7 +18,7 @@
 namespace robot {
 namespace {
 
-using namespace common;
+using namespace diag::graphics3d;
 
 constexpr uint16_t kCmdReadNames = 0x21D3;
 constexpr uint16_t kCmdReadMessages = 0x21D4;
@@ -79,10 +80,7 @@ void decode_group(const uint8_t* w, RobotComGroup* g) {
     g->wValue = frame::load_be16(w + 2);
 }
 
-int16_t set_detail(LibHandle* h, uint16_t number) {
-    h->DetailError.wNumber = number;
-    return frame::kBadData;
-}
+using frame::refuse_with_detail;
 
 }  // namespace
 
@@ -134,8 +132,8 @@ int32_t read_robot_signals(LibHandle* h, int8_t with_names, int8_t kind, uint16_
             const uint32_t m = std::min(n - done, kNamesPerRequest);
             uint32_t held = 0;
             const int16_t r =
-                exchange(h, kClass1, kCmdReadNames, start + done, m,
-                         (1u << 16) | static_cast<uint8_t>(kind), kTypeNone, 0, buffer, sizeof buffer, &held);
+                exchange_in_buffer(h, kClass1, kCmdReadNames, start + done, m, (1u << 16) | static_cast<uint8_t>(kind),
+                                   kTypeNone, 0, buffer, sizeof buffer, &held);
             if (r != frame::kOk) {
                 *count = static_cast<uint16_t>(received);
                 return r;
@@ -147,7 +145,7 @@ int32_t read_robot_signals(LibHandle* h, int8_t with_names, int8_t kind, uint16_
                 rec.cByte = w[0];
                 rec.cState = w[1];
                 rec.wWord = frame::load_be16(w + 2);
-                copy_text(rec.szName, w + 4, kNameBytes);
+                copy_zero_padded(rec.szName, w + 4, kNameBytes);
             }
             received += got;
         }
@@ -179,7 +177,7 @@ int32_t read_robot_alarm_messages(LibHandle* h, uint16_t first, uint16_t* count,
     uint8_t buffer[kMessagesMax * kMessageBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass1, kCmdReadMessages, first, *count, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
+        exchange_in_buffer(h, kClass1, kCmdReadMessages, first, *count, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min<uint32_t>(held / kMessageBytes, *count);
     std::memcpy(records, buffer, got * kMessageBytes);
@@ -197,7 +195,8 @@ int32_t read_robot_group_list(LibHandle* h, uint16_t first, uint16_t* count, uin
     for (uint32_t done = 0; done < n; done += kGroupsPerRequest) {
         const uint32_t m = std::min(n - done, kGroupsPerRequest);
         uint32_t held = 0;
-        const int16_t r = exchange(h, kClass1, kCmdReadGroups, first + done, m, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
+        const int16_t r = exchange_in_buffer(h, kClass1, kCmdReadGroups, first + done, m, 0, kTypeNone, 0, buffer,
+                                             sizeof buffer, &held);
         if (r != frame::kOk) return r;
         const uint32_t got = std::min(held / kGroupListBytes, m);
         std::memcpy(records + done * kGroupListBytes, buffer, got * kGroupListBytes);
@@ -212,7 +211,7 @@ int32_t write_robot_group(LibHandle* h, uint16_t group, const uint8_t record[247
     if (group >= kGroups) return frame::kBadNumber;
     uint8_t buffer[kGroupBytes];
     std::memcpy(buffer, record, kGroupBytes);
-    return exchange(h, kClass1, kCmdWriteGroup, group, 0, 0, kTypeBytes, kGroupBytes, buffer, sizeof buffer);
+    return exchange_in_buffer(h, kClass1, kCmdWriteGroup, group, 0, 0, kTypeBytes, kGroupBytes, buffer, sizeof buffer);
 }
 
 int32_t select_robot_group(LibHandle* h, uint16_t group) {
@@ -228,7 +227,7 @@ int32_t select_robot_group(LibHandle* h, uint16_t group) {
         if (dt::read_dt_status_w12(&status, h, p) != 0) return frame::kNoCapability;
         if (status != 2 && status != 3) return 12;
     }
-    return exchange(h, kClass1, kCmdSelectGroup, group, 0, 0, kTypeNone, 2, nullptr, 0);
+    return exchange_in_buffer(h, kClass1, kCmdSelectGroup, group, 0, 0, kTypeNone, 2, nullptr, 0);
 }
 
 int32_t write_robot_signal_names(LibHandle* h, int8_t kind, uint16_t first, uint16_t* count, const uint8_t* records) {
@@ -241,8 +240,8 @@ int32_t write_robot_signal_names(LibHandle* h, int8_t kind, uint16_t first, uint
     const uint32_t bytes = *count * kNameBytes;
     std::memcpy(buffer, records, bytes);
     int16_t answered = 0;
-    const int16_t r =
-        exchange(h, kClass1, kCmdWriteNames, first, *count, sx8(kind), kTypeBytes, bytes, buffer, bytes, nullptr, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdWriteNames, first, *count, sign_extend8(kind), kTypeBytes,
+                                         bytes, buffer, bytes, nullptr, &answered);
     if (r == frame::kOk) *count = static_cast<uint16_t>(std::min<uint32_t>(reported(answered, kNameBytes), *count));
     return r;
 }
@@ -255,15 +254,15 @@ int32_t write_robot_alarm_messages(LibHandle* h, uint16_t first, uint16_t* count
     const uint32_t bytes = *count * kMessageBytes;
     std::memcpy(buffer, records, bytes);
     int16_t answered = 0;
-    const int16_t r =
-        exchange(h, kClass1, kCmdWriteMessages, first, *count, 0, kTypeBytes, bytes, buffer, bytes, nullptr, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdWriteMessages, first, *count, 0, kTypeBytes, bytes, buffer,
+                                         bytes, nullptr, &answered);
     if (r == frame::kOk) *count = static_cast<uint16_t>(std::min<uint32_t>(reported(answered, kMessageBytes), *count));
     return r;
 }
 
 int32_t write_robot_com_setting(LibHandle* h, uint16_t field_mask, const RobotComSetting* setting) {
     frame::reset_call_context(h);
-    if (const uint16_t d = check_robot_com_setting(field_mask, *setting); d != 0) return set_detail(h, d);
+    if (const uint16_t d = check_robot_com_setting(field_mask, *setting); d != 0) return refuse_with_detail(h, d);
     uint8_t w[kSettingBytes] = {};
     encode_group(w + 0, setting->stGroup1);
     encode_group(w + 4, setting->stGroup2);
@@ -272,13 +271,13 @@ int32_t write_robot_com_setting(LibHandle* h, uint16_t field_mask, const RobotCo
     frame::store_be16(w + 16, setting->wValue1);
     frame::store_be16(w + 18, setting->wValue2);
     w[20] = setting->cByte;
-    return exchange(h, kClass1, kCmdWriteSetting, field_mask, 0, 0, kTypeBytes, kSettingBytes, w, sizeof w);
+    return exchange_in_buffer(h, kClass1, kCmdWriteSetting, field_mask, 0, 0, kTypeBytes, kSettingBytes, w, sizeof w);
 }
 
 int32_t read_robot_com_setting(LibHandle* h, RobotComSetting* setting) {
     frame::reset_call_context(h);
     uint8_t w[kSettingBytes] = {};
-    const int16_t r = exchange(h, kClass0, kCmdReadSetting, 0, 0, 0, kTypeNone, 0, w, sizeof w);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdReadSetting, 0, 0, 0, kTypeNone, 0, w, sizeof w);
     if (r != frame::kOk) return r;
     decode_group(w + 0, &setting->stGroup1);
     decode_group(w + 4, &setting->stGroup2);
@@ -301,8 +300,8 @@ int32_t write_robot_selected_signals(LibHandle* h, uint16_t group, uint16_t* cou
     }
     const uint32_t bytes = *count * kSelectedBytes;
     int16_t answered = 0;
-    const int16_t r =
-        exchange(h, kClass1, kCmdWriteSelected, group, *count, 0, kTypeBytes, bytes, buffer, bytes, nullptr, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdWriteSelected, group, *count, 0, kTypeBytes, bytes, buffer,
+                                         bytes, nullptr, &answered);
     if (r == frame::kOk) *count = static_cast<uint16_t>(std::min<uint32_t>(reported(answered, kSelectedBytes), *count));
     return r;
 }
@@ -314,7 +313,7 @@ int32_t read_robot_selected_signals(LibHandle* h, uint16_t group, uint16_t* coun
     uint8_t buffer[kSelectedMax * kSelectedBytes];
     uint32_t held = 0;
     const int16_t r =
-        exchange(h, kClass0, kCmdReadSelected, group, *count, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
+        exchange_in_buffer(h, kClass0, kCmdReadSelected, group, *count, 0, kTypeNone, 0, buffer, sizeof buffer, &held);
     if (r != frame::kOk) return r;
     const uint32_t got = std::min<uint32_t>(held / kSelectedBytes, *count);
     for (uint32_t i = 0; i < got; ++i) {
@@ -385,11 +384,11 @@ NCL_API int16_t cnc_robo_wrgroup(uint16_t handle, uint16_t group, const RobotGro
         if (group >= 16) return frame::kBadNumber;
         // Texts are measured inside their fields: one without a terminator
         // is one character too long.
-        if (robot::common::field_length(record->szText1, sizeof record->szText1) > 212) {
+        if (diag::graphics3d::field_length(record->szText1, sizeof record->szText1) > 212) {
             h->DetailError.wNumber = 2;
             return frame::kBadData;
         }
-        if (robot::common::field_length(record->szText2, sizeof record->szText2) > 32) {
+        if (diag::graphics3d::field_length(record->szText2, sizeof record->szText2) > 32) {
             h->DetailError.wNumber = 3;
             return frame::kBadData;
         }

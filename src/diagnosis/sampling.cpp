@@ -32,7 +32,7 @@ constexpr uint16_t kParamBase = 9800;
 constexpr uint16_t kModeStreamed = 0x0400;
 constexpr uint32_t kFrameBuffer = 2048;
 constexpr uint16_t kStateStoppedWord = 0xFFFF;
-using diag::kNoDataYet;
+using frame::kCallAgain;
 // An end's 10: frames are still unread.
 constexpr int16_t kFramesUnread = 10;
 constexpr int16_t kNotOwner = 13;
@@ -40,7 +40,7 @@ constexpr int16_t kNotOwner = 13;
 // The one byte of the process that keeps the one-shot read refused.
 volatile uint8_t g_sampling_lock = 0;
 
-using diag::sx;
+using frame::sign_extend32;
 
 // Samples of a channel in one frame, by its source number and rate selector.
 uint16_t multiple_of(int16_t source, uint16_t mode, uint32_t base, bool triggered) {
@@ -72,10 +72,10 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
     for (uint32_t i = 0; i < count; ++i) {
         const SamplingChannelRecord& c = channels[i];
         words[5 * i] = c.wKind;
-        words[5 * i + 1] = sx(c.wSource);
+        words[5 * i + 1] = sign_extend32(c.wSource);
         words[5 * i + 2] = c.dwSampleCount;
         words[5 * i + 3] = c.wMode;
-        words[5 * i + 4] = sx(c.wExtra);
+        words[5 * i + 4] = sign_extend32(c.wExtra);
         if (triggered && c.wSource == kTriggerSource && ++trigger_channels > 1) return frame::kBadData;
     }
     uint32_t trigger_count = 0;
@@ -83,16 +83,17 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
         for (; trigger_count < kMaxTriggers && triggers[trigger_count].wFirst != 0; ++trigger_count) {
             const SamplingTriggerRecord& t = triggers[trigger_count];
             uint32_t* w = words + 5 * count + 4 * trigger_count;
-            w[0] = sx(t.wFirst);
-            w[1] = sx(t.cSecond);
+            w[0] = sign_extend32(t.wFirst);
+            w[1] = sign_extend32(t.cSecond);
             w[2] = t.cThird;
             w[3] = t.wFourth;
         }
     }
     const uint32_t n = 5u * count + 4u * trigger_count;
-    const int16_t sent = triggered ? diag::exchange(h, 1, kCmdSetupTriggered, count, trigger_count, 0, frame::kPayloadU32,
-                                                    n, words, sizeof words)
-                                   : diag::exchange(h, 1, kCmdSetup, 0, 0, 0, frame::kPayloadU32, n, words, sizeof words);
+    const int16_t sent =
+        triggered ? frame::exchange_in_buffer(h, 1, kCmdSetupTriggered, count, trigger_count, 0, frame::kPayloadU32, n,
+                                              words, sizeof words)
+                  : frame::exchange_in_buffer(h, 1, kCmdSetup, 0, 0, 0, frame::kPayloadU32, n, words, sizeof words);
     if (sent != frame::kOk) return sent;
     SamplingChannelTable* t = table_of(h);
     if (t == nullptr) return frame::kControllerData;
@@ -235,7 +236,7 @@ int16_t read_frames(LibHandle* h, const SamplingLayout* layout, bool triggered, 
         }
         if (g.state == kStateFlag10) {
             *count = words;
-            return kNoDataYet;
+            return kCallAgain;
         }
         if (g.state == kStateEnded || g.result != frame::kOk) {
             *state = 0;
@@ -290,7 +291,7 @@ int16_t clear_sampling_channels(LibHandle* h) {
         h->DetailError.wNumber = 1;
         return kNotOwner;
     }
-    const int16_t r = diag::exchange(h, 1, kCmdClear, 0, 0, 0, 0, 0, nullptr, 0);
+    const int16_t r = frame::exchange_in_buffer(h, 1, kCmdClear, 0, 0, 0, 0, 0, nullptr, 0);
     if (SamplingChannelTable* t = table_of(h)) {
         for (SamplingChannelEntry& e : t->Entries) {
             e.dwSampleLimit = 0;
@@ -306,7 +307,7 @@ int16_t start_sampling(LibHandle* h, int32_t selector, const uint32_t* start_wor
     if (start_word == nullptr) return frame::kBadData;
     if (frame_sum(h) == 0) return frame::kBadData;
     if (path_above_count(h, selector)) return frame::kBadPath;
-    uint32_t payload[2] = {sx(selector), *start_word};
+    uint32_t payload[2] = {sign_extend32(selector), *start_word};
     return open_stream(h, kCmdStream, 0, 0, 0, payload, 2, pairs, frame::kBadData);
 }
 
@@ -317,7 +318,7 @@ int16_t start_sampling_b(LibHandle* h, int32_t selector, const uint32_t words[4]
     if (words == nullptr) return frame::kBadData;
     if (frame_sum(h) == 0) return frame::kBadData;
     if (path_above_count(h, selector)) return frame::kBadPath;
-    uint32_t payload[2] = {sx(selector), words[3]};
+    uint32_t payload[2] = {sign_extend32(selector), words[3]};
     return open_stream(h, kCmdStream, words[0], words[1], words[2], payload, 2, pairs, frame::kBadData);
 }
 
@@ -335,8 +336,9 @@ int16_t start_sampling_ex(LibHandle* h, int16_t selector, int16_t second, const 
     const int8_t i8 = static_cast<int8_t>(parameters[6]);
     const uint8_t u8 = parameters[7];
     std::memcpy(&u16, parameters + 8, 2);
-    uint32_t payload[5] = {u32, sx(i16), sx(i8), u8, u16};
-    return open_stream(h, kCmdStreamTriggered, sx(selector), sx(second), 0, payload, 5, pairs, frame::kNotAvailable);
+    uint32_t payload[5] = {u32, sign_extend32(i16), sign_extend32(i8), u8, u16};
+    return open_stream(h, kCmdStreamTriggered, sign_extend32(selector), sign_extend32(second), 0, payload, 5, pairs,
+                       frame::kNotAvailable);
 }
 
 int16_t cancel_sampling(LibHandle* h) {
@@ -395,7 +397,7 @@ int16_t read_sampling_info(LibHandle* h, int32_t* count, uint8_t* records) {
     if (count == nullptr || records == nullptr) return frame::kBadData;
     if (*count < 1) return frame::kBadNumber;
     uint32_t answer[5 * kInfoEntries] = {};
-    frame::MailboxRequest r = frame::make_request(1, kCmdInfo, sx(*count));
+    frame::MailboxRequest r = frame::make_request(1, kCmdInfo, sign_extend32(*count));
     const int16_t res = frame::exchange_request(h, &r, answer, sizeof answer);
     // The entries the answer's payload holds, never more than asked or
     // than the answer buffer holds.

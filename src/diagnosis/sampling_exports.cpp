@@ -11,6 +11,7 @@
 #include "src/datatables/queries.h"
 #include "src/diagnosis/sampling.h"
 #include "src/diagnosis/sampling_stream.h"
+#include "src/frame/detail_error.h"
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/settings/params.h"
@@ -112,35 +113,32 @@ constexpr int16_t kSpindleCodeBit7 = 13;
 constexpr int16_t kDiagSpindle = 400;
 constexpr int16_t kParamAxisKind = 1023;
 
-int16_t detail(LibHandle* h, uint16_t number) {
-    h->DetailError.wNumber = number;
-    return frame::kBadData;
-}
+using frame::refuse_with_detail;
 
 int16_t trace_set(uint16_t handle, LibHandle* h, int16_t count, int32_t limit, const TraceChannelSetting* channels) {
     if (count < 1 || count > static_cast<int16_t>(kChannels)) return frame::kBadNumber;
     if (channels == nullptr) return frame::kBadData;
-    if (limit < 8 && limit != -1) return detail(h, 3);
+    if (limit < 8 && limit != -1) return refuse_with_detail(h, 3);
     SamplingChannelSetting built[kChannels] = {};
     const int32_t servo_axes = frame::get_node_servo_axis_total(h);
     const int32_t spindles = frame::get_node_spindle_total(h);
     for (int16_t i = 0; i < count; ++i) {
         const TraceChannelSetting& c = channels[i];
-        if (c.cNumber < 1 || c.cNumber > 8) return detail(h, 21);
+        if (c.cNumber < 1 || c.cNumber > 8) return refuse_with_detail(h, 21);
         if (c.cAxis == 0 || (c.cAxis > 0 && c.cAxis > servo_axes) || (c.cAxis < 0 && -c.cAxis > spindles))
-            return detail(h, 22);
-        if (c.wAttribute > 15) return detail(h, 23);
+            return refuse_with_detail(h, 22);
+        if (c.wAttribute > 15) return refuse_with_detail(h, 23);
         int16_t code = 0;
         if (c.cAxis < 0) {
             ParamDataRecord diag{};
             if (settings::read_prm_core(frame::kGuardPlain, handle, kDiagSpindle, 0, 5, &diag,
                                         settings::read_diag_records) != frame::kOk)
                 return frame::kSystemError;
-            if (c.wKind < 0 || c.wKind > 8) return detail(h, 20);
+            if (c.wKind < 0 || c.wKind > 8) return refuse_with_detail(h, 20);
             code = c.wKind == 0 && (static_cast<uint8_t>(diag.u.cValues[0]) & 0x80) ? kSpindleCodeBit7
                                                                                      : kSpindleCodes[c.wKind];
         } else {
-            if (c.wKind < 0 || c.wKind > 26) return detail(h, 20);
+            if (c.wKind < 0 || c.wKind > 26) return refuse_with_detail(h, 20);
             code = kServoCodes[c.wKind];
             // Parameter 1023 for every axis of the node takes library
             // option 2; the caller's setting comes back afterwards.

@@ -8,7 +8,7 @@
 
 namespace sampling {
 
-using diag::kNoDataYet;
+using frame::kCallAgain;
 
 Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, uint32_t want, WhenEmpty empty,
                        bool ignore_stopped) {
@@ -19,9 +19,9 @@ Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, 
         const int16_t res = frame::read_stream_chunk(h, r, &n, buffer + bytes, &state);
         if (n > want - bytes) return {frame::kControllerData, bytes, 0};
         if (ignore_stopped && state == kStateStopped) state = 0;
-        const bool nothing = (res == kNoDataYet && state == 0) || (res == frame::kOk && n == 0 && state == 0);
+        const bool nothing = (res == kCallAgain && state == 0) || (res == frame::kOk && n == 0 && state == 0);
         if (nothing) {
-            if (empty == WhenEmpty::kReturnIfNothing && bytes == 0) return {kNoDataYet, 0, 0};
+            if (empty == WhenEmpty::kReturnIfNothing && bytes == 0) return {kCallAgain, 0, 0};
             frame::sleep_ms(1);
             continue;
         }

@@ -72,8 +72,8 @@ int16_t read_list(LibHandle* h, const ListKind& k, uint32_t line, uint32_t first
             uint8_t* at = out + static_cast<size_t>(done) * k.size;
             const uint32_t room = static_cast<uint32_t>(m) * k.size;
             uint32_t bytes = 0;
-            const int16_t res = exchange(h, kClass0, k.command, first + static_cast<uint32_t>(done),
-                                         static_cast<uint32_t>(m), line, kTypeBytes, 0, at, room, &bytes);
+            const int16_t res = exchange_in_buffer(h, kClass0, k.command, first + static_cast<uint32_t>(done),
+                                                   static_cast<uint32_t>(m), line, kTypeBytes, 0, at, room, &bytes);
             if (res != frame::kOk) return res;
             *got = std::min(static_cast<int32_t>(bytes / k.size), m);
             for (int32_t i = 0; i < *got; ++i)
@@ -141,9 +141,10 @@ int16_t write_vrex_axis_num(LibHandle* h, uint32_t line, uint32_t first, uint32_
                                   uint32_t wide[kAxisNumsPerRequest];
                                   for (int32_t i = 0; i < m; ++i) wide[i] = values[done + i];
                                   *got = 0;
-                                  return exchange(h, kClass1, kCmdWriteAxisNum, first + static_cast<uint32_t>(done),
-                                                  static_cast<uint32_t>(m), line, kTypeU32, m, wide,
-                                                  sizeof(uint32_t) * static_cast<uint32_t>(m));
+                                  return exchange_in_buffer(h, kClass1, kCmdWriteAxisNum,
+                                                            first + static_cast<uint32_t>(done),
+                                                            static_cast<uint32_t>(m), line, kTypeU32, m, wide,
+                                                            sizeof(uint32_t) * static_cast<uint32_t>(m));
                               });
 }
 
@@ -166,8 +167,8 @@ int16_t write_vrex_axis(LibHandle* h, uint32_t first, uint16_t selector, uint32_
                                       records[done + i].wSettings[w]);
             *got = 0;
             const uint32_t bytes = static_cast<uint32_t>(m) * sizeof(VrexAxisRecord);
-            return exchange(h, kClass1, kCmdWriteAxis, first + static_cast<uint32_t>(done), selector,
-                            static_cast<uint32_t>(m), kTypeBytes, static_cast<int32_t>(bytes), wire, bytes);
+            return exchange_in_buffer(h, kClass1, kCmdWriteAxis, first + static_cast<uint32_t>(done), selector,
+                                      static_cast<uint32_t>(m), kTypeBytes, static_cast<int32_t>(bytes), wire, bytes);
         });
 }
 
@@ -184,12 +185,12 @@ int16_t read_vrex_info(LibHandle* h, uint32_t* lines, uint32_t* slaves, uint32_t
 }
 
 int16_t autoset_vrex(LibHandle* h, int16_t value) {
-    const uint32_t v = sx(value);
+    const uint32_t v = sign_extend32(value);
     return frame::relay::run(h, kAutosetRow, &v, 1, nullptr, 0);
 }
 
 int16_t reset_vrex(LibHandle* h, int16_t value) {
-    const uint32_t v = sx(value);
+    const uint32_t v = sign_extend32(value);
     return frame::relay::run(h, kResetRow, &v, 1, nullptr, 0);
 }
 
@@ -249,9 +250,10 @@ extern "C" {
 
 NCL_API int16_t cnc_rdvrex_amp(uint16_t handle, int16_t line, int16_t first, int16_t* count, VrexAmpRecord* records) {
     return guarded(handle, NCL_GUARD(cnc_rdvrex_amp), [&](LibHandle* h) {
-        return read_list_front<VrexAmpRecord, 73>(count, records, first, [&](uint32_t next, uint32_t* c, VrexAmpRecord* b) {
-            return servo::read_vrex_amp(h, servo::sx(line), next, c, b);
-        });
+        return read_list_front<VrexAmpRecord, 73>(
+            count, records, first, [&](uint32_t next, uint32_t* c, VrexAmpRecord* b) {
+                return servo::read_vrex_amp(h, frame::sign_extend32(line), next, c, b);
+            });
     });
 }
 
@@ -260,7 +262,7 @@ NCL_API int16_t cnc_rdvrex_plsmod(uint16_t handle, int16_t line, int16_t first, 
     return guarded(handle, NCL_GUARD(cnc_rdvrex_plsmod), [&](LibHandle* h) {
         return read_list_front<VrexPulseModuleRecord, 51>(
             count, records, first, [&](uint32_t next, uint32_t* c, VrexPulseModuleRecord* b) {
-                return servo::read_vrex_plsmod(h, servo::sx(line), next, c, b);
+                return servo::read_vrex_plsmod(h, frame::sign_extend32(line), next, c, b);
             });
     });
 }
@@ -290,8 +292,9 @@ NCL_API int16_t cnc_wrvrex_axis_num(uint16_t handle, int16_t line, int16_t first
         if (count < 1) return frame::kBadLength;
         for (int32_t done = 0; done < count; done += kAxisNumsPerCall) {
             const int32_t n = std::min<int32_t>(count - done, kAxisNumsPerCall);
-            const int16_t r = servo::write_vrex_axis_num(h, servo::sx(line), static_cast<uint32_t>(first + done),
-                                                         static_cast<uint32_t>(n), numbers + done);
+            const int16_t r =
+                servo::write_vrex_axis_num(h, frame::sign_extend32(line), static_cast<uint32_t>(first + done),
+                                           static_cast<uint32_t>(n), numbers + done);
             if (r != frame::kOk) return r;
         }
         return frame::kOk;

@@ -18,7 +18,7 @@ constexpr uint16_t kTypeU32 = frame::kPayloadU32;
 constexpr uint16_t kTypeText = frame::kPayloadBytes4;
 constexpr uint16_t kTypeBytes = frame::kPayloadBytes;
 
-using diag::exchange;
-using diag::sx;
+using frame::exchange_in_buffer;
+using frame::sign_extend32;
 
 }  // namespace servo

@@ -20,8 +20,8 @@ constexpr uint16_t kCmdReadStart = 0x2152;
 constexpr uint16_t kCmdReadEnd = 0x2154;
 constexpr uint16_t kCmdWriteStart = 0x2155;
 constexpr uint16_t kCmdStopServoData = 0x2158;
-constexpr int16_t kCallAgain = 10;
-constexpr int16_t kStreamEnded = -2;
+using frame::kCallAgain;
+using frame::kStreamEnded;
 
 enum StreamStatus : uint16_t { kNoStatus = 0, kFlowing = 1, kWriting = 2, kEnded = 3, kWriteEnded = 4 };
 
@@ -42,7 +42,7 @@ int16_t start(LibHandle* h, const frame::relay::Row& row, int16_t item, uint16_t
     frame::reset_call_context(h);
     uint16_t selector = 0;
     dt::read_dt_transfer_channel(&selector, h);
-    const uint32_t v = sx(item);
+    const uint32_t v = sign_extend32(item);
     if (const int16_t r = frame::relay::run(h, row, &v, 1, nullptr, 0); r != frame::kOk) return r;
     frame::MailboxRequest s =
         frame::make_request(selector == 0 ? 1 : 3, selector == 0 ? stream1 : stream3, 0, 0, kTypeText, 0);

@@ -50,7 +50,8 @@ constexpr uint32_t kTransferPayload = 144;
 int16_t request(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, int32_t count,
                 uint8_t* buffer, uint32_t capacity, uint32_t* bytes = nullptr) {
     frame::reset_call_context(h);
-    return diag::exchange(h, cls, command, a1, a2, a3, kTypeBytes, static_cast<uint32_t>(count), buffer, capacity, bytes);
+    return frame::exchange_in_buffer(h, cls, command, a1, a2, a3, kTypeBytes, static_cast<uint32_t>(count), buffer,
+                                     capacity, bytes);
 }
 
 void put_entry(uint8_t* wire, const WvtParamEntry& e) {

@@ -33,7 +33,7 @@ constexpr frame::relay::Row kStopTuningRow = {kClass1, kCmdStopTuning, {}, kType
 }  // namespace
 
 int16_t request_servo_tuning(LibHandle* h, int16_t value) {
-    const uint32_t v = sx(value);
+    const uint32_t v = sign_extend32(value);
     return frame::relay::run(h, kRequestRow, &v, 1, nullptr, 0);
 }
 

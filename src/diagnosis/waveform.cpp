@@ -29,7 +29,7 @@ constexpr uint16_t kCmdSamples2 = 0x10A6;
 constexpr uint32_t kBatch = 128;
 constexpr uint16_t kStatusNoMore = 5;
 constexpr uint16_t kStatusNoData = 6;
-using diag::kNoDataYet;
+using frame::kCallAgain;
 
 // Header words (u32): trigger type, condition, edge, -, letter, number, bit,
 // -, sampling length, second value, -, -.
@@ -126,7 +126,7 @@ int16_t read_sample_batches(LibHandle* h, uint16_t command, uint32_t selector, i
             break;
         }
         if (status == kStatusNoData || (r == frame::kOk && got < n)) {
-            result = delivered == 0 ? kNoDataYet : frame::kOk;
+            result = delivered == 0 ? kCallAgain : frame::kOk;
             break;
         }
         if (r != frame::kOk) {
@@ -373,8 +373,8 @@ uint8_t ascii_to_letter(char c) {
 }
 char letter_to_ascii(uint8_t code) { return code >= 1 && code <= 6 ? kApiLetters[code - 1] : 0; }
 
-int32_t low16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
-uint32_t sx16(int16_t v) { return static_cast<uint32_t>(static_cast<int32_t>(v)); }
+int32_t signed_low16(uint32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v)); }
+using frame::sign_extend16;
 
 template <typename Entry>
 void entry_from_set(const WaveChannelEntry& e, Entry* out) {
@@ -384,7 +384,7 @@ void entry_from_set(const WaveChannelEntry& e, Entry* out) {
         out->u.sig.cBit = e.cBit;
         out->u.sig.wAddress = static_cast<uint16_t>(e.dwAddress);
     } else {
-        out->u.iAxisMask = low16(e.dwAxisMask);
+        out->u.iAxisMask = signed_low16(e.dwAxisMask);
     }
 }
 
@@ -400,7 +400,7 @@ void head_from_set(const WaveParamSet& s, Record* out) {
     out->wTrigger = s.wTrigger;
     out->cTriggerLetter = letter_to_ascii(s.cLetter);
     out->cTriggerBit = s.cBit;
-    out->wTriggerAddress = static_cast<int16_t>(low16(s.dwAddress));
+    out->wTriggerAddress = static_cast<int16_t>(signed_low16(s.dwAddress));
     for (int i = 0; i < NCL_WAVE_ENTRIES; ++i) entry_from_set(s.Entries[i], &out->Channels[i]);
 }
 
@@ -410,7 +410,7 @@ void head_to_set(const Record& in, WaveParamSet* s) {
     s->wTrigger = in.wTrigger;
     s->cLetter = ascii_to_letter(in.cTriggerLetter);
     s->cBit = in.cTriggerBit;
-    s->dwAddress = sx16(in.wTriggerAddress);
+    s->dwAddress = sign_extend16(in.wTriggerAddress);
     s->dwChannelCount = NCL_WAVE_ENTRIES;
     for (int i = 0; i < NCL_WAVE_ENTRIES; ++i) s->Entries[i] = entry_to_set(in.Channels[i]);
 }
@@ -431,8 +431,8 @@ NCL_API int16_t cnc_rdwaveprm(uint16_t handle, WaveParamRecord* record) {
         const int16_t r = sampling::read_wave_params(h, &s);
         if (r != frame::kOk) return r;
         head_from_set(s, record);
-        record->wSecondValue = static_cast<int16_t>(low16(s.dwSecond));
-        record->wSamplingLength = static_cast<int16_t>(low16(s.dwLength));
+        record->wSecondValue = static_cast<int16_t>(signed_low16(s.dwSecond));
+        record->wSamplingLength = static_cast<int16_t>(signed_low16(s.dwLength));
         return r;
     });
 }
@@ -442,8 +442,8 @@ NCL_API int16_t cnc_wrwaveprm(uint16_t handle, const WaveParamRecord* record) {
         if (record == nullptr) return frame::kBadData;
         WaveParamSet s;
         head_to_set(*record, &s);
-        s.dwSecond = sx16(record->wSecondValue);
-        s.dwLength = sx16(record->wSamplingLength);
+        s.dwSecond = sign_extend16(record->wSecondValue);
+        s.dwLength = sign_extend16(record->wSamplingLength);
         return sampling::write_wave_params(h, &s);
     });
 }
@@ -455,8 +455,8 @@ NCL_API int16_t cnc_rdwaveprm2(uint16_t handle, WaveParamRecord2* record) {
         const int16_t r = sampling::read_wave_params(h, &s);
         if (r != frame::kOk) return r;
         head_from_set(s, record);
-        record->iSecondValue = low16(s.dwSecond);
-        record->iSamplingLength = low16(s.dwLength);
+        record->iSecondValue = signed_low16(s.dwSecond);
+        record->iSamplingLength = signed_low16(s.dwLength);
         return r;
     });
 }

@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint8_t kFlagNibble23 = 0x10;
 constexpr uint8_t kFlagWaitable = 0x04;
-constexpr int16_t kStreamEnded = -2;
-constexpr int16_t kCallAgain = 10;
 constexpr uint16_t kCmdStreamReset = 0x0055;
 
 // Stream starts that first send the reset request when the controller does

@@ -12,9 +12,11 @@ constexpr int16_t kBadNumber = 3;
 constexpr int16_t kBadAttribute = 4;
 constexpr int16_t kBadData = 5;
 constexpr int16_t kNoCapability = 6;
+constexpr int16_t kCallAgain = 10;  // a stream call moved nothing yet: call again
 constexpr int16_t kBadPath = 11;
 
 constexpr int16_t kBusy = -1;
+constexpr int16_t kStreamEnded = -2;  // a stream's normal end
 constexpr int16_t kNodeError = -3;
 constexpr int16_t kLinkFault = -4;
 constexpr int16_t kLinkState = -5;

@@ -47,6 +47,7 @@ constexpr uint16_t kTextCells = 2400;
 constexpr int16_t kNotAnswered = 10;  // a stop posted and not answered yet
 constexpr int16_t kStopped = 13;      // the emulation stopped (or the stop was refused)
 constexpr int16_t kNoArea = 1;        // no open found the area, or another node owns it
+constexpr int16_t kDisplayClosed = 1;  // the emulation is closed: a file request's wait ends
 
 // --- the process-wide state ----------------------------------------------
 struct PaletteEntry {

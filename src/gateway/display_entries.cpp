@@ -243,7 +243,7 @@ int32_t display_wait_file_request(GatewayWorkArea* w, uint16_t* kind, void* repo
         char name[kFileNameChars + 1] = {};
         uint8_t code = 0;
         const int16_t r = wait_display_file_request(h, &code, name);
-        if (r == frame::kNotAvailable) {
+        if (r == kDisplayClosed) {
             *kind = 5;
             return 0;
         }

@@ -261,7 +261,7 @@ int16_t update_display_map(LibHandle* w) {
 int16_t wait_display_file_request(LibHandle* w, uint8_t* code, char* name) {
     uint16_t run = 0;
     check_display_state(w, &run);
-    if (run == 65535) return frame::kNotAvailable;
+    if (run == 65535) return kDisplayClosed;
     if (run == 0) return kStopped;
     if (fb_word(w, kRequestFlag) == 0) return kNothing;
     *code = fb_byte(w, kRequestCode);
@@ -374,7 +374,7 @@ int16_t close_display_file(LibHandle* w, uint16_t code) {
             frame::sleep_ms(kWaitStepMs);
             continue;
         }
-        if (r == kStopped || r == frame::kNotAvailable) return r;
+        if (r == kStopped || r == kDisplayClosed) return r;
         if (r != frame::kOk) continue;
         int16_t answered = 0;
         if (request == 5) {
@@ -410,7 +410,7 @@ int16_t end_display_dir_listing(LibHandle* w, uint16_t code) {
             frame::sleep_ms(kWaitStepMs);
             continue;
         }
-        if (r == kStopped || r == frame::kNotAvailable) return r;
+        if (r == kStopped || r == kDisplayClosed) return r;
         if (r != frame::kOk) continue;
         int16_t answered = 0;
         if (request == 36 || request == 37) {

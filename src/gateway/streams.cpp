@@ -18,8 +18,10 @@ namespace gateway {
 namespace {
 
 using frame::kBadData;
+using frame::kCallAgain;
 using frame::kNotAvailable;
 using frame::kOk;
+using frame::kStreamEnded;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -113,7 +115,7 @@ int16_t offer_all(LibHandle* work, SegmentOp segment, const uint8_t* data, uint3
     while (length > 0) {
         uint32_t n = length;
         const int16_t r = segment(work, &n, const_cast<uint8_t*>(data));
-        if (r == kNotReadyYet) {
+        if (r == kCallAgain) {
             frame::sleep_ms(4);
             continue;
         }
@@ -306,11 +308,11 @@ int32_t get_gateway_upload_segment(LibHandle* work, void* buffer, uint8_t* more,
     while (room >= kUploadMinRoom) {
         uint32_t n = room;
         const int16_t r = h.segment(work, &n, at);
-        if (r == kNotReadyYet) {
+        if (r == kCallAgain) {
             frame::sleep_ms(4);
             continue;
         }
-        if (r != kOk && r != kSegmentEnded) {
+        if (r != kOk && r != kStreamEnded) {
             const int16_t end = h.end(work);
             copy_detail(work, e, end != kOk ? end : r);
             return -1;
@@ -320,7 +322,7 @@ int32_t get_gateway_upload_segment(LibHandle* work, void* buffer, uint8_t* more,
         at += n;
         room -= n;
         total += static_cast<int32_t>(n);
-        if (r == kSegmentEnded || (h.end_of_data != nullptr && *h.end_of_data != 0)) {
+        if (r == kStreamEnded || (h.end_of_data != nullptr && *h.end_of_data != 0)) {
             const int16_t end = h.end(work);
             if (end != kOk) {
                 copy_detail(work, e, end);

@@ -16,8 +16,6 @@ constexpr uint32_t kUploadSegmentBytes = 1450;  // the most one upload segment d
 constexpr uint32_t kUploadMinRoom = 256;        // below this room the segment stops, more set
 constexpr uint32_t kSpecTextBytes = 256;        // a target's NUL must lie within these
 constexpr uint32_t kSpecNameBytes = 64;         // file and SRAM names: 63 characters and the NUL
-constexpr int16_t kSegmentEnded = -2;           // the segment operation's normal end
-constexpr int16_t kNotReadyYet = 10;
 
 // Transfer targets. Each gives 0 or 5 (syntax).
 struct ProgramSpec {

@@ -21,7 +21,7 @@ constexpr uint32_t kTypeTimes = 4;
 constexpr uint32_t kCommentWrap = 50;
 constexpr uint32_t kTimeWrap = 12;
 constexpr uint32_t kNothingReadyMs = 3;
-constexpr int16_t kCallAgain = 10;
+using frame::kCallAgain;
 constexpr uint32_t kEmptyAnswerPolls = 10000;
 
 enum Tag : uint16_t { kTagNumber = 0, kTagComment = 1, kTagSize = 2, kTagDate = 3, kTagTime = 4 };

@@ -22,8 +22,8 @@ using frame::kOk;
 constexpr uint16_t kDncDescriptor = 1;
 constexpr int16_t kNoDnc = 9;
 constexpr int16_t kNotReady = 13;
-constexpr int16_t kCallAgain = 10;
-constexpr int16_t kStreamEnded = -2;
+using frame::kCallAgain;
+using frame::kStreamEnded;
 constexpr int16_t kEndCodes[] = {-32768, -517, -516, -514, -1};
 
 // Control block fields.

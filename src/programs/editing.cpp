@@ -18,7 +18,7 @@ constexpr uint32_t kNothingReadyMs = 3;
 // How long a stream may deliver nothing before the read gives up (-1).
 constexpr uint32_t kStalledStreamMs = 10000;
 constexpr uint16_t kDetailLineText = 5;
-constexpr int16_t kCallAgain = 10;
+using frame::kCallAgain;
 
 struct LineRead {
     uint16_t command;
@@ -178,7 +178,7 @@ int16_t replace_folder_program_chars(LibHandle* h, const char* path, uint32_t li
 int16_t write_program_line_by_number(LibHandle* h, uint32_t program, uint32_t line, const char* text, uint32_t length) {
     uint16_t code = 0;
     if (check_program_line_text(length, text, line, &code)) {
-        set_detail(h, kDetailLineText, code);
+        set_detail_error(h, kDetailLineText, code);
         return frame::kBadData;
     }
     return by_number(h, program, [&](const char* name) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "src/frame/detail_error.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
@@ -23,10 +24,7 @@ constexpr uint8_t kFlagOption = 0x40;
 constexpr uint16_t kLineStreamAnswerBit = 0x40;
 constexpr int16_t kExecLineFlagged = 16;
 
-inline void set_detail(LibHandle* h, uint16_t number, uint16_t data = 0) {
-    h->DetailError.wNumber = number;
-    h->DetailError.wDataNumber = data;
-}
+using frame::set_detail_error;
 
 inline bool answered_busy(const LibHandle* h, int16_t result) {
     return result == kResultBusy && h->DetailError.wNumber == kDetailBusy;

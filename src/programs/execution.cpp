@@ -8,6 +8,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/node_context.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/programs/editing.h"
@@ -34,7 +35,7 @@ constexpr int32_t kDncNoProgram = -2;
 constexpr int32_t kDncNotSelected = -1;
 constexpr int16_t kCurrentFolderKind = 2;
 
-int32_t path_of(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
+using frame::reader_path;
 int32_t ring_retries(const LibHandle* h) { return h->cWaitLock ? -1 : kRingRetries; }
 
 int16_t dt_result(int32_t read) { return read == dt::kDone ? kOk : kControllerData; }
@@ -118,7 +119,7 @@ int16_t rewind_program(LibHandle* h) {
 
 int16_t search_sequence_number(LibHandle* h, uint32_t sequence) {
     frame::reset_call_context(h);
-    const int32_t p = path_of(h);
+    const int32_t p = reader_path(h);
     uint32_t counter = 0;
     for (int n = 0; n < kCounterWaits; ++n) {
         if (dt::read_dt_exec_prog_counter(&counter, h, p) != dt::kDone) {
@@ -169,8 +170,8 @@ int16_t read_exec_program_name(LibHandle* h, char name[36], uint32_t* number) {
     frame::reset_call_context(h);
     uint8_t text[dt::kExeNameBytes] = {};
     uint32_t value = 0;
-    if (dt::read_dt_exe_prgname(text, h, path_of(h)) != dt::kDone) return kControllerData;
-    if (dt::read_dt_exe_prgnum(&value, h, path_of(h)) != dt::kDone) return kControllerData;
+    if (dt::read_dt_exe_prgname(text, h, reader_path(h)) != dt::kDone) return kControllerData;
+    if (dt::read_dt_exe_prgnum(&value, h, reader_path(h)) != dt::kDone) return kControllerData;
     if (const int16_t bad = copy_name(text, sizeof text, name); bad != kOk) return bad;
     *number = value;
     return kOk;
@@ -179,23 +180,23 @@ int16_t read_exec_program_name(LibHandle* h, char name[36], uint32_t* number) {
 int16_t read_exec_program_long_name(LibHandle* h, char name[256]) {
     frame::reset_call_context(h);
     uint8_t text[dt::kExePathNameBytes] = {};
-    if (dt::read_dt_exe_prgname_long(text, h, path_of(h)) != dt::kDone) return kControllerData;
+    if (dt::read_dt_exe_prgname_long(text, h, reader_path(h)) != dt::kDone) return kControllerData;
     return copy_name(text, sizeof text, name);
 }
 
 int16_t read_background_exec_program_number(LibHandle* h, uint32_t* number) {
     frame::reset_call_context(h);
-    return dt_result(dt::read_dt_exe_prgnum_bg(number, h, path_of(h)));
+    return dt_result(dt::read_dt_exe_prgnum_bg(number, h, reader_path(h)));
 }
 
 int16_t read_dnc_program_name(LibHandle* h, char name[36], int32_t* number) {
     frame::reset_call_context(h);
     uint8_t text[dt::kExeNameBytes] = {};
     int32_t value = 0;
-    if (dt::read_dt_dnc_prgname(text, &value, h, path_of(h)) != dt::kDone) return frame::kNotAvailable;
+    if (dt::read_dt_dnc_prgname(text, &value, h, reader_path(h)) != dt::kDone) return frame::kNotAvailable;
     if (value == kDncNoProgram) return 9;
     if (value < 0) {
-        set_detail(h, value == kDncNotSelected ? 1 : 0);
+        set_detail_error(h, value == kDncNotSelected ? 1 : 0);
         return frame::kBadData;
     }
     if (const int16_t bad = copy_name(text, sizeof text, name); bad != kOk) return bad;
@@ -205,12 +206,12 @@ int16_t read_dnc_program_name(LibHandle* h, char name[36], int32_t* number) {
 
 int16_t read_background_sequence_number(LibHandle* h, uint32_t* out) {
     frame::reset_call_context(h);
-    return dt_result(dt::read_dt_seqnum_bg(out, h, path_of(h)));
+    return dt_result(dt::read_dt_seqnum_bg(out, h, reader_path(h)));
 }
 
 int16_t read_block_counter(LibHandle* h, uint32_t* out) {
     frame::reset_call_context(h);
-    return dt_result(dt::read_dt_block_count(out, h, path_of(h)));
+    return dt_result(dt::read_dt_block_count(out, h, reader_path(h)));
 }
 
 int16_t build_exec_program_text(int mode, LibHandle* h, uint32_t* length, uint32_t* blocks, uint32_t* current,
@@ -220,11 +221,10 @@ int16_t build_exec_program_text(int mode, LibHandle* h, uint32_t* length, uint32
     const bool background = mode == static_cast<int>(ExecTextMode::Background);
     char ring[kExecTextBytes];
     uint32_t size = 0;
-    const int32_t read =
-        background ? dt::read_dt_exec_prog_text_bg(reinterpret_cast<uint8_t*>(ring), kExecTextBytesBg, &size,
-                                                   ring_retries(h), h, path_of(h))
-                   : dt::read_dt_exec_prog_text(reinterpret_cast<uint8_t*>(ring), kExecTextBytes, &size,
-                                                ring_retries(h), h, path_of(h));
+    const int32_t read = background ? dt::read_dt_exec_prog_text_bg(reinterpret_cast<uint8_t*>(ring), kExecTextBytesBg,
+                                                                    &size, ring_retries(h), h, reader_path(h))
+                                    : dt::read_dt_exec_prog_text(reinterpret_cast<uint8_t*>(ring), kExecTextBytes,
+                                                                 &size, ring_retries(h), h, reader_path(h));
     if (read != dt::kDone) return kControllerData;
     ExecTextOptions options;
     options.mode = static_cast<ExecTextMode>(mode);
@@ -256,7 +256,7 @@ int16_t search_program_word_locked(LibHandle* h, uint32_t program, uint32_t star
     if (program == kMdiProgram) {
         frame::reset_call_context(h);
         uint32_t status = 0;
-        if (dt::read_dt_status_w12(&status, h, path_of(h)) != dt::kDone) return kControllerData;
+        if (dt::read_dt_status_w12(&status, h, reader_path(h)) != dt::kDone) return kControllerData;
         if (status != 0) return kResultBusy;
         std::strcpy(path, "MDI");
     } else {
@@ -271,7 +271,7 @@ int16_t search_program_word_locked(LibHandle* h, uint32_t program, uint32_t star
         if (lock == kOk) {
             locked = true;
         } else if (lock == frame::kBadData && number != 3) {
-            set_detail(h, 1);
+            set_detail_error(h, 1);
             return frame::kBadData;
         } else if (lock == 8) {
             return 8;

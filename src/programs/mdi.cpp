@@ -5,6 +5,7 @@
 #include "src/datatables/readers.h"
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/frame/mailbox.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/programs/editing.h"
@@ -23,12 +24,12 @@ constexpr uint16_t kWriteMdi = 0x2025;
 constexpr uint16_t kMdiStatePointerZero = 0x0004;
 constexpr char kMdiName[] = "MDI";
 
-int32_t path_of(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
+using frame::reader_path;
 
 // 0 while the path is idle, 12 while it runs, -7 when the word cannot be read.
 int16_t path_idle(LibHandle* h) {
     uint32_t status = 0;
-    if (dt::read_dt_status_w12(&status, h, path_of(h)) != dt::kDone) return kControllerData;
+    if (dt::read_dt_status_w12(&status, h, reader_path(h)) != dt::kDone) return kControllerData;
     return status != 0 ? kResultBusy : kOk;
 }
 
@@ -48,7 +49,7 @@ int16_t read_mdi_pointer(LibHandle* h, MdiPointerRecord* out) {
     }
     if (std::strcmp(path, kMdiName) == 0) {
         uint16_t state = 0;
-        if (dt::read_dt_mdi_prg_state(&state, h, path_of(h)) == dt::kDone && (state & kMdiStatePointerZero) != 0) {
+        if (dt::read_dt_mdi_prg_state(&state, h, reader_path(h)) == dt::kDone && (state & kMdiStatePointerZero) != 0) {
             pointer = 0;
         }
     } else {
@@ -103,7 +104,7 @@ int16_t write_mdi_program(LibHandle* h, uint32_t length, const char* text) {
 
 int16_t read_mdi_state(LibHandle* h, uint16_t* out) {
     frame::reset_call_context(h);
-    return dt::read_dt_mdi_prg_state(out, h, path_of(h)) == dt::kDone ? kOk : kResultBusy;
+    return dt::read_dt_mdi_prg_state(out, h, reader_path(h)) == dt::kDone ? kOk : kResultBusy;
 }
 
 }  // namespace programs

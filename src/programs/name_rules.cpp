@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "src/frame/detail_error.h"
 #include "src/frame/results.h"
 #include "src/programs/names.h"
 
@@ -10,10 +11,7 @@ namespace {
 
 bool control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }
 
-int16_t refuse(LibHandle* h, uint16_t detail) {
-    h->DetailError.wNumber = detail;
-    return frame::kBadData;
-}
+using frame::refuse_with_detail;
 
 }  // namespace
 
@@ -22,11 +20,11 @@ int16_t check_program_name(LibHandle* h, const char* name) {
     const bool path = name[0] == '/' && name[1] == '/';
     for (const char* p = name; *p != '\0'; ++p) {
         const char c = *p;
-        if (control(c) || c == '<' || c == '>' || c == '"' || c == ',') return refuse(h, kDetailName);
-        if (c == '/' && !path) return refuse(h, kDetailName);
+        if (control(c) || c == '<' || c == '>' || c == '"' || c == ',') return refuse_with_detail(h, kDetailName);
+        if (c == '/' && !path) return refuse_with_detail(h, kDetailName);
     }
     if (path && check_caller_text(name, static_cast<uint32_t>(std::strlen(name)) + 1, TextRule::Path) != frame::kOk)
-        return refuse(h, kDetailName);
+        return refuse_with_detail(h, kDetailName);
     return frame::kOk;
 }
 
@@ -34,7 +32,7 @@ int16_t check_file_name(LibHandle* h, const char* file, uint32_t max_chars) {
     if (file == nullptr) return frame::kOk;
     uint32_t n = 0;
     for (const char* p = file; *p != '\0'; ++p, ++n) {
-        if (n >= max_chars || control(*p) || *p == '"') return refuse(h, kDetailFile);
+        if (n >= max_chars || control(*p) || *p == '"') return refuse_with_detail(h, kDetailFile);
     }
     return frame::kOk;
 }

@@ -6,6 +6,7 @@
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/node_context.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/programs/editing.h"
@@ -74,7 +75,7 @@ int16_t search_mode(LibHandle* h, const SearchMode (&table)[N], int16_t kind, ui
             return kOk;
         }
     }
-    set_detail(h, known_kind ? kDetailDirection : kDetailKind);
+    set_detail_error(h, known_kind ? kDetailDirection : kDetailKind);
     return kBadData;
 }
 
@@ -86,7 +87,7 @@ int16_t search_word(LibHandle* h, const SearchMode (&table)[N], uint16_t command
     uint32_t mode = 0;
     if (const int16_t bad = search_mode(h, table, kind, direction, &mode); bad != kOk) return bad;
     if (needs_length && length == 0) {
-        set_detail(h, kDetailLength);
+        set_detail_error(h, kDetailLength);
         return kBadData;
     }
     if (word_bytes > kSearchWordMax) return frame::kBadLength;
@@ -134,13 +135,13 @@ int16_t pointer_request(LibHandle* h, uint16_t command, uint8_t flags, const cha
     return decode_pointer_answer(r, answer, path, pointer);
 }
 
-int32_t path_of(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
+using frame::reader_path;
 bool direct_pointer(const LibHandle* h) { return (h->pNodeContext->wFeatureWord & kFeatureDirectPointer) != 0; }
 
 // The record of data table 137 once the controller is not rewriting it.
 // `status_checks` adds the status word tests of the pointer read.
 int16_t read_direct_pointer(LibHandle* h, bool status_checks, char* path, uint32_t* pointer) {
-    const int32_t p = path_of(h);
+    const int32_t p = reader_path(h);
     for (uint32_t tries = 0; tries < kBusyTries; ++tries) {
         uint32_t status = 0;
         if (status_checks && dt::read_dt_status_w12(&status, h, p) == dt::kDone && status == 1) return kResultBusy;
@@ -173,7 +174,7 @@ int16_t read_direct_pointer(LibHandle* h, bool status_checks, char* path, uint32
 
 bool run_state_refuses_pointer(LibHandle* h) {
     uint32_t run = 0;
-    return dt::read_dt_status_w20(&run, h, path_of(h)) == dt::kDone && (run == 2 || run == 13 || run == 15);
+    return dt::read_dt_status_w20(&run, h, reader_path(h)) == dt::kDone && (run == 2 || run == 13 || run == 15);
 }
 
 int16_t write_pointer(LibHandle* h, uint16_t command, bool repeat, const char* path, uint16_t selector,
@@ -248,10 +249,10 @@ int16_t read_folder_active_pointer_bgedt(LibHandle* h, char* path, uint32_t* poi
 int16_t read_folder_active_pointer_mem(LibHandle* h, char* path, uint32_t* pointer) {
     frame::reset_call_context(h);
     uint32_t flags = 0, run = 0;
-    const int32_t p = path_of(h);
+    const int32_t p = reader_path(h);
     if ((dt::read_dt_status_flags(&flags, h, p) == dt::kDone && flags == 16) ||
         (dt::read_dt_status_w20(&run, h, p) == dt::kDone && (run == 2 || run == 8 || run == 13 || run == 15))) {
-        set_detail(h, 1);
+        set_detail_error(h, 1);
         return kRunRefused;
     }
     return pointer_request(h, kReadPointerMem, 0, nullptr, path, pointer);
@@ -293,7 +294,7 @@ int16_t read_folder_program_name(LibHandle* h, char* name) {
     if (direct_pointer(h)) {
         // The run state refuses the name before every read, not only after a
         // torn one.
-        const int32_t p = path_of(h);
+        const int32_t p = reader_path(h);
         for (uint32_t tries = 0; tries < kBusyTries; ++tries) {
             uint32_t flags = 0, run = 0;
             if (dt::read_dt_status_flags(&flags, h, p) == dt::kDone && (flags & kStatusFlagBusy) != 0) return kRunRefused;
@@ -319,7 +320,7 @@ int16_t set_active_pointer_option(LibHandle* h, uint32_t option) {
     if (!direct_pointer(h)) return 9;
     if (option != 0) return frame::kBadNumber;
     uint8_t byte2 = 0, byte3 = 0;
-    const int32_t result = dt::exchange_dt_actpt_option(0, &byte2, &byte3, h, path_of(h));
+    const int32_t result = dt::exchange_dt_actpt_option(0, &byte2, &byte3, h, reader_path(h));
     if (result == dt::kAbsent) return frame::kNoCapability;
     if (result != dt::kDone) return static_cast<int16_t>(result);
     if (byte3 != 0) return kResultBusy;
@@ -331,16 +332,16 @@ int16_t replace_folder_program_words(LibHandle* h, const char* path, uint32_t fi
                                      const char* old_word, const char* new_word) {
     frame::reset_call_context(h);
     if (mode < 0 || mode == 2 || mode > 4) {
-        set_detail(h, kDetailDirection);
+        set_detail_error(h, kDetailDirection);
         return kBadData;
     }
     const size_t old_n = strnlen(old_word, kReplaceWordMax + 1);
     if (old_n == 0 || old_n > kReplaceWordMax) {
-        set_detail(h, kDetailKind);
+        set_detail_error(h, kDetailKind);
         return kBadData;
     }
     if (strnlen(new_word, kReplaceWordMax + 1) > kReplaceWordMax) {
-        set_detail(h, kDetailNewWord);
+        set_detail_error(h, kDetailNewWord);
         return kBadData;
     }
     uint8_t payload[kSearchPathField + 2 * kReplaceWordField] = {};

@@ -18,7 +18,7 @@ using frame::kOk;
 
 constexpr char kDevice[] = "MAIN       ";  // the device name, blank-padded to 11
 constexpr char kFile[] = "SRAM_BAK.001";
-constexpr int16_t kStreamEnded = -2;
+using frame::kStreamEnded;
 constexpr int16_t kEndedEarly = 13;
 
 // What one read of the backup gives: a -2 is a normal end once the end had

@@ -23,8 +23,8 @@ namespace {
 using frame::kOk;
 using frame::MailboxRequest;
 
-constexpr int16_t kCallAgain = 10;
-constexpr int16_t kStreamEnded = -2;
+using frame::kCallAgain;
+using frame::kStreamEnded;
 constexpr uint8_t kFlagLegacyResults = 0x20;
 constexpr uint32_t kMaxLength = 0x7FFFFFFF;
 constexpr uint32_t kAllPrograms4 = static_cast<uint32_t>(-9999);

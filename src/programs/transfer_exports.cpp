@@ -12,7 +12,7 @@ using frame::kOk;
 
 namespace {
 
-constexpr int16_t kCallAgain = 10;
+using frame::kCallAgain;
 constexpr int16_t kLegacyChunkMax = 256;
 constexpr uint32_t kRecordHead = 4;
 

@@ -7,6 +7,7 @@
 #include "src/capabilities/capabilities.h"
 #include "src/datatables/readers.h"
 #include "src/frame/answer_records.h"
+#include "src/frame/detail_error.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
@@ -35,10 +36,7 @@ enum Refusal : uint16_t {
     kMode = 6,
 };
 
-int16_t refuse(LibHandle* h, uint16_t number) {
-    h->DetailError.wNumber = number;
-    return frame::kBadData;
-}
+using frame::refuse_with_detail;
 
 int16_t start_transfer(LibHandle* h, const uint16_t (&commands)[2]) {
     frame::reset_call_context(h);
@@ -53,18 +51,19 @@ int16_t start_transfer(LibHandle* h, const uint16_t (&commands)[2]) {
 }  // namespace
 
 int16_t validate_volc_range(LibHandle* h, const VolcRangeRecord* range) {
-    if (range->iStartPoint < 1 || range->iStartPoint > kPoints) return refuse(h, kStartPoint);
-    if (range->iStartAxis < 1 || range->iStartAxis > kAxes) return refuse(h, kStartAxis);
+    if (range->iStartPoint < 1 || range->iStartPoint > kPoints) return refuse_with_detail(h, kStartPoint);
+    if (range->iStartAxis < 1 || range->iStartAxis > kAxes) return refuse_with_detail(h, kStartAxis);
     if (range->cMode == 1) {
-        if (range->iEndPoint < range->iStartPoint || range->iEndPoint > kPoints) return refuse(h, kEndPoint);
-        if (range->iEndAxis < 1 || range->iEndAxis > kAxes) return refuse(h, kEndAxis);
+        if (range->iEndPoint < range->iStartPoint || range->iEndPoint > kPoints)
+            return refuse_with_detail(h, kEndPoint);
+        if (range->iEndAxis < 1 || range->iEndAxis > kAxes) return refuse_with_detail(h, kEndAxis);
         const int64_t values = (static_cast<int64_t>(range->iEndPoint) - range->iStartPoint) * kAxes +
                                (range->iEndAxis - range->iStartAxis) + 1;
-        if (values < 1 || values > kMaxValues) return refuse(h, kRunLength);
+        if (values < 1 || values > kMaxValues) return refuse_with_detail(h, kRunLength);
     } else if (range->cMode != 0) {
-        return refuse(h, kMode);
+        return refuse_with_detail(h, kMode);
     } else if (range->iCount < 1 || range->iCount > kMaxValues) {
-        return refuse(h, kRunLength);
+        return refuse_with_detail(h, kRunLength);
     }
     return kOk;
 }
@@ -92,8 +91,8 @@ int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], u
     frame::reset_call_context(h);
     // A remote record hands its numbers straight in: a range that is not a
     // run of compensation points would wrap the point count.
-    if (range[0] < 1 || range[0] > static_cast<uint32_t>(kPoints)) return refuse(h, kStartPoint);
-    if (range[2] < range[0] || range[2] > static_cast<uint32_t>(kPoints)) return refuse(h, kEndPoint);
+    if (range[0] < 1 || range[0] > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kStartPoint);
+    if (range[2] < range[0] || range[2] > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kEndPoint);
     const uint32_t points = range[2] - range[0] + 1;
     frame::MailboxRequest r = frame::make_request(0, kRead, 0, range[0], frame::kPayloadU32, points, 0, range[2]);
     const int16_t result = frame::exchange_request(h, &r, values, capacity * sizeof(int32_t));
@@ -109,11 +108,11 @@ int16_t write_volc_data(LibHandle* h, const int32_t* values, const uint32_t rang
     // A remote record hands its numbers straight in: axes outside 1..3 would
     // overrun the three values of one request, and a last point out of range
     // would send requests without end.
-    if (first < 1 || first > static_cast<uint32_t>(kPoints)) return refuse(h, kStartPoint);
-    if (first_axis < 1 || first_axis > static_cast<uint32_t>(kAxes)) return refuse(h, kStartAxis);
-    if (last < first || last > static_cast<uint32_t>(kPoints)) return refuse(h, kEndPoint);
+    if (first < 1 || first > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kStartPoint);
+    if (first_axis < 1 || first_axis > static_cast<uint32_t>(kAxes)) return refuse_with_detail(h, kStartAxis);
+    if (last < first || last > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kEndPoint);
     if (last_axis < 1 || last_axis > static_cast<uint32_t>(kAxes) || (last == first && last_axis < first_axis)) {
-        return refuse(h, kEndAxis);
+        return refuse_with_detail(h, kEndAxis);
     }
     const int32_t* v = values;
     auto send = [&](uint32_t point, uint32_t from, uint32_t to) -> int16_t {

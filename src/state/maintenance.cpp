@@ -7,6 +7,7 @@
 #include "nclink_cnc.h"
 #include "src/capabilities/capabilities.h"
 #include "src/frame/answer_records.h"
+#include "src/frame/detail_error.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
@@ -73,11 +74,7 @@ int32_t value_at(const uint8_t* record, uint32_t offset) {
     return v;
 }
 
-int16_t refuse(LibHandle* h, uint16_t what, uint32_t item) {
-    h->DetailError.wNumber = what;
-    h->DetailError.wDataNumber = static_cast<uint16_t>(item);
-    return frame::kBadData;
-}
+using frame::refuse_with_detail;
 
 // Reads in batches into `out`; no more records are taken from an answer than
 // were asked for, and an answer larger than a batch is refused by the exchange.
@@ -146,7 +143,7 @@ int16_t write_pm_mcnitems(LibHandle* h, uint32_t start, uint32_t count, const ui
     const int16_t checked = item_range(start, count, &n);
     if (checked != frame::kOk) return checked;
     for (uint32_t i = 0; i < n; ++i) {
-        if (!has_terminator(names + i * kPmNameBytes)) return refuse(h, kDetailName, start + i);
+        if (!has_terminator(names + i * kPmNameBytes)) return refuse_with_detail(h, kDetailName, start + i);
     }
     return send_list(h, kNames, start, n, names, false, 0);
 }
@@ -175,17 +172,19 @@ int16_t write_pm_items(LibHandle* h, uint32_t start, int16_t kind, uint32_t coun
     if (all || kind == kKindName) {
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* rec = records + i * kPmItemBytes;
-            if (rec[0] == 0 || !has_terminator(rec)) return refuse(h, kDetailName, start + i);
+            if (rec[0] == 0 || !has_terminator(rec)) return refuse_with_detail(h, kDetailName, start + i);
         }
     }
     if (all || kind == kKindSecond) {
         for (uint32_t i = 0; i < n; ++i) {
-            if (value_at(records + i * kPmItemBytes, kSecondValueAt) < 0) return refuse(h, kDetailSecond, start + i);
+            if (value_at(records + i * kPmItemBytes, kSecondValueAt) < 0)
+                return refuse_with_detail(h, kDetailSecond, start + i);
         }
     }
     if (all || kind == kKindThird) {
         for (uint32_t i = 0; i < n; ++i) {
-            if (value_at(records + i * kPmItemBytes, kThirdValueAt) < 0) return refuse(h, kDetailThird, start + i);
+            if (value_at(records + i * kPmItemBytes, kThirdValueAt) < 0)
+                return refuse_with_detail(h, kDetailThird, start + i);
         }
     }
     if (kind == kKindClear) return clear_pm_items(h, start, n);

@@ -47,8 +47,8 @@ int32_t read_tool_geom_tlm(LibHandle* h, int16_t number, int16_t* count, ToolGeo
     uint8_t buffer[kGeomMax * kGeomBytes] = {};
     uint32_t bytes = 0;
     const uint32_t room = std::max<uint32_t>(static_cast<uint32_t>(n) * kGeomBytes, kEmptyPayload);
-    const int16_t r = exchange(h, kClass0, kCmdGeomRead, sx(number), static_cast<uint32_t>(n), 0, kTypeBytes,
-                               kEmptyPayload, buffer, room, nullptr, &bytes);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdGeomRead, sign_extend16(number), static_cast<uint32_t>(n), 0,
+                                         kTypeBytes, kEmptyPayload, buffer, room, &bytes);
     if (r != frame::kOk) return r;
     const int32_t got = std::min(records_in(bytes, kGeomBytes), n);
     std::memcpy(records, buffer, static_cast<size_t>(got) * kGeomBytes);
@@ -65,8 +65,8 @@ int32_t write_tool_geom_tlm(LibHandle* h, int16_t number, int16_t* count, const 
     *count = 0;
     int16_t answered = 0;
     const uint32_t bytes = static_cast<uint32_t>(n) * kGeomBytes;
-    const int16_t r = exchange(h, kClass1, kCmdGeomWrite, sx(number), static_cast<uint32_t>(n), 0, kTypeBytes,
-                               static_cast<int32_t>(bytes), buffer, bytes, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdGeomWrite, sign_extend16(number), static_cast<uint32_t>(n), 0,
+                                         kTypeBytes, static_cast<int32_t>(bytes), buffer, bytes, nullptr, &answered);
     *count = static_cast<int16_t>(std::min(records_reported(answered, kGeomBytes), n));
     return r;
 }
@@ -74,7 +74,7 @@ int32_t write_tool_geom_tlm(LibHandle* h, int16_t number, int16_t* count, const 
 int32_t search_btlf_pot(LibHandle* h, int16_t selector, uint16_t value1, int16_t value2, uint16_t* value) {
     frame::reset_call_context(h);
     if (selector < -1 || selector > 1) return frame::kBadNumber;
-    const uint32_t inputs[4] = {sx(selector), sx(value2), value1, *value};
+    const uint32_t inputs[4] = {sign_extend16(selector), sign_extend16(value2), value1, *value};
     *value = 0;
     uint16_t found = 0;
     const int16_t r = frame::relay::run(h, kPotRow, inputs, 4, &found, sizeof found);

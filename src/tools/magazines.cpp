@@ -43,8 +43,8 @@ int32_t send_list(LibHandle* h, uint16_t command, int32_t per_request, uint32_t 
             encode_words(records + static_cast<size_t>(done) * width, static_cast<uint32_t>(m) * width, buffer);
             const uint32_t bytes = static_cast<uint32_t>(m) * size;
             int16_t answered = 0;
-            const int16_t res = exchange(h, kClass1, command, static_cast<uint32_t>(m), 0, 0, kTypeBytes,
-                                         static_cast<int32_t>(bytes), buffer, bytes, &answered);
+            const int16_t res = exchange_in_buffer(h, kClass1, command, static_cast<uint32_t>(m), 0, 0, kTypeBytes,
+                                                   static_cast<int32_t>(bytes), buffer, bytes, nullptr, &answered);
             *got = res == frame::kOk ? m : records_reported(answered, size);
             return res;
         });
@@ -80,8 +80,8 @@ int32_t read_magazines(LibHandle* h, uint32_t* count, uint32_t* records) {
             encode_words(at, static_cast<uint32_t>(m) * 3, buffer);
             const uint32_t bytes = static_cast<uint32_t>(m) * kRecordWire;
             uint32_t answer = 0;
-            const int16_t res = exchange(h, kClass0, kCmdRead, static_cast<uint32_t>(m), 0, 0, kTypeBytes,
-                                         static_cast<int32_t>(bytes), buffer, bytes, nullptr, &answer);
+            const int16_t res = exchange_in_buffer(h, kClass0, kCmdRead, static_cast<uint32_t>(m), 0, 0, kTypeBytes,
+                                                   static_cast<int32_t>(bytes), buffer, bytes, &answer);
             if (res != frame::kOk) return res;
             *got = std::min(records_in(answer, kRecordWire), m);
             for (int32_t i = 0; i < *got * 3; ++i) at[i] = frame::load_be16(buffer + 2 * i);
@@ -176,7 +176,8 @@ NCL_API int16_t cnc_rdmagazine(uint16_t handle, int16_t* count, MagazineRecord* 
 
 NCL_API int16_t cnc_wrmagazine(uint16_t handle, int16_t first, int16_t second, int16_t third) {
     return guarded(handle, NCL_GUARD(cnc_wrmagazine), [&](LibHandle* h) {
-        return static_cast<int16_t>(tools::write_magazine(h, tools::sx(first), tools::sx(second), tools::sx(third)));
+        return static_cast<int16_t>(tools::write_magazine(h, frame::sign_extend16(first), frame::sign_extend16(second),
+                                                          frame::sign_extend16(third)));
     });
 }
 

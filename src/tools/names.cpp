@@ -40,9 +40,9 @@ constexpr Row kNewStatusRow = {kClass0, kCmdNewStatus, {}, kTypeU32, 0, 0, {}, 4
 int32_t read_name(LibHandle* h, uint16_t command, int16_t number, char* name, uint32_t n, uint32_t room) {
     frame::reset_call_context(h);
     uint8_t buffer[kCtNameRoom] = {};
-    const int16_t r = exchange(h, kClass0, command, sx(number), 0, 0, kTypeText, 0, buffer, room);
+    const int16_t r = exchange_in_buffer(h, kClass0, command, sign_extend16(number), 0, 0, kTypeText, 0, buffer, room);
     if (r != frame::kOk) return r;
-    copy_name(name, buffer, n);
+    copy_zero_padded(name, buffer, n);
     return frame::kOk;
 }
 
@@ -60,7 +60,8 @@ int32_t read_tl_dsp_cstms(LibHandle* h, uint16_t* words, uint32_t* words_written
     frame::reset_call_context(h);
     uint8_t buffer[kDspCstmsRoom] = {};
     uint32_t bytes = 0;
-    const int16_t r = exchange(h, kClass0, kCmdDspCstms, 0, 0, 0, kTypeBytes, 0, buffer, sizeof buffer, nullptr, &bytes);
+    const int16_t r =
+        exchange_in_buffer(h, kClass0, kCmdDspCstms, 0, 0, 0, kTypeBytes, 0, buffer, sizeof buffer, &bytes);
     if (r != frame::kOk) return r;
     const uint32_t n = std::min<uint32_t>(bytes / 2, NCL_TOOL_DSP_CSTMS_WORDS);
     for (uint32_t i = 0; i < n; ++i) words[i] = frame::load_be16(buffer + 2 * i);
@@ -71,14 +72,14 @@ int32_t read_tl_dsp_cstms(LibHandle* h, uint16_t* words, uint32_t* words_written
 int32_t read_spdl_wait_names(LibHandle* h, SpindleWaitNames names[NCL_SPDL_WAIT_PATHS]) {
     frame::reset_call_context(h);
     uint8_t buffer[kSpdlWaitRoom] = {};
-    const int16_t r = exchange(h, kClass0, kCmdSpdlWait, 0, 0, 0, kTypeText, 0, buffer, sizeof buffer);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdSpdlWait, 0, 0, 0, kTypeText, 0, buffer, sizeof buffer);
     if (r != frame::kOk) return r;
     const uint32_t paths = std::min<uint32_t>(frame::get_path_count(h), NCL_SPDL_WAIT_PATHS);
     for (uint32_t p = 0; p < NCL_SPDL_WAIT_PATHS; ++p) {
         for (uint32_t g = 0; g < 8; ++g) {
             char* name = names[p].cNames[g];
             if (p < paths) {
-                copy_name(name, buffer + 32 * p + 4 * g, 4);
+                copy_zero_padded(name, buffer + 32 * p + 4 * g, 4);
                 name[4] = 0;
             } else {
                 std::memset(name, 0, 5);
@@ -91,7 +92,7 @@ int32_t read_spdl_wait_names(LibHandle* h, SpindleWaitNames names[NCL_SPDL_WAIT_
 int32_t read_cstm_dec_fig(LibHandle* h, uint8_t figures[40]) {
     frame::reset_call_context(h);
     uint8_t buffer[kCstmDecFigBytes] = {};
-    const int16_t r = exchange(h, kClass0, kCmdCstmDecFig, 0, 0, 0, kTypeText, 0, buffer, sizeof buffer);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdCstmDecFig, 0, 0, 0, kTypeText, 0, buffer, sizeof buffer);
     if (r != frame::kOk) return r;
     std::memcpy(figures, buffer, sizeof buffer);
     return frame::kOk;

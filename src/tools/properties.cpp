@@ -80,10 +80,10 @@ int32_t pot_list(LibHandle* h, bool write, int16_t selector, int16_t start, int1
                     frame::codec::encode(kPotTable, &records[done + i], kPotBytes, buffer + i * kPotBytes, kPotBytes);
             int16_t answered = 0;
             uint32_t held = 0;
-            const int16_t res =
-                exchange(h, write ? kClass1 : kClass0, write ? kCmdPotWrite : kCmdPotRead, sx(selector),
-                         static_cast<uint32_t>(m), sx(start) + static_cast<uint32_t>(done), kTypeBytes,
-                         static_cast<int32_t>(bytes), buffer, bytes, &answered, &held);
+            const int16_t res = exchange_in_buffer(h, write ? kClass1 : kClass0, write ? kCmdPotWrite : kCmdPotRead,
+                                                   sign_extend16(selector), static_cast<uint32_t>(m),
+                                                   sign_extend16(start) + static_cast<uint32_t>(done), kTypeBytes,
+                                                   static_cast<int32_t>(bytes), buffer, bytes, &held, &answered);
             if (write) {
                 *got = records_reported(answered, kPotBytes);
                 return res;
@@ -111,8 +111,8 @@ int32_t read_mag_properties(LibHandle* h, int16_t* count, MagPropertyRecord reco
         for (int32_t i = 0; i < n; ++i)
             frame::codec::encode(kMagNumberTable, &records[i], kMagBytes, buffer + i * kMagBytes, kMagBytes);
     uint32_t held = 0;
-    const int16_t r = exchange(h, kClass0, kCmdMagRead, 0, static_cast<uint32_t>(c), 0, kTypeBytes, kMagPayload, buffer,
-                               kMagPayload, nullptr, &held);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdMagRead, 0, static_cast<uint32_t>(c), 0, kTypeBytes,
+                                         kMagPayload, buffer, kMagPayload, &held);
     if (r != frame::kOk) return r;
     const int32_t m = std::min(records_in(held, kMagBytes), n);
     for (int32_t i = 0; i < m; ++i)
@@ -131,8 +131,8 @@ int32_t write_mag_properties(LibHandle* h, int16_t* count, const MagPropertyReco
     for (int32_t i = 0; i < n; ++i)
         frame::codec::encode(kMagWrittenTable, &records[i], kMagBytes, buffer + i * kMagBytes, kMagBytes);
     int16_t answered = 0;
-    const int16_t r = exchange(h, kClass1, kCmdMagWrite, 0, static_cast<uint32_t>(c), 0, kTypeBytes, kMagPayload,
-                               buffer, kMagPayload, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdMagWrite, 0, static_cast<uint32_t>(c), 0, kTypeBytes,
+                                         kMagPayload, buffer, kMagPayload, nullptr, &answered);
     if (r != frame::kOk) return r;
     *count = static_cast<int16_t>(std::min(records_reported(answered, kMagBytes), n));
     return frame::kOk;
@@ -147,8 +147,8 @@ int32_t delete_mag_properties(LibHandle* h, int16_t* count, const uint32_t numbe
     if (c != kAllMagazines)
         for (int32_t i = 0; i < c; ++i) frame::store_be16(buffer + i * kMagNumberSlot, static_cast<uint16_t>(numbers[i]));
     int16_t answered = 0;
-    const int16_t r = exchange(h, kClass1, kCmdMagDelete, 0, static_cast<uint32_t>(c), 0, kTypeBytes, sizeof buffer,
-                               buffer, sizeof buffer, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdMagDelete, 0, static_cast<uint32_t>(c), 0, kTypeBytes,
+                                         sizeof buffer, buffer, sizeof buffer, nullptr, &answered);
     if (r != frame::kOk) return r;
     *count = deleted_of(answered, mag_records(c));
     return frame::kOk;
@@ -169,8 +169,8 @@ int32_t delete_pot_properties(LibHandle* h, int16_t selector, int16_t start, int
     if (c < 1) return frame::kBadLength;
     *count = 0;
     int16_t answered = 0;
-    const int16_t r = exchange(h, kClass1, kCmdPotDelete, sx(selector), static_cast<uint32_t>(c), sx(start), kTypeNone,
-                               0, nullptr, 0, &answered);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdPotDelete, sign_extend16(selector), static_cast<uint32_t>(c),
+                                         sign_extend16(start), kTypeNone, 0, nullptr, 0, nullptr, &answered);
     if (r != frame::kOk) return r;
     *count = deleted_of(answered, c);
     return frame::kOk;

@@ -19,7 +19,7 @@ namespace punch {
 
 using tools::kClass1;
 using tools::kTypeBytes;
-using tools::sx;
+using frame::sign_extend16;
 
 namespace {
 
@@ -112,8 +112,8 @@ int32_t write_records(LibHandle* h, uint16_t command, frame::codec::Table fields
         frame::codec::encode(fields, src + static_cast<size_t>(i) * size, size, buffer + static_cast<size_t>(i) * size,
                              size);
     const uint32_t bytes = static_cast<uint32_t>(n) * size;
-    frame::MailboxRequest req = frame::make_request(kClass1, command, sx(start), static_cast<uint32_t>(n), kTypeBytes,
-                                                    bytes, kFlagsToolWrite, 0);
+    frame::MailboxRequest req = frame::make_request(kClass1, command, sign_extend16(start), static_cast<uint32_t>(n),
+                                                    kTypeBytes, bytes, kFlagsToolWrite, 0);
     const int16_t r = frame::exchange_request(h, &req, buffer, bytes);
     // The answer counts bytes: the records done are whole records of what it
     // took, never more than were sent.

@@ -16,7 +16,7 @@
 
 namespace punch {
 
-using tools::exchange;
+using frame::exchange_in_buffer;
 using tools::kClass1;
 using tools::kTypeU32;
 
@@ -340,7 +340,7 @@ int32_t read_punch_item_indirect(LibHandle* h, uint32_t number, uint16_t* kind, 
     if (number == 0) return frame::kBadNumber;
     uint32_t answer[2] = {};
     uint32_t bytes = 0;
-    if (exchange(h, kClass1, kCmdResolveTool, number, 0, 0, kTypeU32, 0, answer, sizeof answer, nullptr, &bytes) !=
+    if (exchange_in_buffer(h, kClass1, kCmdResolveTool, number, 0, 0, kTypeU32, 0, answer, sizeof answer, &bytes) !=
         frame::kOk)
         return frame::kBadNumber;
     if (bytes < sizeof answer[0]) return frame::kControllerData;

@@ -25,7 +25,7 @@ int16_t get_multi_tool_flag(LibHandle* h);
 int16_t get_multi_tool_flag2(LibHandle* h);
 // True when the path offers multi-tool data.
 bool multi_tools_available(LibHandle* h);
-using tools::set_detail_error;
+using frame::set_detail_error;
 
 // --- Control data, tool table description, tool lists ---------------------------
 int32_t read_tool_control_data(LibHandle* h, PunchControlRecord* record);

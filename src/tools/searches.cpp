@@ -62,8 +62,8 @@ int32_t search_tool_data(LibHandle* h, int16_t mode, int16_t selector, ToolSearc
     uint8_t buffer[kSearchPayload] = {};
     build_item_payload(args->dwWords[0], args->dwWords[1], buffer);
     frame::codec::encode(frame::codec::table(kSearchWords), args->dwWords, sizeof args->dwWords, buffer, sizeof buffer);
-    const int16_t r = exchange(h, kClass0, kCmdSearch, sx(mode), sx(selector), 0, kTypeBytes, kSearchPayload, buffer,
-                               sizeof buffer);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdSearch, sign_extend16(mode), sign_extend16(selector), 0,
+                                         kTypeBytes, kSearchPayload, buffer, sizeof buffer);
     if (r != frame::kOk) return r;
     frame::codec::decode(frame::codec::table(kSearchAnswer), buffer, sizeof buffer, args->dwWords,
                          sizeof args->dwWords, frame::codec::Order::Big, false);
@@ -94,7 +94,7 @@ using frame::guarded;
 // search words.
 tools::ToolSearchArgs search_args(const ToolSearchSpec* search) {
     tools::ToolSearchArgs a{};
-    a.dwWords[0] = tools::sx(search->wItem);
+    a.dwWords[0] = frame::sign_extend16(search->wItem);
     tools::widen_tool_item_value(search, &a.dwWords[1]);
     a.dwWords[2] = static_cast<uint32_t>(search->wSearch1) | (static_cast<uint32_t>(search->wSearch2) << 16);
     return a;
@@ -116,8 +116,8 @@ NCL_API int16_t cnc_tool_move(uint16_t handle, const int16_t* source, const int1
 NCL_API int16_t cnc_reg_toolstrage(uint16_t handle, uint8_t flag, const int16_t* words) {
     return guarded(handle, NCL_GUARD(cnc_reg_toolstrage), [&](LibHandle* h) -> int16_t {
         if (words == nullptr) return frame::kBadData;
-        const uint32_t wide[3] = {tools::sx(words[0]), tools::sx(words[1]),
-                                  flag == 0 ? tools::sx(words[2]) : 0xFFFFFFFFu};
+        const uint32_t wide[3] = {frame::sign_extend16(words[0]), frame::sign_extend16(words[1]),
+                                  flag == 0 ? frame::sign_extend16(words[2]) : 0xFFFFFFFFu};
         return static_cast<int16_t>(tools::register_tool_storage(h, flag, wide));
     });
 }
@@ -126,10 +126,10 @@ NCL_API int16_t cnc_magazinesrch(uint16_t handle, int16_t selector, const ToolSe
     return guarded(handle, NCL_GUARD(cnc_magazinesrch), [&](LibHandle* h) -> int16_t {
         if (search == nullptr || results == nullptr) return frame::kBadData;
         tools::ToolSearchArgs a = search_args(search);
-        a.dwWords[3] = tools::sx(results[0]);
-        a.dwWords[4] = tools::sx(results[1]);
-        a.dwWords[6] = tools::sx(results[2]);
-        a.dwWords[7] = tools::sx(results[3]);
+        a.dwWords[3] = frame::sign_extend16(results[0]);
+        a.dwWords[4] = frame::sign_extend16(results[1]);
+        a.dwWords[6] = frame::sign_extend16(results[2]);
+        a.dwWords[7] = frame::sign_extend16(results[3]);
         const int16_t r = static_cast<int16_t>(tools::search_tool_data(h, 0, selector, &a));
         if (r != frame::kOk) return r;
         results[2] = static_cast<int16_t>(a.dwWords[6]);
@@ -145,7 +145,7 @@ NCL_API int16_t cnc_toolsrch(uint16_t handle, int16_t selector, int16_t mode, co
         if (search == nullptr || result == nullptr) return frame::kBadData;
         if (mode < 0 || mode > 1) return frame::kBadAttribute;
         tools::ToolSearchArgs a = search_args(search);
-        a.dwWords[5] = tools::sx(*result);
+        a.dwWords[5] = frame::sign_extend16(*result);
         const int16_t r = static_cast<int16_t>(tools::search_tool_data(h, static_cast<int16_t>(mode + 1), selector, &a));
         if (r == frame::kOk) *result = static_cast<int16_t>(a.dwWords[8]);
         return r;

@@ -43,7 +43,7 @@ constexpr Row kCountRow = {kClass0, kCmdSortedCount, {kZero, kZero, in(0)}, kTyp
 }  // namespace
 
 int32_t read_sorted_tool_count(LibHandle* h, int16_t key, const uint32_t values[2], uint16_t* number) {
-    const uint32_t inputs[3] = {sx(key), values[0], values[1]};
+    const uint32_t inputs[3] = {sign_extend16(key), values[0], values[1]};
     uint16_t n = 0;
     const int16_t r = frame::relay::run(h, kCountRow, inputs, 3, &n, sizeof n);
     if (r == frame::kOk) *number = n;
@@ -64,9 +64,9 @@ int32_t read_sorted_tools(LibHandle* h, uint32_t start, uint32_t* count, int16_t
             frame::store_be32(buffer, values[0]);
             frame::store_be32(buffer + 4, values[1]);
             uint32_t bytes = 0;
-            const int16_t res = exchange(h, kClass0, kCmdSortedData, start + static_cast<uint32_t>(done),
-                                         static_cast<uint32_t>(m), sx(key), kTypeBytes, 8, buffer,
-                                         static_cast<uint32_t>(m) * kSortedWire, nullptr, &bytes);
+            const int16_t res = exchange_in_buffer(h, kClass0, kCmdSortedData, start + static_cast<uint32_t>(done),
+                                                   static_cast<uint32_t>(m), sign_extend16(key), kTypeBytes, 8, buffer,
+                                                   static_cast<uint32_t>(m) * kSortedWire, &bytes);
             if (res != frame::kOk) return res;
             *got = std::min(records_in(bytes, kSortedWire), m);
             for (int32_t i = 0; i < *got; ++i) {
@@ -90,11 +90,12 @@ int32_t read_tlmgr_names(LibHandle* h, int16_t selector1, int16_t selector2, int
     uint8_t buffer[kNamesMax * kNameBytes] = {};
     uint32_t bytes = 0;
     const uint32_t room = static_cast<uint32_t>(n) * kNameBytes;
-    const int16_t r = exchange(h, kClass0, kCmdNames, sx(selector1), sx(selector2), static_cast<uint32_t>(n), kTypeText,
-                               static_cast<int32_t>(room), buffer, room, nullptr, &bytes);
+    const int16_t r =
+        exchange_in_buffer(h, kClass0, kCmdNames, sign_extend16(selector1), sign_extend16(selector2),
+                           static_cast<uint32_t>(n), kTypeText, static_cast<int32_t>(room), buffer, room, &bytes);
     if (r != frame::kOk) return r;
     const int32_t m = std::min(records_in(bytes, kNameBytes), n);
-    for (int32_t i = 0; i < m; ++i) copy_name(names[i].cName, buffer + i * kNameBytes, kNameBytes);
+    for (int32_t i = 0; i < m; ++i) copy_zero_padded(names[i].cName, buffer + i * kNameBytes, kNameBytes);
     *count = static_cast<int16_t>(m);
     return frame::kOk;
 }
@@ -106,8 +107,9 @@ int32_t read_cstm_dec_fig_items(LibHandle* h, int16_t selector1, int16_t selecto
     *count = 0;
     uint8_t buffer[kFiguresMax] = {};
     uint32_t bytes = 0;
-    const int16_t r = exchange(h, kClass0, kCmdDecFig, sx(selector1), sx(selector2), static_cast<uint32_t>(n), kTypeText,
-                               kFiguresMax, buffer, sizeof buffer, nullptr, &bytes);
+    const int16_t r =
+        exchange_in_buffer(h, kClass0, kCmdDecFig, sign_extend16(selector1), sign_extend16(selector2),
+                           static_cast<uint32_t>(n), kTypeText, kFiguresMax, buffer, sizeof buffer, &bytes);
     if (r != frame::kOk) return r;
     // Never more than asked, whatever the answer holds.
     const int32_t m = std::min<int32_t>(static_cast<int32_t>(bytes), n);

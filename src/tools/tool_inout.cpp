@@ -63,9 +63,9 @@ int32_t read_history(LibHandle* h, uint16_t command, int16_t start, int16_t* cou
         {kHistoryPerRequest, true, true}, total, &taken, [&](int32_t done, int32_t m, int32_t* got) -> int32_t {
             std::memset(buffer, 0, sizeof buffer);
             uint32_t bytes = 0;
-            const int16_t res = exchange(h, kClass0, command, static_cast<uint32_t>(start + done),
-                                         static_cast<uint32_t>(m), 0, kTypeBytes, kHistoryRoom, buffer, kHistoryRoom,
-                                         nullptr, &bytes);
+            const int16_t res =
+                exchange_in_buffer(h, kClass0, command, static_cast<uint32_t>(start + done), static_cast<uint32_t>(m),
+                                   0, kTypeBytes, kHistoryRoom, buffer, kHistoryRoom, &bytes);
             if (res != frame::kOk) return res;
             // More records than asked are dropped.
             *got = std::min(records_in(bytes, kHistoryWire), m);
@@ -88,7 +88,7 @@ int32_t send_tool_in(LibHandle* h, uint16_t* answer, const uint32_t* record) {
     uint8_t buffer[kToolWireBytes];
     encode_tool(record, kWideWordsF2, buffer);
     const int16_t r =
-        exchange(h, kClass1, kCmdToolIn, 0, 0, 0, kTypeBytes, kToolWireBytes, buffer, sizeof buffer);
+        exchange_in_buffer(h, kClass1, kCmdToolIn, 0, 0, 0, kTypeBytes, kToolWireBytes, buffer, sizeof buffer);
     // The controller's answer word, as the buffer holds it, also after a failure.
     std::memcpy(answer, buffer, sizeof *answer);
     return r;
@@ -102,7 +102,7 @@ int32_t send_tool_out(LibHandle* h, int8_t cause, const uint32_t words[2]) {
         h->DetailError.wNumber = kDetailBadCause;
         return frame::kBadData;
     }
-    const uint32_t inputs[3] = {sx8(cause), words[0], words[1]};
+    const uint32_t inputs[3] = {sign_extend8(cause), words[0], words[1]};
     return frame::relay::run(h, kToolOutRow, inputs, 3, nullptr, 0);
 }
 
@@ -125,10 +125,10 @@ int32_t read_tool_out_history(LibHandle* h, int16_t start, int16_t* count, WideT
 int32_t read_tool_cause_names(LibHandle* h, ToolCauseNames* names) {
     frame::reset_call_context(h);
     uint8_t buffer[kCauseRoom] = {};
-    const int16_t r = exchange(h, kClass0, kCmdCauses, 0, 0, 0, kTypeText, 0, buffer, sizeof buffer);
+    const int16_t r = exchange_in_buffer(h, kClass0, kCmdCauses, 0, 0, 0, kTypeText, 0, buffer, sizeof buffer);
     if (r != frame::kOk) return r;
     for (int k = 0; k < 5; ++k) {
-        copy_name(names->cNames[k], buffer + 8 * k, 8);
+        copy_zero_padded(names->cNames[k], buffer + 8 * k, 8);
         names->cNames[k][7] = 0;
     }
     return frame::kOk;

@@ -123,8 +123,6 @@ int32_t write_tlife_info_by_entry(LibHandle* h, uint32_t group, uint32_t key, ui
 
 // --- Shared by the files of the family ---------------------------------------------
 namespace detail {
-// The handle's current path, as the tool-life readers take it.
-inline int32_t path_of(const LibHandle* h) { return static_cast<int32_t>(h->wPathIndex); }
 // What a family of calls makes of the tool-life readers' codes; -7 (controller data
 // outside what the library expects) always passes as -7.
 struct CodeMap {

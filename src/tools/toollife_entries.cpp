@@ -6,6 +6,7 @@
 #include "src/datatables/dtaccess.h"
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/frame/guard.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/tools/common.h"
@@ -16,7 +17,7 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
-using detail::path_of;
+using frame::reader_path;
 
 constexpr uint32_t kCurrentTool = 0xFFFFFFFFu;  // -1 under the current-tool option
 constexpr uint16_t kEntryFields = dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState;
@@ -40,9 +41,9 @@ int32_t read_tlife_group_of_tool(LibHandle* h, uint32_t tool, uint32_t* group) {
     uint16_t n = 1;
     int32_t c;
     if (!detail::current_tool_option(h)) {
-        c = dt::read_dt_tlife_groups_of_tool(tool, groups, &n, h, path_of(h));
+        c = dt::read_dt_tlife_groups_of_tool(tool, groups, &n, h, reader_path(h));
     } else {
-        c = dt::find_dt_tlife_tool_groups(tool, groups, &n, tool == kCurrentTool ? 1 : 0, h, path_of(h));
+        c = dt::find_dt_tlife_tool_groups(tool, groups, &n, tool == kCurrentTool ? 1 : 0, h, reader_path(h));
     }
     if (c != dt::kDone) return map_code(c, kOfToolCodes);
     *group = groups[0];
@@ -51,9 +52,9 @@ int32_t read_tlife_group_of_tool(LibHandle* h, uint32_t tool, uint32_t* group) {
 
 int32_t read_tlife_current_tool_no(LibHandle* h, uint32_t group, uint32_t* tool) {
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(group), 0,
-                                              dt::kTlToolNumber | dt::kTlByEntryNumber | dt::kTlCurrentEntry, &r, h,
-                                              path_of(h));
+    const int32_t c =
+        dt::read_dt_tlife_group(static_cast<int32_t>(group), 0,
+                                dt::kTlToolNumber | dt::kTlByEntryNumber | dt::kTlCurrentEntry, &r, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kEntryCodes);
     *tool = r.dwToolNumber;
     return frame::kOk;
@@ -61,7 +62,7 @@ int32_t read_tlife_current_tool_no(LibHandle* h, uint32_t group, uint32_t* tool)
 
 int32_t read_tlife_current_entry(LibHandle* h, uint32_t group, uint32_t* entry) {
     uint16_t e = 0;
-    const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(group), &e, h, path_of(h));
+    const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(group), &e, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kEntryCodes);
     *entry = e;
     return frame::kOk;
@@ -94,7 +95,7 @@ int32_t read_tlife_tool(LibHandle* h, uint32_t* group, uint32_t* tool, uint32_t 
     }
     dt::ToolLifeReadRecord r{};
     const int32_t c =
-        dt::read_dt_tlife_group(static_cast<int32_t>(*group), *tool, kEntryFields | mode, &r, h, path_of(h));
+        dt::read_dt_tlife_group(static_cast<int32_t>(*group), *tool, kEntryFields | mode, &r, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kEntryCodes);
     data[0] = 0;
     data[1] = r.dwEntryWord8;
@@ -107,7 +108,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
                          uint32_t* records) {
     frame::reset_call_context(h);
     uint32_t max = 0, per_group = 0;
-    if (dt::read_dt_tlife_group_max(&max, h, path_of(h)) != dt::kDone || max == 0) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(&max, h, reader_path(h)) != dt::kDone || max == 0) return frame::kNoCapability;
     if (*group > max) return frame::kBadNumber;
     if (*group == 0) {
         uint32_t ids[3];
@@ -115,7 +116,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
         if (r != frame::kOk) return r;
         *group = ids[1];
     }
-    if (dt::read_dt_tlife_tool_max(&per_group, h, path_of(h)) != dt::kDone) return frame::kNoCapability;
+    if (dt::read_dt_tlife_tool_max(&per_group, h, reader_path(h)) != dt::kDone) return frame::kNoCapability;
     if (*first > per_group || *last > per_group) return frame::kBadAttribute;
     if (*count < 1) return frame::kBadLength;
     if (*first == 0) {
@@ -136,7 +137,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
     if (*first == 0) {
         // No valid current entry: the reader takes the first entry.
         const int32_t c =
-            dt::read_dt_tlife_group(static_cast<int32_t>(*group), 0, mask | dt::kTlCurrentEntry, &r, h, path_of(h));
+            dt::read_dt_tlife_group(static_cast<int32_t>(*group), 0, mask | dt::kTlCurrentEntry, &r, h, reader_path(h));
         if (c != dt::kDone) return map_code(c, kEntryCodes);
         records[0] = r.dwToolNumber;
         records[1] = r.dwEntryWord8;
@@ -152,7 +153,7 @@ int32_t read_tlife_tools(LibHandle* h, uint32_t* group, uint32_t* first, uint32_
     uint32_t k = 0;
     int32_t result = frame::kOk;
     for (uint32_t e = *first; e <= *last; ++e) {
-        const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(*group), e, mask, &r, h, path_of(h));
+        const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(*group), e, mask, &r, h, reader_path(h));
         if (c != dt::kDone) {
             result = map_code(c, kEntryCodes);
             break;
@@ -176,12 +177,12 @@ namespace {
 
 using frame::guarded;
 
-using tools::sx;
+using frame::sign_extend16;
 
 // The 16-bit exports under the current-tool option: 0 goes out as -1, a -1
 // that comes back is 0 again, so that 0 always means the current tool.
 uint32_t tool_in(LibHandle* h, int16_t tool) {
-    return (tool == 0 && toollife::detail::current_tool_option(h)) ? 0xFFFFFFFFu : sx(tool);
+    return (tool == 0 && toollife::detail::current_tool_option(h)) ? 0xFFFFFFFFu : sign_extend16(tool);
 }
 int16_t tool_out(LibHandle* h, uint32_t tool) {
     return (tool == 0xFFFFFFFFu && toollife::detail::current_tool_option(h)) ? 0 : static_cast<int16_t>(tool);
@@ -198,7 +199,7 @@ constexpr ItemRow kInfoItem = {3};
 
 int16_t by_tool_item(LibHandle* h, const ItemRow& row, int16_t group, int16_t tool, ToolLifeItemRecord* record) {
     if (record == nullptr) return frame::kBadData;
-    uint32_t g = sx(group), t = tool_in(h, tool);
+    uint32_t g = sign_extend16(group), t = tool_in(h, tool);
     uint32_t data[toollife::kToolDataWords] = {};
     const int16_t r = static_cast<int16_t>(toollife::read_tlife_tool(h, &g, &t, data));
     if (r != frame::kOk) return r;
@@ -211,8 +212,8 @@ int16_t by_tool_item(LibHandle* h, const ItemRow& row, int16_t group, int16_t to
 // One entry by index; *data all 0 when the group is 0.
 int16_t one_entry(LibHandle* h, int16_t group, int16_t entry, uint32_t* g, uint32_t* e,
                   uint32_t data[toollife::kToolDataWords]) {
-    *g = sx(group);
-    *e = sx(entry);
+    *g = sign_extend16(group);
+    *e = sign_extend16(entry);
     uint32_t last = *e, count = 1;
     return static_cast<int16_t>(toollife::read_tlife_tools(h, g, e, &last, &count, data));
 }
@@ -283,7 +284,7 @@ NCL_API int16_t cnc_t1info(uint16_t handle, int16_t group, int16_t tool, ToolLif
 NCL_API int16_t cnc_rd1tlifedat2(uint16_t handle, int16_t group, int32_t tool, ToolLifeToolRecord2* record) {
     return guarded(handle, NCL_GUARD(cnc_rd1tlifedat2), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
-        uint32_t g = sx(group), t = static_cast<uint32_t>(tool);
+        uint32_t g = sign_extend16(group), t = static_cast<uint32_t>(tool);
         uint32_t data[toollife::kToolDataWords] = {};
         const int16_t r = static_cast<int16_t>(toollife::read_tlife_tool(h, &g, &t, data));
         if (r != frame::kOk) return r;
@@ -356,7 +357,7 @@ NCL_API int16_t cnc_rdtoolgrp(uint16_t handle, int16_t group, int16_t length, To
         if (record == nullptr) return frame::kBadData;
         if (length < 20) return frame::kBadLength;
         uint32_t data[toollife::kGroupDataWords] = {};
-        uint32_t first = sx(group), last = first, n = 1;
+        uint32_t first = sign_extend16(group), last = first, n = 1;
         int16_t r = static_cast<int16_t>(toollife::read_tlife_groups(h, &first, &last, &n, data));
         if (r != frame::kOk) return r;
         record->sGroup = static_cast<int16_t>(first);

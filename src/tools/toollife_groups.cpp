@@ -9,6 +9,7 @@
 #include "src/datatables/queries.h"
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/frame/guard.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
@@ -66,7 +67,7 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
-using detail::path_of;
+using frame::reader_path;
 
 constexpr CodeMap kInfoCodes = {frame::kNoCapability, frame::kControllerData, frame::kControllerData,
                                 frame::kControllerData};
@@ -82,21 +83,21 @@ uint32_t count_type_of(const dt::ToolLifeReadRecord& r) { return r.wCountType ==
 }  // namespace
 
 int32_t get_tlife_group_max(LibHandle* h, uint32_t* groups) {
-    return dt::read_dt_tlife_group_max(groups, h, path_of(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
+    return dt::read_dt_tlife_group_max(groups, h, reader_path(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
 }
 
 int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords], bool with_used) {
     frame::reset_call_context(h);
     uint32_t out[kInfoWords] = {};
-    int32_t c = dt::read_dt_tlife_group_max(&out[1], h, path_of(h));
+    int32_t c = dt::read_dt_tlife_group_max(&out[1], h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kInfoCodes);
-    c = with_used ? dt::read_dt_tlife_used_groups(&out[0], h, path_of(h)) : dt::kDone;
+    c = with_used ? dt::read_dt_tlife_used_groups(&out[0], h, reader_path(h)) : dt::kDone;
     if (c == dt::kNoGroups) {
         out[0] = 0;
     } else if (c != dt::kDone) {
         return map_code(c, kInfoCodes);
     }
-    c = dt::read_dt_tlife_tool_max(&out[2], h, path_of(h));
+    c = dt::read_dt_tlife_tool_max(&out[2], h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kInfoCodes);
     detail::read_limits(h, &out[3], &out[4]);
     std::memcpy(info, out, sizeof out);
@@ -106,8 +107,9 @@ int32_t read_tlife_info(LibHandle* h, uint32_t info[kInfoWords], bool with_used)
 int32_t read_tlife_info_path(LibHandle* h, uint32_t info[kInfoWords]) {
     frame::reset_call_context(h);
     uint32_t groups = 0, tools = 0;
-    if (dt::read_dt_tlife_group_max(&groups, h, path_of(h)) != dt::kDone || groups == 0) return frame::kNoCapability;
-    if (dt::read_dt_tlife_tool_max(&tools, h, path_of(h)) != dt::kDone) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(&groups, h, reader_path(h)) != dt::kDone || groups == 0)
+        return frame::kNoCapability;
+    if (dt::read_dt_tlife_tool_max(&tools, h, reader_path(h)) != dt::kDone) return frame::kNoCapability;
     const PathRecord* p = frame::get_path_record(h);
     info[1] = groups;
     info[2] = tools;
@@ -119,7 +121,7 @@ int32_t read_tlife_info_path(LibHandle* h, uint32_t info[kInfoWords]) {
 int32_t read_tlife_used_group_ids(LibHandle* h, uint32_t groups[3]) {
     frame::reset_call_context(h);
     int32_t a = 0, b = 0, c = 0;
-    const int32_t r = dt::read_dt_tlife_use_grp_ids(&a, &b, &c, h, path_of(h));
+    const int32_t r = dt::read_dt_tlife_use_grp_ids(&a, &b, &c, h, reader_path(h));
     if (r != dt::kDone) return map_code(r, kInfoCodes);
     groups[0] = static_cast<uint32_t>(a);
     groups[1] = static_cast<uint32_t>(b);
@@ -130,7 +132,7 @@ int32_t read_tlife_used_group_ids(LibHandle* h, uint32_t groups[3]) {
 int32_t count_tlife_info1_tools(LibHandle* h, uint32_t group, uint32_t* number) {
     frame::reset_call_context(h);
     uint32_t n = 0;
-    const int32_t c = dt::count_dt_tlife_info1_tools(static_cast<int32_t>(group), &n, h, path_of(h));
+    const int32_t c = dt::count_dt_tlife_info1_tools(static_cast<int32_t>(group), &n, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kCountCodes);
     *number = n;
     return frame::kOk;
@@ -143,7 +145,7 @@ int32_t count_tlife_info1_tools_i16(LibHandle* h, int16_t group, uint32_t* numbe
 int32_t read_tlife_used_tool_nos(LibHandle* h, uint32_t* first, uint32_t* last, uint32_t* count, uint32_t* entries) {
     frame::reset_call_context(h);
     uint32_t max = 0;
-    if (dt::read_dt_tlife_group_max(&max, h, path_of(h)) != dt::kDone || max == 0) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(&max, h, reader_path(h)) != dt::kDone || max == 0) return frame::kNoCapability;
     if (*first > max || *first > *last) return frame::kBadNumber;
     if (*last > max) *last = max;
     if (*count < *last - *first + 1) return frame::kBadLength;
@@ -151,7 +153,7 @@ int32_t read_tlife_used_tool_nos(LibHandle* h, uint32_t* first, uint32_t* last, 
     int16_t result = frame::kOk;
     for (uint32_t g = *first; g <= *last; ++g) {
         uint16_t entry = 0;
-        const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(g), &entry, h, path_of(h));
+        const int32_t c = dt::read_dt_tlife_use_tool_no(static_cast<int32_t>(g), &entry, h, reader_path(h));
         if (c != dt::kDone) {
             result = map_code(c, kEntryCodes);
             break;
@@ -181,9 +183,9 @@ int32_t read_tlife_groups(LibHandle* h, uint32_t* first, uint32_t* last, uint32_
         // The current group being 0 reads as a group whose every field is 0.
         if (g != 0) {
             dt::ToolLifeReadRecord r{};
-            const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(g), 0,
-                                                          dt::kTlToolCount | dt::kTlLife | dt::kTlCount | dt::kTlCountType,
-                                                          &r, h, path_of(h));
+            const int32_t c = dt::read_dt_tlife_group_sel(
+                static_cast<int32_t>(g), 0, dt::kTlToolCount | dt::kTlLife | dt::kTlCount | dt::kTlCountType, &r, h,
+                reader_path(h));
             if (c != dt::kDone) {
                 result = map_code(c, kGroupCodes);
                 break;
@@ -212,7 +214,7 @@ int32_t read_tlife_groups(LibHandle* h, uint32_t* first, uint32_t* last, uint32_
 int32_t read_tlife_count_type(LibHandle* h, uint16_t group, uint32_t* count_type) {
     frame::reset_call_context(h);
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group_sel(group, 0, dt::kTlCountType, &r, h, path_of(h));
+    const int32_t c = dt::read_dt_tlife_group_sel(group, 0, dt::kTlCountType, &r, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kCountCodes);
     *count_type = count_type_of(r);
     return frame::kOk;
@@ -221,7 +223,7 @@ int32_t read_tlife_count_type(LibHandle* h, uint16_t group, uint32_t* count_type
 int32_t read_tlife_count_over(LibHandle* h, uint16_t* word) {
     frame::reset_call_context(h);
     uint16_t w = 0;
-    const int32_t c = dt::read_dt_tlife_cntover(&w, h, path_of(h));
+    const int32_t c = dt::read_dt_tlife_cntover(&w, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kInfoCodes);
     *word = w;
     return frame::kOk;
@@ -234,11 +236,11 @@ namespace {
 using frame::guarded;
 namespace list = settings::list;
 
-using tools::sx;
+using frame::sign_extend16;
 
 // One group's record through read_tlife_groups; *group goes out as the group read.
 int16_t read_one_group(LibHandle* h, int16_t group, uint32_t* read, uint32_t data[toollife::kGroupDataWords]) {
-    uint32_t first = sx(group), last = sx(group), count = 1;
+    uint32_t first = sign_extend16(group), last = sign_extend16(group), count = 1;
     const int16_t r = static_cast<int16_t>(toollife::read_tlife_groups(h, &first, &last, &count, data));
     if (r != frame::kOk) return r;
     if (count == 0) return frame::kBadNumber;

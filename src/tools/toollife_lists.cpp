@@ -9,6 +9,7 @@
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
@@ -19,7 +20,7 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
-using detail::path_of;
+using frame::reader_path;
 using detail::prm_bit;
 
 constexpr uint16_t kPrmLimits = 6805;
@@ -42,7 +43,7 @@ int32_t read_words(LibHandle* h, uint8_t readable, WordReader reader, int16_t fi
                    uint32_t capacity) {
     frame::reset_call_context(h);
     if (!prm_bit(h, kPrmLimits, kWordsExist) || !prm_bit(h, kPrmReads, readable)) return kNotSet;
-    return map_code(reader(first, last, out, capacity, h, path_of(h)), kWordCodes);
+    return map_code(reader(first, last, out, capacity, h, reader_path(h)), kWordCodes);
 }
 
 // One group's word or value; 9 passes as 9.
@@ -71,7 +72,7 @@ int32_t read_tlife_group_infos(LibHandle* h, int16_t start, int16_t direction, i
     if (direction != 0 && direction != 1) return frame::kBadAttribute;
     const int32_t step = direction == 0 ? 1 : -1;
     uint32_t used = 0;
-    const int32_t c = dt::read_dt_tlife_used_groups(&used, h, path_of(h));
+    const int32_t c = dt::read_dt_tlife_used_groups(&used, h, reader_path(h));
     if (c != dt::kDone) return c == dt::kCountTooLarge ? frame::kControllerData : frame::kNoCapability;
     *found = 0;
     if (used == 0) return frame::kOk;

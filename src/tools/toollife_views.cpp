@@ -84,7 +84,7 @@ int32_t read_list(LibHandle* h, int16_t start, int16_t* count, Rec* records, fra
 }  // namespace
 
 int32_t read_toollife_count(LibHandle* h, int8_t kind, uint16_t* count) {
-    const uint32_t inputs[1] = {sx8(kind)};
+    const uint32_t inputs[1] = {sign_extend8(kind)};
     uint16_t v = 0;
     const int16_t r = frame::relay::run(h, kCountRow, inputs, 1, &v, sizeof v);
     if (r == frame::kOk) *count = v;
@@ -110,8 +110,8 @@ int32_t read_toollife_data(LibHandle* h, int16_t start, int16_t* count, ToolLife
             list[8] = first && select.cThird == 0 ? 1 : 0;
         },
         [&](uint8_t* list, int32_t next, int32_t m, uint32_t* bytes) {
-            return exchange(h, kClass1, kCmdData, static_cast<uint32_t>(next), static_cast<uint32_t>(m), 0, kTypeBytes,
-                            kListBytes, list, kListBytes, nullptr, bytes);
+            return exchange_in_buffer(h, kClass1, kCmdData, static_cast<uint32_t>(next), static_cast<uint32_t>(m), 0,
+                                      kTypeBytes, kListBytes, list, kListBytes, bytes);
         });
 }
 
@@ -123,8 +123,8 @@ int32_t read_toollifed_data(LibHandle* h, uint32_t value, int16_t start, int16_t
             if (first) list[0] = 1;
         },
         [&](uint8_t* list, int32_t next, int32_t m, uint32_t* bytes) {
-            return exchange(h, kClass1, kCmdDData, value, static_cast<uint32_t>(next), static_cast<uint32_t>(m),
-                            kTypeBytes, kListBytes, list, kListBytes, nullptr, bytes);
+            return exchange_in_buffer(h, kClass1, kCmdDData, value, static_cast<uint32_t>(next),
+                                      static_cast<uint32_t>(m), kTypeBytes, kListBytes, list, kListBytes, bytes);
         });
 }
 

@@ -9,6 +9,7 @@
 #include "src/datatables/text_and_exec_readers.h"
 #include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
+#include "src/frame/reader_path.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
@@ -20,7 +21,7 @@ namespace {
 
 using detail::CodeMap;
 using detail::map_code;
-using detail::path_of;
+using frame::reader_path;
 
 constexpr uint16_t kCmdLife = 0x2032;
 constexpr uint16_t kCmdCount = 0x2033;
@@ -83,20 +84,20 @@ constexpr uint32_t kMaxGroups = 0x7FFF;
 int16_t group_max(LibHandle* h, uint32_t* max) {
     frame::reset_call_context(h);
     *max = 0;
-    if (dt::read_dt_tlife_group_max(max, h, path_of(h)) != dt::kDone || *max == 0) return frame::kNoCapability;
+    if (dt::read_dt_tlife_group_max(max, h, reader_path(h)) != dt::kDone || *max == 0) return frame::kNoCapability;
     if (*max > kMaxGroups) return frame::kControllerData;
     return frame::kOk;
 }
 
 int16_t entries_per_group(LibHandle* h, uint32_t* n) {
-    return dt::read_dt_tlife_tool_max(n, h, path_of(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
+    return dt::read_dt_tlife_tool_max(n, h, reader_path(h)) == dt::kDone ? frame::kOk : frame::kNoCapability;
 }
 
 // A group's present life, count and count type (0 or 1), and tool count.
 int16_t present_group(LibHandle* h, uint32_t group, dt::ToolLifeReadRecord* r) {
     const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0,
                                                   dt::kTlToolCount | dt::kTlLife | dt::kTlCount | dt::kTlCountType, r,
-                                                  h, path_of(h));
+                                                  h, reader_path(h));
     return map_code(c, kPresentCodes);
 }
 uint32_t count_type_of(const dt::ToolLifeReadRecord& r) { return r.wCountType == 2 ? 1 : 0; }
@@ -127,14 +128,16 @@ bool differs(const EntryItem& item, uint32_t wanted, uint32_t present) {
 int16_t entry_code(LibHandle* h, uint32_t group, int32_t code) {
     if (code != dt::kPastEnd) return map_code(code, kPresentCodes);
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, path_of(h));
+    const int32_t c =
+        dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kPresentCodes);
     return r.dwToolCount == 0 ? frame::kBadNumber : frame::kBadAttribute;
 }
 
 int16_t tool_count(LibHandle* h, uint32_t group, uint32_t* count) {
     dt::ToolLifeReadRecord r{};
-    const int32_t c = dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, path_of(h));
+    const int32_t c =
+        dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), 0, dt::kTlToolCount, &r, h, reader_path(h));
     if (c != dt::kDone) return map_code(c, kPresentCodes);
     *count = r.dwToolCount;
     return frame::kOk;
@@ -161,7 +164,7 @@ int32_t write_group_item(LibHandle* h, const GroupItem& item, uint16_t group, ui
     if (item.value_check) {
         uint32_t v = 0;
         if (read_group_value(h, group, &v) && v > value) {
-            tools::set_detail_error(h, 1, 0);
+            frame::set_detail_error(h, 1, 0);
             return frame::kBadData;
         }
     }
@@ -186,7 +189,7 @@ int32_t write_single_item(LibHandle* h, const SingleItem& item, uint32_t group, 
     if (group == 0 || group > max) return frame::kBadNumber;
     const uint16_t mask = item.field | (item.by_index ? dt::kTlByEntryNumber : 0);
     dt::ToolLifeReadRecord present{};
-    r = map_code(dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), key, mask, &present, h, path_of(h)),
+    r = map_code(dt::read_dt_tlife_group_sel(static_cast<int32_t>(group), key, mask, &present, h, reader_path(h)),
                  kPresentCodes);
     if (r != frame::kOk) return r;
     const uint32_t now = item.field == dt::kTlEntryWord8    ? present.dwEntryWord8
@@ -263,11 +266,11 @@ int32_t write_tlife_groups(LibHandle* h, uint32_t first, uint32_t last, uint32_t
         const uint32_t new_type = (type == kKeep) ? now_type : type;
         const uint32_t limit = new_type == 1 ? limit1 : limit0;
         if (life != kKeep && life > limit) {
-            tools::set_detail_error(h, 1, 0);
+            frame::set_detail_error(h, 1, 0);
             return frame::kBadData;
         }
         if (cnt != kKeep && cnt > limit) {
-            tools::set_detail_error(h, 2, 0);
+            frame::set_detail_error(h, 2, 0);
             return frame::kBadData;
         }
         if (type != kKeep && type != now_type) {
@@ -276,7 +279,7 @@ int32_t write_tlife_groups(LibHandle* h, uint32_t first, uint32_t last, uint32_t
         if (life != kKeep && life != present.dwLife) {
             uint32_t v = 0;
             if (read_group_value(h, g, &v) && life < v) {
-                tools::set_detail_error(h, 1, 0);
+                frame::set_detail_error(h, 1, 0);
                 return frame::kBadData;
             }
             if ((r = send_one(h, kCmdLife, g, 0, life, flags)) != frame::kOk) return r;
@@ -330,9 +333,9 @@ int32_t clear_tlife_counts(LibHandle* h, uint32_t first, uint32_t last) {
     }
     if (r == frame::kOk) return r;
     if (a.status == kStatusGroup) {
-        tools::set_detail_error(h, static_cast<uint16_t>(g), 0);
+        frame::set_detail_error(h, static_cast<uint16_t>(g), 0);
     } else if (a.status == kStatusRefused) {
-        tools::set_detail_error(h, static_cast<uint16_t>(a.word1), static_cast<uint16_t>(g));
+        frame::set_detail_error(h, static_cast<uint16_t>(a.word1), static_cast<uint16_t>(g));
         return frame::kBadData;
     }
     return r;
@@ -355,10 +358,10 @@ int32_t write_tlife_tools(LibHandle* h, uint32_t group, uint32_t first, uint32_t
         const uint32_t e = first + i;
         const uint32_t* want = records + kToolDataWords * i;
         dt::ToolLifeReadRecord p{};
-        const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(group), e,
-                                                  dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState |
-                                                      dt::kTlToolNumber | dt::kTlByEntryNumber,
-                                                  &p, h, path_of(h));
+        const int32_t c = dt::read_dt_tlife_group(
+            static_cast<int32_t>(group), e,
+            dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState | dt::kTlToolNumber | dt::kTlByEntryNumber, &p,
+            h, reader_path(h));
         if (c != dt::kDone) return entry_code(h, group, c);
         const uint32_t present[kToolDataWords] = {p.dwToolNumber, p.dwEntryWord8, p.dwEntryWord10, p.dwEntryState};
         for (const EntryItem& item : kEntryItems) {
@@ -381,9 +384,9 @@ int32_t write_tlife_tool(LibHandle* h, uint32_t group, uint32_t tool, const uint
     uint32_t present[kToolDataWords] = {tool, 0, 0, 0};
     if (tool != 0) {
         dt::ToolLifeReadRecord p{};
-        const int32_t c = dt::read_dt_tlife_group(static_cast<int32_t>(group), tool,
-                                                  dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState, &p, h,
-                                                  path_of(h));
+        const int32_t c =
+            dt::read_dt_tlife_group(static_cast<int32_t>(group), tool,
+                                    dt::kTlEntryWord8 | dt::kTlEntryWord10 | dt::kTlEntryState, &p, h, reader_path(h));
         if (c != dt::kDone) return entry_code(h, group, c);
         present[1] = p.dwEntryWord8;
         present[2] = p.dwEntryWord10;
@@ -469,8 +472,8 @@ namespace {
 using frame::guarded;
 namespace list = settings::list;
 
-using tools::sx;
-uint32_t sx32(int32_t v) { return static_cast<uint32_t>(v); }
+using frame::sign_extend16;
+using frame::sign_extend32;
 
 constexpr int32_t kCountsPerCall = 768;
 constexpr int32_t kGroupsPerCall = 153;
@@ -508,19 +511,21 @@ T element(const void* record, uint32_t index) {
 int16_t group_item(LibHandle* h, const ToolLifeGroupValueRecord* record,
                    int32_t (*impl)(LibHandle*, uint16_t, uint32_t)) {
     if (record == nullptr) return frame::kBadData;
-    return static_cast<int16_t>(impl(h, static_cast<uint16_t>(record->sGroup), sx32(record->iValue)));
+    return static_cast<int16_t>(impl(h, static_cast<uint16_t>(record->sGroup), sign_extend32(record->iValue)));
 }
 
 int16_t by_tool(LibHandle* h, const ToolLifeToolItemRecord* record,
                 int32_t (*impl)(LibHandle*, uint32_t, uint32_t, uint32_t)) {
     if (record == nullptr) return frame::kBadData;
-    return static_cast<int16_t>(impl(h, sx(record->sGroup), sx32(record->iToolNumber), sx32(record->iValue)));
+    return static_cast<int16_t>(
+        impl(h, sign_extend16(record->sGroup), sign_extend32(record->iToolNumber), sign_extend32(record->iValue)));
 }
 
 int16_t by_entry(LibHandle* h, const ToolLifeItemRecord* record,
                  int32_t (*impl)(LibHandle*, uint32_t, uint32_t, uint32_t)) {
     if (record == nullptr) return frame::kBadData;
-    return static_cast<int16_t>(impl(h, sx(record->sGroup), sx(record->sKey), sx32(record->iValue)));
+    return static_cast<int16_t>(
+        impl(h, sign_extend16(record->sGroup), sign_extend16(record->sKey), sign_extend32(record->iValue)));
 }
 
 }  // namespace
@@ -535,7 +540,8 @@ NCL_API int16_t cnc_wrcountr(uint16_t handle, int16_t length, const ToolLifeCoun
                                for (int32_t i = 0; i <= last - first; ++i)
                                    counts[i] = element<ToolLifeCountsElement>(record, static_cast<uint32_t>(done + i))
                                                    .dwCount;
-                               return toollife::write_tlife_counts(h, sx32(first), sx32(last), did, counts);
+                               return toollife::write_tlife_counts(h, sign_extend32(first), sign_extend32(last), did,
+                                                                   counts);
                            });
     });
 }
@@ -554,7 +560,7 @@ NCL_API int16_t cnc_wrgrpinfo(uint16_t handle, int16_t length, const ToolLifeGro
                     w[2] = e.dwCount;
                     w[3] = w[4] = toollife::kKeep;
                 }
-                return toollife::write_tlife_groups(h, sx32(first), sx32(last), did, recs);
+                return toollife::write_tlife_groups(h, sign_extend32(first), sign_extend32(last), did, recs);
             });
     });
 }
@@ -604,33 +610,34 @@ NCL_API int16_t cnc_wrcnttype(uint16_t handle, const ToolLifeGroupValueRecord* r
 
 NCL_API int16_t cnc_deltlifegrp(uint16_t handle, int16_t group) {
     return guarded(handle, NCL_GUARD(cnc_deltlifegrp), [&](LibHandle* h) -> int16_t {
-        return static_cast<int16_t>(toollife::delete_tlife_group(h, sx(group)));
+        return static_cast<int16_t>(toollife::delete_tlife_group(h, sign_extend16(group)));
     });
 }
 
 NCL_API int16_t cnc_clrcntinfo(uint16_t handle, int16_t first, int16_t last) {
     return guarded(handle, NCL_GUARD(cnc_clrcntinfo), [&](LibHandle* h) -> int16_t {
-        return static_cast<int16_t>(toollife::clear_tlife_counts(h, sx(first), sx(last)));
+        return static_cast<int16_t>(toollife::clear_tlife_counts(h, sign_extend16(first), sign_extend16(last)));
     });
 }
 
 NCL_API int16_t cnc_wr2tlifedata(uint16_t handle, const ToolLifeToolRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_wr2tlifedata), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
-        const uint32_t data[4] = {sx32(record->iToolNumber), sx32(record->iLength), sx32(record->iRadius),
-                                  sx32(record->iInfo)};
+        const uint32_t data[4] = {sign_extend32(record->iToolNumber), sign_extend32(record->iLength),
+                                  sign_extend32(record->iRadius), sign_extend32(record->iInfo)};
         uint32_t count = 1;
-        return static_cast<int16_t>(
-            toollife::write_tlife_tools(h, sx(record->sGroup), sx(record->sKey), sx(record->sKey), &count, data));
+        return static_cast<int16_t>(toollife::write_tlife_tools(
+            h, sign_extend16(record->sGroup), sign_extend16(record->sKey), sign_extend16(record->sKey), &count, data));
     });
 }
 
 NCL_API int16_t cnc_wr1tlifedat2(uint16_t handle, const ToolLifeToolRecord2* record) {
     return guarded(handle, NCL_GUARD(cnc_wr1tlifedat2), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
-        const uint32_t data[4] = {sx32(record->iToolNumber), sx32(record->iLength), sx32(record->iRadius),
-                                  sx32(record->iInfo)};
-        return static_cast<int16_t>(toollife::write_tlife_tool(h, sx(record->sGroup), sx32(record->iKeyTool), data));
+        const uint32_t data[4] = {sign_extend32(record->iToolNumber), sign_extend32(record->iLength),
+                                  sign_extend32(record->iRadius), sign_extend32(record->iInfo)};
+        return static_cast<int16_t>(
+            toollife::write_tlife_tool(h, sign_extend16(record->sGroup), sign_extend32(record->iKeyTool), data));
     });
 }
 
@@ -645,22 +652,23 @@ NCL_API int16_t cnc_wr1tlifedata(uint16_t handle, const ToolLifeToolRecord* reco
 NCL_API int16_t cnc_instlifedt(uint16_t handle, const ToolLifeInsertRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_instlifedt), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
-        const uint32_t wide[3] = {sx(record->sGroup), sx(record->sPosition), sx32(record->iToolNumber)};
+        const uint32_t wide[3] = {sign_extend16(record->sGroup), sign_extend16(record->sPosition),
+                                  sign_extend32(record->iToolNumber)};
         return static_cast<int16_t>(toollife::insert_tlife_tool(h, wide));
     });
 }
 
 NCL_API int16_t cnc_deltlifedt(uint16_t handle, int16_t group, int16_t tool) {
     return guarded(handle, NCL_GUARD(cnc_deltlifedt), [&](LibHandle* h) -> int16_t {
-        return static_cast<int16_t>(toollife::delete_tlife_tool(h, sx(group), sx(tool)));
+        return static_cast<int16_t>(toollife::delete_tlife_tool(h, sign_extend16(group), sign_extend16(tool)));
     });
 }
 
 NCL_API int16_t cnc_wrtoolgrp(uint16_t handle, uint32_t tool, const ToolLifeNewGroupRecord* record) {
     return guarded(handle, NCL_GUARD(cnc_wrtoolgrp), [&](LibHandle* h) -> int16_t {
         if (record == nullptr) return frame::kBadData;
-        return static_cast<int16_t>(toollife::write_tlife_tool_to_group(h, tool, sx(record->sGroup),
-                                                                         sx(record->sSecond), sx32(record->iThird)));
+        return static_cast<int16_t>(toollife::write_tlife_tool_to_group(
+            h, tool, sign_extend16(record->sGroup), sign_extend16(record->sSecond), sign_extend32(record->iThird)));
     });
 }
 

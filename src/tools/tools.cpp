@@ -12,21 +12,6 @@
 
 namespace tools {
 
-int16_t exchange(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, uint16_t type,
-                 int32_t count, void* buffer, uint32_t capacity, int16_t* answered, uint32_t* answer_bytes) {
-    frame::MailboxRequest r = frame::make_request(cls, command, a1, a2, type, static_cast<uint32_t>(count), 0, a3);
-    const int16_t result = frame::exchange_request(h, &r, capacity > 0 ? buffer : nullptr, capacity);
-    if (answered != nullptr) *answered = r.wCount;
-    if (answer_bytes != nullptr) *answer_bytes = result == frame::kOk ? std::min(frame::payload_bytes(r.wType, r.wCount), capacity) : 0;
-    return result;
-}
-
-void copy_name(char* dst, const uint8_t* src, uint32_t n) {
-    uint32_t i = 0;
-    for (; i < n && src[i] != 0; ++i) dst[i] = static_cast<char>(src[i]);
-    for (; i < n; ++i) dst[i] = 0;
-}
-
 namespace {
 
 constexpr uint16_t kCmdRegister = 0x20B4;
@@ -61,9 +46,9 @@ int32_t register_wide(LibHandle* h, uint32_t start, uint32_t* count, const uint3
                 encode_tool(records + static_cast<size_t>(done + i) * words, words, buffer + i * kToolWireBytes);
             int16_t answered = 0;
             const uint32_t bytes = static_cast<uint32_t>(m) * kToolWireBytes;
-            const int16_t res = exchange(h, kClass1, kCmdRegister, start + static_cast<uint32_t>(done),
-                                         static_cast<uint32_t>(m), 0, kTypeBytes, static_cast<int32_t>(bytes), buffer,
-                                         bytes, &answered);
+            const int16_t res = exchange_in_buffer(h, kClass1, kCmdRegister, start + static_cast<uint32_t>(done),
+                                                   static_cast<uint32_t>(m), 0, kTypeBytes, static_cast<int32_t>(bytes),
+                                                   buffer, bytes, nullptr, &answered);
             *got = res == frame::kOk ? m : records_reported(answered, kToolWireBytes);
             return res;
         });
@@ -83,8 +68,8 @@ int32_t read_wide(LibHandle* h, uint32_t start, uint32_t* count, uint32_t* recor
             std::memset(buffer, 0, sizeof buffer);
             uint32_t bytes = 0;
             const uint32_t room = static_cast<uint32_t>(m) * kToolWireBytes;
-            const int16_t res = exchange(h, kClass0, kCmdRead, start + static_cast<uint32_t>(done),
-                                         static_cast<uint32_t>(m), 0, kTypeBytes, 0, buffer, room, nullptr, &bytes);
+            const int16_t res = exchange_in_buffer(h, kClass0, kCmdRead, start + static_cast<uint32_t>(done),
+                                                   static_cast<uint32_t>(m), 0, kTypeBytes, 0, buffer, room, &bytes);
             if (res != frame::kOk) return res;
             *got = std::min(records_in(bytes, kToolWireBytes), m);
             for (int32_t i = 0; i < *got; ++i)
@@ -99,7 +84,8 @@ int32_t write_wide(LibHandle* h, uint32_t number, const uint32_t* record, uint32
     frame::reset_call_context(h);
     uint8_t wire[kToolWireBytes];
     encode_tool(record, words, wire);
-    return exchange(h, kClass1, kCmdWrite, number, 0, 0, kTypeBytes, static_cast<int32_t>(bytes), wire, bytes);
+    return exchange_in_buffer(h, kClass1, kCmdWrite, number, 0, 0, kTypeBytes, static_cast<int32_t>(bytes), wire,
+                              bytes);
 }
 
 }  // namespace
@@ -113,9 +99,9 @@ int32_t register_tools_f2(LibHandle* h, uint32_t start, uint32_t* count, const u
 
 int32_t delete_tools(LibHandle* h, uint32_t start, uint32_t* count) {
     frame::reset_call_context(h);
-    const int16_t r = exchange(h, kClass1, kCmdDelete, start, *count, 0, kTypeU32, 0, nullptr, 0);
+    const int16_t r = exchange_in_buffer(h, kClass1, kCmdDelete, start, *count, 0, kTypeU32, 0, nullptr, 0);
     if (r != frame::kOk) return r;
-    *count = sx(static_cast<int16_t>(*count));
+    *count = sign_extend16(static_cast<int16_t>(*count));
     return frame::kOk;
 }
 
@@ -137,7 +123,8 @@ int32_t write_tool_item(LibHandle* h, uint32_t number, const uint32_t item[2]) {
     frame::reset_call_context(h);
     uint8_t payload[kItemPayloadBytes];
     build_item_payload(item[0], item[1], payload);
-    return exchange(h, kClass1, kCmdWriteItem, number, 0, 0, kTypeBytes, kItemPayloadBytes, payload, sizeof payload);
+    return exchange_in_buffer(h, kClass1, kCmdWriteItem, number, 0, 0, kTypeBytes, kItemPayloadBytes, payload,
+                              sizeof payload);
 }
 
 }  // namespace tools
@@ -174,7 +161,7 @@ int16_t register_front(LibHandle* h, int16_t start, int16_t* count, const Rec* r
 }
 
 template <typename Rec>
-int16_t read_front(LibHandle* h, int16_t start, int16_t* count, Rec* records, bool f2) {
+int16_t read_tools_front(LibHandle* h, int16_t start, int16_t* count, Rec* records, bool f2) {
     if (count == nullptr || records == nullptr) return frame::kBadData;
     const uint32_t words = f2 ? kWideWordsF2 : kWideWords;
     uint32_t wide[kFrontWords];
@@ -202,8 +189,8 @@ int16_t write_front(LibHandle* h, int16_t number, const Rec* record, bool f2) {
     uint32_t wide[kWideWordsF2];
     const uint32_t words = f2 ? kWideWordsF2 : kWideWords;
     tools::widen_tool(record, sizeof(Rec), wide, words);
-    return static_cast<int16_t>(f2 ? tools::write_tool_f2(h, tools::sx(number), wide)
-                                   : tools::write_tool(h, tools::sx(number), wide));
+    return static_cast<int16_t>(f2 ? tools::write_tool_f2(h, frame::sign_extend16(number), wide)
+                                   : tools::write_tool(h, frame::sign_extend16(number), wide));
 }
 
 }  // namespace
@@ -223,19 +210,19 @@ NCL_API int16_t cnc_regtool_f2(uint16_t handle, int16_t start, int16_t* count, c
 NCL_API int16_t cnc_deltool(uint16_t handle, int16_t start, const int16_t* count) {
     return guarded(handle, NCL_GUARD(cnc_deltool), [&](LibHandle* h) -> int16_t {
         if (count == nullptr) return frame::kBadData;
-        uint32_t c = tools::sx(*count);
-        return static_cast<int16_t>(tools::delete_tools(h, tools::sx(start), &c));
+        uint32_t c = frame::sign_extend16(*count);
+        return static_cast<int16_t>(tools::delete_tools(h, frame::sign_extend16(start), &c));
     });
 }
 
 NCL_API int16_t cnc_rdtool(uint16_t handle, int16_t start, int16_t* count, ToolRecord* records) {
     return guarded(handle, NCL_GUARD(cnc_rdtool),
-                   [&](LibHandle* h) { return read_front(h, start, count, records, false); });
+                   [&](LibHandle* h) { return read_tools_front(h, start, count, records, false); });
 }
 
 NCL_API int16_t cnc_rdtool_f2(uint16_t handle, int16_t start, int16_t* count, ToolRecordF2* records) {
     return guarded(handle, NCL_GUARD(cnc_rdtool_f2),
-                   [&](LibHandle* h) { return read_front(h, start, count, records, true); });
+                   [&](LibHandle* h) { return read_tools_front(h, start, count, records, true); });
 }
 
 NCL_API int16_t cnc_wrtool(uint16_t handle, int16_t number, const ToolRecord* record) {
@@ -250,8 +237,8 @@ NCL_API int16_t cnc_wrtool_f2(uint16_t handle, int16_t number, const ToolRecordF
 NCL_API int16_t cnc_wrtool2(uint16_t handle, int16_t number, const ToolItemValue* item) {
     return guarded(handle, NCL_GUARD(cnc_wrtool2), [&](LibHandle* h) -> int16_t {
         if (item == nullptr) return frame::kBadData;
-        const uint32_t wide[2] = {tools::sx(item->wItem), tools::widen_item_storage(item->wItem, &item->u)};
-        return static_cast<int16_t>(tools::write_tool_item(h, tools::sx(number), wide));
+        const uint32_t wide[2] = {frame::sign_extend16(item->wItem), tools::widen_item_storage(item->wItem, &item->u)};
+        return static_cast<int16_t>(tools::write_tool_item(h, frame::sign_extend16(number), wide));
     });
 }
 

@@ -11,13 +11,6 @@
 
 namespace tools {
 
-// One request of the family: `buffer` (capacity bytes) holds the payload and
-// receives the answer. *answered: the element count standing in the request
-// afterwards; *answer_bytes: the bytes the answer's payload holds (on 0).
-int16_t exchange(LibHandle* h, uint16_t cls, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, uint16_t type,
-                 int32_t count, void* buffer, uint32_t capacity, int16_t* answered = nullptr,
-                 uint32_t* answer_bytes = nullptr);
-
 // --- Tools ---------------------------------------------------------------------
 // Records are wide: 39 words each, 59 for the _f2 forms.
 int32_t register_tools(LibHandle* h, uint32_t start, uint32_t* count, const uint32_t* records);

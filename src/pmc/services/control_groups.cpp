@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/pmc/core/detail_words.h"
 #include "src/pmc/core/export_frame.h"
 #include "src/pmc/core/memory.h"
 #include "src/pmc/core/node_setup.h"
@@ -119,11 +120,6 @@ int16_t read_cntl_groups(const Table& t, int32_t first, int32_t* n, PmcControl* 
     return kOk;
 }
 
-void set_detail(PmcHandleWorkArea* hwa, uint16_t number, uint16_t data) {
-    hwa->wDetailNumber = number;
-    hwa->wDetailData = data;
-}
-
 // The write core: checks every record against the area before it writes
 // any, then raises the count, makes room for an insert and writes.
 int16_t write_cntl_groups(const Table& t, int32_t first, int32_t n, const PmcControl* in, bool insert,
@@ -137,14 +133,14 @@ int16_t write_cntl_groups(const Table& t, int32_t first, int32_t n, const PmcCon
     const int64_t new_count = insert ? count + n : std::max<int64_t>(int64_t{first} + n, count);
     if (new_count > t.limit) return kOutOfRange;
     const int64_t end = get_cntl_area_end(t);
-    set_detail(t.hwa, 0, 0);
+    set_pmc_detail(t.hwa, 0, 0);
     for (int32_t i = 0; i < n; ++i) {
         uint16_t detail = 0;
         if (in[i].DataType > kMaxDataType) detail = kDetailDataType;
         else if (in[i].StartAdr > end) detail = kDetailStartPastEnd;
         else if (int64_t{in[i].StartAdr} + in[i].DataLen - 1 > end) detail = kDetailPastEnd;
         if (detail != 0) {
-            set_detail(t.hwa, detail, static_cast<uint16_t>(int64_t{first} + i + number_base));
+            set_pmc_detail(t.hwa, detail, static_cast<uint16_t>(int64_t{first} + i + number_base));
             return kBadData;
         }
     }

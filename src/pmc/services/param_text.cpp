@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "src/frame/session.h"
+#include "src/pmc/core/detail_words.h"
 #include "src/pmc/core/permissions.h"
 #include "src/pmc/core/results.h"
 #include "src/pmc/core/signals.h"
@@ -599,12 +600,6 @@ Parsed parse_line(LibHandle* h, PmcParamTextState* s, const char* line, uint32_t
     return parse_data_line(h, s, line, n);
 }
 
-void set_detail(LibHandle* h, uint16_t number, uint16_t data) {
-    PmcHandleWorkArea* hwa = get_pmc_handle_area(h);
-    hwa->wDetailNumber = number;
-    hwa->wDetailData = data;
-}
-
 }  // namespace
 
 int16_t start_param_text(LibHandle* h, bool write) {
@@ -636,7 +631,7 @@ int16_t read_param_text(LibHandle* h, int32_t* length, char* buffer) {
         if (s != nullptr) *length = 0;
         if (checked == kUnitChanged) {
             s->wTextError = static_cast<uint16_t>(checked);
-            set_detail(h, 0, 0);
+            set_pmc_detail(get_pmc_handle_area(h), 0, 0);
         }
         return checked;
     }
@@ -711,13 +706,13 @@ int16_t write_param_text(LibHandle* h, int32_t* length, const char* text) {
             s->wTextErrCode = p.code;
             s->wTextErrLine = s->wLineCount;
             s->wTextError = kParseError;
-            set_detail(h, p.code, s->wLineCount);
+            set_pmc_detail(get_pmc_handle_area(h), p.code, s->wLineCount);
             break;
         case 9:
         case kUnitChanged:
         case 13:
             s->wTextError = static_cast<uint16_t>(p.result);
-            set_detail(h, s->wTextErrCode, get_pmc_handle_area(h)->wDetailData);
+            set_pmc_detail(get_pmc_handle_area(h), s->wTextErrCode, get_pmc_handle_area(h)->wDetailData);
             break;
         default: break;
     }
@@ -730,8 +725,10 @@ int16_t end_param_text(LibHandle* h) {
     PmcParamTextState* s = state_of(hwa);
     if (s == nullptr) return kNotConfigured;
     const int16_t rc = static_cast<int16_t>(s->wTextError);
-    if (rc != kOk) set_detail(h, s->wTextErrCode, s->wTextErrLine);
-    else set_detail(h, 0, 0);
+    if (rc != kOk)
+        set_pmc_detail(get_pmc_handle_area(h), s->wTextErrCode, s->wTextErrLine);
+    else
+        set_pmc_detail(get_pmc_handle_area(h), 0, 0);
     drop_param_text(hwa);
     return rc;
 }

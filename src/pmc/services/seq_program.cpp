@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/pmc/core/byte_order.h"
+#include "src/pmc/core/detail_words.h"
 #include "src/pmc/core/memory.h"
 #include "src/pmc/core/node_setup.h"
 #include "src/pmc/core/permissions.h"
@@ -104,11 +105,6 @@ constexpr SeqRow kSeqRows[] = {
 };
 static_assert(sizeof kSeqRows / sizeof kSeqRows[0] == static_cast<size_t>(SeqRequest::Command179) + 1,
               "one row per request");
-
-void set_detail(PmcHandleWorkArea* hwa, uint16_t number) {
-    hwa->wDetailNumber = number;
-    hwa->wDetailData = 0;
-}
 
 // The permission's path, which must be below the path count.
 int16_t permission_path(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path) {
@@ -248,19 +244,19 @@ int16_t start_list_subprogram(LibHandle* h, uint32_t list_id, uint32_t option, u
     PmcHandleWorkArea* hwa = call.hwa();
     const uint32_t list_target = kSubprogramListTarget;
     if (check_cur_perm_work(hwa, list_id, &list_target) != kPermOk) {
-        set_detail(hwa, kDetailList);
+        set_pmc_detail(hwa, kDetailList);
         return kPermissionRefused;
     }
     const uint32_t program_target = kSeqProgramTarget;
     if (const int16_t rc = map_perm_check_result(check_cur_perm_read(hwa, program_id, &program_target)); rc != kOk) {
-        set_detail(hwa, kDetailProgram);
+        set_pmc_detail(hwa, kDetailProgram);
         return rc;
     }
     uint32_t path = 0;
     if (const int16_t rc = permission_path(hwa, program_id, &path); rc != kOk) return rc;
     const uint32_t symbols_target = kSymbolsTarget;
     if (get_perm_pmc_path(hwa, symbols_id) != path || check_cur_perm_read(hwa, symbols_id, &symbols_target) != kPermOk) {
-        set_detail(hwa, kDetailSymbols);
+        set_pmc_detail(hwa, kDetailSymbols);
         return kPermissionRefused;
     }
     ServiceExchange x(hwa, kCmdStartList, path, get_perm_semaphore(hwa, list_id), get_perm_semaphore(hwa, program_id),
