@@ -194,6 +194,7 @@ bool documented_result(int32_t r) {
 
 void expect_documented(const char* call, int32_t r) {
     if (!documented_result(r)) finding("%s gave %d, outside the documented results", call, r);
+    if (!export_result(call, r)) finding("%s gave %d, outside its export's results", call, r);
 }
 
 uint64_t virtual_now() { return g_clock != nullptr ? g_clock->now_ms : 0; }
