@@ -2,7 +2,9 @@
 """Writes the harnesses' result tables: the codes each export may give.
 
     fuzz/tools/gen_results.py DOCS       DOCS: the folder of the library's
-                                         reference text (its *.md pieces)
+                                         reference text (*.md in sections
+                                         headed "# ..."; overview.md is
+                                         read by no row)
 
 Every export of include/nclink_FAMILY.h (and the display emulation's entries
 of src/gateway/display_entries.h) gets one row in fuzz/results_FAMILY.inc:
@@ -58,9 +60,10 @@ def number(text):
     return int(text.replace("\u2212", "-"))
 
 
-def parts(docs):
+def sections(docs):
+    """Every section of the text, as its lines."""
     for f in sorted(os.listdir(docs)):
-        if not f.startswith("piece-") or not f.endswith(".md"):
+        if not f.endswith(".md") or f == "overview.md":
             continue
         lines = open(os.path.join(docs, f), encoding="utf-8").read().split("\n")
         starts = [i for i, l in enumerate(lines) if l.startswith("# ")]
@@ -86,7 +89,7 @@ def definitions(docs):
     defined, named, uses = {}, {}, {}
     head = re.compile(r"^\s*(?:\||[-*]|\d+\.)\s*`([A-Za-z_][A-Za-z_0-9]*)[`(\[ ]")
     ticked = re.compile(r"`([A-Za-z_][A-Za-z_0-9]*)[`(\[ ]")
-    for body in parts(docs):
+    for body in sections(docs):
         codes = codes_of(body)
         for l in body:
             m = head.match(l)
