@@ -1,6 +1,8 @@
 // Each export's results: the codes its family gives (fuzz/results_*.inc,
 // written by fuzz/tools/gen_results.py) and the ones every export may give.
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -10,21 +12,24 @@
 namespace fz {
 namespace {
 
+// Constant data (a table of vectors takes minutes to compile under the
+// sanitizers): the codes after the ones given are 0, which every export may give.
+constexpr size_t kMostCodes = 16;
 struct ResultRow {
     const char* name;
-    std::vector<int32_t> codes;
+    int16_t codes[kMostCodes];
 };
 
 #define NCL_RESULTS(name, ...) {#name, {0 __VA_OPT__(, ) __VA_ARGS__}},
-const ResultRow kRows[] = {
+constexpr ResultRow kRows[] = {
 #include "fuzz/results.inc"
 };
 #undef NCL_RESULTS
 
-const std::unordered_map<std::string, const ResultRow*>& rows() {
+const std::unordered_map<std::string, std::vector<int32_t>>& rows() {
     static const auto* m = [] {
-        auto* out = new std::unordered_map<std::string, const ResultRow*>;
-        for (const ResultRow& r : kRows) out->emplace(r.name, &r);
+        auto* out = new std::unordered_map<std::string, std::vector<int32_t>>;
+        for (const ResultRow& r : kRows) out->emplace(r.name, std::vector<int32_t>(r.codes, r.codes + kMostCodes));
         return out;
     }();
     return *m;
@@ -49,7 +54,7 @@ bool common_result(int32_t r) {
 const std::vector<int32_t>* export_results(const char* call) {
     const auto& m = rows();
     const auto it = m.find(export_of(call));
-    return it != m.end() ? &it->second->codes : nullptr;
+    return it != m.end() ? &it->second : nullptr;
 }
 
 bool export_result(const char* call, int32_t r) {

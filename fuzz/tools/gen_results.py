@@ -13,8 +13,8 @@ family's call table. The codes every export may give (the frame, the
 exchange's answer mapping and the library's own rules) are not repeated per
 row: fuzz/support/results.cpp adds them to every set. Only the codes the
 harnesses accept at all (documented_result) are kept, so stray numbers of the
-text (kinds, offsets) cannot widen a set past them. FAMILY_EXTRA adds codes a
-family gives through the sections it builds on, each with its reason.
+text (kinds, offsets) cannot widen a set past them. FAMILY_VIA adds the codes
+a family gives through the sections it builds on, each with its reason.
 Run it again after a family adds exports, and look at what it wrote.
 """
 import os
@@ -35,9 +35,18 @@ ACCEPTED = set(range(-11, 21)) | {-16, -17, -101, -102}
 COMMON = set(int(x) for x in re.search(r"kCommonResults\[\] = \{([^}]*)\}", open(
     os.path.join(FUZZ, "support", "fuzz_support.h")).read()).group(1).replace(" ", "").replace("\n", "").split(","))
 
-# Codes a family gives through what it builds on, where its own sections
-# do not list them; each with its reason.
-FAMILY_EXTRA = {
+# What a family gives through what it builds on, where its own sections do
+# not list it: the codes of the sections that define these names, and
+# codes as they stand.
+FAMILY_VIA = {
+    # Every board function returns its one board exchange's mapped result
+    # (a table of its own: 4 for board results 4 to 8, 11 for 2; the rest
+    # are common).
+    "boards": [4, 11],
+    # The transfer starts put in err what the path selection and the
+    # program, file and DNC transfer starts give.
+    "gateway": ["set_current_path", "start_download", "start_named_download", "start_upload", "start_named_upload",
+                "start_flash_file_put", "start_flash_file_get", "start_sram_backup_upload", "start_dnc"],
 }
 
 MINUS = "(?:-|\u2212)"
@@ -49,7 +58,11 @@ PATTERNS = [
     re.compile(r"\u2192\s*(" + CODE + r")\b"),
     re.compile(r"->\s*(" + CODE + r")\b"),
     re.compile(r"\b(?:results?|gives?|giving|returns?|returning|answers?|refused with|refuses with|fails? with|"
-               r"err(?:or)?(?: word)?(?: is| =)?)\s*:?\s*(" + CODE + r")\b", re.I),
+               r"err(?:or)?(?: word)?(?: is| =)?|else)\s*:?\s*(" + CODE + r")\b", re.I),
+    # A list of results, item by item: "- 4: the kind is not 0 or 1".
+    re.compile(r"^\s*[-*]\s*(" + CODE + r")\s*:"),
+    # A case and its result: "path above the node's: 11;".
+    re.compile(r":\s*(" + CODE + r")\s*(?:[;,]|\.(?:\s|$)|$)"),
     re.compile(r";\s*(" + CODE + r")\b"),
     re.compile(r"(?<![\w.])(" + MINUS + r"\d+)\b"),
 ]
@@ -74,7 +87,21 @@ def sections(docs):
 
 def codes_of(body):
     found = set()
+    result_columns = []  # of the table the line is in: the columns headed "result"
     for line in body:
+        if line.startswith("|"):
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if all(re.fullmatch(r":?-+:?", c) for c in cells):
+                pass
+            elif not result_columns and any(re.search(r"\bresults?\b", c, re.I) for c in cells) and \
+                    not any(re.search(r"\d", c) for c in cells):
+                result_columns = [i for i, c in enumerate(cells) if re.search(r"\bresults?\b", c, re.I)]
+            else:
+                for i in result_columns:
+                    if i < len(cells):
+                        found.update(number(x) for x in re.findall(r"(?<![\w.])(" + CODE + r")\b", cells[i]))
+        else:
+            result_columns = []
         for p in PATTERNS:
             found.update(number(m.group(1)) for m in p.finditer(line))
         for m in RESULT_LIST.finditer(line):
@@ -130,11 +157,16 @@ def main(argv):
     total = 0
     for fam, names in exports().items():
         rows, bare = [], []
+        via = set()
+        for n in FAMILY_VIA.get(fam, ()):
+            via |= {n} if isinstance(n, int) else defined.get(n, named.get(n, set()))
         for name in names:
             own = defined.get(name, named.get(name))
             if own is None:
                 bare.append(name)
-            codes = ((own or set()) | FAMILY_EXTRA.get(fam, set())) - COMMON
+            codes = ((own or set()) | via) - COMMON
+            if len(codes) > 15:
+                sys.exit("%s: %d codes, more than a row of fuzz/support/results.cpp holds" % (name, len(codes)))
             rows.append("NCL_RESULTS(%s%s)" % (name, "".join(", %d" % c for c in sorted(codes))))
         total += len(rows)
         out = ["// The result codes of include/nclink_%s.h's exports beyond the ones every" % fam
