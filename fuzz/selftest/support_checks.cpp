@@ -120,6 +120,9 @@ const std::vector<Case>& cases() {
          }},
         {"a result outside the documented ones", "outside the documented results",
          [] { fz::expect_documented("an export giving -50", -50); }},
+        // 10 is a documented code, but no position reader gives it.
+        {"a result outside its export's list", "cnc_absolute gave 10, outside its export's results",
+         [] { fz::expect_documented("cnc_absolute", 10); }},
         {"a display byte count past its entry's most", "outside [0, 6144]",
          [] { fz::display_result("display_read_stream", 6146, 0, 6144); }},
     };
@@ -179,6 +182,22 @@ bool display_rows_ok() {
     return false;
 }
 
+// Every row of the call table has its export's results, and the table's
+// own codes pass.
+bool result_rows_ok() {
+    size_t n = 0;
+    const fz::CallRow* rows = fz::call_rows(&n);
+    std::string missing;
+    for (size_t i = 0; i < n; ++i) {
+        if (fz::export_results(rows[i].name) == nullptr) missing += std::string(" ") + rows[i].name;
+    }
+    const bool own = fz::export_result("cnc_absolute", 4) && fz::export_result("eth_init's err", -8);
+    const bool ok = missing.empty() && own;
+    std::printf("%s  every call row has its results%s%s\n", ok ? "holds " : "BROKEN", missing.empty() ? "" : "; not:",
+                missing.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +211,7 @@ int main(int argc, char** argv) {
     int silent = 0;
     for (const Case& c : cases()) silent += run_in_child(c) ? 0 : 1;
     silent += display_rows_ok() ? 0 : 1;
+    silent += result_rows_ok() ? 0 : 1;
     std::printf("%s\n", silent == 0 ? "every check fires" : "some checks do not fire");
     return silent == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <utility>
 
 #include "nclink_cnc.h"
 #include "sim/model.h"
@@ -219,6 +221,16 @@ bool documented_result(int32_t r) {
 
 void expect_documented(const char* call, int32_t r) {
     if (!documented_result(r)) finding("%s gave %d, outside the documented results", call, r);
+    if (export_result(call, r)) return;
+    // NCL_FUZZ_RESULTS=list: each result outside its export's table is listed
+    // once, and the run goes on (to calibrate the tables on a corpus).
+    static const bool listing = [] {
+        const char* e = std::getenv("NCL_FUZZ_RESULTS");
+        return e != nullptr && std::strcmp(e, "list") == 0;
+    }();
+    if (!listing) finding("%s gave %d, outside its export's results", call, r);
+    static std::set<std::pair<std::string, int32_t>> seen;
+    if (seen.emplace(call, r).second) std::fprintf(stderr, "==RESULT== %s %d\n", call, r);
 }
 
 uint64_t virtual_now() { return g_clock != nullptr ? g_clock->now_ms : 0; }
