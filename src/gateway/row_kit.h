@@ -49,7 +49,7 @@
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
 #include "src/tools/tools.h"
-#include "src/diagnosis/history.h"
+#include "src/history/history.h"
 
 namespace gateway::rowkit {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "sim/protection_sim.h"
-#include "src/diagnosis/cb.h"
-#include "src/diagnosis/protection.h"
+#include "src/maintenance/cb.h"
+#include "src/maintenance/protection.h"
 #include "src/gateway/executor.h"
 #include "src/gateway/row_kit.h"
 #include "tests/gateway/batch_sweep.h"

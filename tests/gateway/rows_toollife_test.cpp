@@ -7,7 +7,7 @@
 #include "sim/settings_sim.h"
 #include "sim/state_sim.h"
 #include "sim/toollife_sim.h"
-#include "src/diagnosis/monitor.h"
+#include "src/toollife/monitor.h"
 #include "src/frame/memio.h"
 #include "src/tools/toollife.h"
 #include "tests/gateway/batch_sweep.h"
