@@ -118,12 +118,12 @@
 #include "src/state/sysinfo.h"
 #include "src/state/torque.h"
 #include "src/state/values.h"
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 #include "src/tools/tools.h"
 #include "src/robot/robot.h"
 #include "src/toollife/monitor.h"
 #include "src/history/history.h"
-#include "src/tools/punch_tools.h"
+#include "src/punch/punch_tools.h"
 #include "src/sampling/sampling.h"
 
 namespace capabilities {

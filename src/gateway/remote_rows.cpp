@@ -18,7 +18,7 @@
 #include "src/gateway/screen.h"
 #include "src/robot/robot.h"
 #include "src/toollife/monitor.h"
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 
 namespace gateway {
 namespace {

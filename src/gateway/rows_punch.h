@@ -13,7 +13,7 @@
 #include "src/frame/results.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/remote_rows.h"
-#include "src/tools/punch_tools.h"
+#include "src/punch/punch_tools.h"
 
 namespace gateway::punchrows {
 

@@ -9,7 +9,7 @@
 #include "sim/toollife_sim.h"
 #include "src/toollife/monitor.h"
 #include "src/frame/memio.h"
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 #include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"

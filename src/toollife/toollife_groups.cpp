@@ -13,7 +13,7 @@
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
 #include "src/tools/common.h"
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 
 namespace toollife {
 

@@ -12,7 +12,7 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 
 namespace toollife {
 namespace {

@@ -11,7 +11,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/session.h"
 #include "src/tools/common.h"
-#include "src/tools/punch_tools.h"
+#include "src/punch/punch_tools.h"
 #include "src/tools/tools.h"
 
 namespace punch {

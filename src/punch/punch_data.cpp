@@ -12,8 +12,8 @@
 #include "src/frame/session.h"
 #include "src/settings/list_chunks.h"
 #include "src/tools/common.h"
-#include "src/tools/punch_params.h"
-#include "src/tools/punch_tools.h"
+#include "src/punch/punch_params.h"
+#include "src/punch/punch_tools.h"
 
 namespace punch {
 

@@ -1,4 +1,4 @@
-#include "src/tools/punch_params.h"
+#include "src/punch/punch_params.h"
 
 #include "src/settings/params.h"
 

@@ -9,7 +9,7 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/tools/common.h"
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 
 namespace toollife {
 namespace {
