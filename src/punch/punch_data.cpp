@@ -10,7 +10,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/record_codec.h"
 #include "src/frame/session.h"
-#include "src/settings/list_chunks.h"
+#include "src/frame/list_chunks.h"
 #include "src/tools/common.h"
 #include "src/punch/punch_params.h"
 #include "src/punch/punch_tools.h"

@@ -13,7 +13,7 @@
 #include "src/frame/node_context.h"
 #include "src/frame/relay.h"
 #include "src/frame/session.h"
-#include "src/settings/list_chunks.h"
+#include "src/frame/list_chunks.h"
 
 namespace servo {
 namespace {

@@ -11,7 +11,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/settings/list_chunks.h"
+#include "src/frame/list_chunks.h"
 #include "src/tools/common.h"
 #include "src/toollife/toollife.h"
 

@@ -9,7 +9,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/record_codec.h"
 #include "src/frame/results.h"
-#include "src/settings/list_chunks.h"
+#include "src/frame/list_chunks.h"
 
 namespace tools {
 

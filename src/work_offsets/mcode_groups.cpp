@@ -14,7 +14,7 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/frame/text.h"
-#include "src/settings/work_offsets.h"
+#include "src/work_offsets/work_offsets.h"
 #include "src/state/values.h"
 
 namespace mgroups {

@@ -1,4 +1,4 @@
-#include "src/settings/pitch.h"
+#include "src/offsets/pitch.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,9 +15,9 @@
 #include "src/frame/node_context.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/settings/range_records.h"
-#include "src/settings/tool_offset_memory.h"
-#include "src/settings/tool_offsets.h"
+#include "src/frame/range_records.h"
+#include "src/offsets/tool_offset_memory.h"
+#include "src/offsets/tool_offsets.h"
 
 namespace offsets {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/settings/tool_offset_types.h"
+#include "src/offsets/tool_offset_types.h"
 
 #include <algorithm>
 #include <cstddef>

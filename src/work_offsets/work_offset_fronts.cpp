@@ -7,7 +7,7 @@
 #include "src/datatables/queries.h"
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
-#include "src/settings/work_offsets.h"
+#include "src/work_offsets/work_offsets.h"
 
 namespace workofs {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/settings/tool_offset_info.h"
+#include "src/offsets/tool_offset_info.h"
 
 #include <cstring>
 
@@ -12,8 +12,8 @@
 #include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/node/decode_tables.h"
-#include "src/settings/tool_offset_types.h"
-#include "src/settings/tool_offsets.h"
+#include "src/offsets/tool_offset_types.h"
+#include "src/offsets/tool_offsets.h"
 
 namespace offsets {
 namespace {

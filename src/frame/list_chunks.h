@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "src/settings/range_records.h"
+#include "src/frame/range_records.h"
 
 namespace settings::list {
 

@@ -1,4 +1,4 @@
-#include "src/settings/list_chunks.h"
+#include "src/frame/list_chunks.h"
 
 #include <algorithm>
 

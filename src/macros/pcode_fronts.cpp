@@ -8,8 +8,8 @@
 #include "src/capabilities/capabilities.h"
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
-#include "src/settings/macro_batches.h"
-#include "src/settings/pcode_macros.h"
+#include "src/macros/macro_batches.h"
+#include "src/macros/pcode_macros.h"
 
 namespace macros {
 namespace {

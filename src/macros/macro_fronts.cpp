@@ -7,8 +7,8 @@
 #include "src/datatables/queries.h"
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
-#include "src/settings/macro_batches.h"
-#include "src/settings/macros.h"
+#include "src/macros/macro_batches.h"
+#include "src/macros/macros.h"
 
 namespace macros {
 namespace {

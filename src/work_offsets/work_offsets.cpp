@@ -1,4 +1,4 @@
-#include "src/settings/work_offsets.h"
+#include "src/work_offsets/work_offsets.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,7 +9,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/settings/range_records.h"
+#include "src/frame/range_records.h"
 #include "src/state/values.h"
 
 namespace workofs {

@@ -1,4 +1,4 @@
-#include "src/settings/tool_offset_memory.h"
+#include "src/offsets/tool_offset_memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "src/settings/offset_tables.h"
+#include "src/offsets/offset_tables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,9 +14,9 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/settings/tool_offset_memory.h"
-#include "src/settings/tool_offset_types.h"
-#include "src/settings/tool_offsets.h"
+#include "src/offsets/tool_offset_memory.h"
+#include "src/offsets/tool_offset_types.h"
+#include "src/offsets/tool_offsets.h"
 
 namespace offsets {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/settings/macros.h"
+#include "src/macros/macros.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/settings/macro_float.h"
+#include "src/macros/macro_float.h"
 
 namespace macros {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/settings/macro_float.h"
+#include "src/macros/macro_float.h"
 
 #include <cmath>
 #include <cstring>

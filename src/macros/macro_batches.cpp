@@ -1,10 +1,10 @@
-#include "src/settings/macro_batches.h"
+#include "src/macros/macro_batches.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "src/frame/results.h"
-#include "src/settings/macro_float.h"
+#include "src/macros/macro_float.h"
 
 namespace macros {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/settings/range_records.h"
+#include "src/frame/range_records.h"
 
 #include <algorithm>
 #include <cstring>

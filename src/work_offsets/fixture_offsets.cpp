@@ -12,7 +12,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/settings/work_offsets.h"
+#include "src/work_offsets/work_offsets.h"
 
 namespace workofs {
 namespace {
