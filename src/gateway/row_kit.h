@@ -9,7 +9,7 @@
 #include "src/frame/link.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/remote_rows.h"
-#include "src/programs/cnc_memory.h"
+#include "src/memory/cnc_memory.h"
 #include "src/programs/directory.h"
 #include "src/programs/dnc.h"
 #include "src/programs/execution.h"

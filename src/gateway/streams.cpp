@@ -9,8 +9,8 @@
 #include "src/frame/session.h"
 #include "src/gateway/packet.h"
 #include "src/programs/dnc.h"
-#include "src/programs/flash_files.h"
-#include "src/programs/sram_backup.h"
+#include "src/files/flash_files.h"
+#include "src/memory/sram_backup.h"
 #include "src/programs/transfer.h"
 
 namespace gateway {

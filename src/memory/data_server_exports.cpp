@@ -3,7 +3,7 @@
 #include "src/capabilities/capabilities.h"
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
-#include "src/programs/data_server.h"
+#include "src/memory/data_server.h"
 
 using frame::guarded;
 using frame::kBadData;

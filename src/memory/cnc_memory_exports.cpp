@@ -5,7 +5,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/programs/cnc_memory.h"
+#include "src/memory/cnc_memory.h"
 
 using frame::guarded;
 using frame::kBadData;

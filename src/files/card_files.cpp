@@ -1,4 +1,4 @@
-#include "src/programs/card_files.h"
+#include "src/files/card_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/programs/card_files_core.h"
-#include "src/programs/flash_block.h"
+#include "src/files/card_files_core.h"
+#include "src/datatables/flash_block.h"
 
 namespace files {
 namespace {

@@ -1,8 +1,8 @@
-#include "src/programs/card_files_core.h"
+#include "src/files/card_files_core.h"
 
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/programs/flash_block.h"
+#include "src/datatables/flash_block.h"
 
 namespace files {
 namespace {

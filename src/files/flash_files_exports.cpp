@@ -6,8 +6,8 @@
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
 #include "src/frame/results.h"
-#include "src/programs/flash_block.h"
-#include "src/programs/flash_files.h"
+#include "src/datatables/flash_block.h"
+#include "src/files/flash_files.h"
 
 namespace {
 

@@ -38,7 +38,7 @@ int16_t run_toggle_service(LibHandle* h, const ToggleBlock& b, uint16_t mode, bo
 
 }  // namespace files
 
-#include "src/programs/flash_block.h"
+#include "src/datatables/flash_block.h"
 
 template <typename Op>
 int16_t files::run_toggle_service(LibHandle* h, const ToggleBlock& b, uint16_t mode, bool keep_open, Op&& operation) {

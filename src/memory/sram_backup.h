@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "src/frame/libhandle.h"
-#include "src/programs/flash_block.h"
+#include "src/datatables/flash_block.h"
 
 namespace memory {
 

@@ -1,4 +1,4 @@
-#include "src/programs/cnc_memory.h"
+#include "src/memory/cnc_memory.h"
 
 #include <algorithm>
 #include <cstring>

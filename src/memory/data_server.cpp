@@ -1,4 +1,4 @@
-#include "src/programs/data_server.h"
+#include "src/memory/data_server.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "src/programs/flash_files.h"
+#include "src/files/flash_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "src/datatables/readers.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/programs/flash_block.h"
+#include "src/datatables/flash_block.h"
 
 namespace files {
 namespace {

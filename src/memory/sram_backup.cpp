@@ -1,4 +1,4 @@
-#include "src/programs/sram_backup.h"
+#include "src/memory/sram_backup.h"
 
 #include <cstring>
 

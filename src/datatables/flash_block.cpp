@@ -1,4 +1,4 @@
-#include "src/programs/flash_block.h"
+#include "src/datatables/flash_block.h"
 
 #include "src/datatables/readers.h"
 #include "src/frame/async.h"
