@@ -8,8 +8,8 @@
 #include <string>
 
 #include "sim/standard_node.h"
-#include "src/gateway/display.h"
-#include "src/gateway/display_entries.h"
+#include "src/display/display.h"
+#include "src/display/display_entries.h"
 #include "src/gateway/remote_rows.h"
 #include "tests/gateway/equivalence.h"
 

@@ -12,8 +12,8 @@
 #include "src/frame/link.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/gateway/display.h"
-#include "src/gateway/display_stream.h"
+#include "src/display/display.h"
+#include "src/display/display_stream.h"
 
 namespace gateway::display {
 namespace {

@@ -1,13 +1,13 @@
 // The display entries: one guard over the gateway's, the callers' records
 // turned from big-endian to host order and back, one operation each.
-#include "src/gateway/display_entries.h"
+#include "src/display/display_entries.h"
 
 #include <cstring>
 #include <vector>
 
 #include "src/frame/results.h"
-#include "src/gateway/display.h"
-#include "src/gateway/display_stream.h"
+#include "src/display/display.h"
+#include "src/display/display_stream.h"
 #include "src/gateway/packet.h"
 #include "src/gateway/work_area.h"
 #include "src/pmc/core/signals.h"

@@ -6,7 +6,7 @@
 #include "src/frame/link.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/gateway/display.h"
+#include "src/display/display.h"
 
 namespace gateway::display {
 namespace {

@@ -2,7 +2,7 @@
 // the area's primitives, the registers and their side effects, the modes
 // with their channel layouts and geometry, the palette, start and stop, and
 // the viewer's keys and pointer.
-#include "src/gateway/display.h"
+#include "src/display/display.h"
 
 #include <algorithm>
 #include <atomic>
