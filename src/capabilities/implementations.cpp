@@ -44,7 +44,7 @@
 #include "src/frame/session.h"
 #include "src/frame/text.h"
 #include "src/frame/text_tables.h"
-#include "src/gateway/screen.h"
+#include "src/state/screen.h"
 #include "src/node/decode_tables.h"
 #include "src/node/nodeinit.h"
 #include "src/files/card_files.h"

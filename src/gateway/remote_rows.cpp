@@ -15,7 +15,7 @@
 #include "src/gateway/row_kit_ext.h"
 #include "src/gateway/history_rows.h"
 #include "src/gateway/rows_punch.h"
-#include "src/gateway/screen.h"
+#include "src/state/screen.h"
 #include "src/robot/robot.h"
 #include "src/toollife/monitor.h"
 #include "src/toollife/toollife.h"

@@ -1,6 +1,6 @@
 // The screen-display program's window control, the screen select and the
 // print-file name.
-#include "src/gateway/screen.h"
+#include "src/state/screen.h"
 
 #include <cstdio>
 #include <cstring>
