@@ -8,7 +8,7 @@
 #include "src/frame/results.h"
 #include "src/display/display.h"
 #include "src/display/display_stream.h"
-#include "src/gateway/packet.h"
+#include "src/frame/packet.h"
 #include "src/gateway/work_area.h"
 #include "src/pmc/core/signals.h"
 #include "src/settings/params.h"

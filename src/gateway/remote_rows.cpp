@@ -1,4 +1,4 @@
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 
 #include "src/frame/link.h"
 #include "src/gateway/conversion.h"
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 #include "src/memory/cnc_memory.h"
 #include "src/programs/directory.h"
 #include "src/programs/dnc.h"

@@ -12,7 +12,7 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/gateway/conversion.h"
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 #include "src/punch/punch_tools.h"
 
 namespace gateway::punchrows {

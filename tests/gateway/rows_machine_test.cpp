@@ -10,7 +10,7 @@
 #include "sim/standard_node.h"
 #include "src/display/display.h"
 #include "src/display/display_entries.h"
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 #include "tests/gateway/equivalence.h"
 
 namespace gatewaytest {

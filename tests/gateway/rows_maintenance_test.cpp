@@ -7,7 +7,7 @@
 #include "sim/protection_sim.h"
 #include "src/maintenance/cb.h"
 #include "src/maintenance/protection.h"
-#include "src/gateway/executor.h"
+#include "src/frame/executor.h"
 #include "src/gateway/row_kit.h"
 #include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"

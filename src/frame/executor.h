@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "src/frame/libhandle.h"
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 
 namespace gateway {
 
