@@ -5,7 +5,7 @@
 #   cmake -DNCL_SOURCE_DIR=<repository> -DWORK_DIR=<scratch> -P tests/layout/check_layers_cases.cmake
 set(_cases
   # file                         included header                    verdict
-  "src/frame/bad.cpp"            "src/gateway/executor.h"           fail
+  "src/frame/bad.cpp"            "src/gateway/row_kit.h"            fail
   "src/tools/bad.cpp"            "src/state/alarms.h"               fail
   "src/pmc/core/bad.cpp"         "src/pmc/services/symbols.h"       fail
   "src/frame/bad.cpp"            "src/shared/helpers.h"             fail
