@@ -23,7 +23,7 @@
 #include "sim/display_sim.h"
 #include "sim/model.h"
 #include "sim/pmc_sim.h"
-#include "src/gateway/display.h"
+#include "src/display/display.h"
 
 namespace {
 

@@ -909,6 +909,42 @@ NCL_API int16_t cnc_canmovrlap(uint16_t handle, int16_t axis);
 NCL_API int16_t cnc_rdmovrlap(uint16_t handle, int16_t axis, int16_t length, OverlapRecord* record);
 NCL_API int16_t cnc_rdmovrlapm(uint16_t handle, int16_t axis, int16_t length, OverlapRecord* record);
 
+/* NC commands and operator input */
+NCL_API int16_t cnc_startnccmd(uint16_t handle);
+NCL_API int16_t cnc_stopnccmd(uint16_t handle);
+NCL_API int16_t cnc_getdspmode(uint16_t handle, uint16_t* mode);
+NCL_API int16_t cnc_sendkey(uint16_t handle, const uint8_t* key);
+NCL_API int16_t cnc_pwoff_alarm(uint16_t handle);
+
+/* Run status */
+NCL_API int16_t cnc_statinfo(uint16_t handle, StatusInfoRecord* info);
+NCL_API int16_t cnc_statinfo2(uint16_t handle, StatusInfoRecord2* info);
+NCL_API int16_t cnc_statinfo_bg(uint16_t handle, StatusInfoRecord* info);
+NCL_API int16_t cnc_statinfo_tqx(uint16_t handle, StatusInfoRecord* info);
+NCL_API int16_t cnc_dtsvinfo(uint16_t handle, uint16_t* word);
+
+/* The screen-display program and the print-file name. The display program
+ * publishes its window in the mapping "Ovarn Veduta - Node <n>"; these send
+ * it messages (each may block the thread up to 5000 ms) and give 1 when the
+ * window did not appear in time, is no window, or did not take the message.
+ * cnc_zhqstatchg: mode 0 closes the program, 1 selects `screen` on the
+ * controller and shows the window with `show_cmd`, 2 passes `show_cmd`;
+ * other modes give 4 once the window was found. `timeout_s` is the wait for
+ * the window (0: one look). */
+NCL_API int16_t cnc_zhqstatchg(uint16_t handle, int16_t mode, uint16_t screen, uint32_t show_cmd, uint32_t timeout_s);
+/* Message 0 or 1 of the display program (`msg_kind`, else 4), `lparam` 0 to
+ * 16383 (else 3); waits up to 3 s for the window. */
+NCL_API int16_t cnc_zhqmnghwnd(uint16_t handle, int16_t msg_kind, uintptr_t wparam, uint32_t lparam);
+/* Selects the screen the controller shows. */
+NCL_API int16_t cnc_setcurscrn(uint16_t handle, uint16_t screen);
+/* The name of the node's print-output file, as another program publishes it
+ * in "File Name for BPRNT/DPRNT - node <n>". `file_name` must hold
+ * NCL_PRINT_FILE_NAME_SIZE (260) bytes; a name whose NUL does not lie within
+ * them (or within the published bytes) gives 1. The name comes from another
+ * program: check it before opening the file. */
+#define NCL_PRINT_FILE_NAME_SIZE 260
+NCL_API int16_t cnc_getprntname(uint16_t handle, char* file_name);
+
 NCL_EXTERN_C_END
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "fuzz/support/calls.h"
 #include "sim/adversary.h"
-#include "src/gateway/display_entries.h"
+#include "src/display/display_entries.h"
 
 namespace fz {
 namespace {

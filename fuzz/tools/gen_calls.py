@@ -237,7 +237,7 @@ def main(argv):
         f.write("// The family headers of the calls in fuzz/calls.inc.\n")
         for fam in listed:
             f.write('#include "nclink_%s.h"\n' % fam)
-        f.write('#include "src/gateway/display_entries.h"\n')
+        f.write('#include "src/display/display_entries.h"\n')
 
 
 if __name__ == "__main__":

@@ -7,7 +7,7 @@
                                          read by no row)
 
 Every export of include/nclink_FAMILY.h (and the display emulation's entries
-of src/gateway/display_entries.h) gets one row in fuzz/results_FAMILY.inc:
+of src/display/display_entries.h) gets one row in fuzz/results_FAMILY.inc:
 the result codes the sections that define or table it give, beside the
 family's call table. The codes every export may give (the frame, the
 exchange's answer mapping and the library's own rules) are not repeated per
@@ -27,7 +27,7 @@ import gen_calls  # noqa: E402
 
 FUZZ = os.path.join(ROOT, "fuzz")
 INCLUDE = os.path.join(ROOT, "include")
-DISPLAY = os.path.join(ROOT, "src", "gateway", "display_entries.h")
+DISPLAY = os.path.join(ROOT, "src", "display", "display_entries.h")
 
 # What the harnesses accept for any export (fuzz_support.cpp's documented_result).
 ACCEPTED = set(range(-11, 21)) | {-16, -17, -101, -102}

@@ -4,8 +4,8 @@
 
 #include "src/frame/attach.h"
 #include "src/frame/session.h"
-#include "src/pmc/core/perm_tables.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/perm_tables.h"
+#include "src/frame/work_areas.h"
 
 namespace frame {
 

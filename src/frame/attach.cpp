@@ -11,7 +11,7 @@
 #include "src/frame/link.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/pmc/services/handleless.h"
+#include "src/frame/handleless.h"
 
 namespace frame {
 namespace {

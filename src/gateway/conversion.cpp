@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "src/gateway/packet.h"
+#include "src/frame/packet.h"
 #include "src/gateway/pbm_param_kinds.h"
 
 namespace gateway {

@@ -3,7 +3,7 @@
 #include "nclink_gateway.h"
 
 #include "src/frame/results.h"
-#include "src/gateway/executor.h"
+#include "src/frame/executor.h"
 #include "src/gateway/work_area.h"
 
 namespace {

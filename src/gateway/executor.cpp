@@ -1,4 +1,4 @@
-#include "src/gateway/executor.h"
+#include "src/frame/executor.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -6,7 +6,7 @@
 #include "nclink_pmc.h"
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
-#include "src/gateway/packet.h"
+#include "src/frame/packet.h"
 #include "src/pmc/services/remote_executor.h"
 #include "src/state/sysinfo.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "src/diagnosis/history.h"
+#include "src/history/history.h"
 #include "src/frame/memio.h"
 #include "src/frame/node_context.h"
 #include "src/gateway/conversion.h"

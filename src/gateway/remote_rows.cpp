@@ -1,24 +1,24 @@
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 
-#include "src/diagnosis/servo.h"
+#include "src/servo/servo.h"
 #include "src/frame/memio.h"
-#include "src/diagnosis/cb.h"
-#include "src/diagnosis/protection.h"
-#include "src/diagnosis/sampling.h"
+#include "src/maintenance/cb.h"
+#include "src/maintenance/protection.h"
+#include "src/sampling/sampling.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "src/gateway/row_kit_ext.h"
 #include "src/gateway/history_rows.h"
 #include "src/gateway/rows_punch.h"
-#include "src/gateway/screen.h"
-#include "src/diagnosis/robot.h"
-#include "src/diagnosis/monitor.h"
-#include "src/tools/toollife.h"
+#include "src/state/screen.h"
+#include "src/robot/robot.h"
+#include "src/toollife/monitor.h"
+#include "src/toollife/toollife.h"
 
 namespace gateway {
 namespace {

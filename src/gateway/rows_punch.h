@@ -12,8 +12,8 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/gateway/conversion.h"
-#include "src/gateway/remote_rows.h"
-#include "src/tools/punch_tools.h"
+#include "src/frame/remote_rows.h"
+#include "src/punch/punch_tools.h"
 
 namespace gateway::punchrows {
 

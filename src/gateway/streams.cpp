@@ -7,10 +7,10 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
-#include "src/gateway/packet.h"
+#include "src/frame/packet.h"
 #include "src/programs/dnc.h"
-#include "src/programs/flash_files.h"
-#include "src/programs/sram_backup.h"
+#include "src/files/flash_files.h"
+#include "src/memory/sram_backup.h"
 #include "src/programs/transfer.h"
 
 namespace gateway {

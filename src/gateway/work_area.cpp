@@ -9,7 +9,7 @@
 #include "src/frame/link.h"
 #include "src/frame/node_context.h"
 #include "src/frame/results.h"
-#include "src/gateway/packet.h"
+#include "src/frame/packet.h"
 #include "src/state/sysinfo.h"
 
 namespace gateway {

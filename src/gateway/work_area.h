@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "src/frame/libhandle.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace gateway {
 

@@ -13,7 +13,7 @@
 #include "src/frame/record_codec.h"
 #include "src/frame/results.h"
 #include "src/frame/sign_extend.h"
-#include "src/settings/list_chunks.h"
+#include "src/frame/list_chunks.h"
 
 namespace tools {
 

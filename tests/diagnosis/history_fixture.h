@@ -16,7 +16,7 @@
 #include "sim/model.h"
 #include "sim/settings_sim.h"
 #include "src/frame/libhandle.h"
-#include "src/diagnosis/history.h"
+#include "src/history/history.h"
 #include "tests/support/fixture.h"
 
 namespace histtest {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "src/datatables/tool_readers.h"
-#include "src/diagnosis/cb.h"
+#include "src/maintenance/cb.h"
 #include "src/frame/memio.h"
 #include "tests/diagnosis/maintenance_fixture.h"
 

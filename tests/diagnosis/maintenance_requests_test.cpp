@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "src/diagnosis/protection.h"
+#include "src/maintenance/protection.h"
 #include "tests/diagnosis/maintenance_fixture.h"
 #include "tests/support/capability.h"
 #include "tests/support/requests.h"

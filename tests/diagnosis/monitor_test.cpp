@@ -10,7 +10,7 @@
 #include "sim/model.h"
 #include "sim/motion_tables.h"
 #include "sim/state_sim.h"
-#include "src/diagnosis/monitor.h"
+#include "src/toollife/monitor.h"
 #include "tests/support/capability.h"
 #include "tests/support/fixture.h"
 

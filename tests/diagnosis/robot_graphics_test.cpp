@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "src/diagnosis/robot.h"
+#include "src/robot/robot.h"
 #include "src/frame/node_context.h"
 #include "tests/diagnosis/robot_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "src/diagnosis/robot.h"
+#include "src/robot/robot.h"
 #include "tests/diagnosis/robot_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/diagnosis/robot.h"
+#include "src/robot/robot.h"
 #include "tests/diagnosis/robot_fixture.h"
 
 namespace {

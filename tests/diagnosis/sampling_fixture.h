@@ -14,7 +14,7 @@
 #include "sim/motion_tables.h"
 #include "sim/sampling_sim.h"
 #include "sim/settings_sim.h"
-#include "src/diagnosis/sampling.h"
+#include "src/sampling/sampling.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/node_context.h"
 #include "tests/support/fixture.h"

@@ -2,7 +2,7 @@
 // bus whose layout request failed at open, and what the axis write sends.
 #include <gtest/gtest.h>
 
-#include "src/diagnosis/servo.h"
+#include "src/servo/servo.h"
 #include "tests/diagnosis/servo_fixture.h"
 
 namespace {

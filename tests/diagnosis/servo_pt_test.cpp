@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/motion_tables.h"
-#include "src/diagnosis/servo.h"
+#include "src/servo/servo.h"
 #include "tests/diagnosis/servo_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "sim/model.h"
 #include "src/frame/async.h"
-#include "src/programs/card_files.h"
+#include "src/files/card_files.h"
 #include "tests/files/files_fixture.h"
 
 namespace files_test {

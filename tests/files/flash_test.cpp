@@ -3,8 +3,8 @@
 
 #include "src/frame/async.h"
 #include "src/frame/session.h"
-#include "src/programs/flash_block.h"
-#include "src/programs/flash_files.h"
+#include "src/datatables/flash_block.h"
+#include "src/files/flash_files.h"
 #include "tests/files/files_fixture.h"
 
 namespace files_test {

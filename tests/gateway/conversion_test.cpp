@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/gateway/conversion.h"
-#include "src/gateway/packet.h"
+#include "src/frame/packet.h"
 #include "src/gateway/pbm_param_kinds.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "sim/display_sim.h"
-#include "src/gateway/display.h"
-#include "src/gateway/display_entries.h"
-#include "src/gateway/display_stream.h"
+#include "src/display/display.h"
+#include "src/display/display_entries.h"
+#include "src/display/display_stream.h"
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/settings/settings_fixture.h"
 #include "tests/support/display_viewer.h"

@@ -9,9 +9,9 @@
 
 #include "nclink_cnc.h"
 #include "sim/display_sim.h"
-#include "src/gateway/display.h"
+#include "src/display/display.h"
 #include "src/frame/session.h"
-#include "src/gateway/display_entries.h"
+#include "src/display/display_entries.h"
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/support/gateway_sweep.h"
 

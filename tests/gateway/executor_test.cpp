@@ -2,7 +2,7 @@
 // the PMC records and the row runner's rules over the test rows.
 #include <cstring>
 
-#include "src/gateway/packet.h"
+#include "src/frame/packet.h"
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/gateway/test_rows.h"
 

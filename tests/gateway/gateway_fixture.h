@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "nclink_gateway.h"
-#include "src/gateway/executor.h"
+#include "src/frame/executor.h"
 #include "src/gateway/work_area.h"
 #include "tests/pmc/pmc_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "sim/history_sim.h"
 #include "sim/settings_sim.h"
-#include "src/diagnosis/history.h"
+#include "src/history/history.h"
 #include "src/gateway/row_kit.h"
 #include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"

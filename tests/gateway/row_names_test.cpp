@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "src/capabilities/capabilities.h"
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 #include "src/pmc/services/remote_rows_pmc.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "sim/standard_node.h"
-#include "src/gateway/display.h"
-#include "src/gateway/display_entries.h"
-#include "src/gateway/remote_rows.h"
+#include "src/display/display.h"
+#include "src/display/display_entries.h"
+#include "src/frame/remote_rows.h"
 #include "tests/gateway/equivalence.h"
 
 namespace gatewaytest {

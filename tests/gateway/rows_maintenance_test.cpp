@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "sim/protection_sim.h"
-#include "src/diagnosis/cb.h"
-#include "src/diagnosis/protection.h"
-#include "src/gateway/executor.h"
+#include "src/maintenance/cb.h"
+#include "src/maintenance/protection.h"
+#include "src/frame/executor.h"
 #include "src/gateway/row_kit.h"
 #include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "sim/robot_sim.h"
-#include "src/diagnosis/robot.h"
+#include "src/robot/robot.h"
 #include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"
 #include "tests/support/gateway_sweep.h"

@@ -5,7 +5,7 @@
 
 #include "sim/sampling_sim.h"
 #include "sim/settings_sim.h"
-#include "src/diagnosis/sampling.h"
+#include "src/sampling/sampling.h"
 #include "src/gateway/conversion.h"
 #include "src/gateway/row_kit.h"
 #include "tests/gateway/batch_sweep.h"

@@ -5,7 +5,7 @@
 
 #include "sim/servo_sim.h"
 #include "sim/state_sim.h"
-#include "src/diagnosis/servo.h"
+#include "src/servo/servo.h"
 #include "src/gateway/row_kit.h"
 #include "tests/gateway/batch_sweep.h"
 #include "tests/gateway/equivalence.h"

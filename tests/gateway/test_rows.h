@@ -7,7 +7,7 @@
 
 #include "src/frame/link.h"
 #include "src/gateway/conversion.h"
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 
 namespace gatewaytest {
 

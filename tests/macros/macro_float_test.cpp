@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "src/settings/macro_float.h"
+#include "src/macros/macro_float.h"
 
 namespace {
 

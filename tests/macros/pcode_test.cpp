@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sim/pcode_sim.h"
-#include "src/settings/pcode_macros.h"
+#include "src/macros/pcode_macros.h"
 #include "tests/macros/macro_fixture.h"
 #include "tests/support/requests.h"
 

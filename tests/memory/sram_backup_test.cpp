@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/programs/sram_backup.h"
+#include "src/memory/sram_backup.h"
 #include "tests/memory/memory_fixture.h"
 
 namespace {

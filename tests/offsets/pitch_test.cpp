@@ -7,8 +7,8 @@
 #include "sim/mailbox_engine.h"
 #include "sim/settings_sim.h"
 #include "src/frame/guard.h"
-#include "src/settings/pitch.h"
-#include "src/settings/tool_offset_memory.h"
+#include "src/offsets/pitch.h"
+#include "src/offsets/tool_offset_memory.h"
 #include "tests/offsets/tool_fixture.h"
 
 namespace {

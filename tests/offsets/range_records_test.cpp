@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "src/frame/results.h"
-#include "src/settings/range_records.h"
+#include "src/frame/range_records.h"
 
 namespace {
 

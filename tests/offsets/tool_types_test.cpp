@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "src/settings/tool_offset_types.h"
+#include "src/offsets/tool_offset_types.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "src/datatables/dtaccess.h"
-#include "src/settings/work_offsets.h"
+#include "src/work_offsets/work_offsets.h"
 #include "tests/offsets/work_fixture.h"
 
 namespace {

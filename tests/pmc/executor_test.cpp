@@ -7,7 +7,7 @@
 #include <string>
 
 #include "sim/pmc_objects_sim.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 #include "src/pmc/services/control_groups.h"
 #include "tests/pmc/executor_fixture.h"
 

@@ -6,7 +6,7 @@
 
 #include "nclink_cnc.h"
 #include "nclink_pmc.h"
-#include "src/pmc/services/handleless.h"
+#include "src/frame/handleless.h"
 #include "tests/pmc/pmc_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/pmc_perm_sim.h"
-#include "src/pmc/core/perm_tables.h"
+#include "src/frame/perm_tables.h"
 #include "src/pmc/core/permissions.h"
 #include "tests/pmc/pmc_signal_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "sim/pmc_perm_sim.h"
 #include "src/pmc/core/export_frame.h"
 #include "src/pmc/core/locks.h"
-#include "src/pmc/core/perm_tables.h"
+#include "src/frame/perm_tables.h"
 #include "src/pmc/core/permissions.h"
 #include "tests/support/fixture.h"
 #include "tests/support/multiproc.h"

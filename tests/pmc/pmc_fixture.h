@@ -10,7 +10,7 @@
 #include "sim/pmc_sim.h"
 #include "src/pmc/core/export_frame.h"
 #include "src/pmc/core/window.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 #include "tests/support/fixture.h"
 
 namespace pmctest {

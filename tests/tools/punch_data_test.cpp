@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "src/tools/punch_tools.h"
+#include "src/punch/punch_tools.h"
 #include "tests/tools/punch_fixture.h"
 
 namespace {

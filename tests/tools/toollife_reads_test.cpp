@@ -7,7 +7,7 @@
 
 #include "sim/exec_tables.h"
 #include "sim/model.h"
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 #include "tests/tools/toollife_fixture.h"
 
 namespace {

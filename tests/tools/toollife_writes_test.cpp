@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "src/tools/toollife.h"
+#include "src/toollife/toollife.h"
 #include "tests/support/requests.h"
 #include "tests/tools/toollife_fixture.h"
 

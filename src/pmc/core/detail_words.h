@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 

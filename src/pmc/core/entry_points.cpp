@@ -12,7 +12,7 @@
 #include "src/pmc/core/node_setup.h"
 #include "src/pmc/core/perm_engine.h"
 #include "src/pmc/core/results.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 namespace {

@@ -3,7 +3,7 @@
 #include "src/frame/guard.h"
 #include "src/frame/results.h"
 #include "src/pmc/core/locks.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 namespace {

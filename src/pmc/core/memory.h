@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "src/platform/platform.h"
-#include "src/pmc/core/perm_tables.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/perm_tables.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 

@@ -1,4 +1,4 @@
-#include "src/pmc/core/perm_tables.h"
+#include "src/frame/perm_tables.h"
 
 #include <atomic>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "src/frame/libhandle.h"
 #include "src/pmc/core/perm_engine.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 

@@ -1,4 +1,4 @@
-#include "src/pmc/services/handleless.h"
+#include "src/frame/handleless.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "src/pmc/core/memory.h"
 #include "src/pmc/core/node_setup.h"
 #include "src/pmc/core/results.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 #include "src/pmc/services/font.h"
 
 namespace pmc {

@@ -8,7 +8,7 @@
 
 #include "src/frame/libhandle.h"
 #include "src/pmc/core/window.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 #include "src/pmc/services/service_exchange.h"
 
 namespace pmc {

@@ -1,5 +1,5 @@
 // The command table of the PMC records, in the row vocabulary of the CNC
-// records (src/gateway/remote_rows.h): per command its implementation, the
+// records (src/frame/remote_rows.h): per command its implementation, the
 // reply room it needs, the request payload and text it reads, and its
 // conversions between the wire's big-endian records and the
 // implementations' host order. The same runner applies both tables.
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "src/gateway/remote_rows.h"
+#include "src/frame/remote_rows.h"
 
 namespace pmc {
 

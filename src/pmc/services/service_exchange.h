@@ -10,7 +10,7 @@
 #include "src/pmc/core/addresses.h"
 #include "src/pmc/core/export_frame.h"
 #include "src/pmc/core/window.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 

@@ -4,7 +4,7 @@
 
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/perm_engine.h"
-#include "src/pmc/core/perm_tables.h"
+#include "src/frame/perm_tables.h"
 #include "src/pmc/core/permissions.h"
 #include "src/pmc/core/results.h"
 #include "src/pmc/services/pmc_memory.h"

@@ -7,7 +7,7 @@
 
 #include "nclink_pmc.h"
 #include "src/frame/libhandle.h"
-#include "src/pmc/core/work_areas.h"
+#include "src/frame/work_areas.h"
 
 namespace pmc {
 
