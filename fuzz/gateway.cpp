@@ -25,6 +25,7 @@ constexpr uint32_t kAreaBytes = 432;
 struct State {
     fz::Holdings baseline;
     std::unique_ptr<fz::NodeSnapshot> node;
+    std::unique_ptr<fz::SimSnapshot> sim;
 };
 
 State& state() {
@@ -33,6 +34,7 @@ State& state() {
         auto* st = new State;
         st->baseline = fz::holdings();
         st->node = std::make_unique<fz::NodeSnapshot>(0);
+        st->sim = std::make_unique<fz::SimSnapshot>(fz::world());
         return st;
     }();
     return *s;
@@ -229,5 +231,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fz::expect_holdings(st.baseline, "the gateway session and eth_exit");
     st.node->restore();
+    st.sim->restore();
     return 0;
 }

@@ -149,6 +149,23 @@ void NodeSnapshot::restore() const {
     std::memcpy(static_cast<void*>(ctx), bytes.data(), bytes.size());
 }
 
+SimSnapshot::SimSnapshot(World& w) : world(&w) {
+    std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+    for (sim::NodeSim& n : w.ctrl.nodes) {
+        programs.push_back(sim::program_store(n));
+        transfers.push_back(sim::transfer_sim(n));
+    }
+}
+
+void SimSnapshot::restore() const {
+    std::lock_guard<std::recursive_mutex> lock(world->ctrl.mu);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        // Assigned in place: the node's handlers refer to these objects.
+        sim::program_store(world->ctrl.nodes[i]) = programs[i];
+        sim::transfer_sim(world->ctrl.nodes[i]) = transfers[i];
+    }
+}
+
 Holdings holdings() {
     Holdings h;
     if (LibHandle* table = frame::handle_table()) {

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "sim/adversary.h"
+#include "sim/program_store.h"
 #include "sim/sim.h"
 #include "sim/standard_node.h"
+#include "sim/transfer_sim.h"
 
 namespace fz {
 
@@ -60,6 +62,19 @@ struct NodeSnapshot {
     void restore() const;
     uint16_t node;
     std::vector<uint8_t> bytes;
+};
+
+// What the simulated controller keeps that inputs fill (the programs
+// stored in every node, the device files and what the DNC ring executed), as
+// it stood when the snapshot was taken: restore() puts it back, so that a
+// long campaign does not pile up programs and no input leaves them to the
+// next.
+struct SimSnapshot {
+    explicit SimSnapshot(World& w);
+    void restore() const;
+    World* world;
+    std::vector<sim::ProgramStore> programs;
+    std::vector<sim::TransferSim> transfers;
 };
 
 // What the library holds: handle slots, node connections, link references,
