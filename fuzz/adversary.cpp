@@ -36,7 +36,6 @@ struct Table {
 struct State {
     std::vector<Table> tables;
     fz::Holdings baseline;
-    std::unique_ptr<fz::NodeSnapshot> node;
     const fz::CallRow* rows = nullptr;
     size_t row_count = 0;
 };
@@ -57,7 +56,7 @@ State& state() {
         t.push_back({-1, sim::link_address(sim::kDisplaySpace, sim::kDisplayOffset), gateway::display::kAreaBytes});
         st->tables = t;
         st->baseline = fz::holdings();
-        st->node = std::make_unique<fz::NodeSnapshot>(0);
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -183,6 +182,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fz::expect_strict("the handle's free");
     fz::expect_holdings(st.baseline, "the calls and the handle's free");
-    st.node->restore();
     return 0;
 }

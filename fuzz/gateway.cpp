@@ -24,8 +24,6 @@ constexpr uint32_t kAreaBytes = 432;
 
 struct State {
     fz::Holdings baseline;
-    std::unique_ptr<fz::NodeSnapshot> node;
-    std::unique_ptr<fz::SimSnapshot> sim;
 };
 
 State& state() {
@@ -33,8 +31,7 @@ State& state() {
         fz::world("full");
         auto* st = new State;
         st->baseline = fz::holdings();
-        st->node = std::make_unique<fz::NodeSnapshot>(0);
-        st->sim = std::make_unique<fz::SimSnapshot>(fz::world());
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -230,7 +227,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (sim::NodeSim& n : w.ctrl.nodes) n.mailboxes.answer_all(n);
     }
     fz::expect_holdings(st.baseline, "the gateway session and eth_exit");
-    st.node->restore();
-    st.sim->restore();
     return 0;
 }

@@ -59,6 +59,7 @@ State& state() {
             w.ctrl.nodes[kNode].strict = false;
             server.attach(kNode, sim::build_pmc(w.ctrl.nodes[kNode], sim::make_pmc(2)));
             sim::install_pmc_server(w.ctrl, server);
+            w.ctrl.nodes[kNode].keep(&server);
         }
         w.ctrl.clear_log();
         w.ctrl.logging = true;
@@ -84,6 +85,7 @@ State& state() {
             st->regions.push_back({at.first, at.second, len});
         }
         st->baseline = fz::holdings();
+        fz::set_baseline();
         return st;
     }();
     return *s;

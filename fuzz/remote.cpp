@@ -26,7 +26,6 @@ struct State {
     alignas(8) uint8_t area[432] = {};
     std::vector<uint16_t> commands;  // the dispatch table's commands
     fz::Holdings baseline;
-    std::unique_ptr<fz::NodeSnapshot> node;
 };
 
 State& state() {
@@ -38,7 +37,7 @@ State& state() {
             if (d[c] != nullptr) st->commands.push_back(static_cast<uint16_t>(c));
         }
         st->baseline = fz::holdings();
-        st->node = std::make_unique<fz::NodeSnapshot>(0);
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -196,6 +195,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     close_area(st);
     fz::expect_strict("eth_exit");
     fz::expect_holdings(st.baseline, "a remote batch and eth_exit");
-    st.node->restore();
     return 0;
 }

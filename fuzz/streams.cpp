@@ -85,6 +85,7 @@ State& state() {
         auto* st = new State;
         for (const Transfer& t : kTransfers) st->transfers.push_back({find_row(t.start), find_row(t.data), find_row(t.end)});
         st->baseline = fz::holdings();
+        fz::set_baseline();
         return st;
     }();
     return *s;

@@ -98,6 +98,7 @@ void put_local_frame(NodeSim& node, const MacroSim& s, uint32_t frame, uint32_t 
 
 std::shared_ptr<MacroSim> install_macro_sim(NodeSim& node, const MacroModel& model) {
     auto s = std::make_shared<MacroSim>();
+    node.keep(s);
     s->model = model;
     uint32_t next = kArea;
     auto take = [&](uint32_t bytes) {
@@ -202,6 +203,7 @@ std::shared_ptr<MacroSim> install_macro_sim(NodeSim& node, const MacroModel& mod
 
 std::shared_ptr<RtmSim> install_rtm_sim(NodeSim& node, const RtmSim& model) {
     auto s = std::make_shared<RtmSim>(model);
+    node.keep(s);
     MailboxEngine& m = node.mailboxes;
     m.on(0, 0x0069, [s](const MailboxCall&) {
         if (!s->present) return answer_u32({}, 3);

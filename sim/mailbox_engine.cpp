@@ -332,3 +332,36 @@ void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32
 }
 
 }  // namespace sim
+
+namespace sim {
+
+MailboxEngine::Saved MailboxEngine::save() const {
+    Saved s;
+    s.streams = streams_;
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 8; ++i) {
+            s.received[c][i] = received_[c][i];
+            s.pending[c][i] = pending_[c][i];
+            s.counters[c][i] = counters_[c][i];
+        }
+    }
+    s.last_call = last_call_;
+    s.log = log_;
+    return s;
+}
+
+void MailboxEngine::restore(const Saved& s) {
+    if (streams_.size() != s.streams.size()) streams_ = s.streams;
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 8; ++i) {
+            // Most mailboxes are as they were: assign only what changed.
+            if (received_[c][i] != s.received[c][i]) received_[c][i] = s.received[c][i];
+            if (pending_[c][i].active || s.pending[c][i].active) pending_[c][i] = s.pending[c][i];
+            counters_[c][i] = s.counters[c][i];
+        }
+    }
+    last_call_ = s.last_call;
+    log_ = s.log;
+}
+
+}  // namespace sim

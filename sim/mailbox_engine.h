@@ -123,6 +123,16 @@ struct MailboxEngine {
         memory_watchers;
 
    private:
+    struct Pending;
+
+   public:
+    // The controller's side as it stands (posted requests, streams, counters,
+    // what downloads took, the request log); the handlers stay as they are.
+    struct Saved;
+    Saved save() const;
+    void restore(const Saved& saved);
+
+   private:
     struct Entry {
         MailboxHandler handler;
         AnswerPolicy policy;
@@ -153,6 +163,15 @@ struct MailboxEngine {
     MailboxCounters counters_[4][8];
     MailboxCall last_call_;
     std::vector<MailboxCall> log_;
+};
+
+struct MailboxEngine::Saved {
+    std::map<std::pair<uint32_t, uint16_t>, StreamSpec> streams;
+    std::vector<uint8_t> received[4][8];
+    Pending pending[4][8];
+    MailboxCounters counters[4][8];
+    MailboxCall last_call;
+    std::vector<MailboxCall> log;
 };
 
 }  // namespace sim

@@ -118,6 +118,7 @@ uint16_t get_pcode_word(const NodeSim& node, const PcodeSim& s, uint32_t index) 
 
 std::shared_ptr<PcodeSim> install_pcode_sim(NodeSim& node, const PcodeModel& model) {
     auto s = std::make_shared<PcodeSim>();
+    node.keep(s);
     s->model = model;
     uint32_t next = kBase;
     auto take = [&](uint32_t bytes) {

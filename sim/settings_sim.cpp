@@ -208,6 +208,7 @@ void install_service_handlers(MailboxEngine& m, const std::shared_ptr<SettingsSi
 std::shared_ptr<SettingsSim> install_settings_sim(NodeSim& node, const NodeModel& model, std::vector<ParamDef> params,
                                                   std::vector<DiagDef> diags, bool direct_tables, bool writable) {
     auto s = std::make_shared<SettingsSim>();
+    node.keep(s);
     s->model = model;
     // What the node open reads.
     for (int32_t number : {9968, 13104}) {

@@ -14,10 +14,8 @@
 #include <vector>
 
 #include "sim/adversary.h"
-#include "sim/program_store.h"
 #include "sim/sim.h"
 #include "sim/standard_node.h"
-#include "sim/transfer_sim.h"
 
 namespace fz {
 
@@ -36,8 +34,9 @@ World& world(const char* machine = "full");
 // attached, nothing opened: for the harnesses that lay out their own node.
 World& bare_world();
 
-// Called at the start of every input: drops the request logs the simulator
-// keeps (they would grow through a campaign) and its noted violations.
+// Called at the start of every input: puts back the baseline (set_baseline),
+// drops the request logs the simulator keeps (they would grow through a
+// campaign) and its noted violations.
 void tick();
 
 // The strict simulated controller (sim::NodeSim::strict): anything it noted
@@ -64,18 +63,14 @@ struct NodeSnapshot {
     std::vector<uint8_t> bytes;
 };
 
-// What the simulated controller keeps that inputs fill (the programs
-// stored in every node, the device files and what the DNC ring executed), as
-// it stood when the snapshot was taken: restore() puts it back, so that a
-// long campaign does not pile up programs and no input leaves them to the
-// next.
-struct SimSnapshot {
-    explicit SimSnapshot(World& w);
-    void restore() const;
-    World* world;
-    std::vector<sim::ProgramStore> programs;
-    std::vector<sim::TransferSim> transfers;
-};
+// Everything a node keeps, as it stands once a harness has set up: the
+// simulated controller's side of every node (memory, mailboxes, registers and
+// what the simulator parts keep: program stores, sampling set-ups,
+// histories, the PMC, ...), its fault plan, and the library's node records.
+// A harness calls set_baseline() at the end of its set-up; from then on
+// every tick() puts it all back, so that no input leaves state to the next,
+// every finding replays alone and a long campaign does not pile anything up.
+void set_baseline();
 
 // What the library holds: handle slots, node connections, link references,
 // heap blocks, named objects, holds of the mailbox mutexes by this thread,
