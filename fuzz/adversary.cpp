@@ -138,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     // The input's first part: what the data tables hold.
     std::vector<Saved> saved;
+    bool moved = false;  // a rewritten byte differs: the areas may lie elsewhere now
     for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0 && !st.tables.empty(); --k) {
         const Table& t = st.tables[in.ConsumeIntegralInRange<size_t>(0, st.tables.size() - 1)];
         const uint32_t at = in.ConsumeIntegralInRange<uint32_t>(0, t.bytes > 0 ? t.bytes - 1 : 0);
@@ -148,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sim::NodeSim& n = w.ctrl.nodes[0];
         n.get_bytes(s.space, s.offset, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()));
         n.put_bytes(s.space, s.offset, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        moved |= s.bytes != bytes;
         saved.push_back(std::move(s));
     }
     // Then the calls, with the answers taken from the input as they are asked for.
@@ -164,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         arena.check(row.name);
         fz::expect_documented(row.name, r);
         // Rewritten table bytes may move the areas a call writes into.
-        bound.check(saved.empty());
+        bound.check(!moved);
     }
     fz::close_work_area();
     sim::set_adversary(nullptr);

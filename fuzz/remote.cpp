@@ -82,6 +82,11 @@ uint32_t argument(FuzzedDataProvider& in) {
 
 // One record; false when its length words end the batch (the executor reads
 // no further record).
+// A batch with a raw memory write (command 40) writes where its record says:
+// writes outside the laid-out areas are the record's, not the library's.
+constexpr uint16_t kRawMemoryWrite = 40;
+bool g_raw_write = false;
+
 bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st, bool pmc_only) {
     const bool pmc = pmc_only || in.ConsumeIntegralInRange<int>(0, 3) == 0;
     const uint16_t cls = pmc ? gateway::kPmcRecordClass : in.ConsumeIntegralInRange<uint16_t>(0, 3);
@@ -89,6 +94,7 @@ bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st,
     if (pmc) command = static_cast<uint16_t>(0x7FFE + in.ConsumeIntegralInRange<int>(0, 0x58));
     else if (in.ConsumeIntegralInRange<int>(0, 7) != 0) command = st.commands[in.ConsumeIntegralInRange<size_t>(0, st.commands.size() - 1)];
     else command = in.ConsumeIntegral<uint16_t>();
+    if (!pmc && command == kRawMemoryWrite) g_raw_write = true;
     const uint16_t path = in.ConsumeIntegralInRange<uint16_t>(0, 4) == 4 ? in.ConsumeIntegral<uint16_t>()
                                                                           : in.ConsumeIntegralInRange<uint16_t>(0, 3);
     const uint32_t payload = in.ConsumeIntegralInRange<uint32_t>(0, in.ConsumeBool() ? 64 : 3000);
@@ -125,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     open_area(st);
     FuzzedDataProvider in(data, size);
+    g_raw_write = false;
     const bool single = in.ConsumeIntegralInRange<int>(0, 3) == 0;
     std::vector<uint8_t> wire;
     if (!single) {
@@ -184,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r == -1) fz::expect_documented("eth_remotecontrol's err", static_cast<int16_t>(err));
         else if (r < 2 || r > static_cast<int32_t>(gateway::kResponseBufferBytes)) fz::finding("eth_remotecontrol gave %d", r);
     }
-    bound.check();
+    bound.check(!g_raw_write);
     delete exact;
     {
         // The controller takes back what the batch left posted.

@@ -97,6 +97,10 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
     for (int k = 0; k < 3; ++k) c.args[k] = n.get_u32(space, base + kArgs + 4 * static_cast<uint32_t>(k));
     c.type = n.get_u16(space, base + kType);
     c.count = static_cast<int16_t>(n.get_u16(space, base + kCount));
+    if (index >= per_class) {
+        n.violation("mailbox %u.%u: request 0x%04X to a mailbox the node does not lay out (%u a class)", cls, index,
+                    c.command, per_class);
+    }
     // A controller takes no more than its mailbox holds from +64 on.
     const uint32_t room = mailbox_stride > kPayload ? mailbox_stride - kPayload : 0;
     const uint32_t wanted = payload_size(c.type, c.count);
@@ -346,7 +350,6 @@ MailboxEngine::Saved MailboxEngine::save() const {
         }
     }
     s.last_call = last_call_;
-    s.log = log_;
     return s;
 }
 
@@ -361,7 +364,6 @@ void MailboxEngine::restore(const Saved& s) {
         }
     }
     last_call_ = s.last_call;
-    log_ = s.log;
 }
 
 }  // namespace sim

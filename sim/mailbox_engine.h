@@ -90,6 +90,7 @@ struct MailboxEngine {
     uint16_t space = 0;
     uint32_t class_stride = 0;    // bytes between classes (8 mailboxes)
     uint32_t mailbox_stride = 0;  // bytes per mailbox
+    uint32_t per_class = 8;       // mailboxes the node lays out in each class
     bool enabled = false;
 
     void on(uint32_t cls, uint16_t command, MailboxHandler handler, AnswerPolicy policy = {});
@@ -127,7 +128,7 @@ struct MailboxEngine {
 
    public:
     // The controller's side as it stands (posted requests, streams, counters,
-    // what downloads took, the request log); the handlers stay as they are.
+    // what downloads took); the handlers and the request log stay as they are.
     struct Saved;
     Saved save() const;
     void restore(const Saved& saved);
@@ -171,7 +172,6 @@ struct MailboxEngine::Saved {
     Pending pending[4][8];
     MailboxCounters counters[4][8];
     MailboxCall last_call;
-    std::vector<MailboxCall> log;
 };
 
 }  // namespace sim
