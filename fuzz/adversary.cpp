@@ -36,7 +36,6 @@ struct Table {
 struct State {
     std::vector<Table> tables;
     fz::Holdings baseline;
-    std::unique_ptr<fz::NodeSnapshot> node;
     const fz::CallRow* rows = nullptr;
     size_t row_count = 0;
 };
@@ -57,7 +56,7 @@ State& state() {
         t.push_back({-1, sim::link_address(sim::kDisplaySpace, sim::kDisplayOffset), gateway::display::kAreaBytes});
         st->tables = t;
         st->baseline = fz::holdings();
-        st->node = std::make_unique<fz::NodeSnapshot>(0);
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -139,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     // The input's first part: what the data tables hold.
     std::vector<Saved> saved;
+    bool moved = false;  // a rewritten byte differs: the areas may lie elsewhere now
     for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0 && !st.tables.empty(); --k) {
         const Table& t = st.tables[in.ConsumeIntegralInRange<size_t>(0, st.tables.size() - 1)];
         const uint32_t at = in.ConsumeIntegralInRange<uint32_t>(0, t.bytes > 0 ? t.bytes - 1 : 0);
@@ -149,6 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sim::NodeSim& n = w.ctrl.nodes[0];
         n.get_bytes(s.space, s.offset, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()));
         n.put_bytes(s.space, s.offset, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        moved |= s.bytes != bytes;
         saved.push_back(std::move(s));
     }
     // Then the calls, with the answers taken from the input as they are asked for.
@@ -165,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         arena.check(row.name);
         fz::expect_documented(row.name, r);
         // Rewritten table bytes may move the areas a call writes into.
-        bound.check(saved.empty() && !fz::writes_where_told(row.name));
+        bound.check(!moved && !fz::writes_where_told(row.name));
     }
     fz::close_work_area();
     sim::set_adversary(nullptr);
@@ -183,6 +184,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fz::expect_strict("the handle's free");
     fz::expect_holdings(st.baseline, "the calls and the handle's free");
-    st.node->restore();
     return 0;
 }

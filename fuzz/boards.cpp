@@ -62,7 +62,7 @@ State& state() {
         {
             std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
             st->server.attach(kBoardNode, sim::build_board_directory(w.ctrl.nodes[kBoardNode]));
-            sim::add_standard_board_handlers(st->server);
+            sim::add_standard_board_handlers(st->server, &w.ctrl.nodes[kBoardNode]);
             st->eth = sim::add_ethernet_profibus_handlers(st->server);
             // Every answer passes through the input.
             for (auto& [function, entry] : st->server.entries) {
@@ -79,6 +79,9 @@ State& state() {
                 return reply;
             };
             sim::install_board_server(w.ctrl, st->server);
+            // The board's own state goes back with the node's between inputs.
+            w.ctrl.nodes[kBoardNode].keep(&st->server);
+            w.ctrl.nodes[kBoardNode].keep(st->eth);
         }
         if (cnc_allclibhndl2(kBoardNode, &st->handle) != 0) fz::finding("no handle on the board's node");
         size_t n = 0;
@@ -91,6 +94,7 @@ State& state() {
         }
         if (st->rows.empty()) fz::finding("no board calls in the table");
         st->baseline = fz::holdings();
+        fz::set_baseline();
         return st;
     }();
     return *s;

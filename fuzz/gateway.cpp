@@ -24,7 +24,6 @@ constexpr uint32_t kAreaBytes = 432;
 
 struct State {
     fz::Holdings baseline;
-    std::unique_ptr<fz::NodeSnapshot> node;
 };
 
 State& state() {
@@ -32,7 +31,7 @@ State& state() {
         fz::world("full");
         auto* st = new State;
         st->baseline = fz::holdings();
-        st->node = std::make_unique<fz::NodeSnapshot>(0);
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -228,6 +227,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (sim::NodeSim& n : w.ctrl.nodes) n.mailboxes.answer_all(n);
     }
     fz::expect_holdings(st.baseline, "the gateway session and eth_exit");
-    st.node->restore();
     return 0;
 }

@@ -55,10 +55,12 @@ State& state() {
             sim::build_standard_node(w.ctrl.nodes[kNode], model);
             // The input rewrites where the node's mailboxes, tables and
             // areas lie: the layout the strict controller checks against no
-            // longer holds, so the library follows what the node now says.
+            // longer holds, so the library follows what the node now says
+            // (strict again for an input that leaves those bytes as they were).
             w.ctrl.nodes[kNode].strict = false;
             server.attach(kNode, sim::build_pmc(w.ctrl.nodes[kNode], sim::make_pmc(2)));
             sim::install_pmc_server(w.ctrl, server);
+            w.ctrl.nodes[kNode].keep(&server);
         }
         w.ctrl.clear_log();
         w.ctrl.logging = true;
@@ -84,6 +86,7 @@ State& state() {
             st->regions.push_back({at.first, at.second, len});
         }
         st->baseline = fz::holdings();
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -104,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     sim::NodeSim& node = w.ctrl.nodes[kNode];
     std::vector<Saved> saved;
+    bool changed = false;
     {
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
         for (int k = in.ConsumeIntegralInRange<int>(1, 8); k > 0 && in.remaining_bytes() > 0; --k) {
@@ -114,9 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // Link byte a is controller byte a ^ 1.
                 const uint32_t offset = (r.offset + at + static_cast<uint32_t>(b)) ^ 1u;
                 saved.push_back({r.space, offset, node.peek(r.space, offset)});
+                changed |= saved.back().value != bytes[b];
                 node.poke(r.space, offset, bytes[b]);
             }
         }
+        // Where the input left the layout as it was, the strict controller
+        // holds the library to it.
+        node.strict = !changed;
     }
     frame::set_node_opened(kNode, 0);
     uint16_t h = 0;

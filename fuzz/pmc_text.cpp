@@ -19,6 +19,7 @@ uint16_t handle() {
         fz::world("full");
         uint16_t nh = 0;
         if (cnc_allclibhndl2(0, &nh) != 0) fz::finding("no handle");
+        fz::set_baseline();
         return nh;
     }();
     return h;

@@ -17,8 +17,8 @@
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_gateway.h"
 #include "nclink_pmc.h"
-#include "src/frame/executor.h"
-#include "src/frame/remote_rows.h"
+#include "src/gateway/executor.h"
+#include "src/gateway/remote_rows.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ struct State {
     alignas(8) uint8_t area[432] = {};
     std::vector<uint16_t> commands;  // the dispatch table's commands
     fz::Holdings baseline;
-    std::unique_ptr<fz::NodeSnapshot> node;
 };
 
 State& state() {
@@ -38,7 +37,7 @@ State& state() {
             if (d[c] != nullptr) st->commands.push_back(static_cast<uint16_t>(c));
         }
         st->baseline = fz::holdings();
-        st->node = std::make_unique<fz::NodeSnapshot>(0);
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -81,21 +80,21 @@ uint32_t argument(FuzzedDataProvider& in) {
     }
 }
 
-// Command 40 writes the controller's memory through the link wherever its
-// record says: a write there outside every laid-out area is what the peer
-// asked for, not the library's.
-constexpr uint16_t kLinkWriteCommand = 40;
-
 // One record; false when its length words end the batch (the executor reads
-// no further record). `raw_write` is set by a link write record.
-bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st, bool pmc_only, bool& raw_write) {
+// no further record).
+// A batch with a raw memory write (command 40) writes where its record says:
+// writes outside the laid-out areas are the record's, not the library's.
+constexpr uint16_t kRawMemoryWrite = 40;
+bool g_raw_write = false;
+
+bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st, bool pmc_only) {
     const bool pmc = pmc_only || in.ConsumeIntegralInRange<int>(0, 3) == 0;
     const uint16_t cls = pmc ? gateway::kPmcRecordClass : in.ConsumeIntegralInRange<uint16_t>(0, 3);
     uint16_t command;
     if (pmc) command = static_cast<uint16_t>(0x7FFE + in.ConsumeIntegralInRange<int>(0, 0x58));
     else if (in.ConsumeIntegralInRange<int>(0, 7) != 0) command = st.commands[in.ConsumeIntegralInRange<size_t>(0, st.commands.size() - 1)];
     else command = in.ConsumeIntegral<uint16_t>();
-    if (!pmc && command == kLinkWriteCommand) raw_write = true;
+    if (!pmc && command == kRawMemoryWrite) g_raw_write = true;
     const uint16_t path = in.ConsumeIntegralInRange<uint16_t>(0, 4) == 4 ? in.ConsumeIntegral<uint16_t>()
                                                                           : in.ConsumeIntegralInRange<uint16_t>(0, 3);
     const uint32_t payload = in.ConsumeIntegralInRange<uint32_t>(0, in.ConsumeBool() ? 64 : 3000);
@@ -132,15 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     open_area(st);
     FuzzedDataProvider in(data, size);
+    g_raw_write = false;
     const bool single = in.ConsumeIntegralInRange<int>(0, 3) == 0;
     std::vector<uint8_t> wire;
-    bool raw_write = false;
     if (!single) {
         const uint16_t count = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegral<uint16_t>()
                                                                           : in.ConsumeIntegralInRange<uint16_t>(0, 6);
         be16(wire, count);
         for (uint32_t i = 0; i < count && i < 64; ++i) {
-            if (!record(in, wire, st, false, raw_write) || in.remaining_bytes() == 0) {
+            if (!record(in, wire, st, false) || in.remaining_bytes() == 0) {
                 break;
             }
         }
@@ -160,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             wire[1] = static_cast<uint8_t>(records);
         }
     } else {
-        record(in, wire, st, true, raw_write);
+        record(in, wire, st, true);
     }
     // Exactly the declared bytes, so that any read past them is reported.
     std::vector<uint8_t>* exact = new std::vector<uint8_t>(wire);
@@ -192,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r == -1) fz::expect_documented("eth_remotecontrol's err", static_cast<int16_t>(err));
         else if (r < 2 || r > static_cast<int32_t>(gateway::kResponseBufferBytes)) fz::finding("eth_remotecontrol gave %d", r);
     }
-    bound.check(!raw_write);
+    bound.check(!g_raw_write);
     delete exact;
     {
         // The controller takes back what the batch left posted.
@@ -201,8 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (sim::NodeSim& n : w.ctrl.nodes) n.mailboxes.answer_all(n);
     }
     close_area(st);
-    fz::expect_strict("eth_exit", !raw_write);
+    fz::expect_strict("eth_exit");
     fz::expect_holdings(st.baseline, "a remote batch and eth_exit");
-    st.node->restore();
     return 0;
 }

@@ -26,7 +26,6 @@ struct State {
     size_t row_count = 0;
     std::vector<fz::Family> families;
     size_t manual = 0;  // rows by hand: [0, manual)
-    std::unique_ptr<fz::NodeSnapshot> node;
 };
 
 State& state() {
@@ -39,7 +38,7 @@ State& state() {
             else if (f.end > f.first) st->families.push_back(f);
         }
         st->baseline = fz::holdings();
-        st->node = std::make_unique<fz::NodeSnapshot>(0);
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -85,6 +84,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fz::expect_strict("the handles' free");
     fz::expect_holdings(st.baseline, "the calls and the handles' free");
-    st.node->restore();
     return 0;
 }

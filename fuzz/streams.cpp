@@ -85,6 +85,7 @@ State& state() {
         auto* st = new State;
         for (const Transfer& t : kTransfers) st->transfers.push_back({find_row(t.start), find_row(t.data), find_row(t.end)});
         st->baseline = fz::holdings();
+        fz::set_baseline();
         return st;
     }();
     return *s;
@@ -92,6 +93,8 @@ State& state() {
 
 constexpr uint32_t kStatus = 4, kRingRead = 32, kRingWrite = 36, kRingSize = 44, kFlags = 52, kRingAddress = 56,
                    kRing = 64;
+
+bool g_ring_moved = false;  // this input rewrote a ring's address
 
 uint32_t pick_index(FuzzedDataProvider& in, uint32_t size) {
     switch (in.ConsumeIntegralInRange<int>(0, 5)) {
@@ -116,9 +119,9 @@ void run(const fz::CallRow* row, FuzzedDataProvider& in, uint16_t h) {
     }
     arena.check(row->name);
     fz::expect_documented(row->name, r);
-    // The input may move a ring anywhere (its external address), so only the
-    // mailboxes' own bounds hold here.
-    bound.check(false);
+    // Where the input moved a ring (its external address), it may lie
+    // anywhere: only the mailboxes' own bounds hold then.
+    bound.check(!g_ring_moved);
 }
 
 }  // namespace
@@ -130,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     sim::NodeSim& node = w.ctrl.nodes[0];
     sim::MailboxEngine& engine = node.mailboxes;
+    g_ring_moved = false;
     // Before a read of a streaming mailbox, the input may rewrite its ring.
     engine.memory_watchers.push_back([&in, &engine](sim::NodeSim& n, bool write, uint16_t space, uint32_t offset,
                                                     uint32_t) {
@@ -157,7 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 n.poke(space, base + kRing + in.ConsumeIntegralInRange<uint32_t>(0, 511), in.ConsumeIntegral<uint8_t>());
             }
         }
-        if (m & 64) n.put_u32(space, base + kRingAddress, in.ConsumeIntegral<uint32_t>());
+        if (m & 64) {
+            n.put_u32(space, base + kRingAddress, in.ConsumeIntegral<uint32_t>());
+            g_ring_moved = true;
+        }
     });
     sim::Adversary adversary;
     adversary.mailbox = [&in](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t room) {

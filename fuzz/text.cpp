@@ -69,7 +69,11 @@ void caller_text(FuzzedDataProvider& in) {
         programs::put_text_field(out, field, text);
         arena.check("put_text_field");
     }
-    LibHandle& h = *frame::lookup_lib_handle(fz::world("standard").keeper);
+    static LibHandle& h = [] () -> LibHandle& {
+        LibHandle* keeper = frame::lookup_lib_handle(fz::world("standard").keeper);
+        fz::set_baseline();
+        return *keeper;
+    }();
     h.wLibOpt10 = in.ConsumeIntegral<uint8_t>() & 1;
     const int16_t pr = programs::check_program_name(&h, text);
     if (pr != 0 && pr != 5) fz::finding("check_program_name gave %d", pr);

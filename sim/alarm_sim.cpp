@@ -104,6 +104,7 @@ void put_nochange_word(NodeSim& node, int path, uint32_t word) {
 void install_alarm_handlers(NodeSim& node) {
     MailboxEngine& m = node.mailboxes;
     AlarmSimData& data = alarm_data(node);
+    node.keep(&data);
     data = AlarmSimData{};
     data.message_available.fill(1);
     AlarmSimData* d = &data;

@@ -301,8 +301,9 @@ int32_t arg(const BoardRequestLog& r, int i) { return static_cast<int32_t>(r.arg
 
 }  // namespace
 
-void add_standard_board_handlers(BoardServer& s) {
+void add_standard_board_handlers(BoardServer& s, NodeSim* keeper) {
     auto st = std::make_shared<BoardState>();
+    if (keeper != nullptr) keeper->keep(st);
 
     // DeviceNet master.
     s.on(0x0401, [st](NodeSim&, const BoardRequestLog& r) {

@@ -137,8 +137,9 @@ void uninstall_board_server(Controller& c, BoardServer& server);
 
 // A plausible board: DeviceNet master and slave (0x0401-0x0407,
 // 0x0501-0x0504), FL-net (0x0301-0x030A) and USB memory (0x0701-0x0705)
-// handlers over settings that a write changes and a read returns.
-void add_standard_board_handlers(BoardServer& server);
+// handlers over settings that a write changes and a read returns; those
+// settings are saved with `keeper`'s parts when one is given.
+void add_standard_board_handlers(BoardServer& server, NodeSim* keeper = nullptr);
 
 // What the Ethernet and PROFIBUS handlers keep and answer; tests change the
 // counts and lengths to script the board.

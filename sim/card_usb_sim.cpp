@@ -281,6 +281,7 @@ bool due(int* polls, const EchoPolicy& p) {
 
 void install_card_usb_sim(NodeSim& node) {
     auto s = std::make_shared<Services>();
+    node.keep(s);
     s->card.t = ToggleSim{};
     s->card.t.block = kCardBlock;
     s->card.t.access_answer = 44;

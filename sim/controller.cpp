@@ -51,8 +51,69 @@ uint8_t NodeSim::peek(uint16_t space, uint32_t offset) const {
     return it == pages_.end() ? 0 : it->second[offset & 0xFFF];
 }
 
+void NodeSim::note_page(uint64_t key) {
+    last_noted_ = key;
+    if (undo_.count(key) != 0) return;
+    auto it = pages_.find(key);
+    undo_.emplace(key, it == pages_.end() ? std::nullopt : std::optional<Page>(it->second));
+}
+
+NodeSim::Saved NodeSim::save() {
+    Saved s;
+    s.node = this;
+    s.present = present;
+    s.node_check_value = node_check_value;
+    s.node_info_value = node_info_value;
+    s.window_word = window_word;
+    s.reg_link = reg_link;
+    s.reg_board_ready = reg_board_ready;
+    s.reg_board_state = reg_board_state;
+    s.status = status;
+    s.strict = strict;
+    s.areas = areas;
+    s.data_table_space = data_table_space;
+    s.memory_space = memory_space;
+    s.mailboxes = mailboxes.save();
+    for (const auto& k : keepers_) {
+        if (std::function<void()> put_back = k()) s.parts.push_back(std::move(put_back));
+    }
+    s.accesses = accesses;
+    noting_ = true;
+    last_noted_ = ~uint64_t{0};
+    undo_.clear();
+    return s;
+}
+
+void NodeSim::restore(const Saved& s) {
+    present = s.present;
+    node_check_value = s.node_check_value;
+    node_info_value = s.node_info_value;
+    window_word = s.window_word;
+    reg_link = s.reg_link;
+    reg_board_ready = s.reg_board_ready;
+    reg_board_state = s.reg_board_state;
+    status = s.status;
+    strict = s.strict;
+    areas = s.areas;
+    data_table_space = s.data_table_space;
+    memory_space = s.memory_space;
+    mailboxes.restore(s.mailboxes);
+    if (accesses != s.accesses || !undo_.empty()) {
+        for (const auto& put_back : s.parts) put_back();
+    }
+    accesses = s.accesses;
+    for (auto& [key, page] : undo_) {
+        if (page) pages_[key] = *page;
+        else pages_.erase(key);
+    }
+    undo_.clear();
+    last_noted_ = ~uint64_t{0};
+}
+
 void NodeSim::poke(uint16_t space, uint32_t offset, uint8_t value) {
-    auto [it, fresh] = pages_.try_emplace(page_key(space, offset));
+    const uint64_t key = page_key(space, offset);
+    if (noting_ && key != last_noted_) note_page(key);
+    auto [it, fresh] = pages_.try_emplace(key);
     if (fresh) it->second.fill(0);
     it->second[offset & 0xFFF] = value;
 }
@@ -136,6 +197,9 @@ void NodeSim::check_write(uint16_t space, uint32_t offset, uint32_t length) {
     if (static_cast<int>(space) == data_table_space) {
         ++layout_violation_count;
         violation("a write of %u bytes at %u:%06X lies in no data table", length, space, offset);
+    } else if (static_cast<int>(space) == memory_space) {
+        ++layout_violation_count;
+        violation("a write of %u bytes at %u:%06X lies in no laid-out area of controller memory", length, space, offset);
     }
 }
 
@@ -222,6 +286,7 @@ bool Controller::serve_read(uint32_t address, uint32_t node, void* buffer, uint3
         std::memset(out, 0xFF, length);
     } else {
         NodeSim& n = nodes[node];
+        ++n.accesses;
         bool raw = false;
         uint16_t space = 0;
         uint32_t offset = 0;
@@ -254,6 +319,7 @@ bool Controller::serve_write(uint32_t address, uint32_t node, const void* buffer
     const auto* in = static_cast<const uint8_t*>(buffer);
     if (!down && ok && node < kNodes && nodes[node].present) {
         NodeSim& n = nodes[node];
+        ++n.accesses;
         bool raw = false;
         uint16_t space = 0;
         uint32_t offset = 0;
@@ -289,6 +355,7 @@ bool Controller::serve_control(uint32_t code, const void* in, uint32_t in_length
     if (in_length >= 4) std::memcpy(&node, in, 4);
     std::vector<uint8_t> answer;
     const bool known_node = node < kNodes && nodes[node].present;
+    if (known_node) ++nodes[node].accesses;
     auto put_u32 = [&](uint32_t v) { answer.assign(reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
     switch (code) {
         case linkb::kCtlNodeCheck: put_u32(down || !known_node ? 0 : nodes[node].node_check_value); break;

@@ -259,6 +259,7 @@ void ensure_table(NodeSim& node, int table, uint32_t bytes) {
 
 EditSimData& install_edit_sim(NodeSim& node) {
     auto data = std::make_shared<EditSimData>();
+    node.keep(data);
     install(node, data);
     std::lock_guard<std::mutex> lock(registry_mutex());
     registry()[&node] = data;

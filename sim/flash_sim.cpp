@@ -168,6 +168,7 @@ const FlashFile* FlashSim::file(const std::string& name) const {
 
 void install_flash_sim(NodeSim& node) {
     auto s = std::make_shared<FlashSim>();
+    node.keep(s);
     s->files = {make_flash_file("PROGA", 1, 3), make_flash_file("PARAMB", 2, 11)};
     s->files[1].kind = 2;
     s->files[1].value = -2;

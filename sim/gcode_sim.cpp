@@ -71,6 +71,7 @@ GCodeSimData& gcode_data(NodeSim& node) {
 void install_gcode_handlers(NodeSim& node, const NodeModel& model) {
     GCodeSimData* d = &gcode_data(node);
     *d = GCodeSimData{};
+    node.keep(d);
     NodeSim* n = &node;
     MailboxEngine& m = node.mailboxes;
     auto refused = [d](const MailboxCall& c, MailboxAnswer* a) {

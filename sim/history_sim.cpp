@@ -308,6 +308,7 @@ OpEvent op_unknown(int kind, uint16_t length) {
 
 std::shared_ptr<HistorySim> install_history_sim(NodeSim& node) {
     auto s = std::make_shared<HistorySim>();
+    node.keep(s);
     Context ctx{s};
     MailboxEngine& m = node.mailboxes;
 

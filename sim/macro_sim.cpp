@@ -98,18 +98,20 @@ void put_local_frame(NodeSim& node, const MacroSim& s, uint32_t frame, uint32_t 
 
 std::shared_ptr<MacroSim> install_macro_sim(NodeSim& node, const MacroModel& model) {
     auto s = std::make_shared<MacroSim>();
+    node.keep(s);
     s->model = model;
     uint32_t next = kArea;
-    auto take = [&](uint32_t bytes) {
+    auto take = [&](uint32_t bytes, const char* name) {
         const uint32_t a = link_address(kSpace, next);
+        node.lay_out(kSpace, next, bytes, name);
         next += (bytes + 0xFF) & ~0xFFu;
         return a;
     };
-    s->local_area = take(kLocalStride * 33);
-    s->area100 = take(kCommonStride * 400);
-    s->area500 = take(kCommonStride * 500);
-    s->name_area = take(32 * 50);
-    s->frame_area = take(kSlot * kFrameSlots * kFrames);
+    s->local_area = take(kLocalStride * 33, "the local macro variables");
+    s->area100 = take(kCommonStride * 400, "the common macro variables #100");
+    s->area500 = take(kCommonStride * 500, "the common macro variables #500");
+    s->name_area = take(32 * 50, "the macro variable names");
+    s->frame_area = take(kSlot * kFrameSlots * kFrames, "the macro frames");
     for (uint32_t n : {1u, 100u, 500u}) {
         for (uint32_t k = n; k < n + 500; ++k) put_macro(node, *s, k, from_bits(kVacantBits));
     }
@@ -202,6 +204,7 @@ std::shared_ptr<MacroSim> install_macro_sim(NodeSim& node, const MacroModel& mod
 
 std::shared_ptr<RtmSim> install_rtm_sim(NodeSim& node, const RtmSim& model) {
     auto s = std::make_shared<RtmSim>(model);
+    node.keep(s);
     MailboxEngine& m = node.mailboxes;
     m.on(0, 0x0069, [s](const MailboxCall&) {
         if (!s->present) return answer_u32({}, 3);

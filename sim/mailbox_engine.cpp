@@ -97,6 +97,10 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
     for (int k = 0; k < 3; ++k) c.args[k] = n.get_u32(space, base + kArgs + 4 * static_cast<uint32_t>(k));
     c.type = n.get_u16(space, base + kType);
     c.count = static_cast<int16_t>(n.get_u16(space, base + kCount));
+    if (index >= per_class) {
+        n.violation("mailbox %u.%u: request 0x%04X to a mailbox the node does not lay out (%u a class)", cls, index,
+                    c.command, per_class);
+    }
     // A controller takes no more than its mailbox holds from +64 on.
     const uint32_t room = mailbox_stride > kPayload ? mailbox_stride - kPayload : 0;
     const uint32_t wanted = payload_size(c.type, c.count);
@@ -329,6 +333,37 @@ void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32
         }
         answer(n, cls, index, base, a);
     }
+}
+
+}  // namespace sim
+
+namespace sim {
+
+MailboxEngine::Saved MailboxEngine::save() const {
+    Saved s;
+    s.streams = streams_;
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 8; ++i) {
+            s.received[c][i] = received_[c][i];
+            s.pending[c][i] = pending_[c][i];
+            s.counters[c][i] = counters_[c][i];
+        }
+    }
+    s.last_call = last_call_;
+    return s;
+}
+
+void MailboxEngine::restore(const Saved& s) {
+    if (streams_.size() != s.streams.size()) streams_ = s.streams;
+    for (int c = 0; c < 4; ++c) {
+        for (int i = 0; i < 8; ++i) {
+            // Most mailboxes are as they were: assign only what changed.
+            if (received_[c][i] != s.received[c][i]) received_[c][i] = s.received[c][i];
+            if (pending_[c][i].active || s.pending[c][i].active) pending_[c][i] = s.pending[c][i];
+            counters_[c][i] = s.counters[c][i];
+        }
+    }
+    last_call_ = s.last_call;
 }
 
 }  // namespace sim

@@ -90,6 +90,7 @@ struct MailboxEngine {
     uint16_t space = 0;
     uint32_t class_stride = 0;    // bytes between classes (8 mailboxes)
     uint32_t mailbox_stride = 0;  // bytes per mailbox
+    uint32_t per_class = 8;       // mailboxes the node lays out in each class
     bool enabled = false;
 
     void on(uint32_t cls, uint16_t command, MailboxHandler handler, AnswerPolicy policy = {});
@@ -123,6 +124,16 @@ struct MailboxEngine {
         memory_watchers;
 
    private:
+    struct Pending;
+
+   public:
+    // The controller's side as it stands (posted requests, streams, counters,
+    // what downloads took); the handlers and the request log stay as they are.
+    struct Saved;
+    Saved save() const;
+    void restore(const Saved& saved);
+
+   private:
     struct Entry {
         MailboxHandler handler;
         AnswerPolicy policy;
@@ -153,6 +164,14 @@ struct MailboxEngine {
     MailboxCounters counters_[4][8];
     MailboxCall last_call_;
     std::vector<MailboxCall> log_;
+};
+
+struct MailboxEngine::Saved {
+    std::map<std::pair<uint32_t, uint16_t>, StreamSpec> streams;
+    std::vector<uint8_t> received[4][8];
+    Pending pending[4][8];
+    MailboxCounters counters[4][8];
+    MailboxCall last_call;
 };
 
 }  // namespace sim

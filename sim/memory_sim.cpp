@@ -133,6 +133,7 @@ void install_data_server(MailboxEngine& m, std::shared_ptr<MemorySim> s) {
 
 MemorySim& install_memory_sim(NodeSim& node) {
     auto s = std::make_shared<MemorySim>();
+    node.keep(s);
     install_items(node.mailboxes, s);
     install_data_server(node.mailboxes, s);
     std::lock_guard<std::mutex> lock(registry_mutex());

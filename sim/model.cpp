@@ -127,8 +127,10 @@ void build_node(NodeSim& n, const NodeModel& m) {
     n.mailboxes.space = kMailboxSpace;
     n.mailboxes.class_stride = 8 * kMailboxStride;
     n.mailboxes.mailbox_stride = kMailboxStride;
+    n.mailboxes.per_class = static_cast<uint32_t>(std::clamp(m.mailboxes_per_class, 0, 8));
     n.mailboxes.enabled = true;
     n.data_table_space = kDirectorySpace;
+    n.memory_space = kMemorySpace;
     for (uint32_t c = 0; c < 4; ++c) {
         const uint32_t d = descriptor_offset(n, kMailboxDescriptors[c]);
         const uint32_t items = kWinMailboxItems + c * 0x100;

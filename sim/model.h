@@ -70,6 +70,7 @@ constexpr uint16_t kDirectorySpace = 3;
 constexpr uint32_t kDirectoryOffset = 0;
 constexpr uint32_t kDirectoryEntries = 240;
 constexpr uint16_t kMailboxSpace = 4;
+constexpr uint16_t kMemorySpace = 7;  // macro, P-code, C-executor and SRAM areas, tool data
 
 // Lays out the model in the node's memory (the node should be fresh).
 void build_node(NodeSim& node, const NodeModel& model);

@@ -95,6 +95,7 @@ PanelSimData& panel_data(NodeSim& node) {
 void install_panel_handlers(NodeSim& node) {
     MailboxEngine& m = node.mailboxes;
     PanelSimData* d = &panel_data(node);
+    node.keep(d);
     *d = PanelSimData{};
     NodeSim* n = &node;
     // Restart values.

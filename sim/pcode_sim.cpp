@@ -118,18 +118,20 @@ uint16_t get_pcode_word(const NodeSim& node, const PcodeSim& s, uint32_t index) 
 
 std::shared_ptr<PcodeSim> install_pcode_sim(NodeSim& node, const PcodeModel& model) {
     auto s = std::make_shared<PcodeSim>();
+    node.keep(s);
     s->model = model;
     uint32_t next = kBase;
-    auto take = [&](uint32_t bytes) {
+    auto take = [&](uint32_t bytes, const char* name) {
         const uint32_t a = link_address(kSpace, next);
+        node.lay_out(kSpace, next, bytes, name);
         next += (bytes + 0xFFF) & ~0xFFFu;
         return a;
     };
-    s->area1 = take(8 * model.area1_count + 8);
-    s->area2 = take(8 * model.area2_count + 8);
-    if (model.area90000) s->area90000 = take(8 * 8000);
-    if (model.background) s->background = take(8 * 8000);
-    if (model.ext) s->ext = take(2 * model.ext_count + 2);
+    s->area1 = take(8 * model.area1_count + 8, "the P-code variables #10000");
+    s->area2 = take(8 * model.area2_count + 8, "the P-code variables #20000");
+    if (model.area90000) s->area90000 = take(8 * 8000, "the P-code variables #90000");
+    if (model.background) s->background = take(8 * 8000, "the background P-code variables");
+    if (model.ext) s->ext = take(2 * model.ext_count + 2, "the extended P-code words");
 
     add_table(node, 123, 4);
     uint8_t present[4] = {};

@@ -472,6 +472,7 @@ StoredProgram* ProgramStore::find_number(int path, uint32_t number) {
 
 ProgramStore& install_program_store(NodeSim& node) {
     auto store = std::make_shared<ProgramStore>();
+    node.keep(store);
     store->current_folder = kDefaultFolder;
     store->folders = {{"//CNC_MEM/", 0}, {"//CNC_MEM/USER/", 0}, {kDefaultFolder, 0}};
     store->drives.push_back({'C', 'N', 'C', '_', 'M', 'E', 'M', 0, 0, 0, 0, 1});

@@ -412,6 +412,7 @@ std::string describe_call(const MailboxCall& call) {
 
 std::shared_ptr<MaintenanceSim> install_maintenance_sim(NodeSim& node) {
     auto s = std::make_shared<MaintenanceSim>();
+    node.keep(s);
     for (uint32_t i = 0; i < 3; ++i) s->alarms.push_back({5000 + i, {static_cast<uint16_t>(i + 1), 2, 3}});
     for (uint32_t i = 0; i < 165; ++i) s->wave.push_back(0x10000 + i);
     for (uint32_t i = 0; i < 11; ++i) s->mdd_info[i] = 0x00010000u * (i + 1) + i;

@@ -149,6 +149,7 @@ std::vector<ParamDef> punch_catalogue(const NodeModel& node, const PunchModel& m
 
 std::shared_ptr<PunchSim> install_punch_sim(NodeSim& node, const PunchModel& m) {
     auto s = std::make_shared<PunchSim>();
+    node.keep(s);
     s->model = m;
     ToolTables t;
     for (int i = 0; i < 32; ++i) t.widths[i] = kWidths[i];

@@ -93,6 +93,7 @@ void clear_robot_area_address(NodeSim& node, int area) { table_put_u32(node, kRo
 
 std::shared_ptr<RobotSim> install_robot_sim(NodeSim& node, uint32_t paths) {
     auto s = std::make_shared<RobotSim>();
+    node.keep(s);
     add_table(node, kRobotTable, kRobotTableBytes);
     table_put_u32(node, kRobotTable, 0, robot_area_address(node, 0));
     table_put_u32(node, kRobotTable, 4, robot_area_address(node, 1));
@@ -200,6 +201,7 @@ std::shared_ptr<RobotSim> install_robot_sim(NodeSim& node, uint32_t paths) {
 
 std::shared_ptr<TdiSim> install_tdi_sim(NodeSim& node) {
     auto s = std::make_shared<TdiSim>();
+    node.keep(s);
     auto fault = [s](uint16_t command) { return fault_of(s->faults, s->requests, command); };
     MailboxEngine& m = node.mailboxes;
 
@@ -305,6 +307,7 @@ void produce_graphics(NodeSim& node, const std::vector<uint8_t>& bytes) {
 
 std::shared_ptr<GraphicsSim> install_graphics_sim(NodeSim& node, uint32_t paths, const GraphicsLayout& layout) {
     auto s = std::make_shared<GraphicsSim>();
+    node.keep(s);
     for (uint8_t i = 0; i < 8; ++i) s->burst.push_back(static_cast<uint8_t>(0x10 + i));
     const uint32_t n = std::max(paths, 1u);
     const uint32_t t = add_table(node, kPositionTable, 4 + kPositionStride * n + 4 * kPositionWords);

@@ -96,6 +96,7 @@ std::array<uint8_t, 20> grppos_wire(uint32_t axis, uint32_t snapshot) {
 
 std::shared_ptr<SamplingSim> install_sampling_sim(NodeSim& node, uint32_t axes) {
     auto s = std::make_shared<SamplingSim>();
+    node.keep(s);
     s->axes = axes;
     fill_wave_store(*s);
     for (uint32_t i = 0; i < 3; ++i) s->info.push_back({i + 1, i + 2, i + 3, 0x1F0 + i, 0x2F0 + i});

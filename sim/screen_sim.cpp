@@ -6,6 +6,7 @@ namespace sim {
 
 ScreenSim& install_screen_sim(NodeSim& node) {
     auto s = std::make_shared<ScreenSim>();
+    node.keep(s);
     node.mailboxes.on(1, kScreenSelectCommand, [s](const MailboxCall& c) {
         MailboxAnswer a;
         a.status = s->status;

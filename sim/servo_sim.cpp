@@ -85,6 +85,7 @@ void put_ftrq(NodeSim& node, uint32_t path, uint8_t present, const FtrqSlot& slo
 
 std::shared_ptr<ServoSim> install_servo_sim(NodeSim& node, uint32_t paths, uint32_t axes) {
     auto s = std::make_shared<ServoSim>();
+    node.keep(s);
     MailboxEngine& m = node.mailboxes;
     for (uint32_t l = 1; l <= 2; ++l) {
         ServoBusLine line;

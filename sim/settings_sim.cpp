@@ -150,6 +150,7 @@ void lay_out_diagnosis(NodeSim& node, std::vector<DiagDef>& diags, bool direct_t
             }
         }
     }
+    if (next > kIndirectBase) node.lay_out(kSpace, kIndirectBase, next - kIndirectBase, "the indirect diagnosis values");
 }
 
 MailboxAnswer none() { return MailboxAnswer{}; }
@@ -208,6 +209,7 @@ void install_service_handlers(MailboxEngine& m, const std::shared_ptr<SettingsSi
 std::shared_ptr<SettingsSim> install_settings_sim(NodeSim& node, const NodeModel& model, std::vector<ParamDef> params,
                                                   std::vector<DiagDef> diags, bool direct_tables, bool writable) {
     auto s = std::make_shared<SettingsSim>();
+    node.keep(s);
     s->model = model;
     // What the node open reads.
     for (int32_t number : {9968, 13104}) {
@@ -246,6 +248,8 @@ uint32_t build_tool_tables(NodeSim& node, const ToolTables& t) {
     const uint32_t base = link_address(kSpace, kToolArea);
     const uint32_t layout = link_address(kSpace, kToolArea - 0x100);
     const uint32_t zone = link_address(kSpace, kToolArea - 0x10);
+    // The tool data lie anywhere the offsets say, up to the macro areas.
+    node.lay_out(kSpace, offset_of(layout), 0x800000 - offset_of(layout), "the tool data");
     add_table(node, 198, 40);
     table_put_u32(node, 198, 4, layout);
     table_put_u32(node, 198, 12, base);

@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,6 +81,7 @@ struct NodeSim {
     };
     std::vector<Area> areas;
     int data_table_space = -1;  // set by the node builder
+    int memory_space = -1;      // controller memory: a write there must lie in a laid-out area
     void lay_out(uint16_t space, uint32_t offset, uint32_t bytes, std::string name);
     void check_write(uint16_t space, uint32_t offset, uint32_t length);
 
@@ -102,9 +105,56 @@ struct NodeSim {
     void win_put_u32(uint32_t x, uint32_t v) { put_u32(window_space(), window_base() + (x & 0xFFFFF), v); }
     uint32_t win_get_u32(uint32_t x) const { return get_u32(window_space(), window_base() + (x & 0xFFFFF)); }
 
+    // What the node's simulator parts keep outside its memory (a program
+    // store, a sampling set-up, a history), registered by the part as it is
+    // installed, so that a saved node takes and puts back all of it.
+    // A part owned by its handlers is saved while they hold it (a part
+    // installed again replaces its handlers, and the old part is let go).
+    template <class T>
+    void keep(const std::shared_ptr<T>& part) {
+        keepers_.push_back([weak = std::weak_ptr<T>(part)] {
+            std::function<void()> put_back;
+            if (std::shared_ptr<T> p = weak.lock()) put_back = [p, was = *p] { *p = was; };
+            return put_back;
+        });
+    }
+    template <class T>
+    void keep(T* part) {
+        keepers_.push_back([part] { return std::function<void()>([part, was = *part] { *part = was; }); });
+    }
+    // Driver calls served for the node: a node no call reached since a save
+    // has nothing of its parts to put back.
+    uint64_t accesses = 0;
+
+    // The node as it stands: its registers, its memory, its mailboxes'
+    // controller side and what its parts keep. From save() on the node notes
+    // the memory pages written, and restore() puts back those pages and all
+    // the rest, as often as asked, at a cost that follows what changed.
+    struct Saved {
+        NodeSim* node = nullptr;
+        bool present = true;
+        uint32_t node_check_value = 0, node_info_value = 0, window_word = 0;
+        uint16_t reg_link = 0, reg_board_ready = 0, reg_board_state = 0;
+        uint8_t status = 0;
+        bool strict = true;
+        std::vector<Area> areas;
+        int data_table_space = -1;
+        int memory_space = -1;
+        MailboxEngine::Saved mailboxes;
+        std::vector<std::function<void()>> parts;
+        uint64_t accesses = 0;
+    };
+    Saved save();
+    void restore(const Saved& saved);
+
    private:
     using Page = std::array<uint8_t, 4096>;
     std::unordered_map<uint64_t, Page> pages_;
+    void note_page(uint64_t key);
+    bool noting_ = false;
+    uint64_t last_noted_ = ~uint64_t{0};
+    std::unordered_map<uint64_t, std::optional<Page>> undo_;  // pages as they stood at save()
+    std::vector<std::function<std::function<void()>()>> keepers_;
 };
 
 struct FaultPlan {

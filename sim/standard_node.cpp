@@ -491,6 +491,22 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     }
     install_punch_sim(node);
     install_sampling_sim(node, static_cast<uint32_t>(model.axis_total()));
+    // What the PMC and the option board keep, saved with the node's own parts.
+    node.keep(&p.pmc);
+    node.keep(&p.pmc_info);
+    node.keep(&p.semaphores);
+    node.keep(&p.objects);
+    node.keep(&p.symbols);
+    node.keep(&p.messages);
+    node.keep(&p.titles);
+    node.keep(&p.searches);
+    node.keep(&p.trace);
+    node.keep(&p.devices);
+    node.keep(&p.xref);
+    node.keep(&p.io);
+    node.keep(&p.addresses);
+    if (p.board) node.keep(&p.boards);
+    if (p.eth_profibus) node.keep(p.eth_profibus);
     return out;
 }
 

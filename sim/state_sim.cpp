@@ -71,6 +71,7 @@ StateSimData& state_data(NodeSim& node) {
 void install_state_handlers(NodeSim& node) {
     MailboxEngine& m = node.mailboxes;
     StateSimData& data = state_data(node);
+    node.keep(&data);
     data = StateSimData{};
     data.software = {{0x4130, {'B', '0', 'A', '1', ' ', ' ', '0', '1', ' ', ' '}},
                      {0x4230, {'B', '1', 'A', '2', ' ', ' ', '0', '2', ' ', ' '}},

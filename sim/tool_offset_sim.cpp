@@ -271,6 +271,7 @@ ToolOffsetModel tool_offset_requests_only() {
 
 std::shared_ptr<ToolOffsetSim> install_tool_offset_sim(NodeSim& node, const ToolOffsetModel& model) {
     auto s = std::make_shared<ToolOffsetSim>();
+    node.keep(s);
     s->model = model;
     s->paths = std::max<uint32_t>(1, table_get_u32(node, 0, 32));
     MailboxEngine& m = node.mailboxes;

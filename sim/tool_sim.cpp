@@ -136,6 +136,7 @@ void put_tool_free_words(NodeSim& node, int table, uint32_t entry, const uint16_
 
 std::shared_ptr<ToolSim> install_tool_sim(NodeSim& node, uint32_t paths, bool free_tables) {
     auto s = std::make_shared<ToolSim>();
+    node.keep(s);
     Context ctx{s};
     MailboxEngine& m = node.mailboxes;
     const char kCauses[] = "CAUSE1\0\0CAUSE2\0\0CAUSE3\0\0CAUSE4\0\0CAUSE5\0";

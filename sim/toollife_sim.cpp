@@ -179,6 +179,7 @@ void ToolLifeSim::lay_out(NodeSim& node) const {
 
 std::shared_ptr<ToolLifeSim> install_toollife_sim(NodeSim& node, std::vector<ToolLifeModel> models) {
     auto s = std::make_shared<ToolLifeSim>();
+    node.keep(s);
     s->paths = std::max<int>(1, static_cast<int>(models.size()));
     s->models = std::move(models);
     if (s->models.empty()) s->models.emplace_back();

@@ -351,6 +351,7 @@ void TransferSim::add_dnc_area(NodeSim& node) {
 
 TransferSim& install_transfer_sim(NodeSim& node) {
     auto t = std::make_shared<TransferSim>();
+    node.keep(t);
     install_streams(node, t);
     install_files(node, t);
     std::lock_guard<std::mutex> lock(registry_mutex());

@@ -327,6 +327,7 @@ void fill_jog_block(WorkOffsetStore& store) {
 
 WorkOffsetStore& install_work_offset_sim(NodeSim& node, const NodeModel& model, const WorkOffsetModel& wm) {
     auto store = std::make_shared<WorkOffsetStore>();
+    node.keep(store);
     fill_jog_block(*store);
     lay_out_tables(node, model, wm);
     MailboxEngine& m = node.mailboxes;

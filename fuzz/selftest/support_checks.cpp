@@ -18,7 +18,10 @@
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_cnc.h"
+#include "nclink_sampling.h"
+#include "nclink_settings.h"
 #include "sim/model.h"
+#include "sim/program_store.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
@@ -198,6 +201,67 @@ bool result_rows_ok() {
     return ok;
 }
 
+// What one input leaves (a parameter written, a sampling set-up, a byte
+// of controller memory, a program stored) is gone when the next begins.
+bool baseline_ok() {
+    fz::World& w = fz::world();
+    fz::set_baseline();
+    constexpr int16_t kParam = sim::machine_data::kWordParam;
+    const SamplingChannelSetting channel = {1, 1, 0, 100, 0x0400, 7};
+    uint16_t multiples[8] = {};
+    sim::NodeSim& n = w.ctrl.nodes[0];
+    const uint32_t byte_at = n.mailboxes.class_stride * 4 + 10;  // past the mailboxes: nothing there
+    auto param = [](uint16_t h) {
+        ParamDataRecord r{};
+        return cnc_rdparam(h, kParam, 0, 6, &r) == 0 ? r.u.wValues[0] : -1;
+    };
+    auto look = [&](int16_t* value, int16_t* start, uint8_t* byte, size_t* programs) {
+        fz::tick();
+        uint16_t h = 0;
+        if (cnc_allclibhndl2(0, &h) != 0) fz::finding("(no handle)");
+        *value = param(h);
+        *start = cnc_sdstartsmpl(h, 1, 0, multiples);
+        if (*start == 0) cnc_sdcancelsmpl(h);
+        cnc_freelibhndl(h);
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        *byte = n.peek(sim::kMailboxSpace, byte_at);
+        *programs = sim::program_store(n).programs[0].size();
+    };
+    int16_t value0 = 0, start0 = 0;
+    uint8_t byte0 = 0;
+    size_t programs0 = 0;
+    look(&value0, &start0, &byte0, &programs0);
+    {
+        // An input that changes all four.
+        fz::tick();
+        uint16_t h = 0;
+        if (cnc_allclibhndl2(0, &h) != 0) fz::finding("(no handle)");
+        ParamDataRecord r{};
+        r.wNumber = kParam;
+        r.u.wValues[0] = static_cast<int16_t>(value0 + 1);
+        const int16_t wrote = cnc_wrparam(h, 6, &r);
+        const int16_t set = cnc_sdsetchnl(h, 1, &channel);
+        const int16_t changed = param(h);
+        cnc_freelibhndl(h);
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        n.poke(sim::kMailboxSpace, byte_at, static_cast<uint8_t>(byte0 ^ 0x5A));
+        sim::program_store(n).add_program(0, 4321, "LEFT BEHIND");
+        if (wrote != 0 || set != 0 || changed != value0 + 1) {
+            std::printf("BROKEN  the baseline check's input: write %d, set-up %d, read back %d\n", wrote, set, changed);
+            return false;
+        }
+    }
+    int16_t value1 = 0, start1 = 0;
+    uint8_t byte1 = 0;
+    size_t programs1 = 0;
+    look(&value1, &start1, &byte1, &programs1);
+    const bool ok = value1 == value0 && start1 == start0 && byte1 == byte0 && programs1 == programs0;
+    std::printf("%s  the next input starts from the baseline: parameter %d (was %d), a start without set-up %d (%d), "
+                "memory byte %u (%u), programs %zu (%zu)\n",
+                ok ? "holds " : "BROKEN", value1, value0, start1, start0, byte1, byte0, programs1, programs0);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,6 +276,7 @@ int main(int argc, char** argv) {
     for (const Case& c : cases()) silent += run_in_child(c) ? 0 : 1;
     silent += display_rows_ok() ? 0 : 1;
     silent += result_rows_ok() ? 0 : 1;
+    silent += baseline_ok() ? 0 : 1;
     std::printf("%s\n", silent == 0 ? "every check fires" : "some checks do not fire");
     return silent == 0 ? 0 : 1;
 }

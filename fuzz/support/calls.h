@@ -128,7 +128,7 @@ struct Call {
     // open (0 without a node): the value blocks of the prepared parameter
     // reads hold that many values.
     int64_t max_axes() const;
-    // The gateway work area of the display rows (see work_area below).
+    // A gateway work area of the display rows (see work_area below).
     GatewayWorkArea* work(bool emulation);
     const char* text() { return arena.text(256, data); }
     // Characters whose count another argument gives (a 0 at the end).
@@ -150,12 +150,14 @@ struct CallRow {
 
 const CallRow* call_rows(size_t* count);
 
-// The display rows run on one gateway work area of node 0 per input: opened
-// (eth_workinit, eth_init) with the machine's own answers at the input's
+// The display rows run on two gateway work areas of node 0 per input, each
+// row on the one the input picks (so that what the emulation keeps across
+// areas is reached: a stop posted from one and polled from the other): each
+// opened (eth_workinit, eth_init) with the machine's own answers at its
 // first display row, the emulation opened there too for every row but the
 // open itself (with the input's answers or the machine's, as the input
-// says), and closed with the emulation by close_work_area() once the input's
-// calls are over, so nothing of it carries into the next input.
+// says), and both closed with the emulation by close_work_area() once the
+// input's calls are over, so nothing of them carries into the next input.
 GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation);
 void close_work_area();
 // A display entry's result: -1 gives its error word (checked against the

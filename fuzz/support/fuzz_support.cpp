@@ -95,7 +95,34 @@ World& bare_world() {
     return *w;
 }
 
+struct Baseline {
+    World* world = nullptr;
+    std::vector<sim::NodeSim::Saved> nodes;
+    sim::FaultPlan faults;
+    std::vector<NodeSnapshot> records;
+};
+Baseline* g_baseline = nullptr;
+
+void set_baseline() {
+    World* w = g_machine != nullptr ? g_machine : g_bare;
+    if (w == nullptr) finding("set_baseline before the world is built");
+    auto* b = new Baseline;
+    b->world = w;
+    std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);
+    for (sim::NodeSim& n : w->ctrl.nodes) b->nodes.push_back(n.save());
+    b->faults = w->ctrl.faults;
+    for (uint16_t n = 0; n < frame::kNodeCount; ++n) b->records.emplace_back(n);
+    delete g_baseline;
+    g_baseline = b;
+}
+
 void tick() {
+    if (Baseline* b = g_baseline) {
+        std::lock_guard<std::recursive_mutex> lock(b->world->ctrl.mu);
+        for (size_t n = 0; n < b->nodes.size(); ++n) b->world->ctrl.nodes[n].restore(b->nodes[n]);
+        b->world->ctrl.faults = b->faults;
+        for (const NodeSnapshot& r : b->records) r.restore();
+    }
     for (World* w : {g_machine, g_bare}) {
         if (w == nullptr) continue;
         std::lock_guard<std::recursive_mutex> lock(w->ctrl.mu);

@@ -34,8 +34,9 @@ World& world(const char* machine = "full");
 // attached, nothing opened: for the harnesses that lay out their own node.
 World& bare_world();
 
-// Called at the start of every input: drops the request logs the simulator
-// keeps (they would grow through a campaign) and its noted violations.
+// Called at the start of every input: puts back the baseline (set_baseline),
+// drops the request logs the simulator keeps (they would grow through a
+// campaign) and its noted violations.
 void tick();
 
 // The strict simulated controller (sim::NodeSim::strict): anything it noted
@@ -66,6 +67,15 @@ struct NodeSnapshot {
     uint16_t node;
     std::vector<uint8_t> bytes;
 };
+
+// Everything a node keeps, as it stands once a harness has set up: the
+// simulated controller's side of every node (memory, mailboxes, registers and
+// what the simulator parts keep: program stores, sampling set-ups,
+// histories, the PMC, ...), its fault plan, and the library's node records.
+// A harness calls set_baseline() at the end of its set-up; from then on
+// every tick() puts it all back, so that no input leaves state to the next,
+// every finding replays alone and a long campaign does not pile anything up.
+void set_baseline();
 
 // What the library holds: handle slots, node connections, link references,
 // heap blocks, named objects, holds of the mailbox mutexes by this thread,

@@ -1,4 +1,4 @@
-// The gateway work area the display rows share within one input.
+// The two gateway work areas the display rows share within one input.
 #include <cstring>
 #include <optional>
 
@@ -16,9 +16,9 @@ struct Area {
     bool emulation = false;  // an open of the emulation was tried
 };
 
-Area& area() {
-    static Area a;
-    return a;
+Area& area(int which) {
+    static Area a[2];
+    return a[which];
 }
 
 GatewayWorkArea* as_work(Area& a) { return reinterpret_cast<GatewayWorkArea*>(a.bytes); }
@@ -35,7 +35,7 @@ struct Honest {
 GatewayWorkArea* Call::work(bool emulation) { return work_area(data, emulation); }
 
 GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation) {
-    Area& a = area();
+    Area& a = area(in.ConsumeBool() ? 1 : 0);
     if (!a.tried) {
         a.tried = true;
         std::memset(a.bytes, 0, sizeof a.bytes);
@@ -63,17 +63,19 @@ GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation) {
 }
 
 void close_work_area() {
-    Area& a = area();
-    if (!a.tried) return;
-    Honest honest;
-    uint16_t err = 0, d1 = 0, d2 = 0;
-    // The emulation may be open whether or not a row opened it: close it
-    // (a pending stop is collected there), then the area.
-    gateway::display::display_close(as_work(a), &err, 0);
-    const int32_t r = eth_exit(as_work(a), 0, &err, &d1, &d2);
-    if (r == -1) expect_documented("eth_exit after the display rows", static_cast<int16_t>(err));
-    else if (r != 0) finding("eth_exit after the display rows gave %d", r);
-    a = Area{};
+    for (int which : {0, 1}) {
+        Area& a = area(which);
+        if (!a.tried) continue;
+        Honest honest;
+        uint16_t err = 0, d1 = 0, d2 = 0;
+        // The emulation may be open whether or not a row opened it: close it
+        // (a pending stop is collected there), then the area.
+        gateway::display::display_close(as_work(a), &err, 0);
+        const int32_t r = eth_exit(as_work(a), 0, &err, &d1, &d2);
+        if (r == -1) expect_documented("eth_exit after the display rows", static_cast<int16_t>(err));
+        else if (r != 0) finding("eth_exit after the display rows gave %d", r);
+        a = Area{};
+    }
 }
 
 int32_t display_result(const char* entry, int32_t r, uint16_t err, int32_t most) {

@@ -55,6 +55,11 @@ TEST(StrictController, EachViolationFailsTheTestThatCausedIt) {
              post(lib.ctrl, 2 * stride, 0x7777, 0, 0);
              write_bytes(lib.ctrl, sim::kMailboxSpace, 2 * stride + 64, 4);
          }},
+        {"a request to a mailbox the node does not lay out",
+         "mailbox 0.5: request 0x0011 to a mailbox the node does not lay out (5 a class)",
+         [](SimLibrary& lib) { post(lib.ctrl, 5 * stride, 0x0011, 1, 1); }},
+        {"a write into controller memory outside every laid-out area", "lies in no laid-out area of controller memory",
+         [](SimLibrary& lib) { write_bytes(lib.ctrl, sim::kMemorySpace, 0x10, 4); }},
         {"a write into the data-table space outside every table", "lies in no data table",
          [](SimLibrary& lib) { write_bytes(lib.ctrl, sim::kDirectorySpace, 64, 4); }},
         {"a write that runs past a data table", "runs 4 bytes past data table 0 (56 bytes)",
