@@ -17,8 +17,8 @@
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_gateway.h"
 #include "nclink_pmc.h"
-#include "src/gateway/executor.h"
-#include "src/gateway/remote_rows.h"
+#include "src/frame/executor.h"
+#include "src/frame/remote_rows.h"
 
 namespace {
 
