@@ -10,9 +10,11 @@
 // input, so a finding replays alone.
 //
 //   NCL_ROUNDTRIP_STATS=1 fuzz_roundtrip -runs=N ...   prints per pair how
-//   often it was compared and how often the write or a read refused.
+//   often it was compared and how often the write or a read refused (and
+//   the commonest refusal: which call, what result).
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -27,6 +29,7 @@ struct State {
     fz::Holdings baseline;
     std::unique_ptr<fz::NodeSnapshot> node;
     std::vector<uint64_t> compared, refused;
+    std::vector<std::map<std::pair<int, int32_t>, uint64_t>> why;
 };
 
 State& state() {
@@ -35,15 +38,25 @@ State& state() {
         auto* st = new State;
         st->compared.assign(fz::pair_rows().size(), 0);
         st->refused.assign(fz::pair_rows().size(), 0);
+        st->why.resize(fz::pair_rows().size());
         st->baseline = fz::holdings();
         st->node = std::make_unique<fz::NodeSnapshot>(0);
         if (std::getenv("NCL_ROUNDTRIP_STATS") != nullptr) {
             std::atexit([] {
                 const State& st = state();
+                static const char* const kCalls[] = {"first read", "second read", "write", "read back", "put back"};
                 for (size_t i = 0; i < fz::pair_rows().size(); ++i) {
-                    std::fprintf(stderr, "%-34s %-34s compared %8llu refused %8llu\n", fz::pair_rows()[i].write,
+                    std::pair<std::pair<int, int32_t>, uint64_t> most{{0, 0}, 0};
+                    for (const auto& e : st.why[i]) {
+                        if (e.second > most.second) most = e;
+                    }
+                    std::fprintf(stderr, "%-34s %-34s compared %8llu refused %8llu", fz::pair_rows()[i].write,
                                  fz::pair_rows()[i].read, (unsigned long long)st.compared[i],
                                  (unsigned long long)st.refused[i]);
+                    if (most.second > 0) {
+                        std::fprintf(stderr, " (mostly the %s: %d)", kCalls[most.first.first], most.first.second);
+                    }
+                    std::fputc('\n', stderr);
                 }
             });
         }
@@ -69,7 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fz::TimeBound bound(row.write);
         const bool compared = row.run(trip);
         bound.check();
+        if (cnc_setpath(h, 1) != 0) fz::finding("cnc_setpath(1) refused after %s", row.write);
         ++(compared ? st.compared : st.refused)[pick];
+        if (!compared) ++st.why[pick][{trip.refused_phase(), trip.refused_result()}];
     }
     const int16_t freed = cnc_freelibhndl(h);
     if (freed != 0) fz::finding("cnc_freelibhndl gave %d", freed);

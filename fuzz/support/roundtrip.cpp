@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fuzz/calls_headers.inc"
+#include "nclink_cnc.h"
 
 namespace fz {
 
@@ -264,40 +265,42 @@ void Trip::compare(const char* name) {
 // What the pairs by hand share (fuzz/pairs_manual.inc).
 namespace {
 
-int path_axes() {
-    static const int axes = [] {
-        const sim::MachineModel* m = sim::find_machine("full");
-        return m != nullptr && !m->paths.empty() ? m->paths[0].axes : 3;
-    }();
-    return axes;
+// The axes of the handle's path on the machine the harness runs.
+int path_axes(uint16_t handle) {
+    static const sim::MachineModel* m = sim::find_machine("full");
+    uint16_t path = 1, paths = 1;
+    if (m == nullptr || cnc_getpath(handle, &path, &paths) != 0 || path < 1 || path > m->paths.size()) return 3;
+    return m->paths[path - 1].axes;
 }
 
 }  // namespace
 
-const std::vector<ParamCase>& param_cases() {
-    static const std::vector<ParamCase> cases = [] {
-        const auto all = [](int width) { return static_cast<int16_t>(4 + width * path_axes()); };
-        std::vector<ParamCase> c = {
-            // number, axis, length, type: common ones of each type ...
-            {1401, 0, 5, 0}, {7200, 0, 6, 2}, {1410, 0, 8, 3}, {6711, 0, 8, 3},
-            // ... one value of a per-axis or per-spindle parameter ...
-            {1006, 1, 5, 0}, {1825, 2, 6, 2}, {4020, 1, 8, 3}, {3741, 2, 8, 3},
-            {1320, 1, 12, 4}, {1321, 3, 12, 4}, {1420, 2, 12, 4}, {1826, 1, 12, 4},
-            // ... and every value of the path.
-            {1006, -1, all(1), 0}, {1825, -1, all(2), 2}, {1320, -1, all(8), 4},
-        };
-        return c;
-    }();
-    return cases;
+int16_t on_path(Trip& t, int slot) {
+    const auto path = t.range<int16_t>(slot, 1, 3);
+    if (cnc_setpath(t.h(), path) != 0) finding("cnc_setpath(%d) refused on the machine's node", path);
+    return path;
 }
 
-const std::vector<ParamCase>& setting_cases() {
-    static const std::vector<ParamCase> cases = {{0, 0, 5, 0}, {2, 0, 5, 0}, {20, 0, 5, 0}};
-    return cases;
-}
-
-const ParamCase& pick_case(Trip& t, int slot, const std::vector<ParamCase>& cases) {
-    return cases[static_cast<size_t>(t.range<int64_t>(slot, 0, static_cast<int64_t>(cases.size()) - 1))];
+const ParamCase& param_case(Trip& t, int slot, bool settings) {
+    if (settings) {
+        static const ParamCase kSettings[] = {{0, 0, 5, 0}, {2, 0, 5, 0}, {20, 0, 5, 0}};
+        return kSettings[t.range<size_t>(slot, 0, std::size(kSettings) - 1)];
+    }
+    // Every value of the path: as many as the path has axes.
+    static ParamCase all[3];
+    const int16_t axes = static_cast<int16_t>(path_axes(t.h()));
+    all[0] = {1006, -1, static_cast<int16_t>(4 + axes), 0};
+    all[1] = {1825, -1, static_cast<int16_t>(4 + 2 * axes), 2};
+    all[2] = {1320, -1, static_cast<int16_t>(4 + 8 * axes), 4};
+    static const ParamCase kOne[] = {
+        // number, axis, length, type: common ones of each type, then one
+        // value of a per-axis or per-spindle parameter.
+        {1401, 0, 5, 0}, {7200, 0, 6, 2}, {1410, 0, 8, 3}, {6711, 0, 8, 3},
+        {1006, 1, 5, 0}, {1825, 2, 6, 2}, {4020, 1, 8, 3}, {3741, 2, 8, 3},
+        {1320, 1, 12, 4}, {1321, 3, 12, 4}, {1420, 2, 12, 4}, {1826, 1, 12, 4},
+    };
+    const size_t pick = t.range<size_t>(slot, 0, std::size(kOne) + std::size(all) - 1);
+    return pick < std::size(kOne) ? kOne[pick] : all[pick - std::size(kOne)];
 }
 
 void param_fields(Trip& t, int slot, const ParamCase& p) {
@@ -328,8 +331,8 @@ int16_t axis_or_all(Trip& t, int slot) {
     return axis == 0 ? int16_t{-1} : axis;
 }
 
-int16_t axis_length(int16_t axis, int header, int width) {
-    return static_cast<int16_t>(header + width * (axis < 0 ? path_axes() : 1));
+int16_t axis_length(Trip& t, int16_t axis, int header, int width) {
+    return static_cast<int16_t>(header + width * (axis < 0 ? path_axes(t.h()) : 1));
 }
 
 uint32_t pmc_address(Trip& t, int slot, bool bit) {

@@ -32,6 +32,9 @@ class Trip {
     bool writing() const { return phase_ == kWrite || phase_ == kRestore; }
     Phase phase() const { return phase_; }
     const char* name() const { return name_; }
+    // Which call refused (a phase) and its result, once run() gave false.
+    Phase refused_phase() const { return refused_phase_; }
+    int32_t refused_result() const { return refused_result_; }
 
     // A number argument, drawn at the first read and the same in every call
     // (slot: the argument's place, so the drawing order does not matter).
@@ -140,6 +143,8 @@ class Trip {
             const int32_t r = call(*this);
             expect_documented(name, r);
             if (r != 0) {
+                refused_phase_ = p;
+                refused_result_ = r;
                 if (p <= kWrite) return false;
                 compared = false;
                 break;
@@ -231,6 +236,8 @@ class Trip {
     uint16_t handle_;
     Phase phase_ = kReadZeros;
     const char* name_ = "";
+    Phase refused_phase_ = kReadZeros;
+    int32_t refused_result_ = 0;
     Arena scratch_;
     std::deque<Slot> slots_;  // references stay valid as slots are added
 };
@@ -249,16 +256,18 @@ struct ParamCase {
     int16_t number, axis, length;
     uint8_t type;  // 0 byte, 2 word, 3 two-word, 4 real
 };
-const std::vector<ParamCase>& param_cases();
-const std::vector<ParamCase>& setting_cases();
-const ParamCase& pick_case(Trip& t, int slot, const std::vector<ParamCase>& cases);
+// A parameter (or a setting) of the machine's catalogue, for the handle's path.
+const ParamCase& param_case(Trip& t, int slot, bool settings);
 // The value fields of a parameter record of that case.
 void param_fields(Trip& t, int slot, const ParamCase& p);
 // A custom macro variable the machine has (slot and slot + 100).
 int16_t macro_number(Trip& t, int slot);
 // Axis 1 .. 3 or -1 (every axis of the path), and the length of its record.
 int16_t axis_or_all(Trip& t, int slot);
-int16_t axis_length(int16_t axis, int header, int width);
+int16_t axis_length(Trip& t, int16_t axis, int header, int width);
+// Puts the handle on path 1, 2 or 3 (a lathe path: 2) at every call; the
+// harness puts it back on path 1 after the pair.
+int16_t on_path(Trip& t, int slot);
 // A PMC address of a writable area (slot, slot + 100, slot + 101).
 uint32_t pmc_address(Trip& t, int slot, bool bit);
 

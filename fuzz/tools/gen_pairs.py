@@ -160,7 +160,7 @@ def manual_names():
     path = os.path.join(FUZZ, "pairs_manual.inc")
     if not os.path.exists(path):
         return set()
-    return set(re.findall(r"NCL_PAIR\w*\(\s*([A-Za-z_0-9]+)", open(path).read()))
+    return set(re.findall(r"NCL_\w*(?:PAIR|ROW)\w*\(\s*([a-z][A-Za-z_0-9]+)", open(path).read()))
 
 
 def main(argv):
