@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "fuzz/calls_headers.inc"
+#include "fuzz/support/landed.h"
 #include "nclink_cnc.h"
 
 namespace fz {
@@ -36,11 +37,14 @@ uint8_t* Trip::buffer(int slot, size_t size, ValueKind kind, size_t width) {
     }
 }
 
-char* Trip::text(int slot, size_t room) { return reinterpret_cast<char*>(buffer(slot, room, kBytes, 1)); }
+char* Trip::text(int slot, size_t room) {
+    text_each(slot, 0, 0, room);
+    return reinterpret_cast<char*>(buffer(slot, room, kBytes, 1));
+}
 
-void Trip::mark(int slot, size_t offset, size_t size, size_t stride, bool fixed) {
+void Trip::mark(int slot, size_t offset, size_t size, size_t stride, bool fixed, bool text) {
     Slot& s = slot_at(slot);
-    const Slot::Marked m{offset, size, stride, fixed};
+    const Slot::Marked m{offset, size, stride, fixed, text};
     if (std::find(s.marked.begin(), s.marked.end(), m) == s.marked.end()) s.marked.push_back(m);
 }
 
@@ -182,6 +186,7 @@ void Trip::after(Phase p, const char* name) {
             s.fixed.assign(s.size, 0);
             s.ignored.assign(s.size, 0);
             for (const Slot::Marked& m : s.marked) {
+                if (m.text) continue;  // once the values are in (below)
                 for (size_t base = 0; base < s.size; base += m.stride) {
                     for (size_t i = base + m.offset; i < base + m.offset + m.size && i < s.size; ++i) {
                         (m.fixed ? s.fixed : s.ignored)[i] = 1;
@@ -196,6 +201,18 @@ void Trip::after(Phase p, const char* name) {
             }
             s.original.assign(s.zeros.begin() + kCanary, s.zeros.begin() + kCanary + static_cast<ptrdiff_t>(s.size));
             put_values(s);
+            // A text's value ends at its 0.
+            for (const Slot::Marked& m : s.marked) {
+                if (!m.text) continue;
+                for (size_t base = 0; base < s.size; base += m.stride) {
+                    bool ended = false;
+                    for (size_t i = base + m.offset; i < base + m.offset + m.size && i < s.size; ++i) {
+                        if (ended) s.mask[i] = 0;
+                        ended = ended || s.zeros[kCanary + i] == 0;
+                    }
+                    if (m.stride == 0) break;
+                }
+            }
             s.sent.assign(s.zeros.begin() + kCanary, s.zeros.begin() + kCanary + static_cast<ptrdiff_t>(s.size));
         }
     }

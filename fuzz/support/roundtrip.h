@@ -69,6 +69,8 @@ class Trip {
         }
         return static_cast<T>(s.number);
     }
+    // The number a key slot holds (0 when not drawn).
+    int64_t number(int slot) { return slot_at(slot).number; }
     // A count the export reads and writes back: the first reads take the
     // drawn count (at most `most`), the write and the last read the count
     // the first read gave back.
@@ -115,6 +117,9 @@ class Trip {
     void fixed(int slot, size_t offset, size_t size) { mark(slot, offset, size, 0, true); }
     void ignored(int slot, size_t offset, size_t size) { mark(slot, offset, size, 0, false); }
     void fixed_each(int slot, size_t stride, size_t offset, size_t size) { mark(slot, offset, size, stride, true); }
+    // A zero-terminated text in a field: compared up to its 0 (what lies
+    // after it is not the value).
+    void text_each(int slot, size_t stride, size_t offset, size_t size) { mark(slot, offset, size, stride, false, true); }
     void ignored_each(int slot, size_t stride, size_t offset, size_t size) { mark(slot, offset, size, stride, false); }
     // A number field the input may set, within [low, high] (width 1, 2, 4
     // or 8 bytes, little-endian as the host): once a slot has fields, only
@@ -200,6 +205,7 @@ class Trip {
         struct Marked {
             size_t offset, size, stride;
             bool fixed;
+            bool text;
             bool operator==(const Marked&) const = default;
         };
         std::vector<Marked> marked;
@@ -216,7 +222,7 @@ class Trip {
     };
     static constexpr size_t kCanary = 32;
     Slot& slot_at(int slot);
-    void mark(int slot, size_t offset, size_t size, size_t stride, bool fixed);
+    void mark(int slot, size_t offset, size_t size, size_t stride, bool fixed, bool text = false);
     int64_t draw_count(int slot) {
         Slot& s = slot_at(slot);
         if (!s.drawn) {

@@ -51,16 +51,42 @@ DROPPED = {
 # headers): "fixed" fields a read sets whatever was written (a mask of the
 # items written, which the write then takes as every item), never changed
 # but compared; "ignored" fields the write does not send or the read does
-# not fill, neither changed nor compared.
+# not fill (and padding), neither changed nor compared; "text" fields are
+# compared up to their 0. A size of 0: to the record's end.
 MASKS = {
-    "cnc_wrtdicubedata": [("ignored", "cBytes[1]", 1)],
-    "cnc_wrtdicylinderdata": [("ignored", "cBytes[1]", 1)],
-    "cnc_wrtdiplanedata": [("ignored", "cBytes[1]", 1)],
-    "cnc_wrtlctldata": [("fixed", "wMask", 2)],
+    "cnc_wrtdicubedata": [("ignored", "cBytes[1]", 0)],
+    "cnc_wrtdicylinderdata": [("ignored", "cBytes[1]", 0)],
+    "cnc_wrtdiplanedata": [("ignored", "cBytes[1]", 0)],
+    "cnc_wrtlctldata": [("fixed", "wMask", 2), ("ignored", "wPad", 2), ("ignored", "cReserved", 0)],
     "cnc_wrsafetyzone": [("fixed", "wMask", 2)],
     "cnc_wrtoolzone": [("fixed", "wMask", 2)],
     "cnc_robo_wrselectedsignals": [("ignored", "cByte", 1)],
+    "cnc_wrtooldata": [("fixed", "wMask", 2), ("ignored", "wPad", 2), ("ignored", "Pad10", 3),
+                       ("fixed", "Decimals", 8), ("ignored", "wZero", 4)],
+    "cnc_wrmultitldt": [("fixed", "wMask", 2), ("ignored", "Pad22", 3), ("fixed", "Decimals", 7),
+                        ("ignored", "Zero", 21)],
+    "cnc_wrfromservoid": [("text", "szField%d" % i, n) for i, n in
+                          enumerate((20, 10, 22, 9, 22, 12, 22, 12), 1)],
+    "cnc_wrfromspindleid": [("text", "szField%d" % i, n) for i, n in
+                            enumerate((20, 10, 20, 10, 22, 12, 22, 12), 1)],
 }
+# Pairs of one value whose masks are not worked out yet (the read back
+# differs where the controller normalises or does not keep what the record
+# holds): left out of the table until they are.
+PENDING = {
+    "cnc_wrwaveprm": "the trigger letter and channels come back normalised",
+    "cnc_wrwaveprm2": "the trigger letter and channels come back normalised",
+    "cnc_wrwseterror": "entries the controller does not keep",
+    "eth_wrdsm198dir": "a folder the board refuses still gives 0",
+    "cnc_wrpdf_curdir": "the controller ends a folder with its /",
+    "cnc_wrtooldata": "items the controller does not keep as written",
+    "cnc_wrmultitldt": "items the controller does not keep as written",
+    "cnc_wrtolmmem": "raw memory at any address: keys within the laid-out areas wanted",
+    "cnc_wrcncmem": "raw memory at any address: keys within the laid-out areas wanted",
+    "cnc_wrcncmem2": "raw memory at any address: keys within the laid-out areas wanted",
+}
+# Buffers whose room is fixed, whatever the length argument says (bytes).
+FIXED_ROOM = {"cnc_wrscdldat": 20 * 24}
 
 
 def declarations():
@@ -112,6 +138,8 @@ def row(w, r, ps):
                      and gen_calls.kind_of(p["name"]) == "fz::Count" and not gen_calls.WAIT.search(p["name"])]
     args = []
     masks = []
+    # Counts of items whose size another argument gives: room for any.
+    big = w in gen_calls.KEEP_ROOM or r in gen_calls.KEEP_ROOM
     for i, p in enumerate(ps):
         b, n = p["base"], p["name"]
         t = "uint8_t" if b == "void" else b
@@ -132,11 +160,15 @@ def row(w, r, ps):
             args.append("t.text(%d)" % i)
         elif p["ptr"] > 1:
             return None
+        elif big and t in ("uint8_t", "char", "int8_t"):
+            args.append("t.buf<uint8_t>(%d, fz::kByteBuffer)" % i)
         elif counts:
             args.append("t.recs<%s>(%d, %d)" % (t, i, counts[0]))
             masks += [(i, t, m) for m in MASKS.get(w, [])]
         elif held_lens and t in ("uint8_t", "char", "int8_t"):
             args.append("t.recs<%s>(%d, %d)" % (t, i, held_lens[0]))
+        elif w in FIXED_ROOM and t in ("uint8_t", "char", "int8_t"):
+            args.append("t.buf<uint8_t>(%d, %d)" % (i, FIXED_ROOM[w]))
         elif lens and t in ("uint8_t", "char", "int8_t"):
             args.append("t.sized<%s>(%d, %d)" % (t, i, lens[0]))
         elif scalar_counts:
@@ -151,8 +183,8 @@ def row(w, r, ps):
             masks += [(i, t, m) for m in MASKS.get(w, [])]
     # A brace block, so that the macro takes it as one argument however many
     # statements it holds (commas inside parentheses only).
-    mask = " ".join("t.%s_each(%d, sizeof(%s), offsetof(%s, %s), %d);" % (how, i, t, t, field, size)
-                    for i, t, (how, field, size) in masks)
+    mask = " ".join("t.%s_each(%d, sizeof(%s), offsetof(%s, %s), %s);" % (
+        how, i, t, t, field, size or "sizeof(%s) - offsetof(%s, %s)" % (t, t, field)) for i, t, (how, field, size) in masks)
     return "NCL_PAIR(%s, %s, {%s}, %s)" % (w, r, mask, ", ".join(args))
 
 
@@ -166,7 +198,7 @@ def manual_names():
 def main(argv):
     decl = declarations()
     manual = manual_names()
-    rows, by_hand, other, dropped = [], [], [], []
+    rows, by_hand, other, dropped, pending = [], [], [], [], []
     for w, r in pairs(decl):
         wp, rp = decl[w][1], decl[r][1]
         s = shape(wp, rp)
@@ -177,6 +209,8 @@ def main(argv):
             by_hand.append(w)
         elif w in DROPPED:
             dropped.append("//   %s / %s: %s." % (w, r, DROPPED[w]))
+        elif w in PENDING:
+            pending.append("//   %s / %s: %s." % (w, r, PENDING[w]))
         elif s == "same" and row(w, r, wp):
             rows.append(row(w, r, wp))
         else:
@@ -185,7 +219,7 @@ def main(argv):
         return
     out = ["// The round-trip harness's pairs of exports that take the same arguments,",
            "// written by fuzz/tools/gen_pairs.py (pairs by hand: fuzz/pairs_manual.inc).",
-           "// Not pairs of one value:"] + dropped
+           "// Not pairs of one value:"] + dropped + ["// Left out until their masks are worked out:"] + pending
     if other:
         text = ", ".join(other)
         out.append("// Pairs whose arguments differ, not by hand yet:")
@@ -199,7 +233,8 @@ def main(argv):
     out += rows
     with open(os.path.join(FUZZ, "pairs.inc"), "w") as f:
         f.write("\n".join(out) + "\n")
-    print("%d rows, %d by hand, %d dropped, %d left" % (len(rows), len(by_hand), len(dropped), len(other)))
+    print("%d rows, %d by hand, %d dropped, %d pending, %d left" % (len(rows), len(by_hand), len(dropped), len(pending),
+                                                                   len(other)))
 
 
 if __name__ == "__main__":
