@@ -372,6 +372,18 @@ namespace {
          });                                                                                      \
      },                                                                                           \
      nullptr},
+// A write of one number the read gives back through its last argument
+// (of type T, in slot SLOT); the other arguments alike; MASKS as for NCL_PAIR.
+#define NCL_PAIR_VALUE(W, R, MASKS, T, SLOT, ...)                                                 \
+    {#W, #R,                                                                                      \
+     [](fz::Trip& trip) {                                                                         \
+         return trip.run(#W " then " #R, [](fz::Trip& t) -> int32_t {                             \
+             MASKS                                                                                \
+             T* v = t.buf<T>(SLOT);                                                               \
+             return t.writing() ? static_cast<int32_t>(W(__VA_ARGS__, *v)) : static_cast<int32_t>(R(__VA_ARGS__, v)); \
+         });                                                                                      \
+     },                                                                                           \
+     nullptr},
 // Rows by hand: a body that returns the write's or the read's result, and
 // the simulator-side check (or nullptr).
 #define NCL_PAIR_BY_HAND(W, R, LANDED, ...) \

@@ -57,7 +57,8 @@ MASKS = {
     "cnc_wrtdicubedata": [("ignored", "cBytes[1]", 0)],
     "cnc_wrtdicylinderdata": [("ignored", "cBytes[1]", 0)],
     "cnc_wrtdiplanedata": [("ignored", "cBytes[1]", 0)],
-    "cnc_wrtlctldata": [("fixed", "wMask", 2), ("ignored", "wPad", 2), ("ignored", "cReserved", 0)],
+    "cnc_wrtlctldata": [("fixed", "wMask", 2), ("ignored", "wPad", 2), ("fixed", "cItem4Decimals", 1),
+                        ("ignored", "cReserved", 0)],
     "cnc_wrsafetyzone": [("fixed", "wMask", 2)],
     "cnc_wrtoolzone": [("fixed", "wMask", 2)],
     "cnc_robo_wrselectedsignals": [("ignored", "cByte", 1)],
@@ -77,7 +78,6 @@ PENDING = {
     "cnc_wrwaveprm": "the trigger letter and channels come back normalised",
     "cnc_wrwaveprm2": "the trigger letter and channels come back normalised",
     "cnc_wrwseterror": "entries the controller does not keep",
-    "eth_wrdsm198dir": "a folder the board refuses still gives 0",
     "cnc_wrpdf_curdir": "the controller ends a folder with its /",
     "cnc_wrtooldata": "items the controller does not keep as written",
     "cnc_wrmultitldt": "items the controller does not keep as written",
@@ -85,6 +85,18 @@ PENDING = {
     "cnc_wrcncmem": "raw memory at any address: keys within the laid-out areas wanted",
     "cnc_wrcncmem2": "raw memory at any address: keys within the laid-out areas wanted",
 }
+# The embedded Ethernet board's settings: the simulated board takes every
+# write and answers every read with a word of its own (the board defines
+# the values), so nothing written comes back; left out like the pending ones.
+for _name in ("eth_wrdsm198dir", "eth_wrhost", "eth_wrrmdinquiry", "eth_wrunsolicmode", "eth_wrembdev"):
+    PENDING[_name] = "the simulated board keeps nothing it is sent"
+
+PENDING["cnc_settolnum_qset"] = "the quick-set number comes back as the controller's own"
+PENDING["cnc_setzofsnum_qset"] = "the quick-set number comes back as the controller's own"
+
+# One-number writes whose value the controller keeps within a range (a bit: 0 or 1).
+VALUE_RANGE = {"pmc_write_vio_address_bit": (0, 1), "pmc_write_pmc_address_bit": (0, 1)}
+
 # Buffers whose room is fixed, whatever the length argument says (bytes).
 FIXED_ROOM = {"cnc_wrscdldat": 20 * 24}
 
@@ -113,11 +125,21 @@ def pairs(decl):
     return found
 
 
+def same_width(a, b):
+    return a.replace("uint", "int") == b.replace("uint", "int")
+
+
 def shape(wp, rp):
     """'same' when both take the same arguments (the write's records const
-    or not), else 'differs'."""
+    or not), 'value' when the write takes the value the read gives back
+    through its last argument, else 'differs'."""
     if len(wp) != len(rp):
         return "differs"
+    w_last, r_last = wp[-1], rp[-1]
+    if (len(wp) >= 2 and w_last["ptr"] == 0 and r_last["ptr"] == 1 and not r_last["const"] and w_last["base"] in INTS
+            and same_width(w_last["base"], r_last["base"])
+            and all(p["ptr"] == q["ptr"] == 0 and same_width(p["base"], q["base"]) for p, q in zip(wp[:-1], rp[:-1]))):
+        return "value"
     for p, q in zip(wp, rp):
         if p["base"] != q["base"] or p["ptr"] != q["ptr"]:
             return "differs"
@@ -188,6 +210,20 @@ def row(w, r, ps):
     return "NCL_PAIR(%s, %s, {%s}, %s)" % (w, r, mask, ", ".join(args))
 
 
+def value_row(w, r, wp, rp):
+    """A write of one number that the read gives back: the keys alike,
+    the value the read's last argument."""
+    args = []
+    for i, p in enumerate(wp[:-1]):
+        if i == 0 and p["base"] == "uint16_t" and p["name"] in ("handle", "h"):
+            args.append("t.h()")
+        else:
+            args.append("t.key<%s>(%d, %s)" % (p["base"], i, gen_calls.kind_of(p["name"])))
+    low, high = VALUE_RANGE.get(w, (None, None))
+    mask = "{t.field(%d, 0, sizeof(%s), %d, %d);}" % (len(wp) - 1, rp[-1]["base"], low, high) if low is not None else "{}"
+    return "NCL_PAIR_VALUE(%s, %s, %s, %s, %d, %s)" % (w, r, mask, rp[-1]["base"], len(wp) - 1, ", ".join(args))
+
+
 def manual_names():
     path = os.path.join(FUZZ, "pairs_manual.inc")
     if not os.path.exists(path):
@@ -213,6 +249,8 @@ def main(argv):
             pending.append("//   %s / %s: %s." % (w, r, PENDING[w]))
         elif s == "same" and row(w, r, wp):
             rows.append(row(w, r, wp))
+        elif s == "value":
+            rows.append(value_row(w, r, wp, rp))
         else:
             other.append("%s/%s" % (w, r))
     if "--list" in argv:
