@@ -45,9 +45,12 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
 struct SettingsSim;
 struct MacroSim;
 struct ToolOffsetSim;
+struct PmcLayout;
 const SettingsSim* machine_settings(const Machine& m);
 const MacroSim* machine_macros(const Machine& m);
 const ToolOffsetSim* machine_tool_offsets(const Machine& m);
+// Where the machine's PMC lies (its areas in the order of make_perm_pmc's).
+const PmcLayout& machine_pmc_layout(const Machine& m);
 
 // What the machine's catalogue and data hold, for the tests that check them.
 namespace machine_data {

@@ -6,6 +6,8 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "sim/macro_sim.h"
+#include "sim/pmc_perm_sim.h"
+#include "sim/pmc_sim.h"
 #include "sim/settings_sim.h"
 #include "sim/standard_node.h"
 #include "sim/work_offset_sim.h"
@@ -188,6 +190,39 @@ void landed_work_offset(Trip& t) {
         std::snprintf(what, sizeof what, "%s, work offset %lld of node axis %d", t.name(), static_cast<long long>(number),
                       node_axis);
         expect_number(what, at<int32_t>(rec, offset), stored);
+    }
+}
+
+void landed_pmc_range(Trip& t) {
+    // Slots: 0 the area code, 1 the data type, 2 the first byte (before
+    // rounding), 3 the count, 4 the record.
+    const std::vector<uint8_t>& rec = t.written(4);
+    if (at<uint16_t>(rec, 2) != 0) return;  // bytes only
+    static const char kLetters[] = "GFYXARTKCDMNEZ";
+    const uint16_t code = at<uint16_t>(rec, 0);
+    if (code >= sizeof kLetters - 1) return;
+    const char letter = kLetters[code];
+    const uint16_t first = at<uint16_t>(rec, 4), last = at<uint16_t>(rec, 6);
+    static const sim::PmcModel model = sim::make_perm_pmc(machine().pmc_paths);
+    World& w = world();
+    std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+    const sim::PmcLayout& layout = sim::machine_pmc_layout(*w.machine);
+    for (uint32_t byte = first; byte <= last; ++byte) {
+        const size_t offset = 8 + (byte - first);
+        if (!compared(t, 4, offset, 1)) continue;
+        for (size_t k = 0; k < model.areas.size() && k < layout.area_bytes.size(); ++k) {
+            const sim::PmcAreaModel& a = model.areas[k];
+            if (a.path != 0 || a.letter != letter || byte < a.first_byte || byte >= a.first_byte + a.bytes) continue;
+            // The PMC's signal memory is used as the link presents it: link
+            // byte a is controller byte a ^ 1.
+            const uint32_t link = layout.area_bytes[k] + (byte - a.first_byte);
+            const uint8_t stored = w.ctrl.nodes[0].peek(sim::space_of(link), sim::offset_of(link) ^ 1u);
+            if (stored != rec[offset]) {
+                finding("%s, PMC %c%u: the controller holds %02X where the caller wrote %02X", t.name(), letter, byte,
+                        stored, rec[offset]);
+            }
+            break;
+        }
     }
 }
 

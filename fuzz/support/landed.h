@@ -19,6 +19,9 @@ void landed_macro_range(Trip& t);
 void landed_macro_doubles(Trip& t);
 // Work zero offsets by number and node-wide axis.
 void landed_work_offset(Trip& t);
+// PMC signal bytes of a range (bytes only: a byte has no order to get wrong
+// alike, but a byte landing at the wrong place shows).
+void landed_pmc_range(Trip& t);
 
 // Node-wide index of the first axis (spindle) of a path of the machine.
 int first_axis(int path);
