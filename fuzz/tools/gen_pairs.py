@@ -97,6 +97,10 @@ PENDING["cnc_setzofsnum_qset"] = "the quick-set number comes back as the control
 # One-number writes whose value the controller keeps within a range (a bit: 0 or 1).
 VALUE_RANGE = {"pmc_write_vio_address_bit": (0, 1), "pmc_write_pmc_address_bit": (0, 1)}
 
+# Keys of the generated rows within what the controller has (argument
+# place: low, high), where a number of any size would only be refused.
+KEY_RANGE = {"cnc_wrscdldat": {1: (1, 20), 2: (1, 20)}}
+
 # Buffers whose room is fixed, whatever the length argument says (bytes).
 FIXED_ROOM = {"cnc_wrscdldat": 20 * 24}
 
@@ -167,6 +171,8 @@ def row(w, r, ps):
         t = "uint8_t" if b == "void" else b
         if i == 0 and p["ptr"] == 0 and b == "uint16_t" and n in ("handle", "h"):
             args.append("t.h()")
+        elif p["ptr"] == 0 and b in INTS and i in KEY_RANGE.get(w, {}):
+            args.append("t.range<%s>(%d, %d, %d)" % ((b, i) + KEY_RANGE[w][i]))
         elif p["ptr"] == 0 and b in INTS:
             if i in scalar_counts:
                 args.append("t.key<%s>(%d, fz::Count)" % (b, i))
