@@ -130,6 +130,11 @@ Machine::~Machine() {
     }
 }
 
+const SettingsSim* machine_settings(const Machine& m) { return m.parts->settings.get(); }
+const MacroSim* machine_macros(const Machine& m) { return m.parts->macros.get(); }
+const ToolOffsetSim* machine_tool_offsets(const Machine& m) { return m.parts->tool_offsets.get(); }
+const PmcLayout& machine_pmc_layout(const Machine& m) { return m.parts->pmc_layout; }
+
 void Machine::forget_logs() {
     parts->pmc.log.clear();
     parts->boards.log.clear();

@@ -40,6 +40,18 @@ struct Machine {
 
 std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machine);
 
+// What the machine's parameters, macro variables and tool offsets keep, for
+// the checks of what the controller stored (hold the controller lock).
+struct SettingsSim;
+struct MacroSim;
+struct ToolOffsetSim;
+struct PmcLayout;
+const SettingsSim* machine_settings(const Machine& m);
+const MacroSim* machine_macros(const Machine& m);
+const ToolOffsetSim* machine_tool_offsets(const Machine& m);
+// Where the machine's PMC lies (its areas in the order of make_perm_pmc's).
+const PmcLayout& machine_pmc_layout(const Machine& m);
+
 // What the machine's catalogue and data hold, for the tests that check them.
 namespace machine_data {
 constexpr int32_t kWordParam = 7200;         // a common word parameter

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -17,11 +18,16 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/landed.h"
+#include "fuzz/support/roundtrip.h"
 #include "nclink_cnc.h"
+#include "nclink_macros.h"
 #include "nclink_sampling.h"
 #include "nclink_settings.h"
+#include "sim/macro_sim.h"
 #include "sim/model.h"
 #include "sim/program_store.h"
+#include "sim/standard_node.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
@@ -120,6 +126,59 @@ const std::vector<Case>& cases() {
              LibHandle* h = frame::lookup_lib_handle(handle);
              if (frame::lock_mailbox(h, 1, 0, 1) != 0) fz::finding("(the mailbox mutex could not be taken)");
              fz::expect_holdings(before, "a call that keeps its mailbox locked");
+         }},
+        {"a write whose read back differs", "the read back differs",
+         [] {
+             // A pair whose write keeps only the low half of the value.
+             static int32_t kept = 5;
+             std::vector<uint8_t> bytes(64, 0xFF);
+             FuzzedDataProvider in(bytes.data(), bytes.size());
+             fz::Trip trip(in, 0);
+             trip.run("a write that drops the high half", [](fz::Trip& t) -> int32_t {
+                 auto* v = t.buf<int32_t>(0);
+                 t.field(0, 0, 4, 0x10000, 0x7FFFFFFF);
+                 if (t.writing()) kept = *v & 0xFFFF;
+                 else *v = kept;
+                 return 0;
+             });
+         }},
+        {"a value stored in the wrong byte order", "the controller holds",
+         [] {
+             // A write that stores a macro variable's double in host order,
+             // and a read that undoes it alike: the read back is whole, what
+             // the controller holds is not.
+             fz::World& w = fz::world();
+             uint16_t handle = 0;
+             if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+             static MacroValueRecord kept{150, 0, 1, 0};
+             std::vector<uint8_t> bytes(64, 0xFF);
+             FuzzedDataProvider in(bytes.data(), bytes.size());
+             fz::Trip trip(in, handle);
+             static fz::World* world = &w;
+             trip.run(
+                 "a write that swaps the value's bytes",
+                 [](fz::Trip& t) -> int32_t {
+                     t.range<int16_t>(0, 150, 150);  // the number, on path 1 (slot 2)
+                     t.range<int16_t>(2, 1, 1);
+                     auto* r = t.buf<MacroValueRecord>(1);
+                     t.fixed(1, 0, 4);
+                     t.scaled(1, 4, 1, 8, 2);
+                     if (!t.writing()) {
+                         *r = kept;
+                         return 0;
+                     }
+                     kept = *r;
+                     const double v = r->iValue / std::pow(10.0, r->wDecimals);
+                     uint64_t bits;
+                     std::memcpy(&bits, &v, 8);
+                     bits = __builtin_bswap64(bits);
+                     double swapped;
+                     std::memcpy(&swapped, &bits, 8);
+                     std::lock_guard<std::recursive_mutex> lock(world->ctrl.mu);
+                     sim::put_macro(world->ctrl.nodes[0], *sim::machine_macros(*world->machine), 150, swapped);
+                     return 0;
+                 },
+                 fz::landed_macro);
          }},
         {"a result outside the documented ones", "outside the documented results",
          [] { fz::expect_documented("an export giving -50", -50); }},

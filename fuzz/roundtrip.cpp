@@ -1,0 +1,98 @@
+// Write-then-read round trips through the honest simulated controller: the
+// input picks one to four pairs of exports that write and read the same value
+// (fuzz/pairs_manual.inc, fuzz/pairs.inc) and the values to write. Each pair
+// reads, writes the input's values into what it read, reads back and must
+// give what was written (under the pair's masks: bytes the controller
+// normalises or does not keep); where the controller's model is reachable,
+// what it stored, decoded in the controller's byte order, must be what the
+// caller wrote too, so a fault alike both ways shows. The value read first
+// is written back after every pair, and the node's record put back after the
+// input, so a finding replays alone.
+//
+//   NCL_ROUNDTRIP_STATS=1 fuzz_roundtrip -runs=N ...   prints per pair how
+//   often it was compared and how often the write or a read refused (and
+//   the commonest refusal: which call, what result).
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/roundtrip.h"
+#include "nclink_cnc.h"
+
+namespace {
+
+struct State {
+    fz::Holdings baseline;
+    std::vector<uint64_t> compared, refused;
+    std::vector<std::map<std::pair<int, int32_t>, uint64_t>> why;
+};
+
+State& state() {
+    static State* s = [] {
+        fz::world("full");
+        auto* st = new State;
+        st->compared.assign(fz::pair_rows().size(), 0);
+        st->refused.assign(fz::pair_rows().size(), 0);
+        st->why.resize(fz::pair_rows().size());
+        st->baseline = fz::holdings();
+        fz::set_baseline();
+        if (std::getenv("NCL_ROUNDTRIP_STATS") != nullptr) {
+            std::atexit([] {
+                const State& st = state();
+                static const char* const kCalls[] = {"first read", "second read", "write", "read back", "put back"};
+                for (size_t i = 0; i < fz::pair_rows().size(); ++i) {
+                    std::pair<std::pair<int, int32_t>, uint64_t> most{{0, 0}, 0};
+                    for (const auto& e : st.why[i]) {
+                        if (e.second > most.second) most = e;
+                    }
+                    std::fprintf(stderr, "%-34s %-34s compared %8llu refused %8llu", fz::pair_rows()[i].write,
+                                 fz::pair_rows()[i].read, (unsigned long long)st.compared[i],
+                                 (unsigned long long)st.refused[i]);
+                    if (most.second > 0) {
+                        std::fprintf(stderr, " (mostly the %s: %d)", kCalls[most.first.first], most.first.second);
+                    }
+                    std::fputc('\n', stderr);
+                }
+            });
+        }
+        return st;
+    }();
+    return *s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fz::tick();
+    State& st = state();
+    fz::World& w = fz::world();
+    const std::vector<fz::PairRow>& rows = fz::pair_rows();
+    FuzzedDataProvider in(data, size);
+    uint16_t h = 0;
+    if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
+    for (int k = in.ConsumeIntegralInRange<int>(1, 4); k > 0 && in.remaining_bytes() > 0; --k) {
+        const size_t pick = in.ConsumeIntegralInRange<size_t>(0, rows.size() - 1);
+        const fz::PairRow& row = rows[pick];
+        fz::Trip trip(in, h);
+        fz::TimeBound bound(row.write);
+        const bool compared = row.run(trip);
+        bound.check();
+        if (cnc_setpath(h, 1) != 0) fz::finding("cnc_setpath(1) refused after %s", row.write);
+        ++(compared ? st.compared : st.refused)[pick];
+        if (!compared) ++st.why[pick][{trip.refused_phase(), trip.refused_result()}];
+    }
+    const int16_t freed = cnc_freelibhndl(h);
+    if (freed != 0) fz::finding("cnc_freelibhndl gave %d", freed);
+    {
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        sim::NodeSim& n = w.ctrl.nodes[0];
+        n.mailboxes.answer_all(n);
+    }
+    fz::expect_strict("the handle's free");
+    fz::expect_holdings(st.baseline, "the round trips and the handle's free");
+    return 0;
+}

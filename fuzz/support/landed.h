@@ -1,0 +1,30 @@
+// The simulator side of the round trips: after a pair's write, what the
+// controller's model holds at the written keys, decoded from controller
+// memory in the controller's byte order by the simulator's own accessors,
+// must be the value the caller wrote. A library fault that is the same both
+// ways (a write and a read that swap alike) reads back whole but lands
+// wrong, and shows here. Each hook names where its pair's value lands.
+#pragma once
+
+#include "fuzz/support/roundtrip.h"
+
+namespace fz {
+
+// Parameters and settings: the catalogue's value array (element by the
+// parameter's kind: node-wide axis, spindle or path).
+void landed_param(Trip& t);
+// Custom macro variables #100 and up (the common areas of path 1).
+void landed_macro(Trip& t);
+void landed_macro_range(Trip& t);
+void landed_macro_doubles(Trip& t);
+// Work zero offsets by number and node-wide axis.
+void landed_work_offset(Trip& t);
+// PMC signal bytes of a range (bytes only: a byte has no order to get wrong
+// alike, but a byte landing at the wrong place shows).
+void landed_pmc_range(Trip& t);
+
+// Node-wide index of the first axis (spindle) of a path of the machine.
+int first_axis(int path);
+int first_spindle(int path);
+
+}  // namespace fz
