@@ -165,7 +165,7 @@ def row(w, r, ps):
     args = []
     masks = []
     # Counts of items whose size another argument gives: room for any.
-    big = w in gen_calls.KEEP_ROOM or r in gen_calls.KEEP_ROOM
+    big = (w in gen_calls.KEEP_ROOM or r in gen_calls.KEEP_ROOM) and w not in FIXED_ROOM
     for i, p in enumerate(ps):
         b, n = p["base"], p["name"]
         t = "uint8_t" if b == "void" else b
