@@ -161,8 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const fz::CallRow& row = st.rows[in.ConsumeIntegralInRange<size_t>(0, st.row_count - 1)];
         fz::Arena arena;
         fz::Call call{in, arena, h};
-        fz::TimeBound bound(row.name);
+        fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
         const int32_t r = row.run(call);
+        fz::heal_unlimited_wait();
         arena.check(row.name);
         fz::expect_documented(row.name, r);
         // Rewritten table bytes may move the areas a call writes into.

@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const fz::CallRow& row = st.rows[pick < own ? family.first + pick : pick - own];
         fz::Arena arena;
         fz::Call call{in, arena, h[in.ConsumeBool() ? 1 : 0]};
-        fz::TimeBound bound(row.name);
+        fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
         const int32_t r = row.run(call);
+        fz::heal_unlimited_wait();
         arena.check(row.name);
         fz::expect_documented(row.name, r);
         bound.check(!fz::writes_where_told(row.name));

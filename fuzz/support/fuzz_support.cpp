@@ -148,6 +148,35 @@ bool writes_where_told(const char* call) {
     return std::strcmp(call, "cnc_wrtolmmem") == 0;
 }
 
+bool waits_without_limit(const char* call) {
+    static const char* const kNames[] = {
+        "cnc_upload",  "cnc_download",    "cnc_verify",      "cnc_dwnend",   "cnc_dwnend3", "cnc_dwnend3m",
+        "cnc_dwnend4", "cnc_vrfend",      "cnc_vrfend4",     "cnc_ptdwnend", "cnc_pdf_copy", "cnc_svdtendwr",
+        "cnc_svdtstopexec", "cnc_svdtstartrd", "cnc_svdtstartwr"};
+    for (const char* n : kNames) {
+        if (std::strcmp(call, n) == 0) return true;
+    }
+    return false;
+}
+
+namespace {
+bool g_wait_ended = false;
+}
+
+void end_unlimited_wait() {
+    g_wait_ended = true;
+    world().ctrl.fail_link_after(1);
+}
+
+void heal_unlimited_wait() {
+    if (!g_wait_ended) return;
+    g_wait_ended = false;
+    // The link is back, and the node reads as opened again, as after a
+    // transient failure.
+    world().ctrl.heal_link();
+    frame::set_node_opened(0, 1);
+}
+
 bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length) {
     for (World* w : {g_machine, g_bare}) {
         if (w == nullptr) continue;

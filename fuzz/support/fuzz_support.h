@@ -122,6 +122,15 @@ void expect_documented(const char* call, int32_t result);
 // every laid-out area is what the caller asked for.
 bool writes_where_told(const char* call);
 
+// Exports whose waits for the controller have no limit by design (the
+// retry loops of the legacy stream calls, the end marker of a download, the
+// folder copy): such a wait ends only on a link failure. Past the time bound
+// end_unlimited_wait fails the link instead of a finding, and
+// heal_unlimited_wait brings it back once the call has returned.
+bool waits_without_limit(const char* call);
+void end_unlimited_wait();
+void heal_unlimited_wait();
+
 // A call may take no longer, in virtual time, than the exchange's own limits
 // allow (10,000 polls, a cancel and 2,000 more, for a handful of requests).
 // Every answered request costs kAnswerVirtualMs besides, and the bound is
