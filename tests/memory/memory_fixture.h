@@ -32,6 +32,9 @@ class MemoryTest : public testsupport::LibraryTest {
         handle = 0;
         rebuild(sim::make_node(1, 3, 1));
         if (tables) sim::add_memory_tables(node(), t);
+        // The bus memory tests read and write here, as a caller would in
+        // memory of its own machine's layout.
+        node().lay_out(7, 0xE00000, 0x100, "bus memory the tests write");
         handle = open();
     }
     sim::NodeSim& node() { return ctrl().nodes[0]; }

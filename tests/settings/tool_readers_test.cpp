@@ -108,6 +108,7 @@ TEST_F(ToolReaders, CbMemoryAndRobotSignals) {
     EXPECT_EQ(run([&](LibHandle* h) { return dt::read_dt_cb_memory(0, 7, out, h); }), -1);
     sim::add_table(node(), 149, 4);
     sim::table_put_u32(node(), 149, 0, sim::link_address(kSpace, 0x200000));
+    node().lay_out(kSpace, 0x200000, 0x100, "CB memory");
     const uint8_t mem[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     node().put_bytes(kSpace, 0x200010, mem, 8);
     ASSERT_EQ(run([&](LibHandle* h) { return dt::read_dt_cb_memory(0x10, 7, out, h); }), 0);
