@@ -100,13 +100,14 @@ bool documented_result(int32_t result);
 // frame's handle and link results (-8, -4, -5, -10, -11), the exchange's
 // (-1 busy or no answer in time, -6 a failed send or a payload past its
 // mailbox's room) and the controller's answer statuses as it maps them
-// (1, 2, 3, 5, 6, 7, 8, 9, 12, 13, 15), and the library's own rules: -7
+// (1, 2, 3, 5, 6, 7, 8, 9, 12, 13, 15, and 4, which the answer decoding
+// gives per command for answer statuses 4 to 6), and the library's own rules: -7
 // for controller data outside what it expects, -9 after a caught link
 // fault, -101 for a failed mutex wait, -3 for a node above 7, -1 for the
 // waits it bounds, 5 for a null pointer, 1 for a finish by another handle
 // and 13 for a sampling change by one that does not own the set-up.
 inline constexpr int32_t kCommonResults[] = {0, -1, -3, -4, -5, -6, -7, -8, -9, -10, -11, -101,
-                                             1, 2, 3, 5, 6, 7, 8, 9, 12, 13, 15};
+                                             1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 15};
 bool common_result(int32_t result);
 // The codes of the export `call` starts with beyond the common ones (its
 // row of fuzz/results_*.inc), or null for a name no table has.

@@ -49,6 +49,14 @@ FAMILY_VIA = {
                 "start_flash_file_put", "start_flash_file_get", "start_sram_backup_upload", "start_dnc"],
 }
 
+# Exports whose codes come through a routine their section names only in its
+# steps: the codes of that routine's own section join theirs.
+EXPORT_VIA = {
+    # The read of the SRAM backup gives what the upload stream's read gives
+    # (10 while no data are there yet).
+    "cnc_sramget": ["read_upload_data"],
+}
+
 MINUS = "(?:-|\u2212)"
 CODE = MINUS + r"?\d+"
 # A code where the text gives a result: after an arrow, a result word, a
@@ -164,7 +172,10 @@ def main(argv):
             own = defined.get(name, named.get(name))
             if own is None:
                 bare.append(name)
-            codes = ((own or set()) | via) - COMMON
+            extra = set()
+            for n in EXPORT_VIA.get(name, ()):
+                extra |= defined.get(n, named.get(n, set()))
+            codes = ((own or set()) | via | extra) - COMMON
             if len(codes) > 15:
                 sys.exit("%s: %d codes, more than a row of fuzz/support/results.cpp holds" % (name, len(codes)))
             rows.append("NCL_RESULTS(%s%s)" % (name, "".join(", %d" % c for c in sorted(codes))))
