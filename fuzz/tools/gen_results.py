@@ -57,6 +57,15 @@ EXPORT_VIA = {
     "cnc_sramget": ["read_upload_data"],
 }
 
+# Codes the answer decoding gives for the commands of these exports only
+# (beyond the common ones): 10 for the parameter preset, validate and cancel
+# requests and the torque limit write, 14 for the data server's DNC file name
+# and FTP state requests.
+EXPORT_CODES = {
+    "cnc_preset_prm": [10], "cnc_validate_prm": [10], "cnc_cancel_prm": [10], "cnc_wrtrqlimit": [10],
+    "cnc_rddsdncfile": [14], "cnc_dsftpstat": [14],
+}
+
 MINUS = "(?:-|\u2212)"
 CODE = MINUS + r"?\d+"
 # A code where the text gives a result: after an arrow, a result word, a
@@ -172,7 +181,7 @@ def main(argv):
             own = defined.get(name, named.get(name))
             if own is None:
                 bare.append(name)
-            extra = set()
+            extra = set(EXPORT_CODES.get(name, ()))
             for n in EXPORT_VIA.get(name, ()):
                 extra |= defined.get(n, named.get(n, set()))
             codes = ((own or set()) | via | extra) - COMMON
