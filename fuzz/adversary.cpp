@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         arena.check(row.name);
         fz::expect_documented(row.name, r);
         // Rewritten table bytes may move the areas a call writes into.
-        bound.check(!moved && !fz::writes_where_told(row.name));
+        bound.check(!moved);
     }
     fz::close_work_area();
     sim::set_adversary(nullptr);

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fz::heal_unlimited_wait();
         arena.check(row.name);
         fz::expect_documented(row.name, r);
-        bound.check(!fz::writes_where_told(row.name));
+        bound.check();
     }
     fz::close_work_area();
     sim::set_adversary(nullptr);

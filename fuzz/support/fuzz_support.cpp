@@ -144,10 +144,6 @@ uint64_t take_violations() {
     return count;
 }
 
-bool writes_where_told(const char* call) {
-    return std::strcmp(call, "cnc_wrtolmmem") == 0;
-}
-
 bool waits_without_limit(const char* call) {
     static const char* const kNames[] = {
         "cnc_upload",  "cnc_download",    "cnc_verify",      "cnc_dwnend",   "cnc_dwnend3", "cnc_dwnend3m",

@@ -118,11 +118,6 @@ bool export_result(const char* call, int32_t result);
 // A result outside the export's set is a finding naming the export and the code.
 void expect_documented(const char* call, int32_t result);
 
-// Exports whose job is to write the controller's memory at an address space
-// and offset the caller gives (the bus memory writes): a write there outside
-// every laid-out area is what the caller asked for.
-bool writes_where_told(const char* call);
-
 // Exports whose waits for the controller have no limit by design (the
 // retry loops of the legacy stream calls, the end marker of a download, the
 // folder copy): such a wait ends only on a link failure. Past the time bound
