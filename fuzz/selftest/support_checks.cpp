@@ -22,12 +22,15 @@
 #include "fuzz/support/roundtrip.h"
 #include "nclink_cnc.h"
 #include "nclink_macros.h"
+#include "nclink_offsets.h"
+#include "nclink_pmc.h"
 #include "nclink_sampling.h"
 #include "nclink_settings.h"
 #include "sim/macro_sim.h"
 #include "sim/model.h"
 #include "sim/program_store.h"
 #include "sim/standard_node.h"
+#include "sim/tool_offset_sim.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
@@ -50,6 +53,45 @@ void post_raw(fz::World& w, uint32_t cls, uint32_t index, uint16_t command, uint
     const uint8_t toggle = static_cast<uint8_t>(n.peek(sim::kMailboxSpace, base + frame::kMbAnswerToggle) ^ 1u);
     // Link byte a is controller byte a ^ 1.
     w.ctrl.serve_write(sim::link_address(sim::kMailboxSpace, (base + frame::kMbRequestToggle) ^ 1u), 0, &toggle, 1);
+}
+
+// A PMC range write that swaps the bytes of each word or long it sends and a
+// read that swaps them back alike: G0 to G7 of path 1 as words or longs.
+void pmc_swapped_alike(uint16_t type) {
+    uint16_t handle = 0;
+    if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+    std::vector<uint8_t> bytes(64);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x35 + 0x4B * i);
+    FuzzedDataProvider in(bytes.data(), bytes.size());
+    fz::Trip trip(in, handle);
+    static uint16_t width = 0;
+    width = type == 1 ? 2 : 4;
+    static uint16_t data_type = 0;
+    data_type = type;
+    auto swap = [](PmcRangeRecord* r) {
+        for (uint16_t i = 0; i < 8 / width; ++i) {
+            if (width == 2) r->u.wData[i] = __builtin_bswap16(r->u.wData[i]);
+            else r->u.dwData[i] = __builtin_bswap32(r->u.dwData[i]);
+        }
+    };
+    trip.run(
+        "a PMC write that swaps its values' bytes",
+        [&swap](fz::Trip& t) -> int32_t {
+            auto* r = t.buf<PmcRangeRecord>(4);
+            t.fixed(4, 0, 8);
+            for (uint16_t i = 0; i < 8; i = static_cast<uint16_t>(i + width)) {
+                t.field(4, 8 + i, width, 0, width == 4 ? 0xFFFFFFFFll : 0xFFFF);
+            }
+            if (t.writing()) {
+                PmcRangeRecord sent = *r;
+                swap(&sent);
+                return pmc_wrpmcrng(t.h(), 16, &sent);
+            }
+            const int16_t result = pmc_rdpmcrng(t.h(), 0, data_type, 0, 7, 16, r);
+            swap(r);
+            return result;
+        },
+        fz::landed_pmc_range);
 }
 
 struct Case {
@@ -180,6 +222,43 @@ const std::vector<Case>& cases() {
                  },
                  fz::landed_macro);
          }},
+        {"a tool offset stored in the wrong byte order", "the controller holds",
+         [] {
+             // A write that stores the offset with its bytes swapped; the
+             // read gives back what was written.
+             uint16_t handle = 0;
+             if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+             static TofsRecord kept{1, 1, 0x12345};  // held when the input changes nothing
+             std::vector<uint8_t> bytes(64);
+             for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x35 + 0x4B * i);
+             FuzzedDataProvider in(bytes.data(), bytes.size());
+             fz::Trip trip(in, handle);
+             trip.run(
+                 "a write that swaps the offset's bytes",
+                 [](fz::Trip& t) -> int32_t {
+                     t.range<int16_t>(0, 1, 1);  // number 1, legacy type 1 (column 1), path 1
+                     t.range<int16_t>(1, 1, 1);
+                     t.range<int16_t>(3, 1, 1);
+                     auto* r = t.buf<TofsRecord>(2);
+                     t.fixed(2, 0, 4);
+                     t.field(2, 4, 4, 1, 9999999);
+                     if (!t.writing()) {
+                         *r = kept;
+                         return 0;
+                     }
+                     kept = *r;
+                     fz::World& w = fz::world();
+                     std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+                     const auto swapped = static_cast<int32_t>(__builtin_bswap32(static_cast<uint32_t>(r->iValue)));
+                     sim::put_tool_offset(w.ctrl.nodes[0], *sim::machine_tool_offsets(*w.machine), 0, 1, 1, swapped);
+                     return 0;
+                 },
+                 fz::landed_tool_offset);
+         }},
+        {"a PMC word stored in the wrong byte order", "the controller holds",
+         [] { pmc_swapped_alike(1); }},
+        {"a PMC long stored in the wrong byte order", "the controller holds",
+         [] { pmc_swapped_alike(2); }},
         {"a result outside the documented ones", "outside the documented results",
          [] { fz::expect_documented("an export giving -50", -50); }},
         // 10 is a documented code, but no position reader gives it.

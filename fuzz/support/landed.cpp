@@ -6,10 +6,12 @@
 
 #include "fuzz/support/fuzz_support.h"
 #include "sim/macro_sim.h"
+#include "sim/model.h"
 #include "sim/pmc_perm_sim.h"
 #include "sim/pmc_sim.h"
 #include "sim/settings_sim.h"
 #include "sim/standard_node.h"
+#include "sim/tool_offset_sim.h"
 #include "sim/work_offset_sim.h"
 
 namespace fz {
@@ -193,11 +195,68 @@ void landed_work_offset(Trip& t) {
     }
 }
 
+namespace {
+
+// The column a tool offset type of 0 to 3 names on a path of the full
+// machine (memory type 1, options A and D), or -1 where there is none to
+// check: on a path of kind M (the path kind word of data table 40 is 1)
+// type 0 is column 1 and type 1 column 2; on kind T type 1 is column 9 and
+// type 3 column 11 (its type 0 is a byte column). The single-value calls
+// take the legacy type, which swaps kind M's 0 and 1.
+int offset_column(int path, int type, bool legacy) {
+    if (path < 1 || path > static_cast<int>(machine().paths.size())) return -1;
+    World& w = world();
+    std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+    const uint32_t kind = sim::table_get_u32(w.ctrl.nodes[0], 40, 56 * static_cast<uint32_t>(path - 1) + 4);
+    if (kind != 1) return type == 1 ? 9 : type == 3 ? 11 : -1;
+    if (legacy && (type == 0 || type == 1)) type = 1 - type;
+    return type == 0 ? 1 : type == 1 ? 2 : -1;
+}
+
+void expect_tool_offset(Trip& t, int path, int column, int64_t number, int32_t wrote) {
+    World& w = world();
+    std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+    const sim::ToolOffsetSim* s = sim::machine_tool_offsets(*w.machine);
+    if (s == nullptr || number < 1 || number > static_cast<int64_t>(sim::machine_data::kToolOffsets)) return;
+    // Kept as a real in the path's decimal places (scaled by the unit).
+    const double stored = sim::get_tool_offset(w.ctrl.nodes[0], *s, static_cast<uint32_t>(path - 1), column,
+                                               static_cast<uint32_t>(number));
+    char what[160];
+    std::snprintf(what, sizeof what, "%s, tool offset %lld of path %d column %d", t.name(),
+                  static_cast<long long>(number), path, column);
+    expect_number(what, wrote, stored);
+}
+
+}  // namespace
+
+void landed_tool_offset(Trip& t) {
+    // Slots: 0 the number, 1 the type, 2 the record, 3 the path.
+    const int path = static_cast<int>(t.number(3));
+    const int column = offset_column(path, static_cast<int>(t.number(1)), true);
+    if (column < 0 || !compared(t, 2, 4, 4)) return;
+    expect_tool_offset(t, path, column, t.number(0), at<int32_t>(t.written(2), 4));
+}
+
+void landed_tool_offset_range(Trip& t) {
+    // Slots: 0 the first number, 1 the type, 2 the count, 3 the record, 4 the path.
+    const int path = static_cast<int>(t.number(4));
+    const int column = offset_column(path, static_cast<int>(t.number(1)), false);
+    if (column < 0) return;
+    const std::vector<uint8_t>& rec = t.written(3);
+    for (int64_t i = 0; i < t.number(2); ++i) {
+        const size_t offset = 8 + 4 * static_cast<size_t>(i);
+        if (!compared(t, 3, offset, 4)) continue;
+        expect_tool_offset(t, path, column, t.number(0) + i, at<int32_t>(rec, offset));
+    }
+}
+
 void landed_pmc_range(Trip& t) {
     // Slots: 0 the area code, 1 the data type, 2 the first byte (before
     // rounding), 3 the count, 4 the record.
     const std::vector<uint8_t>& rec = t.written(4);
-    if (at<uint16_t>(rec, 2) != 0) return;  // bytes only
+    const uint16_t type = at<uint16_t>(rec, 2);
+    if (type > 2) return;
+    const uint32_t width = type == 0 ? 1 : type == 1 ? 2 : 4;
     static const char kLetters[] = "GFYXARTKCDMNEZ";
     const uint16_t code = at<uint16_t>(rec, 0);
     if (code >= sizeof kLetters - 1) return;
@@ -207,19 +266,35 @@ void landed_pmc_range(Trip& t) {
     World& w = world();
     std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
     const sim::PmcLayout& layout = sim::machine_pmc_layout(*w.machine);
-    for (uint32_t byte = first; byte <= last; ++byte) {
+    for (uint32_t byte = first; byte + width - 1 <= last; byte += width) {
         const size_t offset = 8 + (byte - first);
-        if (!compared(t, 4, offset, 1)) continue;
+        if (!compared(t, 4, offset, width)) continue;
         for (size_t k = 0; k < model.areas.size() && k < layout.area_bytes.size(); ++k) {
             const sim::PmcAreaModel& a = model.areas[k];
-            if (a.path != 0 || a.letter != letter || byte < a.first_byte || byte >= a.first_byte + a.bytes) continue;
+            if (a.path != 0 || a.letter != letter || byte < a.first_byte || byte + width > a.first_byte + a.bytes) {
+                continue;
+            }
             // The PMC's signal memory is used as the link presents it: link
-            // byte a is controller byte a ^ 1.
+            // byte a is controller byte a ^ 1, a word at an even address is
+            // the controller's big-endian word there, and a long is the word
+            // at its address in the low half and the next word in the high.
             const uint32_t link = layout.area_bytes[k] + (byte - a.first_byte);
-            const uint8_t stored = w.ctrl.nodes[0].peek(sim::space_of(link), sim::offset_of(link) ^ 1u);
-            if (stored != rec[offset]) {
-                finding("%s, PMC %c%u: the controller holds %02X where the caller wrote %02X", t.name(), letter, byte,
-                        stored, rec[offset]);
+            const sim::NodeSim& node = w.ctrl.nodes[0];
+            const uint16_t space = sim::space_of(link);
+            const uint32_t o = sim::offset_of(link);
+            if (width > 1 && (o & 1u) != 0) break;
+            uint32_t stored = 0, wrote = 0;
+            switch (width) {
+                case 1: stored = node.peek(space, o ^ 1u), wrote = rec[offset]; break;
+                case 2: stored = node.get_u16(space, o), wrote = at<uint16_t>(rec, offset); break;
+                default:
+                    stored = node.get_u16(space, o) | static_cast<uint32_t>(node.get_u16(space, o + 2)) << 16;
+                    wrote = at<uint32_t>(rec, offset);
+                    break;
+            }
+            if (stored != wrote) {
+                finding("%s, PMC %c%u: the controller holds %0*X where the caller wrote %0*X", t.name(), letter, byte,
+                        static_cast<int>(2 * width), stored, static_cast<int>(2 * width), wrote);
             }
             break;
         }

@@ -19,8 +19,12 @@ void landed_macro_range(Trip& t);
 void landed_macro_doubles(Trip& t);
 // Work zero offsets by number and node-wide axis.
 void landed_work_offset(Trip& t);
-// PMC signal bytes of a range (bytes only: a byte has no order to get wrong
-// alike, but a byte landing at the wrong place shows).
+// Tool offsets by path, column and number: one value (legacy type) or a
+// range of one type's column.
+void landed_tool_offset(Trip& t);
+void landed_tool_offset_range(Trip& t);
+// PMC signals of a range as bytes, words or longs, decoded as the
+// controller keeps them.
 void landed_pmc_range(Trip& t);
 
 // Node-wide index of the first axis (spindle) of a path of the machine.
