@@ -77,8 +77,8 @@ MASKS = {
 PENDING = {
     "cnc_wrwaveprm": "the trigger letter and channels come back normalised",
     "cnc_wrwaveprm2": "the trigger letter and channels come back normalised",
-    "cnc_wrwseterror": "entries the controller does not keep",
-    "cnc_wrpdf_curdir": "the controller ends a folder with its /",
+    "cnc_wrpdf_curdir": "the controller keeps the folder ending in a / (one is added where the text lacks it) and at most "
+                        "212 characters, so the read gives a byte the write did not send where the written text ends",
     "cnc_wrtooldata": "items the controller does not keep as written",
     "cnc_wrmultitldt": "items the controller does not keep as written",
     "cnc_wrtolmmem": "raw memory at any address: keys within the laid-out areas wanted",
@@ -91,8 +91,11 @@ PENDING = {
 for _name in ("eth_wrdsm198dir", "eth_wrhost", "eth_wrrmdinquiry", "eth_wrunsolicmode", "eth_wrembdev"):
     PENDING[_name] = "the simulated board keeps nothing it is sent"
 
-PENDING["cnc_settolnum_qset"] = "the quick-set number comes back as the controller's own"
-PENDING["cnc_setzofsnum_qset"] = "the quick-set number comes back as the controller's own"
+# The quick-set numbers: the set is a request (0x108F, 0x1090) the simulated
+# controller accepts and keeps nothing of; the get reads data table 101 or
+# 102, which no request changes.
+for _name in ("cnc_settolnum_qset", "cnc_setzofsnum_qset"):
+    PENDING[_name] = "the set is a request the simulated controller keeps nothing of; the get reads a data table"
 
 # One-number writes whose value the controller keeps within a range (a bit: 0 or 1).
 VALUE_RANGE = {"pmc_write_vio_address_bit": (0, 1), "pmc_write_pmc_address_bit": (0, 1)}
