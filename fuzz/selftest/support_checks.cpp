@@ -28,6 +28,7 @@
 #include "sim/model.h"
 #include "sim/program_store.h"
 #include "sim/standard_node.h"
+#include "src/display/display.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
@@ -187,6 +188,35 @@ const std::vector<Case>& cases() {
          [] { fz::expect_documented("cnc_absolute", 10); }},
         {"a display byte count past its entry's most", "outside [0, 6144]",
          [] { fz::display_result("display_read_stream", 6146, 0, 6144); }},
+        // Both work areas up, then a "row" on area 0 that sets area 1's
+        // field or collects the stop area 1 posted. (Picks come from the
+        // input's end: area 1, area 0, then the row's area 0.)
+        {"one work area's display field set by the other's row", "on work area 0 changed work area 1's file open",
+         [] {
+             static const uint8_t picks[] = {0, 0, 1};
+             FuzzedDataProvider in(picks, sizeof picks);
+             auto* one = reinterpret_cast<LibHandle*>(fz::work_area(in, false));
+             fz::work_area(in, false);
+             const fz::DisplayAreas before = fz::display_areas();
+             fz::work_area(in, false);
+             one->DisplayFileOpen ^= 1;
+             fz::check_display_areas(before, "a display row");
+         }},
+        {"a stop one work area posted taken by the other's row", "on work area 0 took the stop work area 1 posted",
+         [] {
+             static const uint8_t picks[] = {0, 0, 1};
+             FuzzedDataProvider in(picks, sizeof picks);
+             const auto* one = reinterpret_cast<const LibHandle*>(fz::work_area(in, false));
+             fz::work_area(in, false);
+             gateway::display::DisplayEmulationState& s = gateway::display::state();
+             s.stopPending = 1;
+             s.stopPoster = one;
+             const fz::DisplayAreas before = fz::display_areas();
+             fz::work_area(in, false);
+             s.stopPending = 0;
+             s.stopPoster = nullptr;
+             fz::check_display_areas(before, "a display row");
+         }},
     };
     return all;
 }
