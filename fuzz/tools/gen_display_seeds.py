@@ -45,6 +45,10 @@ SEEDS = {
     "stop_kept_across_reopen_of_other": [
         ("display_start", 1), ("display_post_stop", 1), ("display_open", 0), ("display_poll_stop", 0),
         ("display_post_stop", 0), ("display_close", 0), ("display_poll_stop", 1), ("display_read_status", 0)],
+    # A start on area 1 while area 0 holds its stop: the start is refused
+    # (the stop's mailbox is held), and area 0 still collects its stop.
+    "start_on_other_while_stop_held": [
+        ("display_start", 0), ("display_post_stop", 0), ("display_start", 1), ("display_poll_stop", 0)],
     # Status reads on one area around the other's start, attach and close.
     "status_beside_other_start_and_close": [
         ("display_open", 0), ("display_read_status", 1), ("display_start", 0), ("display_read_status", 1),
@@ -82,7 +86,7 @@ class Input:
 
 def seed(calls, family, manual):
     x = Input()
-    x.number(0, family + 1, family)  # any count of families above the index picks the same
+    x.number(0, family + 1, family)  # one byte, the same pick for any count of families above the index
     x.flag(False)  # honest answers
     x.number(2, 8, len(calls))
     emulation = [False, False]
