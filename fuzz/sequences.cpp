@@ -53,9 +53,10 @@ State& state() {
             std::atexit([] {
                 const fz::DisplayCrossCounts& n = fz::display_cross_counts();
                 std::fprintf(stderr,
-                             "sequences: display rows beside the other work area's state %llu, beside its posted "
-                             "stop %llu, polls of its stop %llu\n",
-                             static_cast<unsigned long long>(n.other_kept), static_cast<unsigned long long>(n.stop_kept),
+                             "sequences: display rows beside the other work area's state %llu (a file or listing "
+                             "open there %llu), beside its posted stop %llu, polls of its stop %llu\n",
+                             static_cast<unsigned long long>(n.other_kept), static_cast<unsigned long long>(n.other_file),
+                             static_cast<unsigned long long>(n.stop_kept),
                              static_cast<unsigned long long>(n.stop_polled));
             });
         }

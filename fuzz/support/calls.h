@@ -179,6 +179,7 @@ void check_display_areas(const DisplayAreas& before, const char* row);
 // other area posted (what the seeds reach, printed by the sequences harness).
 struct DisplayCrossCounts {
     uint64_t other_kept = 0;
+    uint64_t other_file = 0;  // of those, with a file or listing open there
     uint64_t stop_kept = 0;
     uint64_t stop_polled = 0;  // of those, a poll from the other area
 };

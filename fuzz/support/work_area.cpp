@@ -126,6 +126,7 @@ void check_display_areas(const DisplayAreas& before, const char* row) {
     const DisplayAreas::Own& is = after.own[other];
     if (was.tried) {
         ++g_counts.other_kept;
+        if (was.file_open != 0 || was.listing_open != 0) ++g_counts.other_file;
         struct Field {
             const char* name;
             uint32_t was, is;

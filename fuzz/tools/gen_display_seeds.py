@@ -34,7 +34,26 @@ SHAPES = {
     "display_post_stop": (0, True), "display_poll_stop": (0, True), "display_attach": (0, True),
     "display_read_status": (22, False), "display_close_file_default": (0, True),
     "display_end_listing_default": (0, True), "display_bump_counter": (0, True),
+    "display_wait_file_request": (2 + 197, False),
 }
+
+# The viewer's one write of apply_writes: the file block's request flag 1
+# and, in the word at +20, request code 3 (open a file to read) in both bytes.
+FILE_REQUEST_AT = 0x11000
+FILE_REQUEST_WORDS = [1] + [0] * 9 + [0x0303]
+
+
+def apply_writes(x, offset, words):
+    x.flag(True)  # records built from the input
+    x.number(0, 4, 1)
+    x.number(0, 16, len(words))
+    x.number(0, 15, 1)  # the length its words give
+    x.flag(False)  # an offset of any value
+    x.number(0, 0x19100, offset)
+    for w in words:
+        x.number(0, 255, w >> 8)
+        x.number(0, 255, w & 0xFF)
+    x.buffer(2 + 6 + 2 * len(words))  # the request's room, overwritten by the records
 
 SEEDS = {
     # A stop posted on area 0: area 1's poll and close leave it, area 0 collects it.
@@ -49,6 +68,12 @@ SEEDS = {
     # (the stop's mailbox is held), and area 0 still collects its stop.
     "start_on_other_while_stop_held": [
         ("display_start", 0), ("display_post_stop", 0), ("display_start", 1), ("display_poll_stop", 0)],
+    # A file opened by a request on area 0 stays area 0's: area 1's close of
+    # a file and its own wait leave area 0's fields, and area 0 reads on.
+    "file_open_on_one_beside_other": [
+        ("display_start", 0), ("apply_file_request", 0), ("display_wait_file_request", 0),
+        ("display_close_file_default", 1), ("display_read_status", 1), ("display_wait_file_request", 1),
+        ("display_poll_stop", 0), ("display_read_status", 0)],
     # Status reads on one area around the other's start, attach and close.
     "status_beside_other_start_and_close": [
         ("display_open", 0), ("display_read_status", 1), ("display_start", 0), ("display_read_status", 1),
@@ -91,12 +116,16 @@ def seed(calls, family, manual):
     x.number(2, 8, len(calls))
     emulation = [False, False]
     for name, area in calls:
-        x.number(0, len(ROWS) + manual - 1, ROWS.index(name))
+        row = "display_apply_writes" if name == "apply_file_request" else name
+        x.number(0, len(ROWS) + manual - 1, ROWS.index(row))
         x.flag(False)  # the first handle
         x.flag(area == 1)
         if name != "display_open" and not emulation[area]:
             emulation[area] = True
             x.flag(True)  # the emulation opened with the machine's answers
+        if name == "apply_file_request":
+            apply_writes(x, FILE_REQUEST_AT, FILE_REQUEST_WORDS)
+            continue
         front, last = SHAPES[name]
         x.buffer(front)
         if last:
