@@ -29,6 +29,7 @@
 #include "sim/program_store.h"
 #include "sim/standard_node.h"
 #include "src/display/display.h"
+#include "src/display/display_entries.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
@@ -217,6 +218,11 @@ const std::vector<Case>& cases() {
              s.stopPoster = nullptr;
              fz::check_display_areas(before, "a display row");
          }},
+        {"a display stop left pending past the input's end", "a display stop stays pending after both work areas closed",
+         [] {
+             gateway::display::state().stopPending = 1;
+             fz::close_work_area();
+         }},
     };
     return all;
 }
@@ -272,6 +278,27 @@ bool display_rows_ok() {
     }
     std::printf("BROKEN  the call table has no display family\n");
     return false;
+}
+
+// An input that opened the emulation, started it and closed it leaves the
+// next one the emulation as a process starts with it: not closed, no area.
+bool display_reset_ok() {
+    static const uint8_t picks[] = {0, 1, 0};  // area 0, the machine's answers
+    FuzzedDataProvider in(picks, sizeof picks);
+    GatewayWorkArea* w = fz::work_area(in, true);
+    uint16_t err = 0;
+    const int32_t started = gateway::display::display_start(w, nullptr, &err, 0);
+    const int32_t closed = gateway::display::display_close(w, &err, 0);
+    const uint32_t closed_flag = gateway::display::display_closed();
+    fz::close_work_area();
+    const gateway::display::DisplayEmulationState& s = gateway::display::state();
+    const bool ok = started == 0 && closed == 0 && closed_flag != 0 && gateway::display::display_closed() == 0 &&
+                    s.areaFound == 0 && s.runState == 0 && s.started == 0;
+    std::printf("%s  the display emulation starts each input as a process does: start %d, close %d, closed flag %u "
+                "then %u, area found %u, run state %u\n",
+                ok ? "holds " : "BROKEN", started, closed, closed_flag, gateway::display::display_closed(), s.areaFound,
+                s.runState);
+    return ok;
 }
 
 // Every row of the call table has its export's results, and the table's
@@ -364,6 +391,7 @@ int main(int argc, char** argv) {
     int silent = 0;
     for (const Case& c : cases()) silent += run_in_child(c) ? 0 : 1;
     silent += display_rows_ok() ? 0 : 1;
+    silent += display_reset_ok() ? 0 : 1;
     silent += result_rows_ok() ? 0 : 1;
     silent += baseline_ok() ? 0 : 1;
     std::printf("%s\n", silent == 0 ? "every check fires" : "some checks do not fire");

@@ -157,7 +157,8 @@ const CallRow* call_rows(size_t* count);
 // first display row, the emulation opened there too for every row but the
 // open itself (with the input's answers or the machine's, as the input
 // says), and both closed with the emulation by close_work_area() once the
-// input's calls are over, so nothing of them carries into the next input.
+// input's calls are over, with the emulation's process-wide state put back
+// to a process's start, so nothing of them carries into the next input.
 GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation);
 void close_work_area();
 // What the emulation keeps for each work area (its fields of the handle)

@@ -85,6 +85,14 @@ void close_work_area() {
         else if (r != 0) finding("eth_exit after the display rows gave %d", r);
         a = Area{};
     }
+    // The emulation's state is one for the process: what this input left
+    // (a close, a mode, a stop) must not decide the next input's results,
+    // so it goes back to what a process starts with. A stop still pending
+    // holds a mailbox no work area may release any more.
+    gateway::display::DisplayEmulationState& s = gateway::display::state();
+    if (s.stopPending != 0) finding("a display stop stays pending after both work areas closed");
+    s = gateway::display::DisplayEmulationState{};
+    gateway::display::display_closed() = 0;
 }
 
 DisplayAreas display_areas() {
