@@ -218,11 +218,6 @@ const std::vector<Case>& cases() {
              s.stopPoster = nullptr;
              fz::check_display_areas(before, "a display row");
          }},
-        {"a display stop left pending past the input's end", "a display stop stays pending after both work areas closed",
-         [] {
-             gateway::display::state().stopPending = 1;
-             fz::close_work_area();
-         }},
     };
     return all;
 }

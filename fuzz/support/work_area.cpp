@@ -87,11 +87,11 @@ void close_work_area() {
     }
     // The emulation's state is one for the process: what this input left
     // (a close, a mode, a stop) must not decide the next input's results,
-    // so it goes back to what a process starts with. A stop still pending
-    // holds a mailbox no work area may release any more.
-    gateway::display::DisplayEmulationState& s = gateway::display::state();
-    if (s.stopPending != 0) finding("a display stop stays pending after both work areas closed");
-    s = gateway::display::DisplayEmulationState{};
+    // so it goes back to what a process starts with. (A stop may stay
+    // pending here when its area's close found no emulation it owns, after
+    // the other area's open found no area; the handles' free checks that
+    // its mailbox is free again.)
+    gateway::display::state() = gateway::display::DisplayEmulationState{};
     gateway::display::display_closed() = 0;
 }
 
