@@ -7,7 +7,12 @@
 // Every call must stay inside its buffers (as large as their caller stated),
 // give a documented result within the time bound and leave nothing the
 // strict controller refuses; once both handles are freed nothing may stay
-// held, and the node's record is put back for the next input.
+// held, and the node's record is put back for the next input. The display
+// rows run on two work areas: a row on one must leave the other's own state
+// and a stop the other posted as they were. With NCL_SEQUENCES_COUNTS set
+// the harness prints at its exit how often that was checked.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +43,23 @@ State& state() {
             else if (f.end > f.first) st->families.push_back(f);
         }
         st->baseline = fz::holdings();
+        if (std::getenv("NCL_SEQUENCES_COUNTS") != nullptr) {
+            for (size_t i = 0; i < st->families.size(); ++i) {
+                const fz::Family& f = st->families[i];
+                if (std::string(f.name) != "display") continue;
+                std::fprintf(stderr, "sequences: family %zu of %zu is %s, %zu rows, then %zu by hand\n", i,
+                             st->families.size(), f.name, f.end - f.first, st->manual);
+            }
+            std::atexit([] {
+                const fz::DisplayCrossCounts& n = fz::display_cross_counts();
+                std::fprintf(stderr,
+                             "sequences: display rows beside the other work area's state %llu (a file or listing "
+                             "open there %llu), beside its posted stop %llu, polls of its stop %llu\n",
+                             static_cast<unsigned long long>(n.other_kept), static_cast<unsigned long long>(n.other_file),
+                             static_cast<unsigned long long>(n.stop_kept),
+                             static_cast<unsigned long long>(n.stop_polled));
+            });
+        }
         fz::set_baseline();
         return st;
     }();
@@ -66,9 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fz::Arena arena;
         fz::Call call{in, arena, h[in.ConsumeBool() ? 1 : 0]};
         fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
+        const fz::DisplayAreas areas = fz::display_areas();
         const int32_t r = row.run(call);
         fz::heal_unlimited_wait();
         arena.check(row.name);
+        fz::check_display_areas(areas, row.name);
         fz::expect_documented(row.name, r);
         bound.check();
     }

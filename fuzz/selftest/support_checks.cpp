@@ -31,6 +31,8 @@
 #include "sim/program_store.h"
 #include "sim/standard_node.h"
 #include "sim/tool_offset_sim.h"
+#include "src/display/display.h"
+#include "src/display/display_entries.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
@@ -266,6 +268,35 @@ const std::vector<Case>& cases() {
          [] { fz::expect_documented("cnc_absolute", 10); }},
         {"a display byte count past its entry's most", "outside [0, 6144]",
          [] { fz::display_result("display_read_stream", 6146, 0, 6144); }},
+        // Both work areas up, then a "row" on area 0 that sets area 1's
+        // field or collects the stop area 1 posted. (Picks come from the
+        // input's end: area 1, area 0, then the row's area 0.)
+        {"one work area's display field set by the other's row", "on work area 0 changed work area 1's file open",
+         [] {
+             static const uint8_t picks[] = {0, 0, 1};
+             FuzzedDataProvider in(picks, sizeof picks);
+             auto* one = reinterpret_cast<LibHandle*>(fz::work_area(in, false));
+             fz::work_area(in, false);
+             const fz::DisplayAreas before = fz::display_areas();
+             fz::work_area(in, false);
+             one->DisplayFileOpen ^= 1;
+             fz::check_display_areas(before, "a display row");
+         }},
+        {"a stop one work area posted taken by the other's row", "on work area 0 took the stop work area 1 posted",
+         [] {
+             static const uint8_t picks[] = {0, 0, 1};
+             FuzzedDataProvider in(picks, sizeof picks);
+             const auto* one = reinterpret_cast<const LibHandle*>(fz::work_area(in, false));
+             fz::work_area(in, false);
+             gateway::display::DisplayEmulationState& s = gateway::display::state();
+             s.stopPending = 1;
+             s.stopPoster = one;
+             const fz::DisplayAreas before = fz::display_areas();
+             fz::work_area(in, false);
+             s.stopPending = 0;
+             s.stopPoster = nullptr;
+             fz::check_display_areas(before, "a display row");
+         }},
     };
     return all;
 }
@@ -321,6 +352,27 @@ bool display_rows_ok() {
     }
     std::printf("BROKEN  the call table has no display family\n");
     return false;
+}
+
+// An input that opened the emulation, started it and closed it leaves the
+// next one the emulation as a process starts with it: not closed, no area.
+bool display_reset_ok() {
+    static const uint8_t picks[] = {0, 1, 0};  // area 0, the machine's answers
+    FuzzedDataProvider in(picks, sizeof picks);
+    GatewayWorkArea* w = fz::work_area(in, true);
+    uint16_t err = 0;
+    const int32_t started = gateway::display::display_start(w, nullptr, &err, 0);
+    const int32_t closed = gateway::display::display_close(w, &err, 0);
+    const uint32_t closed_flag = gateway::display::display_closed();
+    fz::close_work_area();
+    const gateway::display::DisplayEmulationState& s = gateway::display::state();
+    const bool ok = started == 0 && closed == 0 && closed_flag != 0 && gateway::display::display_closed() == 0 &&
+                    s.areaFound == 0 && s.runState == 0 && s.started == 0;
+    std::printf("%s  the display emulation starts each input as a process does: start %d, close %d, closed flag %u "
+                "then %u, area found %u, run state %u\n",
+                ok ? "holds " : "BROKEN", started, closed, closed_flag, gateway::display::display_closed(), s.areaFound,
+                s.runState);
+    return ok;
 }
 
 // Every row of the call table has its export's results, and the table's
@@ -413,6 +465,7 @@ int main(int argc, char** argv) {
     int silent = 0;
     for (const Case& c : cases()) silent += run_in_child(c) ? 0 : 1;
     silent += display_rows_ok() ? 0 : 1;
+    silent += display_reset_ok() ? 0 : 1;
     silent += result_rows_ok() ? 0 : 1;
     silent += baseline_ok() ? 0 : 1;
     std::printf("%s\n", silent == 0 ? "every check fires" : "some checks do not fire");

@@ -157,9 +157,34 @@ const CallRow* call_rows(size_t* count);
 // first display row, the emulation opened there too for every row but the
 // open itself (with the input's answers or the machine's, as the input
 // says), and both closed with the emulation by close_work_area() once the
-// input's calls are over, so nothing of them carries into the next input.
+// input's calls are over, with the emulation's process-wide state put back
+// to a process's start, so nothing of them carries into the next input.
 GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation);
 void close_work_area();
+// What the emulation keeps for each work area (its fields of the handle)
+// and which area holds a posted stop (-1 none, 2 neither of the two): taken
+// before a display row, then check_display_areas() after it: the area the
+// row did not run on keeps all of its fields, and a stop it posted stays
+// pending and its own. Either break is a finding.
+struct DisplayAreas {
+    struct Own {
+        bool tried = false;
+        uint32_t block_offset = 0;
+        uint32_t block_space = 0, file_position = 0, seen_run_state = 0, file_open = 0, listing_open = 0;
+    } own[2];
+    int stop_holder = -1;
+};
+DisplayAreas display_areas();
+void check_display_areas(const DisplayAreas& before, const char* row);
+// How often a row ran beside the other area's state and beside a stop the
+// other area posted (what the seeds reach, printed by the sequences harness).
+struct DisplayCrossCounts {
+    uint64_t other_kept = 0;
+    uint64_t other_file = 0;  // of those, with a file or listing open there
+    uint64_t stop_kept = 0;
+    uint64_t stop_polled = 0;  // of those, a poll from the other area
+};
+const DisplayCrossCounts& display_cross_counts();
 // A display entry's result: -1 gives its error word (checked against the
 // documented results), a byte count within [0, most] gives 0, anything else
 // is a finding.

@@ -148,7 +148,12 @@ bool waits_without_limit(const char* call) {
     static const char* const kNames[] = {
         "cnc_upload",  "cnc_download",    "cnc_verify",      "cnc_dwnend",   "cnc_dwnend3", "cnc_dwnend3m",
         "cnc_dwnend4", "cnc_vrfend",      "cnc_vrfend4",     "cnc_ptdwnend", "cnc_pdf_copy", "cnc_svdtendwr",
-        "cnc_svdtstopexec", "cnc_svdtstartrd", "cnc_svdtstartwr"};
+        "cnc_svdtstopexec", "cnc_svdtstartrd", "cnc_svdtstartwr",
+        // The display file service's answers wait until the controller takes
+        // them or the emulation stops.
+        "display_answer_pending", "display_wait_file_request", "display_answer_file_request",
+        "display_put_dir_entries", "display_end_listing", "display_end_listing_default", "display_write_file_data",
+        "display_close_file", "display_close_file_default", "display_close_file_result", "display_read_file_data"};
     for (const char* n : kNames) {
         if (std::strcmp(call, n) == 0) return true;
     }

@@ -4,7 +4,9 @@
 
 #include "fuzz/support/calls.h"
 #include "sim/adversary.h"
+#include "src/display/display.h"
 #include "src/display/display_entries.h"
+#include "src/frame/libhandle.h"
 
 namespace fz {
 namespace {
@@ -22,6 +24,11 @@ Area& area(int which) {
 }
 
 GatewayWorkArea* as_work(Area& a) { return reinterpret_cast<GatewayWorkArea*>(a.bytes); }
+const LibHandle* as_handle(const Area& a) { return reinterpret_cast<const LibHandle*>(a.bytes); }
+
+// The areas a row picked since the last display_areas(): bit 0 and bit 1.
+unsigned g_picked = 0;
+DisplayCrossCounts g_counts;
 
 // The machine's own answers for what follows, the input's again afterwards.
 struct Honest {
@@ -35,7 +42,9 @@ struct Honest {
 GatewayWorkArea* Call::work(bool emulation) { return work_area(data, emulation); }
 
 GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation) {
-    Area& a = area(in.ConsumeBool() ? 1 : 0);
+    const int which = in.ConsumeBool() ? 1 : 0;
+    g_picked |= 1u << which;
+    Area& a = area(which);
     if (!a.tried) {
         a.tried = true;
         std::memset(a.bytes, 0, sizeof a.bytes);
@@ -76,7 +85,88 @@ void close_work_area() {
         else if (r != 0) finding("eth_exit after the display rows gave %d", r);
         a = Area{};
     }
+    // The emulation's state is one for the process: what this input left
+    // (a close, a mode, a stop) must not decide the next input's results,
+    // so it goes back to what a process starts with. (A stop may stay
+    // pending here when its area's close found no emulation it owns, after
+    // the other area's open found no area; the handles' free checks that
+    // its mailbox is free again.)
+    gateway::display::state() = gateway::display::DisplayEmulationState{};
+    gateway::display::display_closed() = 0;
 }
+
+DisplayAreas display_areas() {
+    DisplayAreas d;
+    for (int which : {0, 1}) {
+        const Area& a = area(which);
+        DisplayAreas::Own& o = d.own[which];
+        o.tried = a.tried;
+        if (!a.tried) continue;
+        const LibHandle* h = as_handle(a);
+        o.block_offset = h->DisplayBlockOffset;
+        o.block_space = h->DisplayBlockSpace;
+        o.file_position = h->DisplayFilePosition;
+        o.seen_run_state = h->DisplaySeenRunState;
+        o.file_open = h->DisplayFileOpen;
+        o.listing_open = h->DisplayListingOpen;
+    }
+    const gateway::display::DisplayEmulationState& s = gateway::display::state();
+    d.stop_holder = -1;
+    if (s.stopPending != 0) {
+        d.stop_holder = 2;  // a work area of neither
+        for (int which : {0, 1}) {
+            if (area(which).tried && s.stopPoster == as_handle(area(which))) d.stop_holder = which;
+        }
+    }
+    g_picked = 0;
+    return d;
+}
+
+void check_display_areas(const DisplayAreas& before, const char* row) {
+    const unsigned picked = g_picked;
+    const DisplayAreas after = display_areas();
+    if (after.stop_holder == 2) finding("%s left a stop pending that neither work area posted", row);
+    // Which area the row ran on is known only when it picked one.
+    if (picked != 1u && picked != 2u) return;
+    const int used = picked == 1u ? 0 : 1;
+    const int other = 1 - used;
+    const DisplayAreas::Own& was = before.own[other];
+    const DisplayAreas::Own& is = after.own[other];
+    if (was.tried) {
+        ++g_counts.other_kept;
+        if (was.file_open != 0 || was.listing_open != 0) ++g_counts.other_file;
+        struct Field {
+            const char* name;
+            uint32_t was, is;
+        };
+        const Field fields[] = {
+            {"block offset", was.block_offset, is.block_offset},
+            {"block space", was.block_space, is.block_space},
+            {"file position", was.file_position, is.file_position},
+            {"run state seen", was.seen_run_state, is.seen_run_state},
+            {"file open", was.file_open, is.file_open},
+            {"listing open", was.listing_open, is.listing_open},
+        };
+        for (const Field& f : fields) {
+            if (f.was != f.is) {
+                finding("%s on work area %d changed work area %d's %s from %u to %u", row, used, other, f.name, f.was,
+                        f.is);
+            }
+        }
+    }
+    // Only the area that posted a stop may collect it or give it up: the
+    // mailbox it holds is its own.
+    if (before.stop_holder == other) {
+        ++g_counts.stop_kept;
+        if (std::strcmp(row, "display_poll_stop") == 0) ++g_counts.stop_polled;
+        if (after.stop_holder != other) {
+            finding("%s on work area %d took the stop work area %d posted (now %s)", row, used, other,
+                    after.stop_holder < 0 ? "none pending" : "held by another");
+        }
+    }
+}
+
+const DisplayCrossCounts& display_cross_counts() { return g_counts; }
 
 int32_t display_result(const char* entry, int32_t r, uint16_t err, int32_t most) {
     if (r == -1) return static_cast<int16_t>(err);

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Seeds for the sequences harness: display rows over both work areas.
+
+Each seed is a short script of display rows, each on work area 0 or 1, with
+honest answers: opens on both areas, a stop posted on one and polled or
+closed on the other, status reads beside the other area's calls. The bytes
+follow the harness's reading of its input (fuzz/sequences.cpp and the display
+rows of fuzz/calls_display.inc): numbers are taken from the input's end,
+buffer contents from its front.
+
+    gen_display_seeds.py [--family N] [--manual M] OUT_DIR
+
+N is the display family's index among the harness's families and M the
+number of rows by hand; NCL_SEQUENCES_COUNTS=1 makes the harness print both.
+"""
+import argparse
+import hashlib
+import os
+
+# The display rows in their table order.
+ROWS = ["display_open", "display_close", "display_start", "display_post_stop", "display_poll_stop",
+        "display_update_map", "display_bump_counter", "display_put_key", "display_put_pointer",
+        "display_apply_writes", "display_read_stream", "display_read_status", "display_read_pmc_bit",
+        "display_read_aux", "display_write_aux", "display_attach", "display_answer_pending",
+        "display_wait_file_request", "display_answer_file_request", "display_put_dir_entries",
+        "display_end_listing", "display_end_listing_default", "display_write_file_data",
+        "display_close_file", "display_close_file_default", "display_close_file_result",
+        "display_read_file_data"]
+
+# Front bytes (buffer contents) each row takes after its work area, and
+# whether it ends with an `Any` number (the unused last argument).
+SHAPES = {
+    "display_open": (0, True), "display_close": (0, True), "display_start": (16, True),
+    "display_post_stop": (0, True), "display_poll_stop": (0, True), "display_attach": (0, True),
+    "display_read_status": (22, False), "display_close_file_default": (0, True),
+    "display_end_listing_default": (0, True), "display_bump_counter": (0, True),
+    "display_wait_file_request": (2 + 197, False),
+}
+
+# The viewer's one write of apply_writes: the file block's request flag 1
+# and, in the word at +20, request code 3 (open a file to read) in both bytes.
+FILE_REQUEST_AT = 0x11000
+FILE_REQUEST_WORDS = [1] + [0] * 9 + [0x0303]
+
+
+def apply_writes(x, offset, words):
+    x.flag(True)  # records built from the input
+    x.number(0, 4, 1)
+    x.number(0, 16, len(words))
+    x.number(0, 15, 1)  # the length its words give
+    x.flag(False)  # an offset of any value
+    x.number(0, 0x19100, offset)
+    for w in words:
+        x.number(0, 255, w >> 8)
+        x.number(0, 255, w & 0xFF)
+    x.buffer(2 + 6 + 2 * len(words))  # the request's room, overwritten by the records
+
+SEEDS = {
+    # A stop posted on area 0: area 1's poll and close leave it, area 0 collects it.
+    "stop_posted_on_one_polled_on_other": [
+        ("display_open", 0), ("display_open", 1), ("display_start", 0), ("display_post_stop", 0),
+        ("display_poll_stop", 1), ("display_close", 1), ("display_poll_stop", 0)],
+    # The same the other way round, with a reopen on the area that did not post.
+    "stop_kept_across_reopen_of_other": [
+        ("display_start", 1), ("display_post_stop", 1), ("display_open", 0), ("display_poll_stop", 0),
+        ("display_post_stop", 0), ("display_close", 0), ("display_poll_stop", 1), ("display_read_status", 0)],
+    # A start on area 1 while area 0 holds its stop: the start is refused
+    # (the stop's mailbox is held), and area 0 still collects its stop.
+    "start_on_other_while_stop_held": [
+        ("display_start", 0), ("display_post_stop", 0), ("display_start", 1), ("display_poll_stop", 0)],
+    # A file opened by a request on area 0 stays area 0's: area 1's close of
+    # a file and its own wait leave area 0's fields, and area 0 reads on.
+    "file_open_on_one_beside_other": [
+        ("display_start", 0), ("apply_file_request", 0), ("display_wait_file_request", 0),
+        ("display_close_file_default", 1), ("display_read_status", 1), ("display_wait_file_request", 1),
+        ("display_poll_stop", 0), ("display_read_status", 0)],
+    # Status reads on one area around the other's start, attach and close.
+    "status_beside_other_start_and_close": [
+        ("display_open", 0), ("display_read_status", 1), ("display_start", 0), ("display_read_status", 1),
+        ("display_attach", 1), ("display_close", 0), ("display_read_status", 1), ("display_read_status", 0)],
+    # File-service ends on one area while the other is attached.
+    "file_ends_beside_other": [
+        ("display_attach", 0), ("display_close_file_default", 1), ("display_end_listing_default", 1),
+        ("display_bump_counter", 0), ("display_close_file_default", 0), ("display_read_status", 1)],
+}
+
+
+class Input:
+    def __init__(self):
+        self.front = bytearray()
+        self.back = bytearray()  # in the order they are taken from the end
+
+    def number(self, lo, hi, value):
+        span = hi - lo
+        n = 0
+        while n < 8 and (span >> (8 * n)) > 0:
+            n += 1
+        v = value - lo
+        assert 0 <= v <= span
+        self.back += v.to_bytes(n, "big") if n else b""
+
+    def flag(self, on):
+        self.back.append(1 if on else 0)
+
+    def buffer(self, size):
+        self.front += bytes(size)
+
+    def bytes(self):
+        return bytes(self.front) + bytes(reversed(self.back))
+
+
+def seed(calls, family, manual):
+    x = Input()
+    x.number(0, family + 1, family)  # one byte, the same pick for any count of families above the index
+    x.flag(False)  # honest answers
+    x.number(2, 8, len(calls))
+    emulation = [False, False]
+    for name, area in calls:
+        row = "display_apply_writes" if name == "apply_file_request" else name
+        x.number(0, len(ROWS) + manual - 1, ROWS.index(row))
+        x.flag(False)  # the first handle
+        x.flag(area == 1)
+        if name != "display_open" and not emulation[area]:
+            emulation[area] = True
+            x.flag(True)  # the emulation opened with the machine's answers
+        if name == "apply_file_request":
+            apply_writes(x, FILE_REQUEST_AT, FILE_REQUEST_WORDS)
+            continue
+        front, last = SHAPES[name]
+        x.buffer(front)
+        if last:
+            x.number(0, 5, 1)
+            x.number(0, 16, 0)
+    return x.bytes()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--family", type=int, default=22)
+    p.add_argument("--manual", type=int, default=28)
+    p.add_argument("out")
+    a = p.parse_args()
+    os.makedirs(a.out, exist_ok=True)
+    for name, calls in SEEDS.items():
+        data = seed(calls, a.family, a.manual)
+        path = os.path.join(a.out, "display-" + name)
+        with open(path, "wb") as f:
+            f.write(data)
+        print(path, len(data), hashlib.sha1(data).hexdigest()[:8])
+
+
+if __name__ == "__main__":
+    main()
