@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <set>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -391,6 +393,32 @@ bool result_rows_ok() {
     return ok;
 }
 
+// The call table calls every export but the ones the harnesses drive
+// themselves: the handle's life, the PMC work areas and mutex on a
+// LibHandle, the gateway session and the PMC callback.
+bool every_export_called() {
+    size_t n = 0;
+    const fz::CallRow* rows = fz::call_rows(&n);
+    std::set<std::string> called;
+    for (size_t i = 0; i < n; ++i) called.insert(rows[i].name);
+    static const std::set<std::string> kDriven = {
+        "cnc_allclibhndl", "cnc_allclibhndl2", "cnc_freelibhndl", "pmc_initialize_handle_work_area",
+        "pmc_initialize_node_work_area", "pmc_release_node_work_area", "pmc_notify_handle_close",
+        "pmc_initialize_node_mutex", "pmc_delete_node_mutex", "pmc_giveout_node_mutex", "PmcProcessCB"};
+    std::ifstream list(NCL_EXPORTS_FILE);
+    std::string name, missing;
+    size_t exports = 0;
+    while (std::getline(list, name)) {
+        if (name.empty() || name[0] == '#') continue;
+        ++exports;
+        if (called.count(name) == 0 && kDriven.count(name) == 0 && name.rfind("eth_", 0) != 0) missing += " " + name;
+    }
+    const bool ok = exports > 0 && missing.empty();
+    std::printf("%s  every export has a call row (%zu exports)%s%s\n", ok ? "holds " : "BROKEN", exports,
+                missing.empty() ? "" : "; not:", missing.c_str());
+    return ok;
+}
+
 // What one input leaves (a parameter written, a sampling set-up, a byte
 // of controller memory, a program stored) is gone when the next begins.
 bool baseline_ok() {
@@ -467,6 +495,7 @@ int main(int argc, char** argv) {
     silent += display_rows_ok() ? 0 : 1;
     silent += display_reset_ok() ? 0 : 1;
     silent += result_rows_ok() ? 0 : 1;
+    silent += every_export_called() ? 0 : 1;
     silent += baseline_ok() ? 0 : 1;
     std::printf("%s\n", silent == 0 ? "every check fires" : "some checks do not fire");
     return silent == 0 ? 0 : 1;

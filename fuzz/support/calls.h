@@ -5,6 +5,7 @@
 // into a buffer of the arena, with canaries on both sides.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -20,6 +21,9 @@ enum Kind { Any, Count, Len };
 constexpr int32_t kCountMax = 80;        // records a scaled buffer holds
 constexpr int32_t kLenMax = 4096;        // bytes a length argument may say
 constexpr size_t kByteBuffer = 4 * 4096; // untyped and text outputs, and arrays of numbers
+// A PMC reply holds 476 bytes at most: a text taken whole from it, with the
+// zero the copy adds, needs no more than this.
+constexpr int64_t kReplyText = 476 + 1;
 
 struct Call {
     FuzzedDataProvider& data;
@@ -130,6 +134,33 @@ struct Call {
     int64_t max_axes() const;
     // A gateway work area of the display rows (see work_area below).
     GatewayWorkArea* work(bool emulation);
+    // A text buffer of a PMC read: null now and then (the export skips
+    // that text), else `size` bytes, or where the size sets no limit (0 or
+    // less) room for a text taken whole from a reply.
+    char* reply_text(int64_t size = 0) {
+        if (data.ConsumeIntegralInRange<int>(0, 7) == 0) return nullptr;
+        return outl<char>(size > 0 ? size : kReplyText);
+    }
+    // A text the export sends: null now and then, else up to 511
+    // characters (more than one request holds).
+    char* sent_text() {
+        if (data.ConsumeIntegralInRange<int>(0, 7) == 0) return nullptr;
+        return arena.text(512, data);
+    }
+    // A symbol and comment record (either kind) with its comment pointers
+    // laid after it: 0 to 21 of them (the count may also be -1), each text
+    // a read's room or a text to send.
+    template <typename R>
+    R* symcmt(bool read) {
+        const int32_t k = data.ConsumeIntegralInRange<int32_t>(-1, 21);
+        const int32_t slots = k > 1 ? k : 1;
+        R* r = reinterpret_cast<R*>(arena.buffer(offsetof(R, apszComment) + sizeof(char*) * slots, data));
+        r->wCmtCount = static_cast<int16_t>(k);
+        r->pszSymbol = read ? reply_text() : sent_text();
+        char** comments = reinterpret_cast<char**>(reinterpret_cast<uint8_t*>(r) + offsetof(R, apszComment));
+        for (int32_t i = 0; i < slots; ++i) comments[i] = read ? reply_text() : sent_text();
+        return r;
+    }
     const char* text() { return arena.text(256, data); }
     // Characters whose count another argument gives (a 0 at the end).
     const char* chars() {
