@@ -343,6 +343,15 @@ int16_t macro_number(Trip& t, int slot) {
     }
 }
 
+int32_t pcode_number(Trip& t, int slot) {
+    switch (t.range<int>(slot, 0, 3)) {
+        case 0: return t.range<int32_t>(slot + 100, 1, 92);
+        case 1: return t.range<int32_t>(slot + 100, 10000, 10092);
+        case 2: return t.range<int32_t>(slot + 100, 20000, 20092);
+        default: return t.range<int32_t>(slot + 100, 90000, 90092);
+    }
+}
+
 int16_t axis_or_all(Trip& t, int slot) {
     const auto axis = t.range<int16_t>(slot, 0, 3);
     return axis == 0 ? int16_t{-1} : axis;

@@ -268,6 +268,9 @@ const ParamCase& param_case(Trip& t, int slot, bool settings);
 void param_fields(Trip& t, int slot, const ParamCase& p);
 // A custom macro variable the machine has (slot and slot + 100).
 int16_t macro_number(Trip& t, int slot);
+// A P-code variable of the first set (slot and slot + 100): #1 .. #99 by
+// request, the two memory areas or #90000 on, with room for 8 from it.
+int32_t pcode_number(Trip& t, int slot);
 // Axis 1 .. 3 or -1 (every axis of the path), and the length of its record.
 int16_t axis_or_all(Trip& t, int slot);
 int16_t axis_length(Trip& t, int16_t axis, int header, int width);

@@ -97,6 +97,14 @@ for _name in ("eth_wrdsm198dir", "eth_wrhost", "eth_wrrmdinquiry", "eth_wrunsoli
 for _name in ("cnc_settolnum_qset", "cnc_setzofsnum_qset"):
     PENDING[_name] = "the set is a request the simulated controller keeps nothing of; the get reads a data table"
 
+# The work shift's other set and banks: the machine's lathe path keeps the
+# controller's kind word at 1 (only its type word says lathe), so the library
+# takes every path as a machining centre's and refuses them all at the first
+# read; the first set's pair by hand reaches no comparison for the same reason.
+for _name in ("cnc_wrwkcdsfms", "cnc_wrwkcdsfms2", "cnc_wrwkcdsfms3", "cnc_wrwkcdshft2", "cnc_wrwkcdshft3"):
+    PENDING[_name] = ("the machine's lathe path has kind word 1 (a machining centre's), so every read is refused "
+                      "(not available)")
+
 # One-number writes whose value the controller keeps within a range (a bit: 0 or 1).
 VALUE_RANGE = {"pmc_write_vio_address_bit": (0, 1), "pmc_write_pmc_address_bit": (0, 1)}
 
