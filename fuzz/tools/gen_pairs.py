@@ -105,6 +105,10 @@ for _name in ("cnc_wrwkcdsfms", "cnc_wrwkcdsfms2", "cnc_wrwkcdsfms3", "cnc_wrwkc
     PENDING[_name] = ("the machine's lathe path has kind word 1 (a machining centre's), so every read is refused "
                       "(not available)")
 
+# The tool-length data: the simulated controller takes the write and keeps
+# nothing; the read gives a fixed answer.
+PENDING["cnc_wrtldata"] = "the simulated controller keeps nothing the write sends; the read gives a fixed answer"
+
 # One-number writes whose value the controller keeps within a range (a bit: 0 or 1).
 VALUE_RANGE = {"pmc_write_vio_address_bit": (0, 1), "pmc_write_pmc_address_bit": (0, 1)}
 
