@@ -249,11 +249,13 @@ void landed_tool_offset_range(Trip& t) {
     const int column = offset_column(path, static_cast<int>(t.number(1)), false);
     if (column < 0) return;
     const std::vector<uint8_t>& rec = t.written(3);
-    const size_t width = narrow_tool_offset(path, static_cast<int>(t.number(1))) ? 2 : 4;
+    // A 16-bit type's byte column: only the value's low byte is compared.
+    const bool narrow = narrow_tool_offset(path, static_cast<int>(t.number(1)));
+    const size_t width = narrow ? 2 : 4;
     for (int64_t i = 0; i < t.number(2); ++i) {
         const size_t offset = 8 + width * static_cast<size_t>(i);
-        if (!compared(t, 3, offset, width)) continue;
-        const int32_t wrote = width == 2 ? at<int16_t>(rec, offset) : at<int32_t>(rec, offset);
+        if (!compared(t, 3, offset, narrow ? 1 : 4)) continue;
+        const int32_t wrote = narrow ? at<int16_t>(rec, offset) : at<int32_t>(rec, offset);
         expect_tool_offset(t, path, column, t.number(0) + i, wrote);
     }
 }
