@@ -268,6 +268,7 @@ NodeModel node_model_of(const MachineModel& machine) {
     for (const MachinePath& p : machine.paths) {
         PathModel pm;
         pm.lathe = p.lathe;
+        pm.kind_word = p.lathe ? 2 : 1;  // kind " T" on a lathe path
         pm.axes = p.axes;
         pm.spindles = p.spindles;
         m.paths.push_back(pm);

@@ -37,6 +37,7 @@
 #include "sim/toollife_sim.h"
 #include "sim/punch_sim.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <string>
@@ -201,6 +202,7 @@ std::vector<ParamDef> machine_catalogue(const NodeModel& m) {
         {3112, T::Byte, K::Common, 0, {0x04}},  // the operator-message history in use
         {3115, T::Byte, K::PerAxis, 0, {}},
         {3132, T::Byte, K::PerAxis, 0, {}},
+        {3133, T::Byte, K::PerAxis, 0, {}},  // the other G-code system's letters, read on a lathe path
         {3194, T::Byte, K::Common, 0, {0}},
         {3195, T::Byte, K::Common, 0, {0}},  // key history on
         {3210, T::Word, K::Common, 0, {0}},
@@ -440,6 +442,19 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
     tofs.option_a = tofs.option_d = true;
     tofs.split = machine.tool_offset_split;
     p.tool_offsets = install_tool_offset_sim(node, tofs);
+    {
+        // A lathe path keeps a lathe memory type (geometry and wear apart,
+        // every column) with both lathe options; a milling path the
+        // milling one.
+        std::vector<std::vector<uint32_t>> kinds;
+        for (const PathModel& path : model.paths) {
+            kinds.push_back(path.lathe ? std::vector<uint32_t>{4, tofs.count, 2, 1, 0}
+                                       : std::vector<uint32_t>{tofs.memory_type, tofs.count, 2, 0, 0});
+        }
+        node.mailboxes.on(0, 0x0012, [kinds](const MailboxCall& c) {
+            return answer_u32(kinds[std::min<size_t>(c.path, kinds.size() - 1)]);
+        });
+    }
     lay_out_offset_tables(node);
     // The PMC and the option board.
     install_pmc(c, p, machine);

@@ -198,29 +198,35 @@ void landed_work_offset(Trip& t) {
 namespace {
 
 // The column a tool offset type of 0 to 3 names on a path of the full
-// machine (memory type 1, options A and D), or -1 where there is none to
-// check: on a path of kind M (the path kind word of data table 40 is 1)
-// type 0 is column 1 and type 1 column 2; on kind T type 1 is column 9 and
-// type 3 column 11 (its type 0 is a byte column). The single-value calls
-// take the legacy type, which swaps kind M's 0 and 1.
+// machine, or -1 where there is none to check. A path of kind M (the path
+// kind word of data table 40 is 1) keeps memory type 1 with options A and
+// D: type 0 is column 1 and type 1 column 2, and the single-value calls
+// take the legacy type, which swaps 0 and 1. A path of kind T keeps memory
+// type 4 with options A and B: the types 0 to 3 are columns 19 (a byte
+// column), 9, 17 and 11, the legacy ones 10, 9, 12 and 11.
 int offset_column(int path, int type, bool legacy) {
-    if (path < 1 || path > static_cast<int>(machine().paths.size())) return -1;
+    if (path < 1 || path > static_cast<int>(machine().paths.size()) || type < 0 || type > 3) return -1;
     World& w = world();
     std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
     const uint32_t kind = sim::table_get_u32(w.ctrl.nodes[0], 40, 56 * static_cast<uint32_t>(path - 1) + 4);
-    if (kind != 1) return type == 1 ? 9 : type == 3 ? 11 : -1;
+    static constexpr int kT[2][4] = {{19, 9, 17, 11}, {10, 9, 12, 11}};
+    if (kind != 1) return kT[legacy ? 1 : 0][type];
     if (legacy && (type == 0 || type == 1)) type = 1 - type;
     return type == 0 ? 1 : type == 1 ? 2 : -1;
 }
+
+constexpr int kByteColumn = 19;  // the machine's one byte column
 
 void expect_tool_offset(Trip& t, int path, int column, int64_t number, int32_t wrote) {
     World& w = world();
     std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
     const sim::ToolOffsetSim* s = sim::machine_tool_offsets(*w.machine);
     if (s == nullptr || number < 1 || number > static_cast<int64_t>(sim::machine_data::kToolOffsets)) return;
-    // Kept as a real in the path's decimal places (scaled by the unit).
+    // Kept as a real in the path's decimal places (scaled by the unit), or
+    // as a byte, which keeps the written value's low byte.
     const double stored = sim::get_tool_offset(w.ctrl.nodes[0], *s, static_cast<uint32_t>(path - 1), column,
                                                static_cast<uint32_t>(number));
+    if (column == kByteColumn) wrote &= 0xFF;
     char what[160];
     std::snprintf(what, sizeof what, "%s, tool offset %lld of path %d column %d", t.name(),
                   static_cast<long long>(number), path, column);
@@ -243,11 +249,20 @@ void landed_tool_offset_range(Trip& t) {
     const int column = offset_column(path, static_cast<int>(t.number(1)), false);
     if (column < 0) return;
     const std::vector<uint8_t>& rec = t.written(3);
+    // A 16-bit type's byte column: only the value's low byte is compared.
+    const bool narrow = narrow_tool_offset(path, static_cast<int>(t.number(1)));
+    const size_t width = narrow ? 2 : 4;
     for (int64_t i = 0; i < t.number(2); ++i) {
-        const size_t offset = 8 + 4 * static_cast<size_t>(i);
-        if (!compared(t, 3, offset, 4)) continue;
-        expect_tool_offset(t, path, column, t.number(0) + i, at<int32_t>(rec, offset));
+        const size_t offset = 8 + width * static_cast<size_t>(i);
+        if (!compared(t, 3, offset, narrow ? 1 : 4)) continue;
+        const int32_t wrote = narrow ? at<int16_t>(rec, offset) : at<int32_t>(rec, offset);
+        expect_tool_offset(t, path, column, t.number(0) + i, wrote);
     }
+}
+
+bool narrow_tool_offset(int path, int type) {
+    return type == 0 && path >= 1 && path <= static_cast<int>(machine().paths.size()) &&
+           machine().paths[static_cast<size_t>(path - 1)].lathe;
 }
 
 void landed_pmc_range(Trip& t) {

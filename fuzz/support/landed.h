@@ -23,6 +23,9 @@ void landed_work_offset(Trip& t);
 // range of one type's column.
 void landed_tool_offset(Trip& t);
 void landed_tool_offset_range(Trip& t);
+// Whether a range of the type on the path holds 16-bit values (type 0 on a
+// lathe path) rather than 32-bit ones.
+bool narrow_tool_offset(int path, int type);
 // PMC signals of a range as bytes, words or longs, decoded as the
 // controller keeps them.
 void landed_pmc_range(Trip& t);

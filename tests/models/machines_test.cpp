@@ -4,6 +4,7 @@
 // does not have answers as the table of missing options says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +64,14 @@ int16_t read_param(uint16_t h, int16_t number, int16_t axis, int size, ParamData
 // many decimal places as it keeps).
 double scaled(int32_t value, int decimals) { return value / std::pow(10.0, decimals); }
 bool near(double a, double b) { return std::fabs(a - b) < 1e-9; }
+
+// The first lathe path (from 1), or 0 when the machine has none.
+int16_t first_lathe_path(const Machine& m) {
+    for (size_t i = 0; i < m.model->paths.size(); ++i) {
+        if (m.model->paths[i].lathe) return static_cast<int16_t>(i + 1);
+    }
+    return 0;
+}
 
 // Writes a macro variable and reads it back: vacant at start, 12.345 after.
 int16_t macro_round_trip(uint16_t h, int16_t number) {
@@ -183,6 +192,25 @@ const std::vector<Case>& cases() {
              const int16_t back = cnc_setpath(h, 1);
              return result != 0 ? result : back;
          }},
+        {"offsets", "type 0 of a lathe path is its byte column: the low byte of a value comes back",
+         [](uint16_t h, const Machine& m) -> int16_t {
+             const int16_t path = first_lathe_path(m);
+             if (path == 0) return 0;  // no lathe path: nothing of kind T to read
+             if (int16_t r = cnc_setpath(h, path)) return r;
+             // A type of 16-bit values: the header, then one word per number.
+             TofsRangeRecord w{}, back{};
+             const int16_t length = 8 + 2 * 2;
+             w.wFirst = 3;
+             w.wType = 0;
+             w.wLast = 4;
+             w.u.wValues[0] = 0x1234;
+             w.u.wValues[1] = 0x00AB;
+             int16_t result = cnc_wrtofsr(h, length, &w);
+             if (result == 0) result = cnc_rdtofsr(h, 3, 0, 4, length, &back);
+             if (result == 0 && (back.u.wValues[0] != 0x34 || back.u.wValues[1] != 0xAB)) result = kWrongValue;
+             const int16_t home = cnc_setpath(h, 1);
+             return result != 0 ? result : home;
+         }},
         {"offsets", "pitch error data", [](uint16_t h, const Machine&) -> int16_t {
              PitchRecord p{};
              if (int16_t r = cnc_rdpitchr(h, 1, 5, 6 + 5, &p)) return r;
@@ -201,6 +229,20 @@ const std::vector<Case>& cases() {
              ZofsRecord back{};
              if (int16_t r = cnc_rdzofs(h, 1, -1, length, &back)) return r;
              return back.iValues[0] == -250000 ? 0 : kWrongValue;
+         }},
+        {"work offsets", "the work shift of the first lathe path written reads back",
+         [](uint16_t h, const Machine& m) -> int16_t {
+             const int16_t path = std::max<int16_t>(first_lathe_path(m), 1);
+             if (int16_t r = cnc_setpath(h, path)) return r;
+             WksftRecord w{};
+             w.wAxis = 1;
+             w.iValues[0] = -4321;
+             int16_t result = cnc_wrwkcdshft(h, 8, &w);
+             WksftRecord back{};
+             if (result == 0) result = cnc_rdwkcdshft(h, 1, 8, &back);
+             if (result == 0 && back.iValues[0] != -4321) result = kWrongValue;
+             const int16_t home = cnc_setpath(h, 1);
+             return result != 0 ? result : home;
          }},
         {"programs", "a program created, listed and deleted", [](uint16_t h, const Machine&) -> int16_t {
              const char* path = "//CNC_MEM/USER/PATH1/MODELTEST";
@@ -317,6 +359,8 @@ const Missing kMissing[] = {
     {"2path-lathe", "embedded Ethernet parameters", -6, "no option board: the controller has no board area"},
     {"2path-lathe", "PROFIBUS master parameters", -6, "no option board: the controller has no board area"},
     {"standard", "the smallest free tool number", 6, "no tool management"},
+    {"standard", "the work shift of the first lathe path written reads back", 1,
+     "no lathe path: the work shift is not available on a milling path"},
     {"2path-lathe", "the smallest free tool number", 6, "no tool management"},
 };
 
