@@ -194,7 +194,9 @@ bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length) {
             inside = true;
             break;
         }
-        if (!inside && static_cast<int>(space) == n.data_table_space) return false;
+        if (!inside && (static_cast<int>(space) == n.data_table_space || static_cast<int>(space) == n.memory_space)) {
+            return false;
+        }
     }
     return true;
 }
