@@ -93,6 +93,13 @@ void run(NodeSim& n, FlashSim& f) {
     n.put_u32(kSp, b + 20, result);
 }
 
+bool command_due(FlashSim& f) {
+    if (f.clock == nullptr || f.answer_after_ms == 0) return due(&f.counter_polls, f.counter_echo);
+    if (f.counter_polls < 0 || f.clock->now_ms - f.posted_at_ms < f.answer_after_ms) return false;
+    f.counter_polls = -1;
+    return true;
+}
+
 }  // namespace
 
 FlashFile make_flash_file(const std::string& name, uint16_t blocks, uint8_t seed) {
@@ -187,7 +194,10 @@ void install_flash_sim(NodeSim& node) {
             if (counter != f->seen_counter) {
                 f->seen_counter = counter;
                 // Only a command posted to the open service is run.
-                if (f->open) f->counter_polls = 0;
+                if (f->open) {
+                    f->counter_polls = 0;
+                    f->posted_at_ms = f->clock != nullptr ? f->clock->now_ms : 0;
+                }
             }
             return;
         }
@@ -200,7 +210,7 @@ void install_flash_sim(NodeSim& node) {
             n.poke(kSp, b + 12, static_cast<uint8_t>((s & 1) | (f->open ? 2 : 0)));
             if (f->open) n.poke(kSp, b + 13, n.peek(kSp, b + 1));
         }
-        if (touches(offset, length, b + 12, 2) && due(&f->counter_polls, f->counter_echo)) {
+        if (touches(offset, length, b + 12, 2) && command_due(*f)) {
             run(n, *f);
             n.poke(kSp, b + 13, n.peek(kSp, b + 1));
         }

@@ -42,6 +42,11 @@ struct FlashSim {
     std::vector<FlashFile> files;
     EchoPolicy open_echo, counter_echo;
     bool refuse_open = false;                // the open answer keeps bit 1 clear
+    // With a clock and a nonzero time, a command is answered once that many
+    // virtual milliseconds have passed since it was posted, on the first
+    // poll after (in place of counter_echo).
+    const VirtualClock* clock = nullptr;
+    uint64_t answer_after_ms = 0;
     std::map<uint32_t, uint32_t> results;    // result word per command code (default 0)
     uint32_t chunk_readback = 0;             // nonzero: +48 reads back this value
     std::vector<FlashCommand> commands;
@@ -61,6 +66,7 @@ struct FlashSim {
     // Handshake state.
     uint8_t seen_open = 0, seen_counter = 0;
     int open_polls = -1, counter_polls = -1;
+    uint64_t posted_at_ms = 0;
     std::vector<uint8_t> writing;
     std::string writing_name;
 };

@@ -150,10 +150,15 @@ int16_t close_from_service(LibHandle* h) {
     return (read_from_u8(h, block + kOpenAnswer) & 2) ? frame::kSystemError : frame::kOk;
 }
 
+bool wait_command_settled(LibHandle* h) {
+    const uint32_t block = flash_block(h);
+    return poll_until(kCommandPolls, [&] { return counters_equal(h, block); });
+}
+
 int16_t run_from_command(LibHandle* h, uint32_t code, const uint8_t* name, uint8_t blocks, uint32_t chunk,
                          uint32_t offset, uint8_t flag, uint32_t* result) {
     const uint32_t block = flash_block(h);
-    if (!poll_until(kCommandPolls, [&] { return counters_equal(h, block); })) return kFlashBusy;
+    if (!wait_command_settled(h)) return kFlashBusy;
     const uint8_t counter = read_from_u8(h, block + kCounter);
     if (name != nullptr) write_from_bytes(h, block + kName, name, 8);
     write_from_u8(h, block + kBlocks, blocks);

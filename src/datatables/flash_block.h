@@ -68,6 +68,9 @@ int16_t close_from_service(LibHandle* h);
 // word; -1 when the controller does not take or finish it within 10 s.
 int16_t run_from_command(LibHandle* h, uint32_t code, const uint8_t* name, uint8_t blocks, uint32_t chunk,
                          uint32_t offset, uint8_t flag, uint32_t* result);
+// Waits up to 10 s for the block's last command to be answered: false while
+// the controller still owes it.
+bool wait_command_settled(LibHandle* h);
 void reset_flash_transfer(LibHandle* h);
 
 // LockCode 0x8003: kOk, or the frame's lock error.

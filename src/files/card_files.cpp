@@ -63,7 +63,6 @@ int16_t locate_card_block(LibHandle* h) {
     if (dt::read_dt_mcard_list_addr(&area, 1, h) != dt::kDone) return frame::kNotAvailable;
     h->dwCardCommandBlock = block;
     h->dwCardFileArea = area;
-    h->dwCardBufferLength = read_from_u32(h, block + kBufferLength);
     return kOk;
 }
 
@@ -105,6 +104,9 @@ int16_t card_close_file(LibHandle* h) { return run_card_command(h, kCloseFile); 
 // The start of the open file as text; n is its length (0 on failure).
 int16_t card_read_file(LibHandle* h, uint8_t* text, uint32_t* n) {
     const uint32_t block = h->dwCardCommandBlock;
+    // Kept under the service lock, right before it changes: read earlier, a
+    // call waiting for the lock would keep another reader's 256.
+    h->dwCardBufferLength = read_from_u32(h, block + kBufferLength);
     write_from_u32(h, block + kBufferLength, kReadLength);
     write_from_u32(h, block + kTextLength, 0);
     write_from_u32(h, block + kClear32, 0);

@@ -31,6 +31,9 @@ constexpr uint16_t kDeleteRefused = 3;
 constexpr uint16_t kGetEndedEarly = 144;
 constexpr uint16_t kPutTooLong = 145;
 constexpr uint16_t kPutShort = 146;
+// Transfer error of a put whose command the controller did not answer in
+// time: it may still run that command on whatever the data area then holds.
+constexpr uint16_t kCommandOwed = static_cast<uint16_t>(kFlashBusy);
 
 // A controller result of one command and what it becomes.
 struct ResultRow {
@@ -165,22 +168,33 @@ int16_t write_flash_chunk(LibHandle* h) {
     uint32_t value = 0;
     if (int16_t r = run_from_command(h, code, offset == 0 ? name : nullptr, image_blocks(flash_image_size(h)), chunk,
                                      offset, 1, &value);
-        r != kOk)
+        r != kOk) {
+        flash_error(h) = kCommandOwed;
         return r;
+    }
     return map_result(h, kWriteResults, value);
+}
+
+// A new chunk is staged only once the controller has answered every command
+// posted before: it reads the data area when it runs one, however late.
+bool area_free(LibHandle* h) {
+    if (flash_position(h) != 0 || wait_command_settled(h)) return true;
+    flash_error(h) = kCommandOwed;
+    return false;
 }
 
 // Completes a put cut short with 0xFF up to the image size.
 int16_t flush_flash_image(LibHandle* h) {
-    // With nothing past the header the image names no file and no size:
-    // nothing is written.
-    if (flash_done(h) <= kHeaderBytes) return transfer_refusal(h, kPutShort);
+    // Until the first chunk goes out, its name and size come from what was
+    // given: without the size byte there is nothing sound to write.
+    if (flash_image_size(h) == 0 && flash_done(h) <= kHeaderBytes + kDataBlocks) return transfer_refusal(h, kPutShort);
     uint8_t fill[512];
     std::memset(fill, kFillByte, sizeof fill);
     for (;;) {
         const uint32_t image = flash_image_size(h);
         if (image != 0 && flash_done(h) >= image)
             return transfer_refusal(h, flash_done(h) == image ? kPutShort : kPutTooLong);
+        if (!area_free(h)) return kFlashBusy;
         const uint32_t chunk = flash_chunk(h);
         for (uint32_t p = flash_position(h); p < chunk;) {
             const uint32_t k = std::min<uint32_t>(sizeof fill, chunk - p);
@@ -293,10 +307,17 @@ int16_t write_flash_image(LibHandle* h, uint32_t* length, const void* buffer) {
         close_from_service(h);
         return frame::kBadLength;
     }
+    // After an unanswered command the transfer cannot be completed soundly.
+    if (flash_error(h) == kCommandOwed) {
+        *length = 0;
+        return kFlashBusy;
+    }
     uint32_t n = *length;
     const uint32_t image = flash_image_size(h);
-    if (image != 0 && flash_done(h) + n > image) {
-        n = image - flash_done(h);
+    if (image != 0 && uint64_t{flash_done(h)} + n > image) {
+        // An image whose size byte claims less than its first chunk leaves
+        // nothing to take.
+        n = flash_done(h) < image ? image - flash_done(h) : 0;
         transfer_refusal(h, kPutTooLong);
     }
     if (n == 0) {
@@ -313,6 +334,10 @@ int16_t write_flash_image(LibHandle* h, uint32_t* length, const void* buffer) {
     }
     const uint32_t chunk = flash_chunk(h);
     while (used < n) {
+        if (!area_free(h)) {
+            *length = used;
+            return kFlashBusy;
+        }
         const uint32_t k = std::min(n - used, chunk - flash_position(h));
         write_from_bytes(h, flash_area(h) + flash_position(h), in + used, k);
         used += k;

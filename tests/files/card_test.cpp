@@ -1,4 +1,8 @@
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "sim/model.h"
 #include "src/frame/async.h"
@@ -242,6 +246,65 @@ TEST_F(CardTest, AccessAnsweredLateOrNever) {
     // The toggles are now out of step.
     EXPECT_EQ(cnc_rdmcdfinfo(handle, 1, &e), 13);
     EXPECT_EQ(detail(), -1);
+}
+
+TEST_F(CardTest, CommentReadsOfTwoHandlesLeaveTheControllersBufferLength) {
+    const uint32_t length_at = sim::kCardBlock + 24;
+    const uint32_t own = card().buffer_length;
+    card().t.command.after_polls = 1;  // each command waits one poll
+    // The first reader is held while its read has the length at 256, until
+    // the second has read that length (or has had time to).
+    std::mutex m;
+    std::condition_variable cv;
+    bool first_in_read = false, second_read_length = false;
+    std::thread::id first_id;
+    lib->clock.watch = [&](uint64_t) {
+        if (std::this_thread::get_id() != first_id) return;
+        {
+            std::lock_guard<std::recursive_mutex> c(ctrl().mu);
+            if (node().get_u32(sim::kFileServiceSpace, length_at) == own) return;
+        }
+        std::unique_lock<std::mutex> l(m);
+        if (first_in_read) return;
+        first_in_read = true;
+        cv.notify_all();
+        cv.wait_for(l, std::chrono::milliseconds(500), [&] { return second_read_length; });
+    };
+    ctrl().after_read = [&](sim::Controller&, const sim::Transfer& t) {
+        if (t.address != sim::link_address(sim::kFileServiceSpace, length_at)) return;
+        std::lock_guard<std::mutex> l(m);
+        if (first_in_read) second_read_length = true;
+        cv.notify_all();
+    };
+    char comments[2][NCL_CARD_COMMENT_SIZE] = {};
+    int16_t results[2] = {99, 99};
+    auto reader = [&](int i) {
+        uint16_t h = 0;
+        if (cnc_allclibhndl2(0, &h) != 0) return;
+        results[i] = cnc_rdmcdprgcmnt(h, "O0001", comments[i]);
+        cnc_freelibhndl(h);
+    };
+    std::thread first([&] {
+        {
+            std::lock_guard<std::mutex> l(m);
+            first_id = std::this_thread::get_id();
+        }
+        reader(0);
+    });
+    {
+        std::unique_lock<std::mutex> l(m);
+        cv.wait(l, [&] { return first_in_read; });
+    }
+    std::thread second(reader, 1);
+    first.join();
+    second.join();
+    lib->clock.watch = nullptr;
+    ctrl().after_read = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(results[i], 0) << i;
+        EXPECT_STREQ(comments[i], "FIRST PART") << i;
+    }
+    EXPECT_EQ(node().get_u32(sim::kFileServiceSpace, length_at), own);
 }
 
 TEST_F(CardTest, HeldLock) {

@@ -232,15 +232,36 @@ TEST_F(FlashTest, ShortAndOverlongPuts) {
     EXPECT_TRUE(lock_free());
 }
 
-TEST_F(FlashTest, PutsWithNoDataWriteNothing) {
-    const std::vector<uint8_t> image = get_image("PROGA");
-    for (size_t stop : {size_t{0}, size_t{100}, size_t{128}}) {
-        SCOPED_TRACE(stop);
+TEST_F(FlashTest, PutsCutBeforeTheSizeByteWriteNothing) {
+    std::vector<uint8_t> image = get_image("PROGA");
+    for (size_t i = 128; i < image.size(); i += 3) image[i] ^= 0x33;
+    std::memcpy(image.data() + 128 + 256, "PROGA\0\0\0", 8);
+    image[128 + 267] = 1;
+    const std::vector<uint8_t> original = flash().file("PROGA")->data;
+    // The image names its file at +256 of the data and gives its size at +267.
+    const struct {
+        size_t stop;
+        bool written;
+    } cases[] = {{0, false},       {100, false},       {128, false},      {128 + 100, false},
+                 {128 + 256, false}, {128 + 260, false}, {128 + 267, false}, {128 + 268, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
         flash().commands.clear();
-        EXPECT_EQ(put(image, 64, stop), 5);
+        EXPECT_EQ(put(image, 64, c.stop), 5);
         EXPECT_EQ(detail(), 146);
-        EXPECT_TRUE(flash().commands.empty());
         EXPECT_TRUE(lock_free());
+        const auto& data = flash().file("PROGA")->data;
+        if (!c.written) {
+            EXPECT_TRUE(flash().commands.empty());
+            EXPECT_EQ(flash().files.size(), 2u);
+            EXPECT_TRUE(data == original);
+            continue;
+        }
+        ASSERT_EQ(flash().commands.size(), 8u);
+        EXPECT_EQ(flash().commands[0].name, "PROGA");
+        EXPECT_EQ(flash().commands[0].blocks, 1);
+        EXPECT_TRUE(std::equal(data.begin(), data.begin() + 268, image.begin() + 128));
+        EXPECT_TRUE(std::all_of(data.begin() + 268, data.end(), [](uint8_t b) { return b == 0xFF; }));
     }
 }
 
@@ -251,6 +272,23 @@ TEST_F(FlashTest, PaddingEndsWhenTheImageIsSmallerThanWritten) {
     EXPECT_EQ(put(image, 1000, 1000), 5);
     EXPECT_EQ(detail(), 145);
     EXPECT_EQ(flash().commands.size(), 1u);
+    EXPECT_TRUE(lock_free());
+}
+
+TEST_F(FlashTest, WritesPastAnImageSmallerThanWrittenAreRefused) {
+    flash().use_chain(node());  // 512-byte chunks: the first one goes out within the call
+    std::vector<uint8_t> image = get_image("PROGA");
+    image[128 + 267] = 0;
+    ASSERT_EQ(cnc_fromputstart(handle, 0), 0);
+    uint32_t n = 1000;
+    EXPECT_EQ(cnc_fromput(handle, image.data(), &n), 5);
+    EXPECT_EQ(detail(), 145);
+    const size_t commands = flash().commands.size();
+    n = 1000;
+    EXPECT_EQ(cnc_fromput(handle, image.data() + 1000, &n), 5);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(flash().commands.size(), commands);
+    EXPECT_EQ(cnc_fromputend(handle), 5);
     EXPECT_TRUE(lock_free());
 }
 
@@ -393,6 +431,61 @@ TEST_F(FlashTest, CommandsThatAreNeverAnsweredEndAfterTenSeconds) {
     EXPECT_EQ(n, 128u) << "the header went out";
     EXPECT_EQ(cnc_fromgetend(handle), 5);
     EXPECT_EQ(detail(), 144);
+    EXPECT_TRUE(lock_free());
+}
+
+TEST_F(FlashTest, AChunkAnsweredPastTheBoundEndsThePut) {
+    std::vector<uint8_t> image = get_image("PROGA");
+    const std::vector<uint8_t> original = flash().file("PROGA")->data;
+    for (size_t i = 128 + 16384; i < image.size(); i += 5) image[i] ^= 0x5A;
+    flash().commands.clear();
+    flash().clock = &lib->clock;
+    flash().answer_after_ms = 10500;
+    ASSERT_EQ(cnc_fromputstart(handle, 0), 0);
+    uint32_t n = 128 + 16384;
+    EXPECT_EQ(cnc_fromput(handle, image.data(), &n), -1);
+    ASSERT_EQ(flash().commands.size(), 0u) << "not answered yet";
+
+    // The controller still owes the first chunk: nothing more is staged.
+    n = 16384;
+    EXPECT_EQ(cnc_fromput(handle, image.data() + 128 + 16384, &n), -1);
+    EXPECT_EQ(n, 0u);
+    std::vector<uint8_t> area(16384);
+    node().get_bytes(sim::kFileServiceSpace, sim::kFlashArea, area.data(), 16384);
+    EXPECT_TRUE(std::equal(area.begin(), area.end(), image.begin() + 128));
+    EXPECT_EQ(cnc_fromputend(handle), -1);
+    ASSERT_EQ(flash().commands.size(), 1u) << "answered late, while the end closed the service";
+    EXPECT_EQ(flash().commands[0].offset, 0u);
+    EXPECT_TRUE(flash().file("PROGA")->data == original);
+    EXPECT_TRUE(lock_free());
+
+    flash().answer_after_ms = 0;
+    ASSERT_EQ(put(image, 16384), 0);
+    const auto& data = flash().file("PROGA")->data;
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), image.begin() + 128));
+}
+
+TEST_F(FlashTest, NoDataIsStagedWhileAnotherCommandIsOwed) {
+    const std::vector<uint8_t> image = get_image("PROGA");
+    flash().commands.clear();
+    ASSERT_EQ(cnc_fromputstart(handle, 0), 0);
+    const uint32_t b = sim::kFlashBlock;
+    const std::vector<uint8_t> before(1000, 0xEE);
+    node().put_bytes(sim::kFileServiceSpace, sim::kFlashArea, before.data(), 1000);
+    const uint8_t counter = node().peek(sim::kFileServiceSpace, b + 1);
+    node().poke(sim::kFileServiceSpace, b + 1, static_cast<uint8_t>(counter + 1));  // a command left running
+    uint32_t n = 1128;
+    int16_t r = 0;
+    const uint64_t t = elapsed([&] { r = cnc_fromput(handle, image.data(), &n); });
+    EXPECT_EQ(r, -1);
+    EXPECT_GE(t, 9900u);
+    std::vector<uint8_t> after(1000);
+    node().get_bytes(sim::kFileServiceSpace, sim::kFlashArea, after.data(), 1000);
+    EXPECT_TRUE(after == before);
+    EXPECT_TRUE(flash().commands.empty());
+    node().poke(sim::kFileServiceSpace, b + 1, counter);
+    EXPECT_EQ(cnc_fromputend(handle), -1);
+    EXPECT_TRUE(flash().commands.empty());
     EXPECT_TRUE(lock_free());
 }
 
