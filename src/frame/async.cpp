@@ -108,11 +108,94 @@ void clear_busy_byte(uint16_t node, uint32_t index, uint32_t cls) {
     if (uint32_t* owners = common_var_owners()) owners[b - common_var_map()] = 0;
 }
 
+namespace {
+
+uint32_t* kept_slot(uint16_t node, uint32_t index, uint32_t cls) {
+    uint32_t* owners = kept_mailbox_owners();
+    if (owners == nullptr || node >= kNodeCount || index >= kKeptLockIndexes || cls >= kKeptLockClasses) {
+        return nullptr;
+    }
+    return owners + (node * kKeptLockIndexes + index) * kKeptLockClasses + cls;
+}
+
+// The live process that keeps the lock, or 0. Other processes write the word
+// at any time: it is read and written whole.
+uint32_t kept_by(uint16_t node, uint32_t index, uint32_t cls) {
+    uint32_t* slot = kept_slot(node, index, cls);
+    if (slot == nullptr) return 0;
+    uint32_t pid = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
+    if (pid == 0 || pid == plat::current_process_id()) return pid;
+    if (!plat::process_alive(pid)) {
+        // A process that died keeps nothing.
+        __atomic_compare_exchange_n(slot, &pid, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+        return 0;
+    }
+    return pid;
+}
+
+}  // namespace
+
+void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
+    // Written only while this process holds the lock's mutex.
+    if (uint32_t* slot = kept_slot(node, index, cls)) __atomic_store_n(slot, plat::current_process_id(), __ATOMIC_RELEASE);
+}
+
+void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
+    uint32_t* slot = kept_slot(node, index, cls);
+    if (slot == nullptr) return;
+    uint32_t me = plat::current_process_id();
+    __atomic_compare_exchange_n(slot, &me, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
+bool mailbox_kept_elsewhere(uint16_t node, uint32_t index, uint32_t cls) {
+    const uint32_t pid = kept_by(node, index, cls);
+    return pid != 0 && pid != plat::current_process_id();
+}
+
+bool mailbox_kept(uint16_t node, uint32_t index, uint32_t cls) { return kept_by(node, index, cls) != 0; }
+
+bool node_mailboxes_kept(uint16_t node) {
+    for (uint32_t i = 0; i < kKeptLockIndexes; ++i) {
+        for (uint32_t c = 0; c < kKeptLockClasses; ++c) {
+            if (kept_by(node, i, c) != 0) return true;
+        }
+    }
+    return false;
+}
+
+void keep_mailbox(LibHandle* owner, uint32_t index, uint32_t cls, MailboxReservation res) {
+    if (index < kMaxMailboxes && cls < kMailboxClasses && owner->pNodeContext != nullptr) {
+        res.pOwner = owner;
+        owner->pNodeContext->Reservations[index][cls] = res;
+    }
+    note_kept_mailbox(owner->wNode, index, cls);
+}
+
+void give_up_kept_mailbox(LibHandle* owner, uint32_t index, uint32_t cls) {
+    if (index < kMaxMailboxes && cls < kMailboxClasses && owner->pNodeContext != nullptr) {
+        MailboxReservation& res = owner->pNodeContext->Reservations[index][cls];
+        if (res.pOwner == owner) {
+            // Nobody could collect a pending request any more: the mailbox
+            // goes back to every process.
+            if (res.cPending) clear_busy_byte(owner->wNode, index, cls);
+            res = MailboxReservation{};
+        }
+    }
+    // The record goes with the process's last hold of the mutex.
+    release_mailbox_holds(owner, static_cast<int32_t>(index), static_cast<int32_t>(cls));
+}
+
 void clear_own_busy_bytes() {
+    const uint32_t me = plat::current_process_id();
+    if (uint32_t* kept = kept_mailbox_owners()) {
+        for (uint32_t k = 0; k < kKeptMailboxesSize / 4; ++k) {
+            uint32_t pid = me;
+            __atomic_compare_exchange_n(&kept[k], &pid, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+        }
+    }
     uint8_t* map = common_var_map();
     uint32_t* owners = common_var_owners();
     if (map == nullptr || owners == nullptr) return;
-    const uint32_t me = plat::current_process_id();
     for (uint32_t i = 1; i < kCommonMapSize; ++i) {
         if (owners[i] == me) {
             map[i] = 0;
@@ -248,10 +331,11 @@ int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uin
         if (r->wAnswerStatus == 0 && h->cOpenDone) return kSystemError;
         return decode_stream_answer(h, r);
     }
-    reservation(h, index, r->wClass).pOwner = h;
-    reservation(h, index, r->wClass).wResCommand = r->wCommand;
-    reservation(h, index, r->wClass).wResPathNo = h->wPathNo;
-    reservation(h, index, r->wClass).cStreamWay = static_cast<uint8_t>(way);
+    MailboxReservation kept{};
+    kept.wResCommand = r->wCommand;
+    kept.wResPathNo = h->wPathNo;
+    kept.cStreamWay = static_cast<uint8_t>(way);
+    keep_mailbox(h, index, r->wClass, kept);
     return decode_stream_answer(h, r);
 }
 
@@ -348,12 +432,7 @@ int16_t end_stream_transfer(LibHandle* h, MailboxRequest* r, uint8_t mode) {
         if (h->cCountPolls) --counter;
         sleep_ms(1);
     }
-    MailboxReservation& res = reservation(h, index, r->wClass);
-    res.wResPathNo = 0;
-    res.wResCommand = 0;
-    res.cStreamWay = 0;
-    res.pOwner = nullptr;
-    release_mailbox(h, index, r->wClass);
+    give_up_kept_mailbox(h, index, r->wClass);
     if (polled == kMbNotFree) return kBusy;
     if (polled != kMbDone) return kSystemError;
     return decode_answer_status(h, r);
@@ -379,22 +458,14 @@ int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r) {
     return decode_answer_status(h, r);
 }
 
-void clear_handle_reservations(LibHandle* h) {
+void clear_handle_reservations(LibHandle* h, bool keep_pending) {
     NodeContext* ctx = h->pNodeContext;
     if (ctx == nullptr) return;
-    const uint32_t mailboxes = h->wMailboxCount < kMaxMailboxes ? h->wMailboxCount : kMaxMailboxes;
-    for (uint32_t i = 0; i < mailboxes; ++i) {
+    for (uint32_t i = 0; i < kMaxMailboxes; ++i) {
         for (uint32_t c = 0; c < kMailboxClasses; ++c) {
-            MailboxReservation& res = ctx->Reservations[i][c];
-            if (res.pOwner != h) continue;
-            if (res.cPending) {
-                // Nobody could collect this request any more: give the
-                // mailbox back to every process.
-                clear_busy_byte(h->wNode, i, c);
-                res = MailboxReservation{};
-            } else {
-                res.pOwner = nullptr;
-            }
+            const MailboxReservation& res = ctx->Reservations[i][c];
+            if (res.pOwner != h || (keep_pending && res.cPending)) continue;
+            give_up_kept_mailbox(h, i, c);
         }
     }
 }
@@ -406,6 +477,9 @@ int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
     // A coded lock belongs to one handle (the holder itself may take it
     // again).
     if (mailbox_held_by_other(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls))) return kLockError;
+    // Held across calls by some families (the file service, a DNC run):
+    // other processes' requests on its mailbox do not wait for it.
+    note_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
     return kOk;
 }
 

@@ -36,8 +36,33 @@ constexpr uint8_t kEndMarker = 2;
 bool busy_byte_set(uint16_t node, uint32_t index, uint32_t cls);
 void set_busy_byte(uint16_t node, uint32_t index, uint32_t cls);
 void clear_busy_byte(uint16_t node, uint32_t index, uint32_t cls);
-// Clears the busy bytes this process set (process exit).
+// Clears the busy bytes this process set and the mailboxes it keeps
+// (process exit).
 void clear_own_busy_bytes();
+
+// Mailboxes kept from one call to the next (a stream, group positions, a
+// posted display stop, a coded lock held across calls), in this process's
+// node record (the reservation) and in the record every process sees (the
+// keeping process's id, cleared when it gives the mailbox up or dies).
+//
+// keep_mailbox: `owner` holds the mailbox's mutex and keeps it past the
+// call; `res` becomes the node's reservation (its pOwner is set to owner).
+// Indexes 5 to 7 (coded locks only) have no reservation, only the record.
+void keep_mailbox(LibHandle* owner, uint32_t index, uint32_t cls, MailboxReservation res);
+// The one way out of a kept mailbox, on every road (its end, a new start,
+// the close of the handle or area, eth_exit): the reservation goes (a
+// pending request's busy byte with it), then the record, then the owner's
+// holds of the mutex.
+void give_up_kept_mailbox(LibHandle* owner, uint32_t index, uint32_t cls);
+// A live process other than this one keeps the mailbox across calls.
+bool mailbox_kept_elsewhere(uint16_t node, uint32_t index, uint32_t cls);
+// Any live process, this one included, keeps it across calls.
+bool mailbox_kept(uint16_t node, uint32_t index, uint32_t cls);
+// Any mailbox lock of the node is kept across calls by a live process.
+bool node_mailboxes_kept(uint16_t node);
+// The record only, when this process's last hold of the lock goes.
+void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
+void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
 
 // Coded locks.
 int16_t lock_resource(LibHandle* h, uint16_t code);

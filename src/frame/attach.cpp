@@ -32,6 +32,9 @@ std::atomic<uint32_t> g_ended_count{0};
 // the ended threads' handles are closed only at the outermost hold, never in
 // the middle of an open or close.
 int g_lock_depth = 0;
+// The holds of GlobalLibLock by this thread through global_lock: a mailbox
+// lock taken under it is only tried, never waited for.
+thread_local int t_lock_depth = 0;
 
 struct ProcessState {
     plat::CriticalSection GlobalLibLock;
@@ -42,6 +45,8 @@ struct ProcessState {
     uint8_t* ProcCommonVarMap;
     plat::Mapping* owners_map;
     uint32_t* BusyOwners;
+    plat::Mapping* kept_map;
+    uint32_t* KeptOwners;
     plat::Heap* LibHeap;
     LibHandle* LibHandleTable;
     uint8_t* PmcHandleAreaBlock;
@@ -165,6 +170,12 @@ bool process_attach() {
         return true;
     }
     g_proc.BusyOwners = static_cast<uint32_t*>(view);
+    g_proc.kept_map = plat::mapping_create_or_open(kKeptMailboxesName, kKeptMailboxesSize, &view, &created);
+    if (g_proc.kept_map == nullptr) {
+        g_proc.InitError = kSystemError;
+        return true;
+    }
+    g_proc.KeptOwners = static_cast<uint32_t*>(view);
 
     g_proc.LibHeap = plat::heap_create();
     if (g_proc.LibHeap == nullptr) {
@@ -238,6 +249,7 @@ void process_detach(bool process_exit) {
     plat::set_thread_exit_callback(nullptr);
     plat::cs_delete(&g_proc.GlobalLibLock);
     g_proc.lock_ready = false;
+    plat::mapping_close(g_proc.kept_map);
     plat::mapping_close(g_proc.owners_map);
     plat::mapping_close(g_proc.common_map);
     plat::release_object_registry();
@@ -305,10 +317,12 @@ bool is_attached() { return g_proc.attached; }
 
 void global_lock() {
     plat::cs_enter(&g_proc.GlobalLibLock);
+    ++t_lock_depth;
     if (++g_lock_depth == 1) close_ended_threads();
 }
 
 void global_unlock() {
+    --t_lock_depth;
     // The outermost hold closes what ended threads handed over before the
     // lock is free; one handed over just after that takes one more round.
     while (g_lock_depth == 1) {
@@ -327,6 +341,8 @@ int16_t init_error() { return g_proc.InitError; }
 LibHandle* handle_table() { return g_proc.LibHandleTable; }
 uint8_t* common_var_map() { return g_proc.ProcCommonVarMap; }
 uint32_t* common_var_owners() { return g_proc.BusyOwners; }
+uint32_t* kept_mailbox_owners() { return g_proc.KeptOwners; }
+bool holds_global_lock() { return t_lock_depth > 0; }
 OpenAreaSet& open_area_set() { return g_proc.OpenAreas; }
 
 bool node_users_busy(uint16_t node, const LibHandle* except) {

@@ -18,6 +18,14 @@ constexpr uint32_t kCommonMapSize = 161;  // one byte, then 20 busy bytes per no
 // a process that died can be recognised.
 constexpr const char* kCommonOwnersName = "OvarnPelix1ProcCommonVarOwners";
 constexpr uint32_t kCommonOwnersSize = kCommonMapSize * 4;
+// The process that keeps each mailbox lock of each node from one call to the
+// next (a stream, a coded lock held across calls): 0 when none. Every
+// process sees it, so another process's ordinary exchange and node open are
+// refused at once instead of waiting for the holder's mutex.
+constexpr const char* kKeptMailboxesName = "OvarnPelix1KeptMailboxes";
+constexpr uint32_t kKeptLockIndexes = 8;
+constexpr uint32_t kKeptLockClasses = 4;
+constexpr uint32_t kKeptMailboxesSize = kNodeCount * kKeptLockIndexes * kKeptLockClasses * 4;
 
 // Attach returns false only when the library must not load.
 bool process_attach();
@@ -36,11 +44,14 @@ bool is_attached();
 
 void global_lock();
 void global_unlock();
+// The calling thread holds GlobalLibLock (through global_lock).
+bool holds_global_lock();
 
 plat::Heap* lib_heap();
 int16_t init_error();
 LibHandle* handle_table();
 uint8_t* common_var_map();
+uint32_t* kept_mailbox_owners();
 uint32_t* common_var_owners();
 
 int16_t open_node_for_handle(LibHandle* h);

@@ -94,11 +94,22 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
     // A class or index without a mailbox is refused before any table is
     // indexed with it.
     if (r->wClass >= kMailboxClasses || index >= kMaxMailboxes) return kSystemError;
-    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, wait ? 1 : 0) != kOk) return kBusy;
+    // A mailbox another process keeps across calls is refused as one this
+    // process's other handle keeps, without waiting for its holder.
+    if (mailbox_kept_elsewhere(h->wNode, index, r->wClass)) {
+        note_mailbox_refused();
+        refuse_reserved_mailbox(h, r);
+        return kBusy;
+    }
+    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, wait ? kWaitUnlessKept : 0) != kOk) {
+        if (mailbox_kept(h->wNode, index, r->wClass)) refuse_reserved_mailbox(h, r);
+        return kBusy;
+    }
 
     if (busy_byte_set(h->wNode, index, r->wClass)) {
         h->cAsyncBusy = 1;
         release_mailbox(h, index, r->wClass);
+        note_mailbox_refused();
         return kBusy;
     }
     const MailboxReservation& res = ctx->Reservations[index][r->wClass];
@@ -106,9 +117,13 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         h->cAsyncBusy = res.cPending;
         release_mailbox(h, index, r->wClass);
         refuse_reserved_mailbox(h, r);
+        note_mailbox_refused();
         return kBusy;
     }
-    if (mailbox_held_by_other(h, index, r->wClass)) return kBusy;
+    if (mailbox_held_by_other(h, index, r->wClass)) {
+        note_mailbox_refused();
+        return kBusy;
+    }
 
     r->wAnswerStatus = 0;
     r->wAnswerWord1 = 0;

@@ -27,10 +27,11 @@ int16_t check_link_alive(LibHandle* h) {
 }
 
 int16_t propagate_link_error(LibHandle* h) {
-    // The handle's controller mutexes go first: a node open holds
-    // GlobalLibLock while it waits for them, so taking the lock with one
-    // still held would wait on that open in the other order.
-    release_handle_locks(h);
+    // The handle's controller mutexes go first, before GlobalLibLock is
+    // taken. A link that reads alive again leaves the handle usable: the
+    // answers the controller still owes its pending requests stay to be
+    // collected.
+    release_handle_locks(h, h->StickyLinkError == kOk);
     global_lock();
     set_node_opened(h->wNode, 0);
     LibHandle* table = handle_table();

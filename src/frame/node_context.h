@@ -3,6 +3,7 @@
 // readers fill its caches.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct LibHandle;
@@ -214,7 +215,6 @@ struct NodeContext {
     uint16_t wNumberRangeCount;
     NumberRange NumberRanges[kMaxNumberRanges];
     uint16_t wReserved11;       // retired: the history formats follow wTransferSelector
-    MailboxReservation Reservations[kMaxMailboxes][kMailboxClasses];
     // Node settings read at open.
     uint16_t wVrexLines;
     VrexLine Vrex[kMaxVrexLines];
@@ -238,12 +238,26 @@ struct NodeContext {
     uint32_t dwReplaceProgramNumber;
     // Program features of the node: kFeatureDirectPointer, kFeatureSkipToMarker.
     uint16_t wFeatureWord;
+
+    // ---- Live state: set up by the node's handles after the open. ----
+    // Everything from here to the end stays when the node is read again in
+    // place (only the part before Reservations is read from the controller
+    // and replaced): state that the handles keep across calls belongs here
+    // and nowhere above.
+    MailboxReservation Reservations[kMaxMailboxes][kMailboxClasses];
     // 14. Sampling: the channel layout of the node's sampling stream, shared
     // by its handles in the process, and the channel count of the last garvo
     // start (the garvo record length).
     SamplingChannelTable Sampling;
     uint16_t wGarvoChannelCount;
 };
+
+// What a node read fills and a re-read replaces: the record up to its live
+// state.
+constexpr size_t kNodeRecordReadBytes = offsetof(NodeContext, Reservations);
+static_assert(offsetof(NodeContext, Sampling) >= kNodeRecordReadBytes &&
+                  offsetof(NodeContext, wGarvoChannelCount) >= kNodeRecordReadBytes,
+              "live per-node state lies in the record's last part");
 
 constexpr uint16_t kFeatureDirectPointer = 0x0001;  // active pointer through data tables 137 and 150
 constexpr uint16_t kFeatureSkipToMarker = 0x0002;   // executing-block text starts at the marked block

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "nclink_pmc.h"
+#include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
 #include "src/frame/results.h"
@@ -14,6 +15,16 @@ namespace {
 
 constexpr int kNodes = 8;
 constexpr int kMaxHolders = 4;  // handles of one thread nesting holds on one mutex
+// What a mailbox lock taken under GlobalLibLock is tried for: 1 ms apart.
+constexpr uint32_t kLockedMailboxTries = 50;
+// An ordinary request looks this often whether the holder it waits for has
+// come to keep the mailbox across calls.
+constexpr uint32_t kKeptCheckSliceMs = 10;
+
+// A mailbox was refused to this thread under GlobalLibLock: the node open in
+// progress gives the busy result (its requests' own results are not all
+// looked at), and no further mailbox is tried.
+thread_local bool t_mailbox_refused = false;
 
 // Who holds a LibMutex in this process, with the number of holds each handle
 // took: the mutexes are recursive, so nested holds must all be given back.
@@ -125,15 +136,12 @@ bool node_reserved(const NodeContext* ctx) {
 }
 
 // The record read again replaces the node's one, in the node's own blocks
-// (its other handles point at them). What the node's handles set up keeps:
-// their reservations and the sampling layouts.
+// (its other handles point at them), up to its live part: what the node's
+// handles set up since keeps.
 void put_node_record_in_place(LibHandle* h, NodeRecord* fresh) {
     const uint16_t node = h->wNode;
     NodeContext* shared = g_session.NodeContextTable[node];
-    std::memcpy(fresh->context->Reservations, shared->Reservations, sizeof shared->Reservations);
-    fresh->context->Sampling = shared->Sampling;
-    fresh->context->wGarvoChannelCount = shared->wGarvoChannelCount;
-    std::memcpy(shared, fresh->context, sizeof *shared);
+    std::memcpy(static_cast<void*>(shared), fresh->context, kNodeRecordReadBytes);
 
     // The old PMC area's table goes, the new one takes its place.
     h->pPmcNodeArea = g_session.PmcNodeAreaTable[node];
@@ -145,6 +153,13 @@ void put_node_record_in_place(LibHandle* h, NodeRecord* fresh) {
     pmc_initialize_handle_work_area(h);
 }
 
+bool no_holds(const MutexHolders& m) {
+    for (const LibHandle* o : m.handle) {
+        if (o != nullptr) return false;
+    }
+    return true;
+}
+
 void release_all_holds(const LibHandle* h, int index, int cls) {
     MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
     for (int k = 0; k < kMaxHolders; ++k) {
@@ -152,6 +167,8 @@ void release_all_holds(const LibHandle* h, int index, int cls) {
         const uint32_t n = m.holds[k];
         m.handle[k] = nullptr;
         m.holds[k] = 0;
+        // Given back to every process before the mutex is.
+        if (n > 0 && no_holds(m)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
         for (uint32_t i = 0; i < n; ++i) plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
     }
 }
@@ -179,10 +196,11 @@ int16_t open_node_session(LibHandle* h) {
     if (node >= kNodes) return kNodeError;
     set_handle_defaults(h);
 
-    // A re-read waits for the node's mailboxes under GlobalLibLock: not while
-    // another handle keeps one between its calls (a stream, a pending
-    // request), which would then wait on this open in turn.
-    if (h->wReinit && g_session.NodeConnectionCount[node] >= 1 && node_reserved(g_session.NodeContextTable[node])) {
+    // Not read again while any handle of any process keeps one of the
+    // node's mailboxes between its calls (a stream, a pending request, a
+    // coded lock): the record would change under it.
+    if (h->wReinit && ((g_session.NodeConnectionCount[node] >= 1 && node_reserved(g_session.NodeContextTable[node])) ||
+                       node_mailboxes_kept(node))) {
         return kBusy;
     }
 
@@ -234,12 +252,15 @@ int16_t open_node_session(LibHandle* h) {
 
     reset_node_record(h);
     int16_t r;
+    take_mailbox_refusal();
     try {
         r = init_node_from_controller(h);
     } catch (const LinkDownException&) {
         r = check_link_status(h);
         if (r == kOk) r = kLinkDown;
     }
+    // A mailbox held elsewhere left part of the record unread.
+    if (take_mailbox_refusal() && r == kOk) r = kBusy;
     if (r != kOk) {
         // A refusal after the PMC step has taken its area table and locks
         // just as a link failure has: give them back in either case.
@@ -284,9 +305,38 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait) {
     if (!valid_lock(h, index, cls)) return kLockError;
     plat::NamedMutex* m = g_session.LibMutexTable[h->wNode][index][cls];
     if (m == nullptr) return kLockError;
-    const plat::WaitResult w = plat::mutex_wait(m, wait ? plat::kInfinite : 0);
+    const auto i = static_cast<uint32_t>(index);
+    const auto c = static_cast<uint32_t>(cls);
+    plat::WaitResult w = plat::mutex_wait(m, 0);
+    const bool taken = w == plat::WaitResult::Acquired || w == plat::WaitResult::Abandoned;
+    if (!taken && w == plat::WaitResult::Timeout && wait != 0) {
+        if (holds_global_lock()) {
+            // Under GlobalLibLock a mailbox is only tried, for a short while
+            // nobody else can stretch: its holder may be another program
+            // keeping it for as long as it likes, and every call of this
+            // process waits behind the lock meanwhile. Tried, never waited
+            // on, so no lock order arises with a holder's next entry.
+            for (uint32_t k = 0; k < kLockedMailboxTries && !t_mailbox_refused; ++k) {
+                plat::sleep_ms(1);
+                w = plat::mutex_wait(m, 0);
+                if (w != plat::WaitResult::Timeout) break;
+            }
+        } else if (wait == kWaitUnlessKept) {
+            // An ordinary request waits for a holder inside its own call,
+            // not for one that keeps the mailbox across calls (a stream, a
+            // coded lock), in this process or another.
+            while (w == plat::WaitResult::Timeout && !mailbox_kept(h->wNode, i, c)) {
+                w = plat::mutex_wait(m, kKeptCheckSliceMs);
+            }
+        } else {
+            w = plat::mutex_wait(m, plat::kInfinite);
+        }
+    }
     // A failed wait is not a held mutex; an abandoned one is.
-    if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) return kLockError;
+    if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) {
+        note_mailbox_refused();
+        return kLockError;
+    }
     MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
     int free_slot = -1;
     for (int k = 0; k < kMaxHolders; ++k) {
@@ -311,18 +361,33 @@ void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls) {
     for (int k = 0; k < kMaxHolders; ++k) {
         if (holders.handle[k] != h) continue;
         if (--holders.holds[k] == 0) holders.handle[k] = nullptr;
+        if (no_holds(holders)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
         plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
         return;
     }
 }
 
-void release_handle_locks(LibHandle* h) {
+void release_mailbox_holds(LibHandle* h, int32_t index, int32_t cls) {
+    if (valid_lock(h, index, cls)) release_all_holds(h, index, cls);
+}
+
+void release_handle_locks(LibHandle* h, bool keep_pending) {
     pmc_giveout_node_mutex(h);
-    clear_handle_reservations(h);
+    clear_handle_reservations(h, keep_pending);
     if (h->wNode >= kNodes) return;
     for (int i = 0; i < kLockIndexes; ++i) {
         for (int c = 0; c < kLockClasses; ++c) release_all_holds(h, i, c);
     }
+}
+
+void note_mailbox_refused() {
+    if (holds_global_lock()) t_mailbox_refused = true;
+}
+
+bool take_mailbox_refusal() {
+    const bool refused = t_mailbox_refused;
+    t_mailbox_refused = false;
+    return refused;
 }
 
 int32_t map_lock_code(uint32_t code) {
@@ -407,6 +472,7 @@ void close_node_mutexes(LibHandle* h) {
             plat::mutex_close(g_session.LibMutexTable[node][i][c]);
             g_session.LibMutexTable[node][i][c] = nullptr;
             g_session.LibMutexOwnerTable[node][i][c] = MutexHolders{};
+            forget_kept_mailbox(node, static_cast<uint32_t>(i), static_cast<uint32_t>(c));
         }
     }
 }

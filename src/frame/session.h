@@ -25,9 +25,23 @@ uint32_t get_address_bias(const LibHandle* h);
 int16_t open_node_session(LibHandle* h);
 void close_node_session(LibHandle* h);
 
+// wait: 0 tries once; 1 waits; kWaitUnlessKept waits for a holder inside
+// its call but gives up once any handle keeps the mailbox across calls. A
+// thread under GlobalLibLock only tries, for a short bound, whatever `wait`
+// says, and notes the refusal (note_mailbox_refused).
+constexpr uint8_t kWaitUnlessKept = 2;
 int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait);
 void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls);
-void release_handle_locks(LibHandle* h);
+// Gives back every hold the handle has on one mailbox lock.
+void release_mailbox_holds(LibHandle* h, int32_t index, int32_t cls);
+// keep_pending: the handle stays usable (a transfer failed but the link
+// reads alive), so its pending asynchronous requests stay to be collected.
+void release_handle_locks(LibHandle* h, bool keep_pending = false);
+// A mailbox refused to a thread under GlobalLibLock (held, busy or kept by
+// another): the node open in progress gives the busy result. take_ returns
+// whether one was noted since its last call and clears it.
+void note_mailbox_refused();
+bool take_mailbox_refusal();
 int32_t map_lock_code(uint32_t code);
 
 int16_t alloc_node_context(LibHandle* h);
@@ -44,7 +58,7 @@ void delete_node_mutexes(LibHandle* h);
 int16_t init_node_from_controller(LibHandle* h);
 void locate_board_mailboxes(LibHandle* h);
 // Provided by the asynchronous requests.
-void clear_handle_reservations(LibHandle* h);
+void clear_handle_reservations(LibHandle* h, bool keep_pending = false);
 
 // Platform wrappers of the frame.
 void* alloc_lib_memory(uint32_t bytes);
