@@ -56,7 +56,7 @@ struct LibHandle {
     uint8_t cLibOpt2;
     uint8_t cParamFlag;
     uint16_t wSamplingChannelCount;
-    uint16_t wReserved3;
+    int16_t iServoWriteEndResult;     // the servo-data write end's first phase, given by its second
     int32_t iAxisCountCache;          // per-call caches of the current path's counts
     int32_t iServoAxisCountCache;
     int32_t iSpindleCountCache;

@@ -160,6 +160,16 @@ struct SamplingChannelTable {
     SamplingChannelEntry Entries[8];
     int16_t wFrameSum;              // samples in one frame (the sum of the multiples)
     uint32_t DeliveredCounts[8];    // samples handed to each channel since the last start
+    // The handle whose set-up the controller took last (null: none, or
+    // cleared): only it starts and reads by this layout. Its set-up request
+    // as sent, so that a start can give it to the controller again (another
+    // process may have set the controller's channels since).
+    const LibHandle* pOwner;
+    uint16_t wSetupCommand;
+    uint16_t wSetupChannels;
+    uint16_t wSetupTriggers;
+    uint16_t wSetupWords;
+    uint32_t dwSetupWords[5 * 8 + 4 * 16];
 };
 
 struct NodeContext {

@@ -287,6 +287,11 @@ int16_t open_node_session(LibHandle* h) {
 void close_node_session(LibHandle* h) {
     const uint16_t node = h->wNode;
     if (node >= kNodes) return;
+    // A set-up goes with the handle that made it: no later handle (of this
+    // slot or another) starts or reads by it.
+    if (h->pNodeContext != nullptr && h->pNodeContext->Sampling.pOwner == h) {
+        h->pNodeContext->Sampling = SamplingChannelTable{};
+    }
     try {
         pmc_notify_handle_close(h);
     } catch (...) {

@@ -43,8 +43,12 @@ int16_t start_garvo_sampling(LibHandle* h, uint16_t count, const uint8_t* channe
     if (channels == nullptr && count > 0) return frame::kBadData;
     if (h->pNodeContext == nullptr) return frame::kControllerData;
     // The channel count and the controller's sampling are the stream
-    // owner's: another handle's start changes and sends nothing.
-    if (stream_held_by_other(h, kCmdStream)) return frame::kNotAvailable;
+    // owner's: another handle's start changes and sends nothing. The claim
+    // holds the streams' mailbox from the channel list to the open, so no
+    // other process's stream opens in between, and the stop after a failed
+    // open never ends another process's run.
+    const StreamClaim claim(h, kCmdStream, kCmdStream, false);
+    if (claim.other) return frame::kNotAvailable;
     h->pNodeContext->wGarvoChannelCount = count;
     uint8_t payload[NCL_GARVO_CHANNELS] = {};
     if (count > 0) std::memcpy(payload, channels, count);

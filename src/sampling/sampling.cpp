@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 #include "src/datatables/catalogue.h"
 #include "src/sampling/sampling_stream.h"
@@ -37,8 +38,25 @@ using frame::kCallAgain;
 constexpr int16_t kFramesUnread = 10;
 constexpr int16_t kNotOwner = 13;
 
-// The one byte of the process that keeps the one-shot read refused.
-volatile uint8_t g_sampling_lock = 0;
+// The one-shot lock of the process: the handle whose buffered start opened
+// the node's sampling stream. It holds only while that stream is open on
+// that handle, so the stream's end, a cancel by its owner and the handle's
+// close all let it go, and a refused start never takes it.
+struct OneShotLock {
+    const LibHandle* owner = nullptr;
+    uint16_t node = 0;
+    uint32_t index = 0;
+};
+std::mutex g_lock_mutex;
+OneShotLock g_one_shot_lock;
+
+bool lock_holds(const OneShotLock& l) {
+    if (l.owner == nullptr) return false;
+    const NodeContext* ctx = frame::node_context_of(l.node);
+    if (ctx == nullptr || l.index >= static_cast<uint32_t>(kMaxMailboxes)) return false;
+    const MailboxReservation& res = ctx->Reservations[l.index][kStreamClass];
+    return res.pOwner == l.owner && res.wResCommand == kCmdStream && !res.cPending;
+}
 
 using frame::sign_extend32;
 
@@ -52,10 +70,16 @@ uint16_t multiple_of(int16_t source, uint16_t mode, uint32_t base, bool triggere
     return 1;
 }
 
-// The channel table is the node's: while a sampling stream is open, only
-// the handle that owns it may change it.
-bool stream_of_other(LibHandle* h) {
-    return stream_held_by_other(h, kCmdStream) || stream_held_by_other(h, kCmdStreamTriggered);
+// The channel table holds one handle's set-up: another handle neither
+// starts nor reads by it.
+bool setup_of_other(const LibHandle* h) {
+    const SamplingChannelTable* t = h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
+    return t != nullptr && t->pOwner != nullptr && t->pOwner != h;
+}
+
+int16_t refuse_not_owner(LibHandle* h) {
+    h->DetailError.wNumber = 1;
+    return kNotOwner;
 }
 
 int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channels,
@@ -63,10 +87,10 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
     frame::reset_call_context(h);
     if (count == 0 || count > kMaxChannels) return frame::kBadNumber;
     if (channels == nullptr) return frame::kBadData;
-    if (stream_of_other(h)) {
-        h->DetailError.wNumber = 1;
-        return kNotOwner;
-    }
+    // While a sampling stream is open only its owner changes the channels;
+    // the claim keeps other processes' streams from opening meanwhile.
+    const StreamClaim claim(h, kCmdStream, kCmdStreamTriggered, false);
+    if (claim.other) return refuse_not_owner(h);
     uint32_t words[5 * kMaxChannels + 4 * kMaxTriggers] = {};
     uint32_t trigger_channels = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -90,6 +114,8 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
         }
     }
     const uint32_t n = 5u * count + 4u * trigger_count;
+    uint32_t words_sent[std::size(words)];
+    std::memcpy(words_sent, words, sizeof words);
     const int16_t sent =
         triggered ? frame::exchange_in_buffer(h, 1, kCmdSetupTriggered, count, trigger_count, 0, frame::kPayloadU32, n,
                                               words, sizeof words)
@@ -97,6 +123,15 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
     if (sent != frame::kOk) return sent;
     SamplingChannelTable* t = table_of(h);
     if (t == nullptr) return frame::kControllerData;
+    // The controller holds this handle's channels now, whatever the library
+    // can make of them below.
+    t->pOwner = h;
+    t->wSetupCommand = triggered ? kCmdSetupTriggered : kCmdSetup;
+    t->wSetupChannels = triggered ? count : 0;
+    t->wSetupTriggers = triggered ? static_cast<uint16_t>(trigger_count) : 0;
+    t->wSetupWords = static_cast<uint16_t>(n);
+    static_assert(sizeof t->dwSetupWords == sizeof words);
+    std::memcpy(t->dwSetupWords, words_sent, sizeof words);
     for (uint32_t i = 0; i < count; ++i) {
         t->Entries[i].dwSampleLimit = 0;
         t->Entries[i].wMultiple = 0;
@@ -143,10 +178,24 @@ void copy_pairs(const SamplingChannelTable& t, uint32_t pairs[16]) {
     }
 }
 
+// Another process may have set the controller's channels since this
+// handle's set-up: with the streams' mailbox held, the set-up goes to the
+// controller again and the stream opens on it, so the frames follow the
+// layout the reads distribute by.
 int16_t open_stream(LibHandle* h, uint16_t command, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t* payload,
                     uint32_t words, uint32_t pairs[16], int16_t no_channels) {
     SamplingChannelTable* t = table_of(h);
     if (t == nullptr || t->wFrameSum == 0) return no_channels;
+    const StreamClaim claim(h, kCmdStream, kCmdStreamTriggered, true);
+    // A stream open on the mailbox (this handle's or another's): the open
+    // would be refused, and the running stream keeps its channels.
+    if (!claim.held) return frame::kBusy;
+    uint32_t setup[sizeof t->dwSetupWords / sizeof t->dwSetupWords[0]];
+    std::memcpy(setup, t->dwSetupWords, sizeof setup);
+    const uint32_t n = std::min<uint32_t>(t->wSetupWords, std::size(setup));
+    const int16_t sent = frame::exchange_in_buffer(h, 1, t->wSetupCommand, t->wSetupChannels, t->wSetupTriggers, 0,
+                                                   frame::kPayloadU32, n, setup, sizeof setup);
+    if (sent != frame::kOk) return sent;
     frame::MailboxRequest r = frame::make_request(kStreamClass, command, a1, a2, frame::kPayloadU32, words, 0, a3);
     int16_t opened = 0;
     {
@@ -198,6 +247,7 @@ int16_t read_frames(LibHandle* h, const SamplingLayout* layout, bool triggered, 
     if (state == nullptr || count == nullptr || records_read == nullptr || out == nullptr) return frame::kBadData;
     // Taken before the stream is read: the reads wait for data, and the
     // layout must not change between the records of one call.
+    if (setup_of_other(h)) return refuse_not_owner(h);
     const SamplingLayout t = layout != nullptr ? *layout : sampling_layout(h);
     PathOneHold path(h);
     frame::MailboxRequest r = frame::make_request(kStreamClass, triggered ? kCmdStreamTriggered : kCmdStream);
@@ -257,8 +307,18 @@ int16_t end_stream(LibHandle* h, uint16_t command, uint8_t mode) {
 
 }  // namespace
 
-bool sampling_lock_set() { return g_sampling_lock != 0; }
-void clear_sampling_lock() { g_sampling_lock = 0; }
+bool sampling_lock_set() {
+    const std::lock_guard<std::mutex> lock(g_lock_mutex);
+    return lock_holds(g_one_shot_lock);
+}
+void clear_sampling_lock() {
+    const std::lock_guard<std::mutex> lock(g_lock_mutex);
+    g_one_shot_lock = OneShotLock{};
+}
+
+bool owns_setup(const LibHandle* h) {
+    return h->pNodeContext != nullptr && h->pNodeContext->Sampling.pOwner == h;
+}
 
 SamplingChannelTable* table_of(LibHandle* h) {
     return h->pNodeContext != nullptr ? &h->pNodeContext->Sampling : nullptr;
@@ -287,10 +347,8 @@ int16_t set_sampling_channels_trigger(LibHandle* h, uint16_t count, const Sampli
 
 int16_t clear_sampling_channels(LibHandle* h) {
     frame::reset_call_context(h);
-    if (stream_of_other(h)) {
-        h->DetailError.wNumber = 1;
-        return kNotOwner;
-    }
+    const StreamClaim claim(h, kCmdStream, kCmdStreamTriggered, false);
+    if (claim.other) return refuse_not_owner(h);
     const int16_t r = frame::exchange_in_buffer(h, 1, kCmdClear, 0, 0, 0, 0, 0, nullptr, 0);
     if (SamplingChannelTable* t = table_of(h)) {
         for (SamplingChannelEntry& e : t->Entries) {
@@ -298,6 +356,8 @@ int16_t clear_sampling_channels(LibHandle* h) {
             e.wMultiple = 0;
         }
         t->wFrameSum = 0;
+        t->pOwner = nullptr;
+        t->wSetupWords = 0;
     }
     return r;
 }
@@ -305,27 +365,43 @@ int16_t clear_sampling_channels(LibHandle* h) {
 int16_t start_sampling(LibHandle* h, int32_t selector, const uint32_t* start_word, uint32_t pairs[16]) {
     frame::reset_call_context(h);
     if (start_word == nullptr) return frame::kBadData;
+    if (setup_of_other(h)) return refuse_not_owner(h);
     if (frame_sum(h) == 0) return frame::kBadData;
     if (path_above_count(h, selector)) return frame::kBadPath;
     uint32_t payload[2] = {sign_extend32(selector), *start_word};
-    return open_stream(h, kCmdStream, 0, 0, 0, payload, 2, pairs, frame::kBadData);
+    const int16_t r = open_stream(h, kCmdStream, 0, 0, 0, payload, 2, pairs, frame::kBadData);
+    if (r == frame::kOk) {
+        // A stream this handle opened without the lock (the slot may have
+        // held an earlier handle that took it).
+        const std::lock_guard<std::mutex> lock(g_lock_mutex);
+        if (g_one_shot_lock.owner == h) g_one_shot_lock = OneShotLock{};
+    }
+    return r;
 }
 
 int16_t start_sampling_b(LibHandle* h, int32_t selector, const uint32_t words[4], uint32_t pairs[16]) {
-    // Set before any check, also when the start is then refused.
-    g_sampling_lock = 1;
     frame::reset_call_context(h);
     if (words == nullptr) return frame::kBadData;
+    if (setup_of_other(h)) return refuse_not_owner(h);
     if (frame_sum(h) == 0) return frame::kBadData;
     if (path_above_count(h, selector)) return frame::kBadPath;
     uint32_t payload[2] = {sign_extend32(selector), words[3]};
-    return open_stream(h, kCmdStream, words[0], words[1], words[2], payload, 2, pairs, frame::kBadData);
+    const int16_t r = open_stream(h, kCmdStream, words[0], words[1], words[2], payload, 2, pairs, frame::kBadData);
+    // The lock is this handle's and its stream's: a refused start leaves
+    // none behind.
+    if (r == frame::kOk) {
+        const frame::MailboxRequest s = frame::make_request(kStreamClass, kCmdStream);
+        const std::lock_guard<std::mutex> lock(g_lock_mutex);
+        g_one_shot_lock = OneShotLock{h, h->wNode, frame::select_mailbox_index(h, &s)};
+    }
+    return r;
 }
 
 int16_t start_sampling_ex(LibHandle* h, int16_t selector, int16_t second, const uint8_t parameters[10],
                           uint32_t pairs[16]) {
     frame::reset_call_context(h);
     if (parameters == nullptr) return frame::kBadData;
+    if (setup_of_other(h)) return refuse_not_owner(h);
     if (frame_sum(h) == 0) return frame::kNotAvailable;
     if (path_above_count(h, selector)) return frame::kBadPath;
     uint32_t u32 = 0;
@@ -343,13 +419,11 @@ int16_t start_sampling_ex(LibHandle* h, int16_t selector, int16_t second, const 
 
 int16_t cancel_sampling(LibHandle* h) {
     frame::reset_call_context(h);
-    g_sampling_lock = 0;
     return end_stream(h, kCmdStream, frame::kEndCancel) == frame::kNotAvailable ? kNotOwner : frame::kOk;
 }
 
 int16_t end_sampling(LibHandle* h) {
     frame::reset_call_context(h);
-    g_sampling_lock = 0;
     return end_stream(h, kCmdStream, 0) == kFramesUnread ? kNotOwner : frame::kOk;
 }
 
@@ -376,7 +450,7 @@ int16_t read_sampling_data_ex(LibHandle* h, uint16_t* state, uint16_t* stop_flag
 }
 
 int16_t read_sampling_one_shot(LibHandle* h, uint16_t* values) {
-    if (g_sampling_lock != 0) return kNotOwner;
+    if (sampling_lock_set()) return kNotOwner;
     frame::reset_call_context(h);
     if (values == nullptr) return frame::kBadData;
     uint32_t answer[kOneShotWords] = {};

@@ -75,9 +75,12 @@ int16_t end_sampling_ex(LibHandle* h);
 int16_t read_sampling_one_shot(LibHandle* h, uint16_t* values);
 int16_t read_sampling_info(LibHandle* h, int32_t* count, uint8_t* records);
 
-// The process-wide lock of the one-shot read (set by the b-form start).
+// The process-wide lock of the one-shot read: held while the stream that a
+// b-form start opened is open on its handle.
 bool sampling_lock_set();
 void clear_sampling_lock();
+// The node's channel table holds this handle's set-up.
+bool owns_setup(const LibHandle* h);
 // The frame sum of the node's table (0 when the handle has no node).
 int32_t frame_sum(const LibHandle* h);
 

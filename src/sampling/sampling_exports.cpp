@@ -62,7 +62,14 @@ void distribute(LibHandle* h, const sampling::SamplingLayout& l, const uint16_t*
 // every step works from one copy of the layout, bounded by that count.
 int16_t read_samples(LibHandle* h, int16_t* status, int32_t frames, SamplingChannelBuffer* buffers) {
     if (status == nullptr || buffers == nullptr) return frame::kBadData;
-    if (table_of(h) == nullptr) return frame::kBadData;
+    const SamplingChannelTable* t = table_of(h);
+    if (t == nullptr) return frame::kBadData;
+    // The layout is another handle's set-up: its limits do not size this
+    // caller's buffers.
+    if (t->pOwner != nullptr && !sampling::owns_setup(h)) {
+        h->DetailError.wNumber = 1;
+        return kNotOwner;
+    }
     const sampling::SamplingLayout l = sampling::sampling_layout(h);
     const int32_t sum = l.sum;
     const uint32_t n = l.channels;

@@ -47,4 +47,31 @@ bool stream_held_by_other(LibHandle* h, uint16_t command) {
     return false;
 }
 
+StreamClaim::StreamClaim(LibHandle* handle, uint16_t a, uint16_t b, bool wait) : h(handle) {
+    if (h->pNodeContext == nullptr) return;
+    const frame::MailboxRequest r = frame::make_request(kStreamClass, a);
+    index = frame::select_mailbox_index(h, &r);
+    if (index >= static_cast<uint32_t>(kMaxMailboxes)) return;
+    const MailboxReservation& res = h->pNodeContext->Reservations[index][kStreamClass];
+    if (res.pOwner != nullptr) {
+        other = res.pOwner != h && (res.wResCommand == a || res.wResCommand == b);
+        return;
+    }
+    if (frame::lock_mailbox(h, static_cast<int32_t>(index), kStreamClass, wait ? 1 : 0) != frame::kOk) {
+        other = true;
+        return;
+    }
+    // The mutex is recursive per thread: another handle of this thread may
+    // hold it (the check gives it back then).
+    if (frame::mailbox_held_by_other(h, index, kStreamClass)) {
+        other = true;
+        return;
+    }
+    held = true;
+}
+
+StreamClaim::~StreamClaim() {
+    if (held) frame::unlock_mailbox(h, static_cast<int32_t>(index), kStreamClass);
+}
+
 }  // namespace sampling

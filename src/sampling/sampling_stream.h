@@ -51,4 +51,23 @@ Gathered gather_record(LibHandle* h, frame::MailboxRequest* r, uint8_t* buffer, 
 // holds the stream's mailbox mutex, which its owner keeps from open to end.
 bool stream_held_by_other(LibHandle* h, uint16_t command);
 
+// The streams' mailbox taken for a step that changes the controller's
+// sampling (a set-up, a start's channels): while it is held no other
+// handle, in this process or another, opens a stream on it, and none that
+// another process opened is running. `other` is set when another handle
+// holds one of the streams `a` or `b` (a hold by another process counts
+// whatever its stream); `held` when this claim took the mutex and gives it
+// back at its end. Neither: the mailbox is this process's already (this
+// handle's own stream, or another handle's stream of another command).
+struct StreamClaim {
+    LibHandle* h;
+    uint32_t index = 0;
+    bool held = false;
+    bool other = false;
+    StreamClaim(LibHandle* handle, uint16_t a, uint16_t b, bool wait);
+    ~StreamClaim();
+    StreamClaim(const StreamClaim&) = delete;
+    StreamClaim& operator=(const StreamClaim&) = delete;
+};
+
 }  // namespace sampling

@@ -109,12 +109,18 @@ int16_t write_servo_data(LibHandle* h, uint16_t* status, uint32_t* length, const
 int16_t end_servo_data_write(LibHandle* h) {
     if (writing(h)) {
         // First phase: the stream closes; the controller's end follows with
-        // the next call.
-        programs::end_download(h);
+        // the next call. A stream the controller ended with an error is no
+        // good write: the second phase reports that.
+        h->iServoWriteEndResult = programs::end_download(h);
         h->wStreamCommand = kSvWriteEnd;
         return frame::kBusy;
     }
-    if (h->wStreamCommand == kSvWriteEnd) return frame::relay::run(h, kWriteEndRow, nullptr, 0, nullptr, 0);
+    if (h->wStreamCommand == kSvWriteEnd) {
+        const int16_t ended = frame::relay::run(h, kWriteEndRow, nullptr, 0, nullptr, 0);
+        const int16_t first = h->iServoWriteEndResult;
+        h->iServoWriteEndResult = 0;
+        return first != frame::kOk ? first : ended;
+    }
     return frame::kNotAvailable;
 }
 

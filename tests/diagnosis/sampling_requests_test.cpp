@@ -25,6 +25,8 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
     static WaveDataRecord2* data2 = reinterpret_cast<WaveDataRecord2*>(new uint16_t[400]);
     static uint32_t u32v;
     sim::MailboxEngine& mb = node().mailboxes;
+    // A start gives the controller the handle's own set-up again first.
+    const ExpectedRequest resent{1, 0x2092, {0, 0, 0}, 1, 5, be32({1, 1, 100, 0x0400, 7})};
     auto fresh = [&mb](uint16_t hd) {
         cnc_sdsetchnl(hd, 1, ch);
         mb.clear_request_log();
@@ -49,7 +51,7 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
                  cnc_sdcancelsmpl(hd);
                  return r;
              },
-             {{2, 0x005C, {0, 0, 0}, 1, 2, be32({1, 0x55})}}, 0},
+             {resent, {2, 0x005C, {0, 0, 0}, 1, 2, be32({1, 0x55})}}, 0},
             {"cnc_sdstartsmplb",
              [&](uint16_t hd) {
                  fresh(hd);
@@ -57,7 +59,7 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
                  cnc_sdcancelsmpl(hd);
                  return r;
              },
-             {{2, 0x005C, {0xFFFFFFFE, 7, 3}, 1, 2, be32({1, 9})}}, 0},
+             {resent, {2, 0x005C, {0xFFFFFFFE, 7, 3}, 1, 2, be32({1, 9})}}, 0},
             {"cnc_sdcancelsmpl", [](uint16_t hd) { return cnc_sdcancelsmpl(hd); }, {}, 13},  // no stream of its own
             {"cnc_sdendsmpl", [](uint16_t hd) { return cnc_sdendsmpl(hd); }, {}, 0},
             {"cnc_sdread1shot", [](uint16_t hd) { return cnc_sdread1shot(hd, words); }, {{0, 0x10D1, {0, 0, 0}, 0, 0}},
@@ -160,7 +162,7 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
                  cnc_sdtcancelsmpl(hd);
                  return r;
              },
-             {{2, 0x005C, {0, 0, 0}, 1, 2, be32({1, 3})}}, 0},
+             {resent, {2, 0x005C, {0, 0, 0}, 1, 2, be32({1, 3})}}, 0},
             {"cnc_sdtcancelsmpl", [](uint16_t hd) { return cnc_sdtcancelsmpl(hd); }, {}, 13},
             {"cnc_sdtendsmpl", [](uint16_t hd) { return cnc_sdtendsmpl(hd); }, {}, 0},
             {"cnc_sdtread1shot", [](uint16_t hd) { return cnc_sdtread1shot(hd, words); },

@@ -2,7 +2,9 @@
 // stream, the owner of the stream and the process-wide one-shot lock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/diagnosis/sampling_fixture.h"
@@ -269,6 +271,42 @@ TEST_F(SamplingTest, AReadFillsOnlyTheChannelsOfTheHandlesSetup) {
     EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
 }
 
+// A set-up belongs to the handle that made it: after another handle set up
+// the node's channels (larger limits, no stream yet), the first handle's
+// start and read give 13 and send nothing, until it sets its channels up
+// again; its buffers, sized by its own limits, are then filled exactly.
+TEST_F(SamplingTest, AStartOrReadOnAnotherHandlesSetupIsRefused) {
+    start();
+    ssim->frames = 10;
+    const SamplingChannelSetting own[1] = {streamed(1, 20)};
+    const SamplingChannelSetting theirs[1] = {streamed(2, 1000)};
+    const uint16_t other = second();
+    ASSERT_EQ(cnc_sdsetchnl(handle, 1, own), 0);
+    ASSERT_EQ(cnc_sdsetchnl(other, 1, theirs), 0);
+    ExactBuffers b(1, 20);
+    uint16_t multiples[8];
+    int16_t status = 0;
+    clear_log();
+    EXPECT_EQ(cnc_sdstartsmpl(handle, 1, 0, multiples), 13);
+    EXPECT_EQ(cnc_sdstartsmplb(handle, 0, 0, 0, 1, 0), 13);
+    EXPECT_EQ(cnc_sdreadsmpl(handle, &status, 10, b.buffers.get()), 13);
+    CncDetailError detail{};
+    ASSERT_EQ(cnc_getdtailerr(handle, &detail), 0);
+    EXPECT_EQ(detail.wNumber, 1);
+    EXPECT_TRUE(log().empty());
+    ASSERT_EQ(cnc_sdsetchnl(handle, 1, own), 0);
+    ASSERT_EQ(cnc_sdstartsmpl(handle, 1, 0, multiples), 0);
+    EXPECT_EQ(cnc_sdstartsmpl(other, 1, 0, multiples), 13);
+    ASSERT_EQ(cnc_sdreadsmpl(handle, &status, 10, b.buffers.get()), 0);
+    ASSERT_EQ(b.counts[0], 20u);
+    for (uint32_t s = 0; s < 20; ++s) EXPECT_EQ(b.samples[0][s], sim::sampling_sample(0, s)) << s;
+    EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
+    // A closed handle's set-up goes with it: nobody starts by it.
+    cnc_freelibhndl(handle);
+    handle = 0;
+    EXPECT_EQ(cnc_sdstartsmpl(other, 1, 0, multiples), 5);
+}
+
 // The channel table belongs to the node: while one handle's stream is open,
 // another handle's set-up (here landing while the read waits for data) or
 // clear is refused and sends nothing, and the read keeps its layout.
@@ -314,24 +352,57 @@ TEST_F(SamplingTest, AnotherHandlesSetupWhileTheStreamIsOpenIsRefused) {
     EXPECT_EQ(table().wFrameSum, 960);
 }
 
-TEST_F(SamplingTest, TheBStartLocksOneShotReadsOfEveryHandleUntilEndOrCancel) {
+// The buffered start's lock refuses every handle's one-shot read while its
+// stream is open; it is that handle's and that stream's: a refused start
+// leaves none, another handle's cancel or end does not lift it, and the
+// owner's end, cancel or close does.
+TEST_F(SamplingTest, TheBStartLocksOneShotReadsOfEveryHandleWhileItsStreamIsOpen) {
     start();
+    ssim->frames = 100;  // the stream stays open
     uint16_t values[10] = {};
     ASSERT_EQ(cnc_sdread1shot(handle, values), 0);
     EXPECT_EQ(values[9], 20);
-    // Refused (no channels), and the lock is set all the same.
-    EXPECT_EQ(cnc_sdstartsmplb(handle, 0, 0, 0, 1, 0), 5);
     const uint16_t other = second();
-    clear_log();
-    EXPECT_EQ(cnc_sdread1shot(handle, values), 13);
-    EXPECT_EQ(cnc_sdread1shot(other, values), 13);
-    EXPECT_EQ(cnc_sdtread1shot(other, values), 13);
-    EXPECT_TRUE(log().empty());
-    EXPECT_EQ(cnc_sdcancelsmpl(other), 13);  // not the owner, and the lock is gone
-    EXPECT_EQ(cnc_sdread1shot(handle, values), 0);
-    EXPECT_EQ(cnc_sdstartsmplb(handle, 0, 0, 0, 1, 0), 5);
-    EXPECT_EQ(cnc_sdendsmpl(handle), 0);
+    EXPECT_EQ(cnc_sdstartsmplb(handle, 0, 0, 0, 1, 0), 5);  // no channels
     EXPECT_EQ(cnc_sdread1shot(other, values), 0);
+    const SamplingChannelSetting one[1] = {streamed(1, 1000)};
+    ASSERT_EQ(cnc_sdsetchnl(handle, 1, one), 0);
+    EXPECT_EQ(cnc_sdstartsmplb(handle, 0, 0, 0, 9, 0), 11);  // no such path
+    EXPECT_EQ(cnc_sdread1shot(other, values), 0);
+    // A plain start takes no lock.
+    ASSERT_EQ(cnc_sdstartsmpl(handle, 1, 0, values), 0);
+    EXPECT_EQ(cnc_sdread1shot(other, values), 0);
+    EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
+
+    // The close comes last: the closed handle's stream stays with the
+    // controller.
+    struct Release {
+        const char* what;
+        std::function<int16_t(uint16_t owner)> call;
+    };
+    const Release releases[] = {
+        {"end", [](uint16_t owner) { return cnc_sdendsmpl(owner) == 13 ? cnc_sdcancelsmpl(owner) : 0; }},
+        {"cancel", [](uint16_t owner) { return cnc_sdcancelsmpl(owner); }},
+        {"close", [](uint16_t owner) { return cnc_freelibhndl(owner); }},
+    };
+    for (const Release& r : releases) {
+        SCOPED_TRACE(r.what);
+        uint16_t owner = 0;
+        ASSERT_EQ(cnc_allclibhndl2(0, &owner), 0);
+        ASSERT_EQ(cnc_sdsetchnl(owner, 1, one), 0);
+        ASSERT_EQ(cnc_sdstartsmplb(owner, 0, 0, 0, 1, 0), 0);
+        clear_log();
+        EXPECT_EQ(cnc_sdread1shot(owner, values), 13);
+        EXPECT_EQ(cnc_sdread1shot(other, values), 13);
+        EXPECT_EQ(cnc_sdtread1shot(other, values), 13);
+        EXPECT_TRUE(log().empty());
+        EXPECT_EQ(cnc_sdcancelsmpl(other), 13);
+        EXPECT_EQ(cnc_sdendsmpl(other), 0);
+        EXPECT_EQ(cnc_sdread1shot(other, values), 13);
+        EXPECT_EQ(r.call(owner), 0);
+        EXPECT_EQ(cnc_sdread1shot(other, values), 0);
+        if (std::string(r.what) != "close") cnc_freelibhndl(owner);
+    }
 }
 
 TEST_F(SamplingTest, OneShotFallsBackOnlyWhenTheFirstFormIsAbsent) {

@@ -100,8 +100,14 @@ TEST_F(SamplingRowsTest, SamplingRowsAnswerAsTheirImplementations) {
          [&](uint16_t h, auto&) { return sampling::set_sampling_channels(record(h), 2, plain); }},
         {"307 nine channels", rec(307, 9, 0, 0, 0, 0, std::vector<uint8_t>(108, 0)),
          [&](uint16_t h, auto&) { return sampling::set_sampling_channels(record(h), 9, plain); }},
+    });
+    // A start is the set-up owner's: the area and the normal handle each
+    // start on a set-up of their own, which the start sends again.
+    const EquivalenceCase starts[] = {
         {"309 start", rec(309, 1, 0x55),
-         [](uint16_t h, auto& e) {
+         [&](uint16_t h, auto& e) {
+             sampling::set_sampling_channels(record(h), 2, plain);
+             engine().clear_request_log();
              const uint32_t word = 0x55;
              const int16_t r = sampling::start_sampling(record(h), 1, &word, P{grow(e, 64)});
              sampling::cancel_sampling(record(h));
@@ -110,11 +116,19 @@ TEST_F(SamplingRowsTest, SamplingRowsAnswerAsTheirImplementations) {
          {back_swap(1)}, false, 0, [this](uint16_t) { sampling::cancel_sampling(handle()); }},
         {"229 start b", rec(229, 1, 0, 0, 0, 0, wire32({0, 7, 0, 9})),
          [&](uint16_t h, auto& e) {
+             sampling::set_sampling_channels(record(h), 2, plain);
+             engine().clear_request_log();
              const int16_t r = sampling::start_sampling_b(record(h), 1, start_words, P{grow(e, 64)});
              sampling::cancel_sampling(record(h));
              return r;
          },
          {back_swap(1)}, false, 0, [this](uint16_t) { sampling::cancel_sampling(handle()); }},
+    };
+    for (const EquivalenceCase& c : starts) {
+        ASSERT_EQ(sampling::set_sampling_channels(handle(), 2, plain), 0);
+        run_case(c);
+    }
+    run_cases({
         {"310 cancel without a stream", rec(310), [](uint16_t h, auto&) { return sampling::cancel_sampling(record(h)); }},
         {"312 end without a stream", rec(312), [](uint16_t h, auto&) { return sampling::end_sampling(record(h)); }},
         {"314 one shot", rec(314),
@@ -146,19 +160,23 @@ TEST_F(SamplingRowsTest, SamplingRowsAnswerAsTheirImplementations) {
         {"248 triggered channels",
          rec(248, 2, 0, 0, 0, 0, wire_of(kTriggered, 8, 51) + wire_of(kTriggers, 16, 97)),
          [](uint16_t h, auto&) { return sampling::set_sampling_channels_trigger(record(h), 2, kTriggered, kTriggers); }},
-        {"249 triggered start", rec(249, 1, 5, 0, 0, 0, [] {
-             std::vector<uint8_t> b(kExParams, kExParams + 12);
-             gateway::swap_remote_payload(98, b.data(), 1);
-             return b;
-         }()),
-         [](uint16_t h, auto& e) {
-             const int16_t r = sampling::start_sampling_ex(record(h), 1, 5, kExParams, P{grow(e, 64)});
-             sampling::end_sampling_ex(record(h));
-             return r;
-         },
-         {back_swap(1)}, false, 0, [this](uint16_t) { sampling::end_sampling_ex(handle()); }},
-        {"251 end without a stream", rec(251), [](uint16_t h, auto&) { return sampling::end_sampling_ex(record(h)); }},
     });
+    ASSERT_EQ(sampling::set_sampling_channels_trigger(handle(), 2, kTriggered, kTriggers), 0);
+    run_case({"249 triggered start", rec(249, 1, 5, 0, 0, 0, [] {
+                  std::vector<uint8_t> b(kExParams, kExParams + 12);
+                  gateway::swap_remote_payload(98, b.data(), 1);
+                  return b;
+              }()),
+              [this](uint16_t h, auto& e) {
+                  sampling::set_sampling_channels_trigger(record(h), 2, kTriggered, kTriggers);
+                  engine().clear_request_log();
+                  const int16_t r = sampling::start_sampling_ex(record(h), 1, 5, kExParams, P{grow(e, 64)});
+                  sampling::end_sampling_ex(record(h));
+                  return r;
+              },
+              {back_swap(1)}, false, 0, [this](uint16_t) { sampling::end_sampling_ex(handle()); }});
+    run_case({"251 end without a stream", rec(251),
+              [](uint16_t h, auto&) { return sampling::end_sampling_ex(record(h)); }});
 }
 
 // The stream readers: the area reads its own stream; then the normal
@@ -172,7 +190,15 @@ class SamplingReadRowsTest : public SamplingRowsTest {
                             : sampling::start_sampling(h, 1, &word, pairs),
                   0);
     }
+    // Each reader starts on a set-up of its own.
+    void set_up(LibHandle* h, bool triggered) {
+        const sampling::SamplingChannelRecord plain[2] = {{1, 1, 30, 0x0400, 2}, {2, -2, 8, 0x0401, -1}};
+        ASSERT_EQ(triggered ? sampling::set_sampling_channels_trigger(h, 2, kTriggered, kTriggers)
+                            : sampling::set_sampling_channels(h, 2, plain),
+                  0);
+    }
     void reader_case(const char* what, bool triggered, uint32_t asked, uint32_t expect_records) {
+        set_up(handle(), triggered);
         start_on(handle(), triggered);
         const uint32_t sum = static_cast<uint32_t>(sampling::frame_sum(normal()));
         EquivalenceCase c{
@@ -205,6 +231,7 @@ class SamplingReadRowsTest : public SamplingRowsTest {
                 } else {
                     sampling::cancel_sampling(handle());
                 }
+                set_up(record(h), triggered);
                 start_on(record(h), triggered);
             }};
         run_case(c);
