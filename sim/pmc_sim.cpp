@@ -410,6 +410,15 @@ void PmcServer::on_write(Controller& c, const Transfer& t) {
             n.violation("PMC window: a write of %u bytes at +%u runs past the window's %u bytes (command %u)", t.length,
                         at - w.offset, w.size, n.get_u16(w.space, w.offset + kWinCommand));
         }
+        // A header whose length word the data area cannot hold is one that
+        // no request can follow: the PMC would find it standing.
+        const uint32_t length_word = w.offset + kWinRequestLength;
+        if (at < length_word + 4 && at + t.length > length_word &&
+            n.get_u32(w.space, length_word) > capacity(w)) {
+            n.violation("PMC window: a header states %u data bytes, past the window's %u, with no request to follow "
+                        "(command %u)",
+                        n.get_u32(w.space, length_word), capacity(w), n.get_u16(w.space, w.offset + kWinCommand));
+        }
     }
     for (const BitImage& img : bit_images[t.node]) {
         if (space_of(img.bits) != space) continue;
