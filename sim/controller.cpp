@@ -73,6 +73,7 @@ NodeSim::Saved NodeSim::save() {
     s.areas = areas;
     s.data_table_space = data_table_space;
     s.memory_space = memory_space;
+    s.pmc_space = pmc_space;
     s.mailboxes = mailboxes.save();
     for (const auto& k : keepers_) {
         if (std::function<void()> put_back = k()) s.parts.push_back(std::move(put_back));
@@ -97,6 +98,7 @@ void NodeSim::restore(const Saved& s) {
     areas = s.areas;
     data_table_space = s.data_table_space;
     memory_space = s.memory_space;
+    pmc_space = s.pmc_space;
     mailboxes.restore(s.mailboxes);
     if (accesses != s.accesses || !undo_.empty()) {
         for (const auto& put_back : s.parts) put_back();
@@ -200,6 +202,9 @@ void NodeSim::check_write(uint16_t space, uint32_t offset, uint32_t length) {
     } else if (static_cast<int>(space) == memory_space) {
         ++layout_violation_count;
         violation("a write of %u bytes at %u:%06X lies in no laid-out area of controller memory", length, space, offset);
+    } else if (static_cast<int>(space) == pmc_space) {
+        ++layout_violation_count;
+        violation("a write of %u bytes at %u:%06X lies in no PMC table or area", length, space, offset);
     }
 }
 

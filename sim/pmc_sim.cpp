@@ -41,14 +41,16 @@ constexpr uint32_t kWinReplyLength = 32;
 
 constexpr uint32_t kLinkBit = 0x80000000u;
 
-// Hands out space in kPmcSpace; every block is zeroed by the fresh pages.
+// Hands out space in kPmcSpace; every block is zeroed by the fresh pages
+// and laid out at the size it is given, so that a write past it is seen.
 struct Builder {
     NodeSim& node;
     uint32_t next = kFirstPmcOffset;
 
-    uint32_t take(uint32_t bytes) {
+    uint32_t take(uint32_t bytes, const std::string& name) {
         const uint32_t at = next;
         next += (std::max<uint32_t>(bytes, 1) + kAlign - 1) & ~(kAlign - 1);
+        node.lay_out(kPmcSpace, at, bytes, name);
         return link_address(kPmcSpace, at);
     }
     void put_u32(uint32_t link, uint32_t v) { node.put_u32(space_of(link), offset_of(link), v); }
@@ -62,6 +64,11 @@ struct Builder {
     }
 };
 
+const char* const kEntryNames[kPathEntries] = {
+    "the data-table control table", "PMC path entry 1", "the PMC titles", "the sequence program",
+    "the object versions", "the override directory", "the PMC unit block", "the extra-relay control table",
+    "PMC path entry 8", "PMC path entry 9"};
+
 uint32_t count_or(int64_t stated, size_t actual) {
     return stated < 0 ? static_cast<uint32_t>(actual) : static_cast<uint32_t>(stated);
 }
@@ -73,7 +80,7 @@ void build_path(Builder& b, const PmcPathModel& m, uint32_t record, PmcLayout::P
         dir = link_address(0, 0);
         b.put_u32(record, 0);
     } else {
-        dir = b.take(8 + 8 * std::max(entries, kPathEntries));
+        dir = b.take(8 + 8 * std::max(entries, kPathEntries), "a PMC path directory");
         b.put_ptr(record, dir);
     }
     out->directory = dir;
@@ -91,7 +98,7 @@ void build_path(Builder& b, const PmcPathModel& m, uint32_t record, PmcLayout::P
         // Room for everything the model holds, whatever size the pair states.
         if (e == kVersionEntry) data_bytes = std::max<uint32_t>(version_bytes, 4 * static_cast<uint32_t>(m.versions.size()));
         if (e == kOverrideEntry) data_bytes = 8 + 8 * 6 * groups;
-        const uint32_t data = b.take(data_bytes);
+        const uint32_t data = b.take(data_bytes, kEntryNames[e]);
         out->entry_data[e] = data;
         if (e < entries) {
             b.put_pair(dir, e, data, sizes[e]);
@@ -108,7 +115,7 @@ void build_path(Builder& b, const PmcPathModel& m, uint32_t record, PmcLayout::P
     for (uint32_t g = 0; g < groups; ++g) {
         std::array<uint32_t, 6> items{};
         for (uint32_t k = 0; k < 6; ++k) {
-            items[k] = b.take(m.override_groups[g][k]);
+            items[k] = b.take(m.override_groups[g][k], "an override item");
             b.put_pair(overrides, 6 * g + k, items[k], m.override_groups[g][k]);
         }
         out->override_items.push_back(items);
@@ -178,6 +185,7 @@ PmcModel make_signal_pmc(int paths) {
 
 PmcLayout build_pmc(NodeSim& node, const PmcModel& m) {
     Builder b{node};
+    node.pmc_space = kPmcSpace;
     PmcLayout out;
     out.root = link_address(0, kControllerDirectoryOffset);
     for (uint32_t k = 1; k <= 3; ++k) {
@@ -186,30 +194,30 @@ PmcLayout build_pmc(NodeSim& node, const PmcModel& m) {
         out.entry[k] = out.root + relative;
     }
     b.put_u32(out.entry[1] + kEntry1Language, m.language);
-    out.keep_memory = b.take(m.keep_memory_bytes);
+    out.keep_memory = b.take(m.keep_memory_bytes, "the PMC keep memory");
     b.put_ptr(out.entry[2] + kEntry2KeepMemory, out.keep_memory);
     b.put_u32(out.entry[2] + kEntry2KeepMemorySize, m.keep_memory_bytes);
 
     const uint32_t records = count_or(m.path_records, m.paths.size());
-    out.pmc_table = b.take(16 + 16 * static_cast<uint32_t>(std::max<size_t>(m.paths.size(), 1)));
+    out.pmc_table = b.take(16 + 16 * static_cast<uint32_t>(std::max<size_t>(m.paths.size(), 1)), "the PMC table");
     b.put_ptr(out.entry[3] + kEntry3PmcTable, out.pmc_table);
     b.put_u32(out.pmc_table, records);
-    out.global_directory = b.take(8 + 8 * std::max<uint32_t>(m.global_items, 4));
+    out.global_directory = b.take(8 + 8 * std::max<uint32_t>(m.global_items, 4), "the PMC global directory");
     b.put_ptr(out.pmc_table + 4, out.global_directory);
     b.put_u32(out.global_directory, m.global_items);
 
     // Item 0: path information.
-    const uint32_t info = b.take(8);
+    const uint32_t info = b.take(8, "the PMC path information");
     b.put_u32(info, m.path_info_length);
     b.put_u32(info + 4, count_or(m.path_count, m.paths.size()));
 
     // Item 1: area records, with the bytes and bit image of each area.
-    const uint32_t areas = b.take(4 + kAreaRecordBytes * static_cast<uint32_t>(m.areas.size()));
+    const uint32_t areas = b.take(4 + kAreaRecordBytes * static_cast<uint32_t>(m.areas.size()), "the PMC area records");
     b.put_u32(areas, count_or(m.area_count, m.areas.size()));
     for (size_t i = 0; i < m.areas.size(); ++i) {
         const PmcAreaModel& a = m.areas[i];
-        const uint32_t bytes = b.take(a.bytes);
-        const uint32_t bits = b.take(a.bytes * 8);
+        const uint32_t bytes = b.take(a.bytes, std::string("PMC area ") + a.letter);
+        const uint32_t bits = b.take(a.bytes * 8, std::string("the bit image of PMC area ") + a.letter);
         out.area_bytes.push_back(bytes);
         out.area_bit_image.push_back(bits);
         out.area_size.push_back(a.bytes);
@@ -229,24 +237,25 @@ PmcLayout build_pmc(NodeSim& node, const PmcModel& m) {
     }
 
     // Item 2: a directory whose item 1 is the window.
-    const uint32_t window_dir = b.take(8 + 16);
-    const uint32_t spare = b.take(16);
+    const uint32_t window_dir = b.take(8 + 16, "the PMC window directory");
+    const uint32_t spare = b.take(16, "the PMC window directory's first item");
     b.put_u32(window_dir, m.window_size != 0 ? 2 : 1);
     b.put_pair(window_dir, 0, spare, 16);
     if (m.window_size != 0) {
-        out.window = b.take(m.window_size);
+        out.window = b.take(m.window_size, "the PMC window");
         out.window_size = m.window_size;
         b.put_pair(window_dir, 1, out.window, m.window_size);
     }
 
     // Item 3: the CNC signal areas, two per CNC path.
     const uint32_t cnc_items = count_or(m.cnc_items, 2 * m.cnc_areas.size());
-    const uint32_t cnc_dir = b.take(8 + 8 * std::max<uint32_t>(cnc_items, 2 * static_cast<uint32_t>(m.cnc_areas.size())));
+    const uint32_t cnc_slots = std::max<uint32_t>(cnc_items, 2 * static_cast<uint32_t>(m.cnc_areas.size()));
+    const uint32_t cnc_dir = b.take(8 + 8 * cnc_slots, "the CNC signal directory");
     b.put_u32(cnc_dir, cnc_items);
     for (size_t i = 0; i < m.cnc_areas.size(); ++i) {
         std::array<uint32_t, 2> at{};
         for (uint32_t k = 0; k < 2; ++k) {
-            at[k] = b.take(m.cnc_areas[i][k]);
+            at[k] = b.take(m.cnc_areas[i][k], "a CNC signal area");
             b.put_pair(cnc_dir, 2 * static_cast<uint32_t>(i) + k, at[k], m.cnc_areas[i][k]);
         }
         out.cnc_area.push_back(at);
@@ -400,6 +409,15 @@ void PmcServer::on_write(Controller& c, const Transfer& t) {
         if (at >= w.offset && at < w.offset + w.size && at + t.length > w.offset + w.size) {
             n.violation("PMC window: a write of %u bytes at +%u runs past the window's %u bytes (command %u)", t.length,
                         at - w.offset, w.size, n.get_u16(w.space, w.offset + kWinCommand));
+        }
+        // A header whose length word the data area cannot hold is one that
+        // no request can follow: the PMC would find it standing.
+        const uint32_t length_word = w.offset + kWinRequestLength;
+        if (at < length_word + 4 && at + t.length > length_word &&
+            n.get_u32(w.space, length_word) > capacity(w)) {
+            n.violation("PMC window: a header states %u data bytes, past the window's %u, with no request to follow "
+                        "(command %u)",
+                        n.get_u32(w.space, length_word), capacity(w), n.get_u16(w.space, w.offset + kWinCommand));
         }
     }
     for (const BitImage& img : bit_images[t.node]) {

@@ -53,8 +53,8 @@ struct PmcPathModel {
     uint16_t dt_group_limit = 16;
     uint16_t er_group_limit = 8;
     uint32_t path_entries = 10;  // items of the path directory
-    uint32_t dt_control_bytes = 64;
-    uint32_t er_control_bytes = 32;
+    uint32_t dt_control_bytes = 2 + 8 * 16;  // room for every group the limits state
+    uint32_t er_control_bytes = 2 + 8 * 8;
     uint32_t title_bytes = 256;
     uint32_t program_bytes = 1024;
     uint32_t entry8_bytes = 16;
@@ -118,7 +118,9 @@ struct PmcLayout {
 };
 
 // Lays the model out in the node's memory (space 0 for the controller
-// directory, kPmcSpace for the rest).
+// directory, kPmcSpace for the rest). Every block of kPmcSpace is a laid-out
+// area of the size the model gives it: in strict mode a driver write there
+// must lie in one.
 PmcLayout build_pmc(NodeSim& node, const PmcModel& model);
 
 struct PmcRequest {

@@ -66,6 +66,7 @@ void serve_pmc_trace(PmcServer& server, PmcTraceModel& model, const PmcSemaphore
     with_semaphore(117, [m](NodeSim&, const PmcRequest& r) {
         if (r.data.size() != 304) return status(kStatusOutOfRange);
         m->parameter = r.data;
+        if (const auto it = m->results.find(r.data); it != m->results.end()) m->parts = it->second;
         m->running = true;
         m->active = 1;
         return PmcReply{};

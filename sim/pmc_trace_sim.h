@@ -24,6 +24,9 @@ struct PmcTraceModel {
     std::vector<uint8_t> status = std::vector<uint8_t>(60);
     // The result parts as they are answered: part p (1-based) is parts[p - 1].
     std::vector<std::vector<uint8_t>> parts;
+    // The parts a start with this parameter makes (a parameter not found
+    // leaves the parts as they stand).
+    std::map<std::vector<uint8_t>, std::vector<std::vector<uint8_t>>> results;
     std::vector<std::array<uint32_t, 2>> positions;  // stResultPos of every part request
     bool running = false;
     uint32_t aborts = 0;

@@ -82,6 +82,7 @@ struct NodeSim {
     std::vector<Area> areas;
     int data_table_space = -1;  // set by the node builder
     int memory_space = -1;      // controller memory: a write there must lie in a laid-out area
+    int pmc_space = -1;         // the PMC's tables: a write there must lie in a laid-out area
     void lay_out(uint16_t space, uint32_t offset, uint32_t bytes, std::string name);
     void check_write(uint16_t space, uint32_t offset, uint32_t length);
 
@@ -140,6 +141,7 @@ struct NodeSim {
         std::vector<Area> areas;
         int data_table_space = -1;
         int memory_space = -1;
+        int pmc_space = -1;
         MailboxEngine::Saved mailboxes;
         std::vector<std::function<void()>> parts;
         uint64_t accesses = 0;

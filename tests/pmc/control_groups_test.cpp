@@ -319,6 +319,73 @@ TEST_F(ControlGroupTest, APathWithoutTheAreaRefusesEveryGroupWithDetailFour) {
     }
 }
 
+// Path 0's tables hold 4 groups while their maxima state 16 and 8: no call
+// reaches past group 3, and the strict controller sees every byte written.
+class SmallTableTest : public ControlGroupTest {
+    void adjust_objects(sim::PmcModel& model) override {
+        model.paths[0].dt_control_bytes = 2 + 8 * 4;
+        model.paths[0].er_control_bytes = 2 + 8 * 4;
+    }
+};
+
+TEST_F(SmallTableTest, GroupsPastThePublishedTableGiveThreeAndNothingIsWritten) {
+    struct SmallCase {
+        const char* what;
+        uint16_t count;  // the table's count word before the call (groups 0 .. 2 seeded)
+        std::function<int16_t(Ctx&)> call;
+        int16_t result;
+        uint16_t count_after;
+        std::vector<int> slots_after;
+    };
+    const auto one = [] { return std::vector<PmcCntlEntry>{entry_of(new_group(0))}; };
+    const std::vector<SmallCase> cases = {
+        {"number 4 written", 3, [&](Ctx& c) { return write_numbered(c, 4, one()); }, 0, 4, {0, 1, 2, N(0)}},
+        {"number 5 written", 3, [&](Ctx& c) { return write_numbered(c, 5, one()); }, 3, 3, olds(3)},
+        {"number 11 written", 3, [&](Ctx& c) { return write_numbered(c, 11, one()); }, 3, 3, olds(3)},
+        {"index 3 written", 3, [&](Ctx& c) { return write_entries(c, 3, one(), false); }, 0, 4, {0, 1, 2, N(0)}},
+        {"index 4 written", 3, [&](Ctx& c) { return write_entries(c, 4, one(), false); }, 3, 3, olds(3)},
+        {"insert to 4 groups", 3, [&](Ctx& c) { return write_entries(c, 0, one(), true); }, 0, 4, {N(0), 0, 1, 2}},
+        {"insert to 5 groups", 3,
+         [&](Ctx& c) { return write_entries(c, 0, {entry_of(new_group(0)), entry_of(new_group(1))}, true); }, 3, 3,
+         olds(3)},
+        {"count 4 set", 3, [](Ctx& c) { return c.f.setcount(c.h, c.id, 4); }, 0, 4, olds(3)},
+        {"count 5 set", 3, [](Ctx& c) { return c.f.setcount(c.h, c.id, 5); }, 3, 3, olds(3)},
+        {"count 5 set (first generation)", 3, [](Ctx& c) { return c.f.wrgrp(c.h, 5); }, 5, 3, olds(3)},
+        {"numbers 1 to 4 read of 4", 4, [](Ctx& c) { return c.f.rddata(c.h, 1, 4, 6 + 8 * 4, &c.rec); }, 0, 4, olds(3)},
+        {"numbers 1 to 5 read of 5", 5,
+         [](Ctx& c) {
+             const int16_t rc = c.f.rddata(c.h, 1, 5, 6 + 8 * 5, &c.rec);
+             EXPECT_EQ(c.rec.Entry[0].wStartAdr, 0xEEEE) << "nothing stored";
+             return rc;
+         },
+         3, 5, olds(3)},
+        {"indexes 0 to 4 read of 5", 5,
+         [](Ctx& c) {
+             PmcCntlEntry e[5];
+             return c.f.rdgroups(c.h, c.id, 0, 5, e);
+         },
+         3, 5, olds(3)},
+        {"delete from a count of 5", 5, [](Ctx& c) { return c.f.delgroups(c.h, c.id, 0, 1); }, 3, 5, olds(3)},
+        {"delete from a count of 4", 4, [](Ctx& c) { return c.f.delgroups(c.h, c.id, 0, 1); }, 0, 3, {1, 2}},
+    };
+    for (const Family& f : kFamilies) {
+        uint32_t maximum = 0;
+        EXPECT_EQ(f.maxcount(h, &maximum), 0);
+        EXPECT_EQ(maximum, static_cast<uint32_t>(f.limit)) << "the stated maximum is reported as it stands";
+        for (const SmallCase& c : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + c.what);
+            sim::put_cntl_groups(node0(), table(f), 0, std::vector<sim::CntlGroup>(kSlots));
+            seed(f, 3);
+            sim::put_cntl_groups(node0(), table(f), c.count, {old_group(0), old_group(1), old_group(2)});
+            Ctx ctx{f, h, request(f.target, kWriteMode), {}};
+            std::memset(&ctx.rec, 0xEE, sizeof ctx.rec);
+            EXPECT_EQ(c.call(ctx), c.result);
+            EXPECT_EQ(image(f), table_image(c.count_after, c.slots_after));
+            EXPECT_EQ(pmc_return_permission(h, ctx.id), 0);
+        }
+    }
+}
+
 TEST_F(ControlGroupTest, InitialisingAsksTheControllerWithTheSemaphoreOfTheId) {
     for (const Family& f : kFamilies) {
         SCOPED_TRACE(f.name);

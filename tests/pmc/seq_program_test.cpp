@@ -45,19 +45,30 @@ TEST_F(SeqProgramTest, AWriteGoesInChunksAndARefusedChunkTakesTheWrittenOnesBack
         uint8_t flag;
         int16_t result;
         std::vector<Req> sent;
+        uint32_t offset = 100;
     };
     const Case cases[] = {
         {"a refused first chunk", 1, 500, 0, 5, {{60, {0, sem, 100, 0}, slice(data, 0, 384)}}},
         {"length 0", 0, 0, 0, 0, {}},
         {"flag 0x80, one chunk", 0, 384, 0x80, 0, {{60, {0, sem, 100, 0xFFFFFF80u}, slice(data, 0, 384)}}},
+        // The controller refuses an offset past its object; the library only
+        // keeps a run from wrapping to offset 0.
+        {"a run that ends at 2^32", 0, 256, 0, 3, {{60, {0, sem, 0xFFFFFF00u, 0}, slice(data, 0, 256)}}, 0xFFFFFF00u},
+        {"a run past 2^32", 0, 1000, 0, 3, {}, 0xFFFFFF00u},
+        {"length 1 at the last offset", 0, 1, 0, 3, {{60, {0, sem, 0xFFFFFFFFu, 0}, slice(data, 0, 1)}}, 0xFFFFFFFFu},
+        {"length 2 at the last offset", 0, 2, 0, 3, {}, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         objects.write_flags.clear();
         objects.refuse_write_chunk = c.refuse;
         clear_commands();
-        EXPECT_EQ(pmc_write_seq_program_object(h, id, 100, c.length, data.data(), c.flag), c.result);
+        const std::vector<uint8_t> before = objects.object;
+        EXPECT_EQ(pmc_write_seq_program_object(h, id, c.offset, c.length, data.data(), c.flag), c.result);
         expect_requests(c.sent);
+        if (c.result != 0) {
+            EXPECT_EQ(objects.object, before) << "a refused write changes nothing";
+        }
     }
     EXPECT_EQ(slice(objects.object, 100, 384), slice(data, 0, 384)) << "the controller's object";
     const uint32_t reader = request(kSymbolObject, kReadMode);

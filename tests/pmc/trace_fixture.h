@@ -8,6 +8,7 @@
 #include "nclink_pmc.h"
 #include "sim/pmc_trace_sim.h"
 #include "src/pmc/core/locks.h"
+#include "src/pmc/services/signal_trace.h"
 #include "tests/pmc/objects_fixture.h"
 
 namespace pmctest {
@@ -18,6 +19,7 @@ class TraceTest : public ObjectsTest {
    protected:
     void SetUp() override {
         ObjectsTest::SetUp();
+        pmc::forget_started_traces_for_tests();
         sim::serve_pmc_trace(server, trace, sems);
         for (size_t i = 0; i < trace.memory.size(); ++i) trace.memory[i] = static_cast<uint8_t>(i * 13 + 5);
     }
@@ -29,6 +31,11 @@ class TraceTest : public ObjectsTest {
         TraceParameter p{};
         for (size_t i = 0; i < sizeof p.abData; ++i) p.abData[i] = static_cast<uint8_t>(i + 1);
         return p;
+    }
+    // A trace of this process, whose result it may then read.
+    void start_own(uint32_t id, const TraceParameter& p = numbered_parameter()) {
+        ASSERT_EQ(pmc_start_trace_function(h, id, &p), 0);
+        server.log.clear();
     }
     // Three parts of 5, 464 and 1 data bytes; the results come from the last.
     void three_parts() {

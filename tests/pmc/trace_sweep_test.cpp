@@ -46,6 +46,7 @@ const std::vector<Export>& trace_exports() {
              return with_id(h, [&](uint32_t id) {
                  uint8_t r;
                  uint32_t w1, w2;
+                 if (const int16_t rc = pmc_start_trace_function(h, id, &p); rc != 0) return rc;
                  return pmc_get_trace_result(h, id, &r, 1, 2, &w1, &w2, data);
              });
          }},

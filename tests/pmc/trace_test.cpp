@@ -50,6 +50,7 @@ TEST_F(TraceTest, EveryExportSendsItsRequest) {
                      {118, {0, sem, 0, 0}},
                      {119, {0, sem, 0, 0}},
                      {120, {0, sem, 0, 0}},
+                     {119, {0, sem, 0, 0}},
                      {121, {0, sem, 1, 0}, bytes_of(pos, sizeof pos)},
                      {10, {0, 513, 0, 304}, pbytes},
                      {9, {0, 513, 0, 304}},
@@ -91,11 +92,11 @@ TEST_F(TraceTest, IdsGoWithTheirOwnPathAndUnknownOnesAreRefused) {
 
 TEST_F(TraceTest, ResultPartsAreJoinedAndTheLastHeaderIsTheResult) {
     const uint32_t id = request(kTraceObject, kReadMode);
+    start_own(id);
     three_parts();
     std::vector<uint8_t> data(600, 0xEE);
     uint8_t result = 0;
     uint32_t w1 = 0, w2 = 0;
-    server.log.clear();
     ASSERT_EQ(pmc_get_trace_result(h, id, &result, 5, 6, &w1, &w2, data.data()), 0);
     EXPECT_EQ(result, 7);
     EXPECT_EQ(w1, 0xCAFE0001u);
@@ -105,8 +106,9 @@ TEST_F(TraceTest, ResultPartsAreJoinedAndTheLastHeaderIsTheResult) {
     want.push_back(0x33);
     want.resize(600, 0xEE);
     EXPECT_EQ(data, want);
-    ASSERT_EQ(requests().size(), 3u);
-    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(requests()[k].params[2], k + 1);
+    ASSERT_EQ(requests().size(), 4u);
+    EXPECT_EQ(requests()[0].command, 119) << "the running trace's parameter first";
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_EQ(requests()[k + 1].params[2], k + 1);
     ASSERT_EQ(trace.positions.size(), 3u);
     for (const auto& pos : trace.positions) EXPECT_EQ(pos, (std::array<uint32_t, 2>{5, 6}));
     EXPECT_EQ(pmc::window_mutex_holds(0), 0u);
@@ -120,11 +122,12 @@ TEST_F(TraceTest, BadResultPartsEndTheTransfer) {
         int16_t result;
         size_t requests;
     } cases[] = {
-        {"part 2 shorter than its header", [&] { trace.parts[1].resize(11); }, -6, 2},
-        {"part 2 numbered 1", [&] { trace.parts[1][3] = 1; }, 5, 2},
-        {"part 1 numbered above its total", [&] { trace.parts[0] = sim::trace_part(0, 1, 2, 0, 0, {}); }, 5, 1},
-        {"a part the controller refuses", [&] { trace.parts.resize(2); }, 3, 3},
+        {"part 2 shorter than its header", [&] { trace.parts[1].resize(11); }, -6, 3},
+        {"part 2 numbered 1", [&] { trace.parts[1][3] = 1; }, 5, 3},
+        {"part 1 numbered above its total", [&] { trace.parts[0] = sim::trace_part(0, 1, 2, 0, 0, {}); }, 5, 2},
+        {"a part the controller refuses", [&] { trace.parts.resize(2); }, 3, 4},
     };
+    start_own(id);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         three_parts();
@@ -138,9 +141,45 @@ TEST_F(TraceTest, BadResultPartsEndTheTransfer) {
         EXPECT_EQ(result, 0x5A);
         EXPECT_EQ(w1, 0x5A5A5A5Au);
         EXPECT_EQ(pmc::window_mutex_holds(0), 0u);
-        if (c.requests > 1) {
+        if (c.requests > 2) {
             EXPECT_EQ(data[4], 0x11);  // the first part's data stays copied
         }
+    }
+}
+
+TEST_F(TraceTest, AResultIsCopiedOnlyForTheTraceThisProcessStarted) {
+    const uint32_t id = request(kTraceObject, kReadMode);
+    TraceParameter other = numbered_parameter();
+    other.abData[303] ^= 0xFF;
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        int16_t result;
+        std::vector<uint16_t> sent;
+    } const cases[] = {
+        {"no trace started here", [] {}, 5, {}},
+        {"another trace runs now", [&] { start_own(id); trace.parameter = bytes_of(&other, sizeof other); }, 5, {119}},
+        {"its parameter comes short", [&] { start_own(id); trace.reply_length[119] = 303; }, -6, {119}},
+        {"this process's trace", [&] { start_own(id); }, 0, {119, 121}},
+        {"a later start of this process wins", [&] { start_own(id); start_own(id, other); }, 0, {119, 121}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pmc::forget_started_traces_for_tests();
+        trace.reply_length.clear();
+        trace.parts = {sim::trace_part(4, 1, 1, 5, 6, std::vector<uint8_t>(464, 0x44))};
+        c.script();
+        server.log.clear();
+        std::vector<uint8_t> data(464, 0xEE);
+        uint8_t result = 0x5A;
+        uint32_t w1 = 0, w2 = 0;
+        EXPECT_EQ(pmc_get_trace_result(h, id, &result, 0, 0, &w1, &w2, data.data()), c.result);
+        std::vector<uint16_t> sent;
+        for (const sim::PmcRequest& r : requests()) sent.push_back(r.command);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(data, std::vector<uint8_t>(464, c.result == 0 ? 0x44 : 0xEE));
+        EXPECT_EQ(result, c.result == 0 ? 4 : 0x5A);
+        EXPECT_EQ(pmc::window_mutex_holds(0), 0u);
     }
 }
 

@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "nclink_cnc.h"
+#include "nclink_pmc.h"
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/results.h"
 #include "tests/pmc/pmc_fixture.h"
@@ -120,16 +123,36 @@ TEST_F(PmcTest, RequestAndReplyLengthsAreBoundedByTheirBuffers) {
         }
         EXPECT_EQ(win_byte(0), k.sent ? 1 : 0) << "request counter";
         if (k.window_size >= 36 && !k.sent) {
-            // The header went out, the data and the counter did not.
-            EXPECT_EQ(win_u16(2), 91);
-            EXPECT_EQ(win_u32(20), k.send);
-            EXPECT_EQ(win_byte(36), 0);
+            for (uint32_t i = 0; i < 37; ++i) EXPECT_EQ(win_byte(i), 0) << "window untouched at " << i;
         }
         if (k.sent) {
             EXPECT_EQ(hwa(h)->wDetailNumber, 5);
         }
         EXPECT_EQ(cnc_freelibhndl(h), 0);
     }
+}
+
+TEST_F(PmcTest, ServiceRequestsTooLongForTheWindowLeaveItsHeaderAsItWas) {
+    const uint16_t h = open();
+    const std::string name(600, 'N');
+    const std::string text(700, 'R');
+    uint32_t out = 0, scope = 0, r1 = 0, r2 = 0, r3 = 0;
+    struct Case {
+        const char* what;
+        std::function<int16_t()> call;
+    } const cases[] = {
+        {"a 600-byte card file name", [&] { return pmc_mcard_read_file(h, name.c_str(), &out); }},
+        {"a 700-byte address text",
+         [&] { return pmc_parse_string_into_scoped_pmc_address(h, &scope, text.c_str(), &r1, &r2, &r3, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(), -6);
+        EXPECT_TRUE(server.log.empty());
+        for (uint32_t i = 0; i < 37; ++i) EXPECT_EQ(win_byte(i), 0) << "window untouched at " << i;
+        EXPECT_EQ(pmc::window_mutex_owner(0), nullptr);
+    }
+    EXPECT_EQ(cnc_freelibhndl(h), 0);
 }
 
 uint32_t produce_five(uint8_t* buffer, uint32_t capacity, pmc::ComReq* req) {

@@ -217,18 +217,26 @@ int16_t rd_pmc_object_version(PmcHandleWorkArea* hwa, uint32_t p, uint32_t n, ui
     return kOk;
 }
 
+namespace {
+
+// A control table's size bounds its groups: one too large for the stored
+// word keeps the largest it can hold rather than its low bits.
+uint16_t control_size(uint32_t size) { return static_cast<uint16_t>(std::min<uint32_t>(size, 0xFFFFu)); }
+
+}  // namespace
+
 void setup_pmc_path(PmcHandleWorkArea* hwa, uint32_t p) {
     PmcNodeWorkArea* node = hwa->pNodeArea;
     uint32_t address = 0, size = 0;
     if (const uint32_t pair = get_pmc_path_entry(hwa, p, kPathDtControl)) {
         rd_pmc_dir_pair(hwa, pair, &address, &size);
         node->dwDtControlAddress[p] = address;
-        node->wDtControlSize[p] = static_cast<uint16_t>(size);
+        node->wDtControlSize[p] = control_size(size);
     }
     if (const uint32_t pair = get_pmc_path_entry(hwa, p, kPathErControl)) {
         rd_pmc_dir_pair(hwa, pair, &address, &size);
         node->dwErControlAddress[p] = address;
-        node->wErControlSize[p] = static_cast<uint16_t>(size);
+        node->wErControlSize[p] = control_size(size);
     }
     // Titles, programs and entries 8 and 9 change while the node is open:
     // only where their pairs lie is kept.

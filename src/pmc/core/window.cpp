@@ -78,13 +78,14 @@ uint32_t send_pmc_request(ComReq* req) {
         req->dwSendLength = n;
     }
     if (req->pSendData == nullptr && req->dwSendLength != 0) return kInternalTooLong;
+    // Refused before the header: a header the PMC finds with no request
+    // behind it would describe a request that never comes.
+    req->dwTransferOffset = 0;
+    if (uint64_t{hwa->dwWindowCapacity} < uint64_t{req->dwTransferOffset} + req->dwSendLength) return kInternalTooLong;
 
     wr_pmcmem_be_u16(hwa, w + kWinCommand, static_cast<uint16_t>(req->dwCommand));
     for (uint32_t i = 0; i < 4; ++i) wr_pmcmem_be_u32(hwa, w + kWinParams + 4 * i, req->dwParam[i]);
     wr_pmcmem_be_u32(hwa, w + kWinRequestLength, req->dwSendLength);
-
-    req->dwTransferOffset = 0;
-    if (uint64_t{hwa->dwWindowCapacity} < uint64_t{req->dwTransferOffset} + req->dwSendLength) return kInternalTooLong;
     wr_pmcwin_data(req, req->pSendData, req->dwSendLength);
 
     const uint8_t counter = rd_pmcmem_be_u8(hwa, w + kWinRequestCounter);

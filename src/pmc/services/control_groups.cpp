@@ -12,13 +12,15 @@
 
 namespace pmc {
 
-const CntlKind kDataTableKind = {&PmcNodeWorkArea::dwDtControlAddress, &PmcNodeWorkArea::dwDtGroupLimit, 'D', 8, 16, 12};
-const CntlKind kExtraRelayKind = {&PmcNodeWorkArea::dwErControlAddress, &PmcNodeWorkArea::dwErGroupLimit, 'E', 10, 25,
-                                  169};
+const CntlKind kDataTableKind = {&PmcNodeWorkArea::dwDtControlAddress, &PmcNodeWorkArea::dwDtGroupLimit,
+                                 &PmcNodeWorkArea::wDtControlSize, 'D', 8, 16, 12};
+const CntlKind kExtraRelayKind = {&PmcNodeWorkArea::dwErControlAddress, &PmcNodeWorkArea::dwErGroupLimit,
+                                  &PmcNodeWorkArea::wErControlSize, 'E', 10, 25, 169};
 
 namespace {
 
 constexpr uint32_t kCountOffset = 0;
+constexpr int64_t kCountBytes = 2;
 constexpr uint32_t kGroupBytes = 8;
 constexpr uint32_t kParamOffset = 2;
 constexpr uint32_t kTypeOffset = 3;
@@ -34,13 +36,18 @@ struct Table {
     PmcHandleWorkArea* hwa;
     const CntlKind& kind;
     uint32_t base = 0;   // link address, 0: none
-    int64_t limit = 0;   // the maximum group count
+    int64_t limit = 0;   // groups the table holds: index and count bound
 
     Table(PmcHandleWorkArea* w, const CntlKind& k) : hwa(w), kind(k) {
         const uint32_t p = w->wCurrentPath;
         if (w->pNodeArea == nullptr || p >= static_cast<uint32_t>(kMaxPmcPaths)) return;
         base = (w->pNodeArea->*k.control)[p];
         limit = (w->pNodeArea->*k.limit)[p];
+        // The stated maximum may exceed the table the controller published:
+        // no group past the table's own bytes is ever read or written.
+        if (base == 0) return;
+        const int64_t size = (w->pNodeArea->*k.size)[p];
+        limit = std::min<int64_t>(limit, size >= kCountBytes ? (size - kCountBytes) / kGroupBytes : 0);
     }
     uint32_t group(int64_t g, uint32_t field) const {
         return base + static_cast<uint32_t>(kGroupBytes * g) + field;
@@ -300,7 +307,9 @@ int16_t delete_cntl_group_data(LibHandle* h, const CntlKind& k, uint32_t id, int
     const Table t(hwa, k);
     int64_t groups = 0;
     if (const int16_t rc = read_cntl_count(t, &groups); rc != kOk) return rc;
-    if (first >= groups || int64_t{first} + count > groups) return kOutOfRange;
+    // A count past what the table holds would move groups before the first
+    // one out of its reach failed.
+    if (first >= groups || int64_t{first} + count > groups || groups > t.limit) return kOutOfRange;
     // Nothing moves for a count of 0 (a group moved onto itself would be
     // cleared).
     const int64_t above = count > 0 ? groups - first - count : 0;

@@ -32,6 +32,7 @@ static_assert(sizeof(PmcControl) == 8, "PmcControl is 8 bytes");
 struct CntlKind {
     uint32_t (PmcNodeWorkArea::*control)[kMaxPmcPaths];
     uint32_t (PmcNodeWorkArea::*limit)[kMaxPmcPaths];
+    uint16_t (PmcNodeWorkArea::*size)[kMaxPmcPaths];  // the table's bytes, as published
     uint16_t area_letter;
     uint32_t version_entry;
     uint32_t perm_target;

@@ -196,6 +196,9 @@ int16_t write_seq_program_object(LibHandle* h, uint32_t id, uint32_t offset, uin
     if (check_cur_perm_write(hwa, id, &target) != kPermOk) return kPermissionRefused;
     uint32_t path = 0;
     if (const int16_t rc = permission_path(hwa, id, &path); rc != kOk) return rc;
+    // A run past the last offset would go on at offset 0, over the start of
+    // the program.
+    if (uint64_t{offset} + length > (uint64_t{1} << 32)) return kOutOfRange;
     if (data == nullptr && length != 0) return kBadData;
     const uint32_t sem = get_perm_semaphore(hwa, id);
     const uint32_t flag_param = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(flag)));

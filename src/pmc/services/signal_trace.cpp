@@ -1,5 +1,6 @@
 #include "src/pmc/services/signal_trace.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "src/pmc/core/locks.h"
@@ -88,7 +89,30 @@ int16_t raw_chunks(LibHandle* h, uint16_t command, uint32_t address, uint32_t le
     return kOk;
 }
 
+// The trace parameter this process last started on each node. The
+// controller runs one trace per node, for whichever process started it
+// last, and a result is read into a buffer sized for the reader's own
+// trace. The parameter is written and compared only while the node's
+// window mutex is held; the flag only says whether there is one.
+struct StartedTrace {
+    std::atomic<bool> started{false};
+    TraceParameter parameter{};
+};
+StartedTrace g_started[kNodes];
+
+StartedTrace* started_of(const PmcHandleWorkArea* hwa) {
+    if (hwa == nullptr || hwa->pOwner == nullptr || hwa->pOwner->wNode >= kNodes) return nullptr;
+    return &g_started[hwa->pOwner->wNode];
+}
+
 }  // namespace
+
+void forget_started_traces_for_tests() {
+    for (StartedTrace& t : g_started) {
+        t.started = false;
+        t.parameter = TraceParameter{};
+    }
+}
 
 int16_t perm_object_of(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
     if (hwa == nullptr) return kNotConfigured;
@@ -119,7 +143,20 @@ int16_t get_maximum_trace_frames(LibHandle* h, const TraceParameter* parameter, 
 
 int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* parameter) {
     if (parameter == nullptr) return kBadData;
-    return exact_on_id(h, id, kCmdStart, parameter, sizeof *parameter, nullptr, 0);
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    uint32_t path = 0, sem = 0;
+    if (const int16_t rc = perm_object_of(hwa, id, &path, &sem); rc != kOk) return rc;
+    ServiceExchange x(hwa, kCmdStart, path, sem);
+    x.send(parameter, sizeof *parameter);
+    const int16_t rc = x.run();
+    // Noted while the window is still held, so that no other start of this
+    // process comes in between.
+    if (StartedTrace* t = started_of(hwa); rc == kOk && t != nullptr) {
+        t->parameter = *parameter;
+        t->started = true;
+    }
+    return rc;
 }
 
 int16_t abort_trace_function(LibHandle* h, uint32_t id) { return exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0); }
@@ -141,11 +178,21 @@ int16_t get_trace_result(LibHandle* h, uint32_t id, uint8_t* result, uint32_t po
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = perm_object_of(hwa, id, &path, &sem); rc != kOk) return rc;
+    // The caller's buffer is given no size: only the result of a trace this
+    // process started, which the caller sized, is copied into it.
+    const StartedTrace* mine = started_of(hwa);
+    if (mine == nullptr || !mine->started) return kBadData;
     const uint32_t position[2] = {position0, position1};
     uint8_t header[kPartHeader] = {};
-    // One request for every part: the window stays this call's from the
-    // first part to the last, so no other request comes in between.
-    ServiceExchange x(hwa, kCmdResult, path, sem, 1, 0);
+    // One request for the running trace's parameter and one for every part:
+    // the window stays this call's throughout, so no other request (another
+    // process's start among them) comes in between.
+    ServiceExchange x(hwa, kCmdResultParameter, path, sem);
+    TraceParameter running{};
+    if (const int16_t rc = x.run_exact(&running, sizeof running); rc != kOk) return rc;
+    if (std::memcmp(running.abData, mine->parameter.abData, sizeof running.abData) != 0) return kBadData;
+    set_comreq_command(&x.req, kCmdResult);
+    x.receive(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);
     x.send(position, sizeof position);
     for (uint32_t part = 1;; ++part) {
         set_comreq_params(&x.req, path, sem, part, 0);

@@ -33,6 +33,9 @@ int16_t get_trace_result(LibHandle* h, uint32_t id, uint8_t* result, uint32_t po
 int16_t read_trace_parameter(LibHandle* h, TraceParameter* parameter);
 int16_t write_trace_parameter(LibHandle* h, const TraceParameter* parameter);
 
+// Forgets the traces this process started (tests: a fresh controller).
+void forget_started_traces_for_tests();
+
 int16_t read_raw_memory(LibHandle* h, uint32_t address, uint32_t length, uint8_t* buffer);
 int16_t write_raw_memory(LibHandle* h, uint32_t address, uint32_t length, const uint8_t* data);
 int16_t allocate_work_memory(LibHandle* h, uint32_t size, uint32_t* address);
