@@ -25,7 +25,6 @@ constexpr uint32_t kGraphicBlock = 1152;   // B = G + 1152
 constexpr uint32_t kGraphicData = 1216;    // D = G + 1216
 constexpr uint32_t kGraphicDataBytes = kGraphicBytes - kGraphicData;  // what D may carry
 constexpr uint32_t kGraphicRingBytes = 4048;
-constexpr uint32_t kGraphic12RingBytes = 896;
 constexpr uint32_t kByteRingBytes = 256;
 constexpr uint32_t kTextCellsAt = 4864;
 constexpr uint32_t kCellFlagsAt = 64;
