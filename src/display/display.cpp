@@ -374,7 +374,7 @@ void set_display_mode(LibHandle* w, uint16_t mode) {
     keep_channels_inside(g_state.ringTable, kRingBytes, kRingBytes);
     keep_channels_inside(g_state.textTable, kTextBytes, kTextBytes);
     keep_channels_inside(g_state.descriptorTable, kDescriptorBytes, kDescriptorBytes);
-    keep_channels_inside(g_state.graphicTable, kGraphicBytes, kGraphic12Bytes);
+    keep_channels_inside(g_state.graphicTable, kGraphicBytes, kGraphic12Extent);
     const ChannelCounts n = channel_counts(mode);
     g_state.textCount = n.text;
     g_state.graphicCount = n.graphic;

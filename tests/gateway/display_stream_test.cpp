@@ -544,6 +544,36 @@ TEST_F(DisplayStreamTest, AModeTwoDescriptorOpensBothChannelsOfItsPair) {
     EXPECT_TRUE(viewer_has(d2 + 4, 5));
 }
 
+// Channel 12's ring runs to +1028: placed at the area's end less 1,024 it
+// would stream bytes from beyond the area, so it is left out; 1,028 before
+// the end its full ring is streamed.
+TEST_F(DisplayStreamTest, ChannelTwelveIsBoundByItsWholeRing) {
+    for (const uint32_t from_end : {1024u, 1028u}) {
+        SCOPED_TRACE(from_end);
+        const uint32_t g = dsp::kAreaBytes - from_end;
+        const uint32_t d = g + 128;
+        node0().put_u32(kDisplaySpace, kDisplayOffset + 192 + 4 * 12, g);
+        ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+        dsp::state().enableBits = 0x1FFF;
+        for (uint32_t i = 0; i < 900; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + d + 4 + i) ^ 1u, uint8_t(i));
+        put(d, 0);
+        put(d + 2, 895);  // full: one byte short of its 896
+        put(g + 16, 46);
+        viewer.records.clear();
+        pull_and_apply(8);
+        const testsupport::DisplayRecord* data = find(d + 4);
+        if (from_end == 1024) {
+            EXPECT_EQ(dsp::state().graphicTable[12], 0u);
+            EXPECT_EQ(data, nullptr);
+        } else {
+            EXPECT_EQ(dsp::state().graphicTable[12], g);
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->words.size(), 448u) << "895 bytes, padded to whole words";
+        }
+        for (const auto& r : viewer.records) EXPECT_LE(r.offset + 2 * r.words.size(), dsp::kAreaBytes);
+    }
+}
+
 TEST_F(DisplayStreamTest, TheFileAndListingEntriesPassTheLinkFaultSweep) {
     sim::DisplayFileScript script;
     auto arm = [&] {
