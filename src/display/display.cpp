@@ -186,6 +186,8 @@ void give_up_stop(LibHandle* w) {
 
 }  // namespace
 
+PostedStop& posted_stop() { return g_stop; }
+
 const PostedStop* pending_stop() {
     if (g_stop.holder == nullptr) return nullptr;
     if (!keeps_stop_mailbox(g_stop)) {

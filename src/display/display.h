@@ -128,6 +128,8 @@ struct PostedStop {
     uint32_t mailbox;
     frame::MailboxRequest request;
 };
+// The record as it stands (the checks of the fuzzing build set it up).
+PostedStop& posted_stop();
 // The stop still pending, or null.
 const PostedStop* pending_stop();
 // A stop is pending that another work area (of any node) holds: nothing
