@@ -139,14 +139,13 @@ bool keeps_stop_mailbox(const PostedStop& s) {
            frame::lib_mutex_hold_count(s.node, static_cast<int>(s.mailbox), 0) > 0;
 }
 
-// Takes the mailbox as the stop's: the mutex is held, nobody else keeps it.
+// Keeps the mailbox as the stop's: the mutex is held, nobody else keeps it.
 bool reserve_stop_mailbox(LibHandle* w, uint32_t index) {
     if (index >= static_cast<uint32_t>(kMaxMailboxes) || frame::busy_byte_set(w->wNode, index, 0) ||
-        frame::lib_mutex_held_by_other(w, static_cast<int>(index), 0))
+        frame::lib_mutex_held_by_other(w, static_cast<int>(index), 0) ||
+        frame::mailbox_kept_elsewhere(w->wNode, index, 0) || w->pNodeContext->Reservations[index][0].pOwner != nullptr)
         return false;
-    MailboxReservation& res = w->pNodeContext->Reservations[index][0];
-    if (res.pOwner != nullptr) return false;
-    res = MailboxReservation{w, kCmdDisplay, w->wPathNo, 0, 0};
+    frame::keep_mailbox(w, index, 0, MailboxReservation{nullptr, kCmdDisplay, w->wPathNo, 0, 0});
     return true;
 }
 
@@ -162,10 +161,7 @@ void forget_lost_stop() {
 // The holder's stop is over: the reservation and the mutex go together
 // with the record.
 void release_stop(LibHandle* w) {
-    if (MailboxReservation* res = stop_reservation(g_stop.node, g_stop.mailbox)) {
-        if (res->pOwner == w) *res = MailboxReservation{};
-    }
-    frame::unlock_mailbox(w, static_cast<int32_t>(g_stop.mailbox), 0);
+    frame::give_up_kept_mailbox(w, g_stop.mailbox, 0);
     g_stop = PostedStop{};
 }
 
@@ -468,10 +464,12 @@ int16_t post_display_stop(LibHandle* w) {
     r.dwPathIndex = 0;
     r.wAnswerStatus = 0;
     const uint32_t index = frame::select_mailbox_index(w, &r);
-    // The lock waits without limit; a lock that cannot be taken at all is
-    // tried again, but not for ever.
+    // The lock waits for a holder inside its own call, not for one that
+    // keeps the mailbox across calls (busy); a lock that cannot be taken at
+    // all is tried again, but not for ever.
     uint32_t tries = 0;
-    while (frame::lock_mailbox(w, static_cast<int32_t>(index), 0, 1) != frame::kOk) {
+    while (frame::lock_mailbox(w, static_cast<int32_t>(index), 0, frame::kWaitUnlessKept) != frame::kOk) {
+        if (frame::mailbox_kept(w->wNode, index, 0)) return frame::kBusy;
         if (++tries >= kLockTries) return frame::kSystemError;
         frame::sleep_ms(1);
     }
