@@ -10,6 +10,7 @@
 #include "nclink_cnc.h"
 #include "sim/display_sim.h"
 #include "src/display/display.h"
+#include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
@@ -429,7 +430,8 @@ TEST_F(DisplayStopTest, OnlyThePosterChangesTheEmulationWhileItsStopIsPending) {
 }
 
 // The posted stop's mailbox is the node's reservation: the poster's own
-// requests on it and a re-read of the node are refused while it is held.
+// requests on it and a re-read of the node are refused while it is held,
+// and a stop is not posted in a mailbox another handle keeps.
 TEST_F(DisplayStopTest, APostedStopIsTheNodesReservation) {
     ASSERT_EQ(open(), 0);
     ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
@@ -444,6 +446,17 @@ TEST_F(DisplayStopTest, APostedStopIsTheNodesReservation) {
     EXPECT_EQ(e1, 1);
     ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
     cnc_freelibhndl(h);
+
+    // A mailbox another handle keeps is not the stop's to post in.
+    LibHandle* other = testsupport::record(keeper);
+    ASSERT_EQ(frame::lock_mailbox(other, kStopMailbox, 0, 0), 0);
+    frame::keep_mailbox(other, kStopMailbox, 0, MailboxReservation{});
+    EXPECT_EQ(dsp::display_post_stop(work(), &e1, 0), -1);
+    EXPECT_EQ(static_cast<int16_t>(e1), -1);
+    EXPECT_FALSE(stop_pending());
+    EXPECT_EQ(handle()->pNodeContext->Reservations[kStopMailbox][0].pOwner, other);
+    frame::give_up_kept_mailbox(other, kStopMailbox, 0);
+    EXPECT_TRUE(mailbox_free_now());
 }
 
 // The file block's address is the area's own, set by its open or attach.
