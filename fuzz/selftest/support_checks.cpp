@@ -288,15 +288,19 @@ const std::vector<Case>& cases() {
          [] {
              static const uint8_t picks[] = {0, 0, 1};
              FuzzedDataProvider in(picks, sizeof picks);
-             const auto* one = reinterpret_cast<const LibHandle*>(fz::work_area(in, false));
+             auto* one = reinterpret_cast<LibHandle*>(fz::work_area(in, false));
              fz::work_area(in, false);
-             gateway::display::DisplayEmulationState& s = gateway::display::state();
-             s.stopPending = 1;
-             s.stopPoster = one;
+             // A stop counts while its area keeps the mailbox as the node's
+             // reservation, with the mutex held.
+             MailboxReservation& res = one->pNodeContext->Reservations[1][0];
+             frame::lock_mailbox(one, 1, 0, 0);
+             res = MailboxReservation{one, 0x104B, 1, 0, 0};
+             gateway::display::posted_stop() = gateway::display::PostedStop{one, one->wNode, 1, {}};
              const fz::DisplayAreas before = fz::display_areas();
              fz::work_area(in, false);
-             s.stopPending = 0;
-             s.stopPoster = nullptr;
+             res = MailboxReservation{};
+             frame::unlock_mailbox(one, 1, 0);
+             gateway::display::posted_stop() = gateway::display::PostedStop{};
              fz::check_display_areas(before, "a display row");
          }},
     };

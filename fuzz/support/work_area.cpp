@@ -110,12 +110,11 @@ DisplayAreas display_areas() {
         o.file_open = h->DisplayFileOpen;
         o.listing_open = h->DisplayListingOpen;
     }
-    const gateway::display::DisplayEmulationState& s = gateway::display::state();
     d.stop_holder = -1;
-    if (s.stopPending != 0) {
+    if (const gateway::display::PostedStop* s = gateway::display::pending_stop()) {
         d.stop_holder = 2;  // a work area of neither
         for (int which : {0, 1}) {
-            if (area(which).tried && s.stopPoster == as_handle(area(which))) d.stop_holder = which;
+            if (area(which).tried && s->holder == as_handle(area(which))) d.stop_holder = which;
         }
     }
     g_picked = 0;

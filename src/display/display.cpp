@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "src/frame/async.h"
 #include "src/frame/link.h"
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
@@ -20,6 +21,22 @@ namespace {
 
 DisplayEmulationState g_state{};
 uint32_t g_closed = 0;
+PostedStop g_stop{};
+
+// The work areas whose open or attach set their file-block address since
+// the last open: an emulation is served by a handful of areas.
+constexpr uint32_t kAttachedAreas = 32;
+const LibHandle* g_attached[kAttachedAreas] = {};
+uint32_t g_attached_count = 0;
+
+bool attach_area(const LibHandle* w) {
+    for (uint32_t i = 0; i < g_attached_count; ++i) {
+        if (g_attached[i] == w) return true;
+    }
+    if (g_attached_count == kAttachedAreas) return false;
+    g_attached[g_attached_count++] = w;
+    return true;
+}
 
 // The run state and the closed flag are read by a waiter while another
 // caller stops or closes the emulation.
@@ -96,6 +113,91 @@ uint32_t& display_closed() { return g_closed; }
 
 bool owns_emulation(const LibHandle* w) { return g_state.areaFound != 0 && g_state.ownerNode == w->wNode; }
 
+bool area_attached(const LibHandle* w) {
+    for (uint32_t i = 0; i < g_attached_count; ++i) {
+        if (g_attached[i] == w) return true;
+    }
+    return false;
+}
+
+// --- the posted stop ----------------------------------------------------------
+//
+// The stop's mailbox is kept as the node's reservation, so that every other
+// exchange on it, and a re-read of the node, is refused while it is held.
+
+namespace {
+
+MailboxReservation* stop_reservation(uint16_t node, uint32_t mailbox) {
+    NodeContext* ctx = frame::node_context_of(node);
+    if (ctx == nullptr || mailbox >= static_cast<uint32_t>(kMaxMailboxes)) return nullptr;
+    return &ctx->Reservations[mailbox][0];
+}
+
+bool keeps_stop_mailbox(const PostedStop& s) {
+    const MailboxReservation* res = stop_reservation(s.node, s.mailbox);
+    return res != nullptr && res->pOwner == s.holder && res->wResCommand == kCmdDisplay &&
+           frame::lib_mutex_hold_count(s.node, static_cast<int>(s.mailbox), 0) > 0;
+}
+
+// Keeps the mailbox as the stop's: the mutex is held, nobody else keeps it.
+bool reserve_stop_mailbox(LibHandle* w, uint32_t index) {
+    if (index >= static_cast<uint32_t>(kMaxMailboxes) || frame::busy_byte_set(w->wNode, index, 0) ||
+        frame::lib_mutex_held_by_other(w, static_cast<int>(index), 0) ||
+        frame::mailbox_kept_elsewhere(w->wNode, index, 0) || w->pNodeContext->Reservations[index][0].pOwner != nullptr)
+        return false;
+    frame::keep_mailbox(w, index, 0, MailboxReservation{nullptr, kCmdDisplay, w->wPathNo, 0, 0});
+    return true;
+}
+
+// Forgets a stop whose holds the frame already gave up with its area's:
+// nothing of the holder (its memory may be gone) is touched.
+void forget_lost_stop() {
+    if (MailboxReservation* res = stop_reservation(g_stop.node, g_stop.mailbox)) {
+        if (res->pOwner == g_stop.holder && res->wResCommand == kCmdDisplay) *res = MailboxReservation{};
+    }
+    g_stop = PostedStop{};
+}
+
+// The holder's stop is over: the reservation and the mutex go together
+// with the record.
+void release_stop(LibHandle* w) {
+    frame::give_up_kept_mailbox(w, g_stop.mailbox, 0);
+    g_stop = PostedStop{};
+}
+
+// The holder gives its stop up before collecting it. An answer still owed
+// is cancelled, as the exchange cancels a request it stops waiting for, so
+// that the mailbox is free for the next request.
+void give_up_stop(LibHandle* w) {
+    bool overflow = false;
+    auto answered = [&] {
+        return frame::poll_mailbox_answer(w, &g_stop.request, g_stop.mailbox, nullptr, 0, &overflow) != frame::kMbNotFree;
+    };
+    if (!answered()) {
+        frame::cancel_mailbox_request(w, &g_stop.request, g_stop.mailbox);
+        for (int i = 0; i < frame::kCancelPolls && !answered(); ++i) frame::sleep_ms(1);
+    }
+    release_stop(w);
+}
+
+}  // namespace
+
+PostedStop& posted_stop() { return g_stop; }
+
+const PostedStop* pending_stop() {
+    if (g_stop.holder == nullptr) return nullptr;
+    if (!keeps_stop_mailbox(g_stop)) {
+        forget_lost_stop();
+        return nullptr;
+    }
+    return &g_stop;
+}
+
+bool stop_held_by_other(const LibHandle* w) {
+    const PostedStop* s = pending_stop();
+    return s != nullptr && s->holder != w;
+}
+
 ChannelCounts channel_counts(uint16_t mode) {
     if (mode == 1 || mode == 4) return {0, 12, 0, 12};
     if (mode == 2) return {2, 4, 2, 2};
@@ -161,31 +263,22 @@ void clear_display_area(LibHandle* w, uint32_t offset, uint32_t bytes) { clear_b
 
 // --- open, close, attach, state check ---------------------------------------
 
-// A stop posted through `w` is given up and its mailbox released; one that
-// another work area posted stays pending for it (only the holder may
-// release the mailbox).
+// A stop posted through `w` is given up and its mailbox released. Another
+// area's stop is not touched: the entries refuse every change from other
+// areas while it is pending.
 static void cancel_own_stop(LibHandle* w) {
-    if (g_state.stopPending == 0 || g_state.stopPoster != w) return;
-    frame::unlock_mailbox(w, static_cast<int32_t>(g_state.stopMailbox), 0);
-    g_state.stopPending = 0;
-    g_state.stopPoster = nullptr;
+    const PostedStop* s = pending_stop();
+    if (s != nullptr && s->holder == w) give_up_stop(w);
 }
 
 int16_t open_display_emulation(LibHandle* w) {
+    if (stop_held_by_other(w)) return frame::kBusy;
     cancel_own_stop(w);
     const uint32_t entry = frame::swap_halves(frame::link_read_u32(w, 0, kDirectoryEntry1));
     const uint32_t address = frame::swap_halves(frame::link_read_u32(w, 0, kAreaPointerBase + entry));
-    const uint16_t pending = g_state.stopPending;
-    const uint32_t mailbox = g_state.stopMailbox;
-    const LibHandle* poster = g_state.stopPoster;
-    const frame::MailboxRequest request = g_state.request;
     g_state = DisplayEmulationState{};
-    if (pending != 0) {
-        g_state.stopPending = pending;
-        g_state.stopMailbox = mailbox;
-        g_state.stopPoster = poster;
-        g_state.request = request;
-    }
+    // A new emulation: areas set up for the last one attach again.
+    g_attached_count = 0;
     g_state.areaSpace = static_cast<uint16_t>((address >> 26) & 0x1F);
     g_state.areaOffset = address & 0x3FFFFFFu;
     g_state.ownerNode = w->wNode;
@@ -193,11 +286,13 @@ int16_t open_display_emulation(LibHandle* w) {
     if (g_state.areaSpace == 0 && g_state.areaOffset == 0) return kNoArea;
     g_state.areaFound = 1;
     reset_area_fields(w);
+    attach_area(w);
     for (const auto& v : kOpenLongs) frame::link_write_u32(w, g_state.areaSpace, at(v[0]), v[1]);
     return frame::kOk;
 }
 
 int16_t close_display_emulation(LibHandle* w) {
+    if (stop_held_by_other(w)) return frame::kBusy;
     cancel_own_stop(w);
     set_closed(1);
     set_run_state(0);
@@ -206,6 +301,7 @@ int16_t close_display_emulation(LibHandle* w) {
 
 int16_t attach_display_handle(LibHandle* w) {
     frame::reset_call_context(w);
+    if (!attach_area(w)) return frame::kMemoryError;
     reset_area_fields(w);
     set_closed(0);
     return frame::kOk;
@@ -276,7 +372,7 @@ void set_display_mode(LibHandle* w, uint16_t mode) {
     keep_channels_inside(g_state.ringTable, kRingBytes, kRingBytes);
     keep_channels_inside(g_state.textTable, kTextBytes, kTextBytes);
     keep_channels_inside(g_state.descriptorTable, kDescriptorBytes, kDescriptorBytes);
-    keep_channels_inside(g_state.graphicTable, kGraphicBytes, kGraphic12Bytes);
+    keep_channels_inside(g_state.graphicTable, kGraphicBytes, kGraphic12Extent);
     const ChannelCounts n = channel_counts(mode);
     g_state.textCount = n.text;
     g_state.graphicCount = n.graphic;
@@ -340,13 +436,16 @@ void set_display_text_mode(LibHandle* w, uint16_t text_mode) {
 
 int16_t start_display_emulation(LibHandle* w) {
     frame::reset_call_context(w);
+    if (stop_held_by_other(w)) return frame::kBusy;
+    // A new start gives up the area's own stop first: its request goes
+    // through the same mailbox.
+    cancel_own_stop(w);
     reset_display_registers(w);
     set_display_mode(w, 0);
     g_state.request = frame::make_request(0, kCmdDisplay, 1, 2, frame::kPayloadU32);
     const int16_t r = frame::exchange_request(w, &g_state.request, nullptr, 0);
     if (g_state.request.wAnswerStatus != kStartStatus && r != frame::kOk) return r;
     set_run_state(2);
-    g_state.stopPending = 0;
     bump_display_counter(w);
     bump_display_counter(w);
     write_display_word(w, kKeyEvent, 0);
@@ -358,19 +457,26 @@ int16_t start_display_emulation(LibHandle* w) {
 
 int16_t post_display_stop(LibHandle* w) {
     frame::reset_call_context(w);
-    if (g_state.stopPending != 0) return frame::kBusy;
-    frame::MailboxRequest& r = g_state.request;
+    if (pending_stop() != nullptr) return frame::kBusy;
+    frame::MailboxRequest r = g_state.request;
     r.wCommand = kCmdDisplay;
     r.wClass = 0;
     r.dwPathIndex = 0;
     r.wAnswerStatus = 0;
     const uint32_t index = frame::select_mailbox_index(w, &r);
-    // The lock waits without limit; a lock that cannot be taken at all is
-    // tried again, but not for ever.
+    // The lock waits for a holder inside its own call, not for one that
+    // keeps the mailbox across calls (busy); a lock that cannot be taken at
+    // all is tried again, but not for ever.
     uint32_t tries = 0;
-    while (frame::lock_mailbox(w, static_cast<int32_t>(index), 0, 1) != frame::kOk) {
+    while (frame::lock_mailbox(w, static_cast<int32_t>(index), 0, frame::kWaitUnlessKept) != frame::kOk) {
+        if (frame::mailbox_kept(w->wNode, index, 0)) return frame::kBusy;
         if (++tries >= kLockTries) return frame::kSystemError;
         frame::sleep_ms(1);
+    }
+    // A mailbox another request or stream keeps is not the stop's to post in.
+    if (!reserve_stop_mailbox(w, index)) {
+        frame::unlock_mailbox(w, static_cast<int32_t>(index), 0);
+        return frame::kBusy;
     }
     r.dwArg1 = 0;
     r.dwArg2 = 2;
@@ -378,37 +484,37 @@ int16_t post_display_stop(LibHandle* w) {
     r.wType = frame::kPayloadU32;
     r.wCount = 0;
     r.cFlags = 0;
-    if (frame::send_mailbox_request(w, &r, index, nullptr) != frame::kMbDone) {
-        frame::unlock_mailbox(w, static_cast<int32_t>(index), 0);
+    g_stop = PostedStop{w, w->wNode, index, r};
+    if (frame::send_mailbox_request(w, &g_stop.request, index, nullptr) != frame::kMbDone) {
+        release_stop(w);
         return frame::kSystemError;
     }
-    g_state.stopMailbox = index;
-    g_state.stopPoster = w;
-    g_state.stopPending = 1;
+    // The mode query keeps the element type the last start or stop set.
+    g_state.request.wType = r.wType;
     return frame::kOk;
 }
 
 int16_t poll_display_stop(LibHandle* w) {
     frame::reset_call_context(w);
-    if (g_state.stopPending == 0) return frame::kNotAvailable;
+    const PostedStop* s = pending_stop();
+    if (s == nullptr) return frame::kNotAvailable;
     // The mailbox is held by the work area that posted: it collects the answer.
-    if (g_state.stopPoster != w) return frame::kBusy;
+    if (s->holder != w) return frame::kBusy;
     bool overflow = false;
-    const int polled = frame::poll_mailbox_answer(w, &g_state.request, g_state.stopMailbox, nullptr, 0, &overflow);
+    const int polled = frame::poll_mailbox_answer(w, &g_stop.request, g_stop.mailbox, nullptr, 0, &overflow);
     if (polled == frame::kMbNotFree) return kNotAnswered;
-    frame::unlock_mailbox(w, static_cast<int32_t>(g_state.stopMailbox), 0);
+    const uint16_t status = g_stop.request.wAnswerStatus;
+    release_stop(w);
     int16_t result = frame::kOk;
     if (polled != frame::kMbDone) result = frame::kSystemError;
-    else if (g_state.request.wAnswerStatus == kStopStatus) result = frame::kNotAvailable;
-    else if (g_state.request.wAnswerStatus != 0) result = kStopped;
+    else if (status == kStopStatus) result = frame::kNotAvailable;
+    else if (status != 0) result = kStopped;
     if (g_state.started != 0) {
         write_display_word(w, kKeyEvent, 0);
         write_display_word(w, kKeyCode1, 0);
         write_display_word(w, kKeyCode2, 0);
     }
     set_run_state(1);
-    g_state.stopPending = 0;
-    g_state.stopPoster = nullptr;
     return result;
 }
 

@@ -38,6 +38,9 @@ constexpr uint32_t kGraphicBytes = 5312;
 constexpr uint32_t kGraphic12Bytes = 1024;
 constexpr uint32_t kGraphicRing = 1216;    // command ring of channels 0 to 11
 constexpr uint32_t kGraphic12Ring = 128;   // and of channel 12
+constexpr uint32_t kGraphic12RingBytes = 896;
+// Channel 12 is cleared as 1024 bytes, but its ring's data runs to +1028.
+constexpr uint32_t kGraphic12Extent = kGraphic12Ring + 4 + kGraphic12RingBytes;
 constexpr uint32_t kChannel12 = 12;
 constexpr uint32_t kChannels = 13;
 
@@ -87,9 +90,8 @@ struct DisplayEmulationState {
     PaletteEntry palette[256];
     TextCell textMirror[3][kTextCells];
     uint32_t frameStamp[3];
-    frame::MailboxRequest request;
+    frame::MailboxRequest request;  // of the start and the mode query
     uint16_t runState;     // 0 closed, 1 stopped, 2 started
-    uint16_t stopPending;
     uint16_t started;
     uint16_t textOption;
     uint16_t enableBits;
@@ -98,11 +100,9 @@ struct DisplayEmulationState {
     uint16_t rawActive[kChannels];
 
     // Kept beside the record: which node opened the emulation (and whether
-    // an open found an area at all), and the mailbox a posted stop holds.
+    // an open found an area at all).
     uint16_t ownerNode;
     uint8_t areaFound;
-    uint32_t stopMailbox;
-    const LibHandle* stopPoster;  // the work area whose post holds the mailbox
 };
 
 DisplayEmulationState& state();
@@ -112,6 +112,29 @@ uint32_t& display_closed();
 // True when `w` may drive the emulation: an open found the area, from a
 // work area on the same node.
 bool owns_emulation(const LibHandle* w);
+// True when `w`'s open or attach set its file-block address for the
+// emulation in force: the file service runs only on such an area.
+bool area_attached(const LibHandle* w);
+
+// A posted stop keeps its class-0 mailbox from the post to the poll that
+// collects the answer. One record holds all of it, and it lives outside the
+// emulation state so that an open's zeroing cannot lose it. It counts only
+// while its holder still keeps the mailbox as the node's reservation: when
+// the frame gives the area's holds up (eth_exit, a link error, the exit)
+// the stop goes with them.
+struct PostedStop {
+    const LibHandle* holder;  // the work area that posted; null when none
+    uint16_t node;
+    uint32_t mailbox;
+    frame::MailboxRequest request;
+};
+// The record as it stands (the checks of the fuzzing build set it up).
+PostedStop& posted_stop();
+// The stop still pending, or null.
+const PostedStop* pending_stop();
+// A stop is pending that another work area (of any node) holds: nothing
+// but that area may change the emulation meanwhile.
+bool stop_held_by_other(const LibHandle* w);
 
 // --- 10.130: area, registers, modes, start and stop, input ----------------
 int16_t open_display_emulation(LibHandle* w);

@@ -21,11 +21,22 @@ LibHandle* area(GatewayWorkArea* w) { return reinterpret_cast<LibHandle*>(w); }
 
 constexpr uint16_t kBadArgument = 2;
 
-// The gateway's guard with the entry's one error word. `open` runs before
-// any area was found; every other entry needs the emulation this work
-// area's node opened.
+// What an entry needs of the emulation. Every entry but the open needs the
+// emulation this work area's node opened; an entry that changes it is
+// refused (busy) while another area's stop is pending, before it writes
+// anything; the file service needs the area's own open or attach.
+enum EntryNeeds : uint8_t {
+    kReads = 0,
+    kOpens = 1,    // finds the area itself
+    kChanges = 2,  // changes the emulation
+    kBlock = 4,    // works in the area's file-request block
+};
+
+constexpr uint16_t kBusyWord = static_cast<uint16_t>(frame::kBusy);
+
+// The gateway's guard with the entry's one error word.
 template <typename F>
-int32_t guarded(GatewayWorkArea* w, uint16_t* err, bool args_ok, bool open, F&& body) {
+int32_t guarded(GatewayWorkArea* w, uint16_t* err, bool args_ok, uint8_t needs, F&& body) {
     if (err == nullptr) return -1;
     if (w == nullptr || !args_ok) {
         *err = kBadArgument;
@@ -35,7 +46,15 @@ int32_t guarded(GatewayWorkArea* w, uint16_t* err, bool args_ok, bool open, F&& 
     const ErrorWords e{err, &d1, &d2};
     try {
         return gateway_guarded(area(w), e, [&](LibHandle* h) -> int32_t {
-            if (!open && !owns_emulation(h)) {
+            if ((needs & (kOpens | kChanges)) != 0 && stop_held_by_other(h)) {
+                *err = kBusyWord;
+                return -1;
+            }
+            if ((needs & kOpens) == 0 && !owns_emulation(h)) {
+                *err = kNoArea;
+                return -1;
+            }
+            if ((needs & kBlock) != 0 && !area_attached(h)) {
                 *err = kNoArea;
                 return -1;
             }
@@ -82,49 +101,49 @@ int16_t read_parameter(LibHandle* h, uint32_t number, int32_t* value) {
 }  // namespace
 
 int32_t display_open(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, true, [&](LibHandle* h) { return reported(err, open_display_emulation(h)); });
+    return guarded(w, err, true, kOpens, [&](LibHandle* h) { return reported(err, open_display_emulation(h)); });
 }
 
 int32_t display_close(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return reported(err, close_display_emulation(h)); });
+    return guarded(w, err, true, kChanges, [&](LibHandle* h) { return reported(err, close_display_emulation(h)); });
 }
 
 int32_t display_start(GatewayWorkArea* w, const void*, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return reported(err, start_display_emulation(h)); });
+    return guarded(w, err, true, kChanges, [&](LibHandle* h) { return reported(err, start_display_emulation(h)); });
 }
 
 int32_t display_post_stop(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return reported(err, post_display_stop(h)); });
+    return guarded(w, err, true, kChanges, [&](LibHandle* h) { return reported(err, post_display_stop(h)); });
 }
 
 int32_t display_poll_stop(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return reported(err, poll_display_stop(h)); });
+    return guarded(w, err, true, kChanges, [&](LibHandle* h) { return reported(err, poll_display_stop(h)); });
 }
 
 int32_t display_update_map(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return update_display_map(h), 0; });
+    return guarded(w, err, true, kChanges | kBlock, [&](LibHandle* h) { return update_display_map(h), 0; });
 }
 
 int32_t display_bump_counter(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return bump_display_counter(h), 0; });
+    return guarded(w, err, true, kChanges, [&](LibHandle* h) { return bump_display_counter(h), 0; });
 }
 
 int32_t display_put_key(GatewayWorkArea* w, const void* key, uint16_t* err, uint16_t) {
-    return guarded(w, err, key != nullptr, false, [&](LibHandle* h) {
+    return guarded(w, err, key != nullptr, kChanges, [&](LibHandle* h) {
         const auto* p = static_cast<const uint8_t*>(key);
         return put_display_key(h, be16_at(p), be16_at(p + 2), be16_at(p + 4)), 0;
     });
 }
 
 int32_t display_put_pointer(GatewayWorkArea* w, const void* pointer, uint16_t* err, uint16_t) {
-    return guarded(w, err, pointer != nullptr, false, [&](LibHandle* h) {
+    return guarded(w, err, pointer != nullptr, kChanges, [&](LibHandle* h) {
         const auto* p = static_cast<const uint8_t*>(pointer);
         return put_display_pointer(h, be16_at(p), be16_at(p + 2), be16_at(p + 4)), 0;
     });
 }
 
 int32_t display_apply_writes(GatewayWorkArea* w, void* request, uint32_t bytes, uint16_t* err, uint16_t) {
-    return guarded(w, err, request != nullptr && bytes >= 2, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, request != nullptr && bytes >= 2, kChanges, [&](LibHandle* h) -> int32_t {
         auto* base = static_cast<uint8_t*>(request);
         const uint16_t count = be16_at(base);
         // Every record is checked before anything is written: it lies inside
@@ -163,7 +182,7 @@ int32_t display_apply_writes(GatewayWorkArea* w, void* request, uint32_t bytes, 
 int32_t display_read_stream(GatewayWorkArea* w, void* buffer, uint32_t bytes, uint16_t* err, uint16_t) {
     // A buffer the stream made holds its count word and whole records.
     const bool args_ok = buffer != nullptr && bytes <= kStreamBufferBytes && bytes != 1 && bytes % 2 == 0;
-    return guarded(w, err, args_ok, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, args_ok, kChanges, [&](LibHandle* h) -> int32_t {
         auto* base = static_cast<uint8_t*>(buffer);
         uint32_t n = bytes;
         if (n == 0) {
@@ -183,7 +202,7 @@ int32_t display_read_stream(GatewayWorkArea* w, void* buffer, uint32_t bytes, ui
 }
 
 int32_t display_read_status(GatewayWorkArea* w, void* record, uint16_t* err, uint16_t) {
-    return guarded(w, err, record != nullptr, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, record != nullptr, kReads, [&](LibHandle* h) -> int32_t {
         uint16_t bits = 1 | 16 | 32 | 64 | 128;
         int32_t p9968 = 0, p3100 = 0;
         int16_t r = read_parameter(h, 9968, &p9968);
@@ -213,7 +232,7 @@ int32_t display_read_status(GatewayWorkArea* w, void* record, uint16_t* err, uin
 
 int32_t display_read_pmc_bit(GatewayWorkArea* w, uint16_t area_code, uint16_t byte_number, uint16_t bit_number,
                              uint8_t* out, uint16_t* err, uint16_t) {
-    return guarded(w, err, out != nullptr, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, out != nullptr, kReads, [&](LibHandle* h) -> int32_t {
         uint8_t b = 0;
         if (pmc::rd_pmc_range(h, area_code, 0, byte_number, byte_number, 1, &b) != frame::kOk) return -1;
         const uint32_t bit = bit_number % 32u;
@@ -223,23 +242,27 @@ int32_t display_read_pmc_bit(GatewayWorkArea* w, uint16_t area_code, uint16_t by
 }
 
 int32_t display_read_aux(GatewayWorkArea* w, uint16_t* out, uint16_t* err, uint16_t) {
-    return guarded(w, err, out != nullptr, false, [&](LibHandle* h) { return read_display_aux_word(h, out), 0; });
+    return guarded(w, err, out != nullptr, kReads, [&](LibHandle* h) { return read_display_aux_word(h, out), 0; });
 }
 
 int32_t display_write_aux(GatewayWorkArea* w, uint16_t value, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return write_display_aux_word(h, value), 0; });
+    return guarded(w, err, true, kChanges, [&](LibHandle* h) { return write_display_aux_word(h, value), 0; });
 }
 
 int32_t display_attach(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return attach_display_handle(h), 0; });
+    return guarded(w, err, true, kChanges, [&](LibHandle* h) -> int32_t {
+        const int16_t r = attach_display_handle(h);
+        if (r != frame::kOk) return *err = static_cast<uint16_t>(r), -1;
+        return 0;
+    });
 }
 
 int32_t display_answer_pending(GatewayWorkArea* w, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return reply_display_file_request(h, 30), 0; });
+    return guarded(w, err, true, kBlock, [&](LibHandle* h) { return reply_display_file_request(h, 30), 0; });
 }
 
 int32_t display_wait_file_request(GatewayWorkArea* w, uint16_t* kind, void* report, uint16_t* err, uint16_t) {
-    return guarded(w, err, kind != nullptr && report != nullptr, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, kind != nullptr && report != nullptr, kBlock, [&](LibHandle* h) -> int32_t {
         char name[kFileNameChars + 1] = {};
         uint8_t code = 0;
         const int16_t r = wait_display_file_request(h, &code, name);
@@ -275,7 +298,7 @@ int32_t display_wait_file_request(GatewayWorkArea* w, uint16_t* kind, void* repo
 int32_t display_answer_file_request(GatewayWorkArea* w, uint16_t kind, uint16_t code, void* record, uint16_t,
                                     uint16_t* err, uint16_t) {
     const bool needs_record = code == 0 && (kind == 1 || kind == 3);
-    return guarded(w, err, !needs_record || record != nullptr, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, !needs_record || record != nullptr, kBlock, [&](LibHandle* h) -> int32_t {
         auto* p = static_cast<uint8_t*>(record);
         if (kind == 1 && code == 0) write_display_dir_entry(h, dir_entry(p));
         if (kind == 3 && code == 0) write_display_file_size(h, be32_at(p));
@@ -284,7 +307,7 @@ int32_t display_answer_file_request(GatewayWorkArea* w, uint16_t kind, uint16_t 
 }
 
 int32_t display_put_dir_entries(GatewayWorkArea* w, void* list, uint32_t bytes, uint16_t, uint16_t* err, uint16_t) {
-    return guarded(w, err, list != nullptr && bytes >= 2, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, list != nullptr && bytes >= 2, kBlock, [&](LibHandle* h) -> int32_t {
         const auto* base = static_cast<const uint8_t*>(list);
         const uint16_t count = be16_at(base);
         if ((bytes - 2) / kDirListEntryBytes < count) return *err = kBadArgument, -1;
@@ -296,7 +319,7 @@ int32_t display_put_dir_entries(GatewayWorkArea* w, void* list, uint32_t bytes, 
 }
 
 int32_t display_end_listing(GatewayWorkArea* w, uint16_t code, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return end_display_dir_listing(h, code) != 0 ? -1 : 0; });
+    return guarded(w, err, true, kBlock, [&](LibHandle* h) { return end_display_dir_listing(h, code) != 0 ? -1 : 0; });
 }
 
 int32_t display_end_listing_default(GatewayWorkArea* w, uint16_t* err, uint16_t x) {
@@ -305,7 +328,7 @@ int32_t display_end_listing_default(GatewayWorkArea* w, uint16_t* err, uint16_t 
 
 int32_t display_write_file_data(GatewayWorkArea* w, const void* data, uint16_t length, uint16_t* err, uint16_t) {
     const uint16_t n = swap_word(length);
-    return guarded(w, err, data != nullptr || n == 0, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, data != nullptr || n == 0, kBlock, [&](LibHandle* h) -> int32_t {
         const auto* p = static_cast<const uint8_t*>(data);
         uint32_t left = n;
         while (left > 0) {
@@ -322,17 +345,17 @@ int32_t display_write_file_data(GatewayWorkArea* w, const void* data, uint16_t l
 }
 
 int32_t display_close_file(GatewayWorkArea* w, uint16_t code, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return close_display_file(h, code), 0; });
+    return guarded(w, err, true, kBlock, [&](LibHandle* h) { return close_display_file(h, code), 0; });
 }
 
 int32_t display_close_file_default(GatewayWorkArea* w, uint16_t* err, uint16_t x) { return display_close_file(w, 0, err, x); }
 
 int32_t display_close_file_result(GatewayWorkArea* w, uint16_t code, uint16_t* err, uint16_t) {
-    return guarded(w, err, true, false, [&](LibHandle* h) { return close_display_file(h, code) != 0 ? -1 : 0; });
+    return guarded(w, err, true, kBlock, [&](LibHandle* h) { return close_display_file(h, code) != 0 ? -1 : 0; });
 }
 
 int32_t display_read_file_data(GatewayWorkArea* w, void* buffer, uint16_t* err, uint16_t, int32_t* more) {
-    return guarded(w, err, buffer != nullptr && more != nullptr, false, [&](LibHandle* h) -> int32_t {
+    return guarded(w, err, buffer != nullptr && more != nullptr, kBlock, [&](LibHandle* h) -> int32_t {
         *more = 0;
         auto* out = static_cast<uint8_t*>(buffer);
         uint32_t got = 0;

@@ -25,7 +25,6 @@ constexpr uint32_t kGraphicBlock = 1152;   // B = G + 1152
 constexpr uint32_t kGraphicData = 1216;    // D = G + 1216
 constexpr uint32_t kGraphicDataBytes = kGraphicBytes - kGraphicData;  // what D may carry
 constexpr uint32_t kGraphicRingBytes = 4048;
-constexpr uint32_t kGraphic12RingBytes = 896;
 constexpr uint32_t kByteRingBytes = 256;
 constexpr uint32_t kTextCellsAt = 4864;
 constexpr uint32_t kCellFlagsAt = 64;
@@ -586,18 +585,25 @@ int16_t descriptor(Out& o, uint32_t ch) {
                 put_word(w, s.ringTable[ch], 0);
             }
         }
-        const bool paired = s.displayMode == 2 && ch != kChannel12;
-        for (uint32_t k = 0; k < (paired ? 2u : 1u); ++k) {
-            const uint32_t g = paired ? 2 * ch + k : ch;
-            if (g >= kChannels || s.graphicTable[g] == 0) continue;
-            put_word(w, s.graphicTable[g] + 16, 0);
-            put_word(w, s.graphicTable[g] + 18, 0);
-        }
-        s.graphicPending[ch] = 0;
-        s.rawActive[ch] = 0;
-        s.rawMode[ch] = st == 5 ? 1 : 0;
     }
-    if (st == 1) s.rawMode[ch] = 0;
+    // In display mode 2 a descriptor stands for its pair of graphic channels
+    // (channel 12 for itself): the state the stream keeps per channel goes
+    // with the words.
+    const bool paired = s.displayMode == 2 && ch != kChannel12;
+    for (uint32_t k = 0; k < (paired ? 2u : 1u); ++k) {
+        const uint32_t g = paired ? 2 * ch + k : ch;
+        if (g >= kChannels) continue;
+        if (st == 2 || st == 5) {
+            if (s.graphicTable[g] != 0) {
+                put_word(w, s.graphicTable[g] + 16, 0);
+                put_word(w, s.graphicTable[g] + 18, 0);
+            }
+            s.graphicPending[g] = 0;
+            s.rawActive[g] = 0;
+            s.rawMode[g] = st == 5 ? 1 : 0;
+        }
+        if (st == 1) s.rawMode[g] = 0;
+    }
     return 103;
 }
 

@@ -499,6 +499,81 @@ TEST_F(DisplayStreamTest, ARawRingStopsTwoBelowTheViewersCopy) {
     EXPECT_EQ(word(d), 2) << "up to two below the viewer's index";
 }
 
+// Display mode 2: descriptor 1 stands for graphic pair 1 (channels 2 and
+// 3). Opened, then reopened raw while channel 2 waits for the viewer, the
+// pair's next command is streamed from the raw ring.
+TEST_F(DisplayStreamTest, AModeTwoDescriptorOpensBothChannelsOfItsPair) {
+    put(290, 2);
+    ASSERT_EQ(dsp::display_update_map(work(), &e1, 0), 0);
+    ASSERT_EQ(dsp::state().displayMode, 2);
+    const uint32_t y = 512 + 32;
+    const uint32_t g2 = kGraphic0 + 2 * 5312;
+    const uint32_t d2 = g2 + 1216;
+    auto viewer_answers_descriptor = [&] {
+        std::vector<uint8_t> w = {0, 1, 0, 8, 0, 0, uint8_t((y + 2) >> 8), uint8_t(y + 2), 0, 0};
+        ASSERT_EQ(dsp::display_apply_writes(work(), w.data(), static_cast<uint32_t>(w.size()), &e1, 0), 0);
+    };
+    put(y + 2, 2);
+    pull_and_apply(4);
+    viewer_answers_descriptor();
+    put(g2 + 16, 17);  // a command that waits for the viewer's answer
+    pull_and_apply(4);
+    ASSERT_EQ(dsp::state().graphicPending[2], 17);
+
+    put(y + 2, 5);
+    pull_and_apply(4);
+    viewer_answers_descriptor();
+    EXPECT_EQ(word(g2 + 16), 0);
+    const dsp::DisplayEmulationState& s = dsp::state();
+    EXPECT_EQ(s.graphicPending[2], 0);
+    EXPECT_EQ(s.rawMode[2], 1);
+    EXPECT_EQ(s.rawMode[3], 1);
+    EXPECT_EQ(s.rawMode[1], 0) << "channel 1 belongs to pair 0";
+
+    // Raw bytes the queue form would read as codes.
+    for (uint32_t i = 0; i < 10; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + d2 + 4 + i) ^ 1u, uint8_t(0x50 + i));
+    put(d2, 0);
+    put(d2 + 2, 10);
+    put(g2 + 16, 46);
+    viewer.records.clear();
+    pull_and_apply(6);
+    const testsupport::DisplayRecord* data = find(d2 + 4);
+    ASSERT_NE(data, nullptr) << "the raw ring streamed";
+    EXPECT_EQ(data->words.size(), 5u);
+    EXPECT_EQ(word(d2), 10);
+    EXPECT_TRUE(viewer_has(d2 + 4, 5));
+}
+
+// Channel 12's ring runs to +1028: placed at the area's end less 1,024 it
+// would stream bytes from beyond the area, so it is left out; 1,028 before
+// the end its full ring is streamed.
+TEST_F(DisplayStreamTest, ChannelTwelveIsBoundByItsWholeRing) {
+    for (const uint32_t from_end : {1024u, 1028u}) {
+        SCOPED_TRACE(from_end);
+        const uint32_t g = dsp::kAreaBytes - from_end;
+        const uint32_t d = g + 128;
+        node0().put_u32(kDisplaySpace, kDisplayOffset + 192 + 4 * 12, g);
+        ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+        dsp::state().enableBits = 0x1FFF;
+        for (uint32_t i = 0; i < 900; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + d + 4 + i) ^ 1u, uint8_t(i));
+        put(d, 0);
+        put(d + 2, 895);  // full: one byte short of its 896
+        put(g + 16, 46);
+        viewer.records.clear();
+        pull_and_apply(8);
+        const testsupport::DisplayRecord* data = find(d + 4);
+        if (from_end == 1024) {
+            EXPECT_EQ(dsp::state().graphicTable[12], 0u);
+            EXPECT_EQ(data, nullptr);
+        } else {
+            EXPECT_EQ(dsp::state().graphicTable[12], g);
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(data->words.size(), 448u) << "895 bytes, padded to whole words";
+        }
+        for (const auto& r : viewer.records) EXPECT_LE(r.offset + 2 * r.words.size(), dsp::kAreaBytes);
+    }
+}
+
 TEST_F(DisplayStreamTest, TheFileAndListingEntriesPassTheLinkFaultSweep) {
     sim::DisplayFileScript script;
     auto arm = [&] {

@@ -10,6 +10,10 @@
 #include "nclink_cnc.h"
 #include "sim/display_sim.h"
 #include "src/display/display.h"
+#include "src/frame/async.h"
+#include "src/frame/attach.h"
+#include "src/frame/mailbox.h"
+#include "src/frame/results.h"
 #include "src/frame/session.h"
 #include "src/display/display_entries.h"
 #include "tests/gateway/gateway_fixture.h"
@@ -62,6 +66,8 @@ class DisplayTest : public GatewayTest {
         for (const sim::Transfer& t : ctrl().log) n += t.op == sim::Op::Write ? 1 : 0;
         return n;
     }
+
+    static bool stop_pending() { return dsp::pending_stop() != nullptr; }
 
     sim::AnswerPolicy stop_policy;
     sim::DisplayFileScript script;
@@ -248,9 +254,12 @@ TEST_F(DisplaySlowStopTest, AStopIsPostedThenCollected) {
     }
     // The mailbox was given back: a second stop goes out and is collected.
     ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
-    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
-    EXPECT_EQ(dsp::state().stopPending, 0);
+    for (int i = 0; i < 5 && stop_pending(); ++i) dsp::display_poll_stop(work(), &e1, 0);
+    EXPECT_FALSE(stop_pending());
 }
+
+// The class-0 mailbox of the 0x1xxx requests, which a posted stop keeps.
+constexpr uint32_t kStopMailbox = 1;
 
 // Whether a thread of its own could take mailbox `index` of the node now.
 bool mailbox_free(LibHandle* other, uint32_t index) {
@@ -277,32 +286,213 @@ TEST_F(DisplayTest, APostedStopKeepsItsMailboxOnlyUntilItsAreaCollectsOrGivesItU
     ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
 
     ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
-    const uint32_t index = dsp::state().stopMailbox;
+    const uint32_t index = kStopMailbox;
     EXPECT_FALSE(mailbox_free(other, index));
     EXPECT_EQ(dsp::display_poll_stop(second, &e1, 0), -1);
     EXPECT_EQ(static_cast<int16_t>(e1), -1) << "another area's stop";
-    EXPECT_EQ(dsp::state().stopPending, 1);
-    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
-    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_TRUE(stop_pending());
+    for (int i = 0; i < 5 && stop_pending(); ++i) dsp::display_poll_stop(work(), &e1, 0);
+    EXPECT_FALSE(stop_pending());
     EXPECT_TRUE(mailbox_free(other, index));
 
     // An open between post and poll.
     ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
     ASSERT_EQ(open(), 0);
-    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_FALSE(stop_pending());
     EXPECT_TRUE(mailbox_free(other, index));
-    // Opened through another area, the stop stays with the area that holds
-    // its mailbox; that area's close gives it up.
+    // An open through another area is refused while the stop is pending;
+    // the holder's close gives it up.
     ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
-    ASSERT_EQ(dsp::display_open(second, &e1, 0), 0);
-    EXPECT_EQ(dsp::state().stopPending, 1);
+    EXPECT_EQ(dsp::display_open(second, &e1, 0), -1);
+    EXPECT_EQ(static_cast<int16_t>(e1), -1);
+    EXPECT_TRUE(stop_pending());
     EXPECT_FALSE(mailbox_free(other, index));
     ASSERT_EQ(dsp::display_close(work(), &e1, 0), 0);
-    EXPECT_EQ(dsp::state().stopPending, 0);
+    EXPECT_FALSE(stop_pending());
     EXPECT_TRUE(mailbox_free(other, index));
 
     eth_exit(second, 0, &err, &dno, &ddata);
     cnc_freelibhndl(local);
+}
+
+// A stop posted through work() on node 0, then a start, an open or a close
+// through the same area, another area of the node or an area of node 1, or
+// the poster's own eth_exit. Only the poster changes the emulation while its
+// stop is pending; whatever it does with its stop, the mailbox ends free and
+// the emulation can be stopped again.
+class DisplayStopTest : public DisplaySlowStopTest {
+   protected:
+    void SetUp() override {
+        DisplaySlowStopTest::SetUp();
+        use(sim::make_pmc(2), 1);
+        sim::place_display_area(ctrl().nodes[1], layouts[1].entry[1]);
+        sim::add_display_handlers(ctrl().nodes[1], stop_policy);
+        keeper = testsupport::LibraryTest::open(0);
+    }
+    void TearDown() override {
+        cnc_freelibhndl(keeper);
+        DisplaySlowStopTest::TearDown();
+    }
+    GatewayWorkArea* second_area(uint16_t node) {
+        std::memset(other_area, 0, sizeof other_area);
+        auto* a = reinterpret_cast<GatewayWorkArea*>(other_area);
+        EXPECT_EQ(eth_workinit(a, node, 0, &err, &dno, &ddata), 432);
+        uint8_t reply[360];
+        EXPECT_EQ(eth_init(a, reply, 0, &err, &dno, &ddata), 360);
+        return a;
+    }
+    // Polls until the controller answers (status 4: -1 with err 1).
+    int32_t collect(GatewayWorkArea* a) {
+        int32_t r = -1;
+        e1 = 10;
+        for (int i = 0; i < 10 && e1 == 10; ++i) r = dsp::display_poll_stop(a, &e1, 0);
+        return r;
+    }
+    bool mailbox_free_now() { return mailbox_free(testsupport::record(keeper), kStopMailbox); }
+
+    uint16_t keeper = 0;
+    alignas(8) uint8_t other_area[432] = {};
+};
+
+TEST_F(DisplayStopTest, OnlyThePosterChangesTheEmulationWhileItsStopIsPending) {
+    enum class Who { SameArea, SameNode, OtherNode };
+    enum class Step { Start, Open, Close, PosterExits };
+    const char* who_names[] = {"same area", "another area of the node", "an area of node 1"};
+    const char* step_names[] = {"start", "open", "close", "the poster's eth_exit"};
+    for (const Who who : {Who::SameArea, Who::SameNode, Who::OtherNode}) {
+        for (const Step step : {Step::Start, Step::Open, Step::Close, Step::PosterExits}) {
+            SCOPED_TRACE(testing::Message() << step_names[static_cast<int>(step)] << " through "
+                                            << who_names[static_cast<int>(who)]);
+            ASSERT_EQ(open(), 0);
+            ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+            GatewayWorkArea* actor = who == Who::SameArea ? work() : second_area(who == Who::SameNode ? 0 : 1);
+            ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+            ASSERT_TRUE(stop_pending());
+            ASSERT_FALSE(mailbox_free_now());
+            set_reg(316, 0x77);
+            set_reg(292, 9);
+            const uint16_t counter = reg(350);
+
+            if (step == Step::PosterExits) {
+                EXPECT_EQ(eth_exit(work(), 0, &err, &dno, &ddata), 0);
+                EXPECT_FALSE(stop_pending()) << "the stop went with the poster's holds";
+                EXPECT_TRUE(mailbox_free_now());
+                // The controller answers the stop nobody collects any more.
+                sim::MailboxAnswer stopped;
+                stopped.status = 4;
+                node0().mailboxes.answer_pending(node0(), 0, kStopMailbox, stopped);
+                EXPECT_EQ(eth_workinit(work(), 0, 0, &err, &dno, &ddata), 432);
+                ASSERT_EQ(init(), 360);
+                // Whoever drives the emulation next stops it.
+                if (who == Who::OtherNode) {
+                    ASSERT_EQ(dsp::display_open(actor, &e1, 0), 0);
+                }
+                ASSERT_EQ(dsp::display_start(actor, nullptr, &e1, 0), 0);
+                ASSERT_EQ(dsp::display_post_stop(actor, &e1, 0), 0);
+                EXPECT_EQ(collect(actor), -1);
+                EXPECT_EQ(e1, 1);
+            } else {
+                int32_t r = -2;
+                if (step == Step::Start) r = dsp::display_start(actor, nullptr, &e1, 0);
+                if (step == Step::Open) r = dsp::display_open(actor, &e1, 0);
+                if (step == Step::Close) r = dsp::display_close(actor, &e1, 0);
+                if (who == Who::SameArea) {
+                    EXPECT_EQ(r, 0) << "the poster gives its own stop up";
+                    EXPECT_FALSE(stop_pending());
+                    EXPECT_TRUE(mailbox_free_now());
+                } else {
+                    EXPECT_EQ(r, -1);
+                    EXPECT_EQ(static_cast<int16_t>(e1), -1) << "busy";
+                    // Refused before anything was written.
+                    EXPECT_TRUE(stop_pending());
+                    EXPECT_FALSE(mailbox_free_now());
+                    EXPECT_EQ(reg(316), 0x77);
+                    EXPECT_EQ(reg(292), 9);
+                    EXPECT_EQ(reg(350), counter);
+                    EXPECT_EQ(dsp::state().ownerNode, 0);
+                    EXPECT_EQ(dsp::state().runState, 2);
+                    EXPECT_EQ(collect(work()), -1);
+                    EXPECT_EQ(e1, 1);
+                }
+                // The poster can stop the emulation again.
+                ASSERT_EQ(open(), 0);
+                ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+                ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+                EXPECT_EQ(collect(work()), -1);
+                EXPECT_EQ(e1, 1);
+            }
+            EXPECT_FALSE(stop_pending());
+            EXPECT_TRUE(mailbox_free_now());
+            EXPECT_EQ(dsp::state().runState, 1);
+            if (who != Who::SameArea) eth_exit(actor, 0, &err, &dno, &ddata);
+        }
+    }
+}
+
+// The posted stop's mailbox is the node's reservation: the poster's own
+// requests on it and a re-read of the node are refused while it is held,
+// and a stop is not posted in a mailbox another handle keeps.
+TEST_F(DisplayStopTest, APostedStopIsTheNodesReservation) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    frame::MailboxRequest r = frame::make_request(0, 0x1001);
+    EXPECT_EQ(frame::exchange_request(handle(), &r, nullptr, 0), frame::kBusy);
+    EXPECT_EQ(frame::exchange_request(testsupport::record(keeper), &r, nullptr, 0), frame::kBusy);
+    frame::set_node_opened(0, 0);
+    uint16_t h = 0;
+    EXPECT_EQ(cnc_allclibhndl2(0, &h), frame::kBusy) << "a re-read while the stop holds the mailbox";
+    EXPECT_EQ(collect(work()), -1);
+    EXPECT_EQ(e1, 1);
+    ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
+    cnc_freelibhndl(h);
+
+    // A mailbox another handle keeps is not the stop's to post in.
+    LibHandle* other = testsupport::record(keeper);
+    ASSERT_EQ(frame::lock_mailbox(other, kStopMailbox, 0, 0), 0);
+    frame::keep_mailbox(other, kStopMailbox, 0, MailboxReservation{});
+    EXPECT_EQ(dsp::display_post_stop(work(), &e1, 0), -1);
+    EXPECT_EQ(static_cast<int16_t>(e1), -1);
+    EXPECT_FALSE(stop_pending());
+    EXPECT_EQ(handle()->pNodeContext->Reservations[kStopMailbox][0].pOwner, other);
+    frame::give_up_kept_mailbox(other, kStopMailbox, 0);
+    EXPECT_TRUE(mailbox_free_now());
+}
+
+// The file block's address is the area's own, set by its open or attach.
+TEST_F(DisplayTest, AnAreaThatNeitherOpenedNorAttachedServesNoFileRequest) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+    // What an unset block address (space 0, offset 0) would reach; its
+    // request flag at offset 0 reads 0.
+    for (uint32_t at = 2; at < 300; at += 2) node0().put_u16(0, at, 0xA5A5);
+    const uint32_t block = kDisplayOffset + dsp::kFileBlock;
+    node0().put_u16(kDisplaySpace, block, 1);  // a request pending
+    const uint8_t size[4] = {0, 0, 1, 2};
+    EXPECT_EQ(dsp::display_answer_file_request(second, 3, 0, const_cast<uint8_t*>(size), 0, &e1, 0), -1);
+    EXPECT_EQ(e1, 1);
+    EXPECT_EQ(dsp::display_update_map(second, &e1, 0), -1);
+    EXPECT_EQ(e1, 1);
+    for (uint32_t at = 2; at < 300; at += 2) ASSERT_EQ(node0().get_u16(0, at), 0xA5A5) << at;
+    EXPECT_EQ(node0().get_u16(kDisplaySpace, block + 2), 0) << "no reply flag";
+    node0().put_u16(kDisplaySpace, block, 0);
+
+    // Attached, the area answers in the emulation's block.
+    ASSERT_EQ(dsp::display_attach(second, &e1, 0), 0);
+    EXPECT_EQ(dsp::display_answer_file_request(second, 3, 0, const_cast<uint8_t*>(size), 0, &e1, 0), 0);
+    uint8_t written[4] = {};
+    sim::get_display_link_bytes(node0(), kDisplaySpace, block + 54, written, 4);
+    EXPECT_EQ(written[0] | written[1] << 8, 0x102) << "the size as a plain long";
+    // A new open starts a new emulation: the area attaches again.
+    ASSERT_EQ(open(), 0);
+    EXPECT_EQ(dsp::display_answer_file_request(second, 3, 0, const_cast<uint8_t*>(size), 0, &e1, 0), -1);
+    EXPECT_EQ(e1, 1);
+    eth_exit(second, 0, &err, &dno, &ddata);
 }
 
 // The file service's waits end when the emulation is not running: before a
@@ -326,7 +516,7 @@ TEST_F(DisplayTest, FileEntriesEndAtOnceWhenTheEmulationDoesNotRun) {
     ends_at_once(work());
     ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
     ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
-    for (int i = 0; i < 5 && dsp::state().stopPending != 0; ++i) dsp::display_poll_stop(work(), &e1, 0);
+    for (int i = 0; i < 5 && stop_pending(); ++i) dsp::display_poll_stop(work(), &e1, 0);
     ASSERT_EQ(dsp::state().runState, 1);
     ends_at_once(work());
     alignas(8) uint8_t second_area[432] = {};
