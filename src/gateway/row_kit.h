@@ -269,6 +269,21 @@ inline int16_t panel_signal_names(RowCtx& c) {
     return state::read_panel_signal_names(c.h, ulo(c.a1), c.out);
 }
 
+// 98: the payload packs one name for each selected signal, lowest signal
+// first; the operation takes signal i's name from slot i, so the names are
+// laid out in their slots and nothing past the checked payload is read.
+inline int16_t write_panel_signal_names(RowCtx& c) {
+    uint8_t slots[state::kGeneralSignalsMax * state::kSignalNameBytes] = {};
+    const uint16_t mask = ulo(c.a1);
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < state::kGeneralSignalsMax; ++i) {
+        if (((mask >> i) & 1u) == 0) continue;
+        std::memcpy(slots + state::kSignalNameBytes * i, c.in + state::kSignalNameBytes * next++,
+                    state::kSignalNameBytes);
+    }
+    return state::write_panel_signal_names(c.h, mask, slots);
+}
+
 // 204: the operation clears the capacity it is given, so the capacity is the
 // smaller of the one asked for and the room.
 inline int16_t five_axis_overlap(RowCtx& c) {
