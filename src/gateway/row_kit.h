@@ -248,14 +248,16 @@ inline int16_t write_records(RowCtx& c) {
     return r;
 }
 
-// 222 and 223: the values of a point range.
+// 222 and 223: the values of a run from (arg1 point, arg2 axis) to (arg3
+// point, arg4 axis); both count a point's axes from 0, and the operations
+// from 1.
 inline int16_t read_volc(RowCtx& c) {
-    const uint32_t range[4] = {c.a1, c.a2, c.a3, c.a4};
+    const uint32_t range[4] = {c.a1, c.a2 + 1, c.a3, c.a4 + 1};
     uint32_t delivered = 0;
-    return volumetric::read_volc_data(c.h, P{c.out}, range, c.room / 4, &delivered);
+    return volumetric::read_volc_run(c.h, P{c.out}, range, c.room / 4, &delivered);
 }
 inline int16_t write_volc(RowCtx& c) {
-    const uint32_t range[4] = {c.a1, c.a2, c.a3, c.a4};
+    const uint32_t range[4] = {c.a1, c.a2 + 1, c.a3, c.a4 + 1};
     return volumetric::write_volc_data(c.h, P{c.in}, range);
 }
 
