@@ -148,8 +148,37 @@ void BoardServer::leave_busy(Controller& c, uint32_t node, int area, uint16_t va
     Area& x = nodes[node].areas[area];
     if (x.address == 0) return;
     c.nodes[node].put_u16(space_of(x.address), offset_of(x.address) + kReqState, value);
+    if (value == kStateTaken) {
+        c.nodes[node].put_u16(space_of(x.address), offset_of(x.address) + kBoardBlockBytes + kAnsResult,
+                              static_cast<uint16_t>(kStateTaken));
+    }
     reset_area(x);
     x.stale = true;
+}
+
+BoardReply BoardServer::run_handler(NodeSim& n, const BoardRequestLog& r) {
+    auto it = entries.find(r.function);
+    if (it != entries.end() && it->second.handler) return it->second.handler(n, r);
+    if (fallback) return fallback(n, r);
+    BoardReply reply;
+    reply.result = kResultNoSuchFunction;
+    return reply;
+}
+
+void BoardServer::answer_late(Controller& c, uint32_t node, int area) {
+    std::lock_guard<std::recursive_mutex> lock(c.mu);
+    Area& x = nodes[node].areas[area];
+    if (x.address == 0 || !x.pending || x.answered) return;
+    NodeSim& n = c.nodes[node];
+    if (!x.taken) {
+        n.put_u16(space_of(x.address), offset_of(x.address) + kReqState, kStateTaken);
+        x.taken = true;
+        ++takes;
+        x.reply = run_handler(n, x.request);
+    }
+    write_answer(n, x.address, x.reply);
+    x.answered = true;
+    ++answers;
 }
 
 void BoardServer::free_blocks(Controller& c, uint32_t node) {
@@ -187,6 +216,9 @@ void BoardServer::on_read(Controller& c, const Transfer& t) {
         }
         if (x.stale) continue;
         ++in_use;
+        // Posted anew over a request the board had taken: the old one is
+        // over, and this is a request of its own.
+        if (x.pending && x.taken && st == kStatePosted) reset_area(x);
         if (!x.pending) {
             if (st != kStatePosted) continue;  // not ours to serve
             x.pending = true;
@@ -205,16 +237,7 @@ void BoardServer::on_read(Controller& c, const Transfer& t) {
                 n.put_u16(space, off + kReqState, kStateTaken);
                 x.taken = true;
                 ++takes;
-                const BoardRequestLog& r = x.request;
-                auto it = entries.find(r.function);
-                if (it != entries.end() && it->second.handler) {
-                    x.reply = it->second.handler(n, r);
-                } else if (fallback) {
-                    x.reply = fallback(n, r);
-                } else {
-                    x.reply = BoardReply{};
-                    x.reply.result = kResultNoSuchFunction;
-                }
+                x.reply = run_handler(n, x.request);
             }
         } else if (x.taken && !x.answered) {
             if (read_covers(t, off + kBoardBlockBytes + kAnsResult)) {

@@ -9,7 +9,8 @@
 // after_read hook) it looks at each area: a request block in state 1 is
 // taken (state 0xFFFF) once its policy's polls have passed, its handler runs,
 // and the answer (detail words, data_len, data, result last) is written once
-// the answer's polls have passed.
+// the answer's polls have passed. A taken request stays the board's until the
+// block is freed or posted anew, so it can still be answered late.
 #pragma once
 
 #include <cstdint>
@@ -88,10 +89,15 @@ struct BoardServer {
     BoardHandler fallback;
 
     // Leaves an area's request block in `state` as if another party had
-    // posted into it; the board does not serve it.
+    // posted into it (0xFFFF: and the board had taken it and not answered
+    // yet); the board does not serve it.
     void leave_busy(Controller& c, uint32_t node, int area, uint16_t state);
+    // The board takes the area's pending request if it has not yet, and
+    // answers it now, whatever its policy: an answer that comes after the
+    // library stopped waiting.
+    void answer_late(Controller& c, uint32_t node, int area);
     // Frees every request block of the node (state 0) and forgets what was
-    // pending: what a failed run left posted.
+    // pending: what a failed run left posted or taken.
     void free_blocks(Controller& c, uint32_t node);
     uint16_t state(Controller& c, uint32_t node, int area);
 
@@ -130,6 +136,8 @@ struct BoardServer {
     };
     std::map<uint16_t, Entry> entries;
     std::function<void(Controller&, const Transfer&)> previous;
+    // The answer of a request taken: its function's handler, else the fallback.
+    BoardReply run_handler(NodeSim& node, const BoardRequestLog& request);
 };
 
 void install_board_server(Controller& c, BoardServer& server);

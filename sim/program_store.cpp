@@ -40,7 +40,8 @@ void put_text(Bytes& b, size_t at, const std::string& s, size_t field) {
 
 // The text of a payload field: up to its NUL or the field's end.
 std::string field_text(const MailboxCall& c, size_t at, size_t field) {
-    if (c.payload.size() < at) return {};
+    // An empty payload is an empty name (its data pointer may be null).
+    if (c.payload.size() <= at) return {};
     const size_t n = std::min(field, c.payload.size() - at);
     const char* p = reinterpret_cast<const char*>(c.payload.data() + at);
     return std::string(p, strnlen(p, n));

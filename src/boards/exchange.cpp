@@ -129,7 +129,16 @@ void unlock_board_mailbox(LibHandle* h, const BoardRequest*) { frame::unlock_res
 int16_t post_board_request(LibHandle* h, const BoardRequest* r) {
     const uint32_t a = board_area_address(h, r->function);
     if (a == 0 || r->data_len > kDataBytes) return kPostNoArea;
-    if (read_word(h, a + kReqState) != kStateFree) return frame::kBusy;
+    // A taken block whose answer has come holds a request whose exchange
+    // stopped waiting (a time-out or a link fault) and which the board has
+    // since finished: nobody collects that answer, so the block is cleared
+    // and used. While the answer is still owed the block stays refused, so
+    // that a late answer is never taken for this request's.
+    const uint16_t state = read_word(h, a + kReqState);
+    if (state != kStateFree &&
+        (state != kStateTaken || read_word(h, a + kBlockBytes + kAnsResult) == kNoAnswer)) {
+        return frame::kBusy;
+    }
     clear_board_bytes(h, a, kBlockBytes);
     clear_board_bytes(h, a + kBlockBytes, kBlockBytes);
     write_word(h, a + kBlockBytes + kAnsResult, kNoAnswer);
@@ -210,11 +219,18 @@ int16_t exchange_board_request(LibHandle* h, const BoardRequest* request, BoardA
         result = read_board_answer(h, request, answer);
         if (result == kNoAnswer) frame::sleep_ms(1);
     }
+    if (result == kNoAnswer) {
+        // The board still owes the answer: the block stays taken until the
+        // next post finds it answered.
+        clear_detail(h);
+        unlock_board_mailbox(h, request);
+        return frame::kSystemError;
+    }
     release_board_request(h, request);
     unlock_board_mailbox(h, request);
-    if (result == kNoAnswer || result == kAnswerTooLong) {
+    if (result == kAnswerTooLong) {
         clear_detail(h);
-        return result == kNoAnswer ? frame::kSystemError : frame::kControllerData;
+        return frame::kControllerData;
     }
     return map_board_result(h, static_cast<uint16_t>(result), answer);
 }

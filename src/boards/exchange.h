@@ -76,8 +76,9 @@ int board_area_of(uint16_t function);
 uint32_t board_area_address(const LibHandle* h, uint16_t function);
 
 // One request and one answer. The answer image must be zeroed by the caller.
-// 0 with the answer image filled; -1 request block busy; -6 no area, no
-// answer in time or a lock failure; -7 an answer longer than the block;
+// 0 with the answer image filled; -1 request block busy (posted, or taken
+// with its answer still owed); -6 no area, no answer in time (the block then
+// stays taken) or a lock failure; -7 an answer longer than the block;
 // otherwise the mapped board result. A link failure raises
 // LinkDownException, which the caller's guard handles.
 int16_t exchange_board_request(LibHandle* h, const BoardRequest* request, BoardAnswer* answer);

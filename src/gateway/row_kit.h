@@ -248,14 +248,16 @@ inline int16_t write_records(RowCtx& c) {
     return r;
 }
 
-// 222 and 223: the values of a point range.
+// 222 and 223: the values of a run from (arg1 point, arg2 axis) to (arg3
+// point, arg4 axis); both count a point's axes from 0, and the operations
+// from 1.
 inline int16_t read_volc(RowCtx& c) {
-    const uint32_t range[4] = {c.a1, c.a2, c.a3, c.a4};
+    const uint32_t range[4] = {c.a1, c.a2 + 1, c.a3, c.a4 + 1};
     uint32_t delivered = 0;
-    return volumetric::read_volc_data(c.h, P{c.out}, range, c.room / 4, &delivered);
+    return volumetric::read_volc_run(c.h, P{c.out}, range, c.room / 4, &delivered);
 }
 inline int16_t write_volc(RowCtx& c) {
-    const uint32_t range[4] = {c.a1, c.a2, c.a3, c.a4};
+    const uint32_t range[4] = {c.a1, c.a2 + 1, c.a3, c.a4 + 1};
     return volumetric::write_volc_data(c.h, P{c.in}, range);
 }
 
@@ -267,6 +269,21 @@ inline int16_t panel_signal_names(RowCtx& c) {
     c.x = config[1];
     if (uint64_t{8} * c.x > c.room) return 2;  // the row's 2 -> 1: the names do not fit
     return state::read_panel_signal_names(c.h, ulo(c.a1), c.out);
+}
+
+// 98: the payload packs one name for each selected signal, lowest signal
+// first; the operation takes signal i's name from slot i, so the names are
+// laid out in their slots and nothing past the checked payload is read.
+inline int16_t write_panel_signal_names(RowCtx& c) {
+    uint8_t slots[state::kGeneralSignalsMax * state::kSignalNameBytes] = {};
+    const uint16_t mask = ulo(c.a1);
+    uint32_t next = 0;
+    for (uint32_t i = 0; i < state::kGeneralSignalsMax; ++i) {
+        if (((mask >> i) & 1u) == 0) continue;
+        std::memcpy(slots + state::kSignalNameBytes * i, c.in + state::kSignalNameBytes * next++,
+                    state::kSignalNameBytes);
+    }
+    return state::write_panel_signal_names(c.h, mask, slots);
 }
 
 // 204: the operation clears the capacity it is given, so the capacity is the

@@ -38,8 +38,12 @@ int16_t read_lines(LibHandle* h, const LineRead& how, const char* path, uint32_t
     frame::MailboxRequest r =
         frame::make_request(1, how.command, line, *lines, frame::kPayloadBytes4, kEntryPathField, flags, how.arg3);
     int16_t opened = frame::open_stream_transfer(h, &r, payload, sizeof payload);
-    while (how.reserve && answered_busy(h, opened)) {
+    // A busy open is ended and opened again, 1 ms apart and as often as the
+    // other busy resends of programs.
+    for (uint32_t tries = 1; how.reserve && answered_busy(h, opened); ++tries) {
         frame::end_stream_transfer(h, &r, frame::kEndCancel);
+        if (tries >= kBusyTries) return frame::kBusy;
+        frame::sleep_ms(1);
         r = frame::make_request(1, how.command, line, *lines, frame::kPayloadBytes4, kEntryPathField, flags, how.arg3);
         opened = frame::open_stream_transfer(h, &r, payload, sizeof payload);
     }
@@ -95,7 +99,7 @@ int16_t edit_request(LibHandle* h, uint16_t command, bool legacy_applies, const 
     if (chars > 0) std::memcpy(payload + kEntryPathField, text, chars);
     const uint8_t flags =
         static_cast<uint8_t>(kFlagReserve | (legacy_applies && h->cLegacyResultFlag ? kFlagLegacy : 0));
-    return resend_while_busy(h, 0, [&] {
+    return resend_while_busy(h, kBusyTries, [&] {
         frame::MailboxRequest r = frame::make_request(1, command, args[0], args[1], frame::kPayloadBytes4,
                                                       kEntryPathField + chars, flags, args[2]);
         return frame::exchange_request(h, &r, payload, sizeof payload);

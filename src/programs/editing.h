@@ -31,14 +31,13 @@ inline bool answered_busy(const LibHandle* h, int16_t result) {
 }
 
 // Runs `send` again as long as the controller answers "busy" (12 with detail
-// 1). `tries` 0 repeats without a limit and without pause; otherwise at most
-// `tries` sends 1 ms apart, after which the result is -1.
+// 1): at most `tries` sends 1 ms apart, after which the result is -1. A
+// controller that stays busy never holds the caller's thread for good.
 template <typename Send>
 int16_t resend_while_busy(LibHandle* h, uint32_t tries, Send send) {
     for (uint32_t n = 1;; ++n) {
         const int16_t result = send();
         if (!answered_busy(h, result)) return result;
-        if (tries == 0) continue;
         if (n >= tries) return frame::kBusy;
         frame::sleep_ms(1);
     }

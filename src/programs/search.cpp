@@ -191,8 +191,8 @@ int16_t write_pointer(LibHandle* h, uint16_t command, bool repeat, const char* p
     const int16_t result = repeat ? resend_while_busy(h, kBusyTries, send) : send();
     if (result != kOk) return result;
     if (frame::payload_bytes(r.wType, r.wCount) < 4) return frame::kControllerData;
-    // The pointer comes back as the controller stores it.
-    std::memcpy(pointer, payload, 4);
+    // The answer holds the pointer big-endian, as a pointer read's does.
+    *pointer = load_be32(payload);
     return kOk;
 }
 

@@ -101,6 +101,33 @@ int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], u
     return kOk;
 }
 
+int16_t read_volc_run(LibHandle* h, int32_t* values, const uint32_t range[4], uint32_t capacity,
+                      uint32_t* delivered) {
+    frame::reset_call_context(h);
+    const uint32_t first = range[0], first_axis = range[1], last = range[2], last_axis = range[3];
+    if (first < 1 || first > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kStartPoint);
+    if (first_axis < 1 || first_axis > static_cast<uint32_t>(kAxes)) return refuse_with_detail(h, kStartAxis);
+    if (last < first || last > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kEndPoint);
+    if (last_axis < 1 || last_axis > static_cast<uint32_t>(kAxes) || (last == first && last_axis < first_axis)) {
+        return refuse_with_detail(h, kEndAxis);
+    }
+    // One request reads the whole points into the scratch.
+    if (last - first >= kPointsPerRead) return refuse_with_detail(h, kRunLength);
+    int32_t got[kAxes * kPointsPerRead] = {};
+    const uint32_t span[3] = {first, 0, last};
+    uint32_t answered = 0;
+    const int16_t r = read_volc_data(h, got, span, kAxes * kPointsPerRead, &answered);
+    if (r != kOk) return r;
+    // The first point's values before the first axis and the last point's
+    // after the last axis are not the run's.
+    const uint32_t from = first_axis - 1;
+    const uint32_t to = std::min(answered, kAxes * (last - first) + last_axis);
+    const uint32_t n = std::min(to > from ? to - from : 0, capacity);
+    std::copy(got + from, got + from + n, values);
+    *delivered = n;
+    return kOk;
+}
+
 // range = {first point, first axis, last point, last axis}.
 int16_t write_volc_data(LibHandle* h, const int32_t* values, const uint32_t range[4]) {
     frame::reset_call_context(h);
@@ -159,17 +186,12 @@ NCL_API int16_t cnc_rdvolc(uint16_t handle, VolcRangeRecord* range, int32_t* val
         if (range == nullptr || values == nullptr) return frame::kBadData;
         if (const int16_t r = volumetric::validate_volc_range(h, range); r != frame::kOk) return r;
         volumetric::normalize_volc_range(range);
-        const uint32_t span[3] = {static_cast<uint32_t>(range->iStartPoint), 0, static_cast<uint32_t>(range->iEndPoint)};
-        int32_t got[3 * volumetric::kPointsPerRead] = {};
+        const uint32_t span[4] = {static_cast<uint32_t>(range->iStartPoint), static_cast<uint32_t>(range->iStartAxis),
+                                  static_cast<uint32_t>(range->iEndPoint), static_cast<uint32_t>(range->iEndAxis)};
         uint32_t delivered = 0;
-        const int16_t r = volumetric::read_volc_data(h, got, span, 3 * volumetric::kPointsPerRead, &delivered);
+        const int16_t r = volumetric::read_volc_run(h, values, span, volumetric::kMaxValues, &delivered);
         if (r != frame::kOk) return r;
-        const uint32_t from = static_cast<uint32_t>(range->iStartAxis - 1);
-        const uint32_t to = std::min<uint32_t>(
-            delivered, 3 * static_cast<uint32_t>(range->iEndPoint - range->iStartPoint) + static_cast<uint32_t>(range->iEndAxis));
-        const uint32_t n = to > from ? to - from : 0;
-        std::copy(got + from, got + from + n, values);
-        range->iCount = static_cast<int32_t>(n);
+        range->iCount = static_cast<int32_t>(delivered);
         return r;
     });
 }

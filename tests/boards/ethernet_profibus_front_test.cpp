@@ -39,6 +39,9 @@ TEST_F(BoardTest, AFailedEthernetOrProfibusExchangeWritesOnlyTheNoValueMarks) {
         EthPbRecords r;
         for (const ExportCase& c : boardtest::ethernet_profibus_exports(r)) {
             SCOPED_TRACE(c.name);
+            // A request whose answer never came keeps its block taken: the
+            // board restarts before the next one.
+            if (time_out) server.free_blocks(ctrl(), 0);
             EXPECT_EQ(c.call(handle), time_out ? -6 : -7);
         }
         EthPbRecords expected;

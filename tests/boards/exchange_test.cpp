@@ -73,7 +73,18 @@ TEST_F(ExchangeTest, ABusyRequestBlockGivesMinusOneAndNothingIsWritten) {
     EXPECT_TRUE(server.log.empty());
 }
 
-TEST_F(ExchangeTest, ARequestNeverTakenEndsAfterTenThousandPollsAndStaysPosted) {
+// The board's answers of the two requests tell them apart.
+class LateAnswerTest : public ExchangeTest {
+   protected:
+    void SetUp() override {
+        ExchangeTest::SetUp();
+        answer_with(kDnmNodeTable, {0xAA, 0xAA});
+        answer_with(kDnmOther, {0xBB, 0xBB});
+    }
+    static constexpr uint16_t kDnmOther = 0x0404;  // area 3 too
+};
+
+TEST_F(LateAnswerTest, ARequestNeverTakenStaysPostedAndOnceAnsweredLateTheNextRequestGoesOn) {
     server.set_policy(kDnmNodeTable, sim::BoardPolicy{1, true});
     h->DetailError = LibDetailError{9, 9};
     const uint64_t before = lib->clock.now_ms;
@@ -83,22 +94,48 @@ TEST_F(ExchangeTest, ARequestNeverTakenEndsAfterTenThousandPollsAndStaysPosted) 
     EXPECT_EQ(area_state(kDeviceNetArea), 1);
     EXPECT_EQ(detail(), (CncDetailError{0, 0}));
     EXPECT_EQ(board_lock_holds(), 0u);
-    // Kept as it is: the library never reclaims a posted block, so the area
-    // stays refused until someone frees it.
-    EXPECT_EQ(exchange(kDnmNodeTable), -1);
-    server.free_blocks(ctrl(), 0);
-    server.set_policy(kDnmNodeTable, sim::BoardPolicy{});
-    EXPECT_EQ(exchange(kDnmNodeTable), 0);
+    // While the board may still take it, the area is refused.
+    log_transfers();
+    EXPECT_EQ(exchange(kDnmOther), -1);
+    EXPECT_EQ(writes_of(1) + writes_of(2) + writes_of(4), 0u);
+
+    // The board takes it and answers at last: nobody collects that answer,
+    // and the next request is posted and gets its own.
+    server.answer_late(ctrl(), 0, kDeviceNetArea);
+    EXPECT_EQ(area_state(kDeviceNetArea), 0xFFFF);
+    auto images = std::make_unique<Images>();
+    ASSERT_EQ(exchange(kDnmOther, images.get()), 0);
+    EXPECT_EQ(server.log.back().function, kDnmOther);
+    EXPECT_EQ(images->answer.data_len, 2);
+    EXPECT_EQ(images->answer.data[0], 0xBB);
+    EXPECT_EQ(area_state(kDeviceNetArea), 0);
 }
 
-TEST_F(ExchangeTest, ARequestNeverAnsweredEndsAfterTenThousandPollsWithTheBlockFreed) {
+TEST_F(LateAnswerTest, AnAnswerAfterThePollLimitIsNeverTakenForTheNextRequests) {
     server.set_policy(kDnmNodeTable, sim::BoardPolicy{1, false, 0, true});
     h->DetailError = LibDetailError{9, 9};
     EXPECT_EQ(exchange(kDnmNodeTable), -6);
     EXPECT_EQ(server.result_polls, 10000u);
-    EXPECT_EQ(area_state(kDeviceNetArea), 0);
     EXPECT_EQ(detail(), (CncDetailError{0, 0}));
     EXPECT_EQ(board_lock_holds(), 0u);
+    // The board still owes the answer: the block stays taken and the area
+    // refused, nothing written into it.
+    EXPECT_EQ(area_state(kDeviceNetArea), 0xFFFF);
+    log_transfers();
+    EXPECT_EQ(exchange(kDnmOther), -1);
+    EXPECT_EQ(writes_of(1) + writes_of(2) + writes_of(4), 0u);
+    EXPECT_EQ(board_lock_holds(), 0u);
+
+    // The late answer is the first request's; the next request gets its own.
+    server.answer_late(ctrl(), 0, kDeviceNetArea);
+    for (int i = 0; i < 2; ++i) {
+        auto images = std::make_unique<Images>();
+        ASSERT_EQ(exchange(kDnmOther, images.get()), 0);
+        EXPECT_EQ(server.log.back().function, kDnmOther);
+        EXPECT_EQ(images->answer.data[0], 0xBB);
+        EXPECT_EQ(area_state(kDeviceNetArea), 0);
+    }
+    EXPECT_EQ(server.log.size(), 3u);
 }
 
 TEST_F(ExchangeTest, BoardResultsAreMappedAndDetailWordsKept) {

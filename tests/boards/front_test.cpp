@@ -147,6 +147,9 @@ TEST_F(BoardTest, AFailedExchangeLeavesEveryRecordAsItWas) {
         r.usb_format = 0x1234;
         for (const ExportCase& c : boardtest::all_exports(r)) {
             SCOPED_TRACE(c.name);
+            // A request whose answer never came keeps its block taken: the
+            // board restarts before the next one.
+            if (time_out) server.free_blocks(ctrl(), 0);
             EXPECT_EQ(c.call(handle), time_out ? -6 : -7);
         }
         Records expected;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "src/programs/editing.h"
@@ -162,6 +163,40 @@ TEST_F(EditTest, ChangesAreSentAgainWhileBusyAndLongTextsRefused) {
     EXPECT_TRUE(requests().empty());
     EXPECT_EQ(cnc_wrpdf_line(handle, path.c_str(), 1, text.c_str(), 724), 0);
     EXPECT_EQ(requests().back().count, 244 + 724);
+}
+
+// A controller that answers "busy" for longer than the bound: a change (all
+// of them share one resend) and the line read's open are sent 10,000 times, 1 ms apart on the virtual
+// clock, and then give -1.
+TEST_F(EditTest, AControllerThatStaysBusyIsAskedAtMostTenThousandTimes) {
+    program(1, "O1\n");
+    const std::string path = kFolder + "O1";
+    char buffer[64];
+    uint32_t lines = 5, length = sizeof buffer;
+    const struct {
+        const char* what;
+        uint16_t command;
+        std::function<int16_t()> call;
+    } cases[] = {
+        {"line write", 0x208C, [&] { return cnc_wrpdf_line(handle, path.c_str(), 1, "M5\n", 3); }},
+        {"line read", 0x208F, [&] { return cnc_rdpdf_line(handle, path.c_str(), 1, buffer, &lines, &length); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit().busy[c.command] = 20000;
+        clear_requests();
+        const uint64_t before = lib->clock.now_ms;
+        EXPECT_EQ(c.call(), -1);
+        EXPECT_EQ(sent(c.command), 10000u);
+        EXPECT_EQ(lib->clock.now_ms - before, 9999u);
+        edit().busy[c.command] = 0;
+    }
+    EXPECT_EQ(text_of(1), "O1\n");
+    // The mailbox serves the next request.
+    lines = 5;
+    length = sizeof buffer;
+    EXPECT_EQ(cnc_rdpdf_line(handle, path.c_str(), 1, buffer, &lines, &length), 0);
+    EXPECT_EQ(std::string(buffer, length), "O1\n%");
 }
 
 TEST_F(EditTest, LineTextCheckOfTheNumberForm) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "src/frame/mailbox.h"
 #include "tests/editing/edit_fixture.h"
 #include "tests/support/requests.h"
 
@@ -155,6 +156,23 @@ TEST_F(EditTest, ExportsSendTheirRequests) {
     sim::put_dnc_program(node(), 0, 1, "O1");
     sim::put_exec_program_name(node(), 0, "O1", o1);
     testsupport::expect_requests(ctrl(), handle, cases);
+}
+
+// A request with no payload at all reaches the program store as an empty
+// name: it is answered like any other name the store does not hold.
+TEST_F(EditTest, AnEmptyProgramStoreRequestNamesNothing) {
+    program(1, "O1\n");
+    for (const uint16_t command : {0x2077, 0x2078, 0x2079, 0x208A, 0x20FB, 0x207A, 0x207B, 0x2080}) {
+        SCOPED_TRACE(command);
+        clear_requests();
+        uint8_t answer[512] = {};
+        frame::MailboxRequest r = frame::make_request(1, command);
+        const int16_t result = frame::exchange_request(rec(), &r, answer, sizeof answer);
+        EXPECT_GE(result, 0);
+        ASSERT_EQ(requests().size(), 1u);
+        EXPECT_TRUE(requests()[0].payload.empty());
+    }
+    EXPECT_EQ(text_of(1), "O1\n");
 }
 
 }  // namespace

@@ -145,24 +145,31 @@ TEST_F(EditTest, ActivePointerByMailbox) {
     EXPECT_EQ(pointer, 6u);
 }
 
-TEST_F(EditTest, PointerWritesStoreTheAnswerAsItArrives) {
+TEST_F(EditTest, PointerWritesGiveBackThePointerAsTheReadDoes) {
     uint32_t pointer = 0x12345678;
     ASSERT_EQ(cnc_pdf_wractpt(handle, (kFolder + "O3").c_str(), 0xFFFF, &pointer), 0);
     const sim::MailboxCall& r = requests().back();
     EXPECT_EQ(r.args[0], 0xFFFFu);  // the selector is widened without sign
     EXPECT_EQ(r.args[1], 0x12345678u);
     EXPECT_EQ(edit().active.path, kFolder + "O3");
-    EXPECT_EQ(pointer, 0x78563412u);  // the answer's bytes 12 34 56 78 unswapped
+    EXPECT_EQ(pointer, 0x12345678u);  // the answer's bytes 12 34 56 78, big-endian
 
-    pointer = 9;
+    // What the write gives back is what a read then gives.
+    pointer = 100;
     ASSERT_EQ(cnc_wractpt(handle, 4, 1, &pointer), 0);
+    EXPECT_EQ(pointer, 100u);
     EXPECT_EQ(edit().active.path, "O4");
     EXPECT_EQ(requests().back().flags & 0xE0, 0x80 | 0x20);
+    uint32_t number = 0, read_back = 0;
+    ASSERT_EQ(cnc_rdactpt(handle, &number, &read_back), 0);
+    EXPECT_EQ(number, 4u);
+    EXPECT_EQ(read_back, pointer);
     pointer = 9;
     edit().busy[0x20F8] = 1;
     EXPECT_EQ(cnc_pdf_wractpt_bg(handle, "O5", 0, &pointer), 12);  // sent once
     EXPECT_EQ(pointer, 9u);
     ASSERT_EQ(cnc_pdf_wractpt_bgedt(handle, "O6", 0, &pointer), 0);
+    EXPECT_EQ(pointer, 9u);
     EXPECT_EQ(edit().background_edit.path, "O6");
     EXPECT_EQ(requests().back().flags & 0xE0, 0);
 }

@@ -297,12 +297,12 @@ TEST_F(OffsetRowsTest, RowsAnswerAsTheirImplementations) {
          }},
         {"222 volumetric data", rec(222, 1, 0, 2, 2),
          [](uint16_t h, auto& e) {
-             const uint32_t range[4] = {1, 0, 2, 2};
+             const uint32_t range[4] = {1, 1, 2, 3};
              uint32_t got = 0;
-             return volumetric::read_volc_data(record(h), P{grow(e, 24)}, range, 6, &got);
+             return volumetric::read_volc_run(record(h), P{grow(e, 24)}, range, 6, &got);
          },
          {back_swap(1)}},
-        {"223 volumetric data written", rec(223, 1, 1, 1, 3, 0, wire32({5, 6, 7})),
+        {"223 volumetric data written", rec(223, 1, 0, 1, 2, 0, wire32({5, 6, 7})),
          [](uint16_t h, auto&) {
              const uint32_t range[4] = {1, 1, 1, 3};
              const int32_t v[3] = {5, 6, 7};
@@ -397,7 +397,7 @@ TEST_F(OffsetRowsTest, VolumetricRangesSizeTheirPayload) {
     // A range that runs backwards is a size no room holds.
     EXPECT_EQ(run_one(rec(222, 2, 0, 1, 0), 2908), 1);
     // The write needs its 12 bytes of values.
-    EXPECT_EQ(run_one(rec(223, 1, 1, 1, 3, 0, wire32({5, 6})), 2908), 2);
+    EXPECT_EQ(run_one(rec(223, 1, 0, 1, 2, 0, wire32({5, 6})), 2908), 2);
 }
 
 // The rows hand their numbers to the implementations unchecked: a range
@@ -408,13 +408,15 @@ TEST_F(OffsetRowsTest, VolumetricRangesOutsideThePointsAreRefused) {
         const char* what;
         Request record;
     } cases[] = {
-        {"write, last axis 5 of a point", rec(223, 1, 1, 1, 5, 0, wire32({1, 2, 3, 4, 5}))},
-        {"write, first axis 0", rec(223, 1, 0, 1, 2, 0, wire32({1, 2, 3}))},
+        {"write, last axis 4 of a point", rec(223, 1, 0, 1, 4, 0, wire32({1, 2, 3, 4, 5}))},
+        {"write, first axis 3", rec(223, 1, 3, 1, 4, 0, wire32({1, 2}))},
         {"write, point 0", rec(223, 0, 1, 0, 1, 0, wire32({1}))},
         {"write, a point past the last", rec(223, 15626, 1, 15626, 1, 0, wire32({1}))},
-        {"write, the last axis before the first", rec(223, 7, 3, 7, 2)},
+        {"write, the last axis before the first", rec(223, 7, 2, 7, 1)},
         {"read, point 0", rec(222, 0, 0, 0, 2)},
         {"read, a point past the last", rec(222, 15626, 0, 15626, 2)},
+        {"read, first axis 3", rec(222, 1, 3, 1, 3)},
+        {"read, the last axis before the first", rec(222, 7, 2, 7, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -426,8 +428,54 @@ TEST_F(OffsetRowsTest, VolumetricRangesOutsideThePointsAreRefused) {
     }
     // The last axis may come before the first on a later point.
     Response out{};
-    ASSERT_EQ(run_one(rec(223, 1, 3, 2, 1, 0, wire32({1, 2})), 2908, &out), 0);
+    ASSERT_EQ(run_one(rec(223, 1, 2, 2, 0, 0, wire32({1, 2})), 2908, &out), 0);
     EXPECT_EQ(out.result, 0);
+}
+
+// Runs that start and end inside points: written with 223 over points whose
+// values are known, read back with 222 as written, and the values beside the
+// run left as they were.
+TEST_F(OffsetRowsTest, VolumetricRunsWrittenAreReadBackAsWritten) {
+    const struct {
+        uint32_t first, first_axis, last, last_axis;
+    } runs[] = {{5, 1, 6, 0}, {10, 2, 12, 0}, {3, 1, 3, 1}, {7, 0, 7, 2}, {20, 2, 40, 1}, {50, 1, 51, 2}};
+    auto values_of = [](const std::vector<uint8_t>& payload) {
+        std::vector<int32_t> v;
+        for (size_t i = 0; i + 4 <= payload.size(); i += 4) v.push_back(static_cast<int32_t>(be32(payload.data() + i)));
+        return v;
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(testing::Message() << "(" << r.first << ", " << r.first_axis << ") to (" << r.last << ", "
+                                        << r.last_axis << ")");
+        // The whole points first, then the run over them.
+        const uint32_t points = r.last - r.first + 1;
+        std::vector<int32_t> whole(3 * points), run;
+        std::vector<uint8_t> whole_wire, run_wire;
+        for (uint32_t i = 0; i < whole.size(); ++i) {
+            whole[i] = static_cast<int32_t>(1000 * r.first + i);
+            put_be32(whole_wire, static_cast<uint32_t>(whole[i]));
+        }
+        const uint32_t from = r.first_axis, to = 3 * (points - 1) + r.last_axis;
+        for (uint32_t i = from; i <= to; ++i) {
+            run.push_back(-static_cast<int32_t>(7 * i + 1));
+            put_be32(run_wire, static_cast<uint32_t>(run.back()));
+        }
+        Response out{};
+        ASSERT_EQ(run_one(rec(223, r.first, 0, r.last, 2, 0, whole_wire), 2908, &out), 0);
+        ASSERT_EQ(out.result, 0);
+        ASSERT_EQ(run_one(rec(223, r.first, r.first_axis, r.last, r.last_axis, 0, run_wire), 2908, &out), 0);
+        ASSERT_EQ(out.result, 0);
+
+        // Exactly the run's room.
+        EXPECT_EQ(run_one(rec(222, r.first, r.first_axis, r.last, r.last_axis), 16 + 4 * run.size() - 1), 1);
+        ASSERT_EQ(run_one(rec(222, r.first, r.first_axis, r.last, r.last_axis), 16 + 4 * run.size(), &out), 0);
+        ASSERT_EQ(out.result, 0);
+        EXPECT_EQ(values_of(out.payload), run);
+        for (uint32_t i = from; i <= to; ++i) whole[i] = run[i - from];
+        ASSERT_EQ(run_one(rec(222, r.first, 0, r.last, 2), 2908, &out), 0);
+        ASSERT_EQ(out.result, 0);
+        EXPECT_EQ(values_of(out.payload), whole);
+    }
 }
 
 TEST_F(ParamRowsTest, ParameterRecordsAreCountedByTheRoom) {

@@ -1,5 +1,6 @@
 // The machine-state rows against their implementations on a normal handle.
 #include "sim/alarm_sim.h"
+#include "sim/catalogue_builder.h"
 #include "sim/exec_tables.h"
 #include "sim/panel_sim.h"
 #include "sim/state_sim.h"
@@ -376,6 +377,65 @@ TEST_F(StateRowsTest, SignalNamesNeedEightBytesPerSelectedBit) {
     ASSERT_EQ(run_one(rec(98, 0x0005, 0, 0, 0, 0, std::vector<uint8_t>(16, 'N')), 2908, &out), 0);
     // Bits above 15 select nothing.
     ASSERT_EQ(run_one(rec(98, 0x10000), 2908, &out), 0);
+}
+
+// A node whose operator panel has its sixteen general signals.
+class PanelRowsTest : public StateRowsTest {
+   protected:
+    void prepare() override {
+        StateRowsTest::prepare();
+        sim::NodeSim& n = ctrl().nodes[0];
+        const sim::NodeModel m;
+        sim::build_catalogue(n, m,
+                             {{9968, sim::ParamType::Byte, sim::ParamKind::Common, 0, {static_cast<double>(m.capability)}},
+                              {13104, sim::ParamType::Byte, sim::ParamKind::Common, 0, {0}},
+                              {9928, sim::ParamType::Byte, sim::ParamKind::Common, 0, {0xA0}}});
+    }
+};
+
+// The names come packed, one per selected signal: each lands in its own
+// signal's slot, and nothing past the record's payload is read, even when
+// the record ends the caller's buffer.
+TEST_F(PanelRowsTest, SignalNamesArePackedAndLandInTheirSignals) {
+    auto name = [](const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); };
+    const struct {
+        const char* what;
+        std::vector<Request> records;
+        std::vector<std::pair<int, const char*>> names;  // signal, name received
+    } cases[] = {
+        {"signal 1, then signal 15 last",
+         {rec(98, 0x0002, 0, 0, 0, 0, name("SIGNAL01")), rec(98, 0x8000, 0, 0, 0, 0, name("SIGNAL15"))},
+         {{1, "SIGNAL01"}, {15, "SIGNAL15"}}},
+        {"signals 0, 7 and 14 last",
+         {rec(98, 0x0002, 0, 0, 0, 0, name("FIRST-01")), rec(98, 0x4081, 0, 0, 0, 0, name("NAME--00NAME--07NAME--14"))},
+         {{1, "FIRST-01"}, {0, "NAME--00"}, {7, "NAME--07"}, {14, "NAME--14"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::PanelSimData& d = sim::panel_data(ctrl().nodes[0]);
+        d.names = {};
+        const std::vector<uint8_t> wire = encode(c.records);
+        // The last payload on 8 (so it is not copied aside) and the buffer
+        // ending exactly where that payload ends.
+        const size_t last_payload = wire.size() - c.records.back().payload.size();
+        const size_t shift = (8 - last_payload % 8) % 8;
+        std::vector<uint8_t> storage(shift + wire.size());
+        std::memcpy(storage.data() + shift, wire.data(), wire.size());
+        PlacedBuffer rs(gateway::kResponseBufferBytes, 0);
+        engine().clear_request_log();
+        ASSERT_GT(eth_remotecontrol(work(), storage.data() + shift, rs.data(), 0, &err, &dno, &ddata), 0);
+        const std::vector<Response> out = decode(rs.data(), gateway::kResponseBufferBytes);
+        ASSERT_EQ(out.size(), c.records.size());
+        for (const Response& r : out) EXPECT_EQ(r.result, 0);
+        EXPECT_EQ(engine().request_log().size(), c.names.size());
+        std::array<std::array<uint8_t, 8>, 16> expected{};
+        for (const auto& [signal, text] : c.names) std::memcpy(expected[signal].data(), text, 8);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_EQ(std::string(d.names[i].begin(), d.names[i].end()),
+                      std::string(expected[i].begin(), expected[i].end()))
+                << "signal " << i;
+        }
+    }
 }
 
 TEST_F(StateRowsTest, OverlapCapacityIsBoundByTheRoom) {
