@@ -67,15 +67,8 @@ configure_args() {
 # The race build makes and runs only the tests whose faults are races.
 TSAN_TARGETS=(test_frame test_gateway test_multiproc)
 TSAN_TESTS='^(frame|gateway|multiproc)/'
-# ThreadSanitizer cannot follow a library unloaded by dlclose. A mailbox lock
-# kept from one call to the next (the display's posted stop, a stream) is held
-# when the holder's next entry takes GlobalLibLock, while a node open under
-# that lock takes mailbox locks: a lock-order inversion of the library, not
-# yet mended (a re-read is refused while a handle keeps a reservation, which
-# these tests do not show the race detector), that these tests report.
-TSAN_SKIP='(LibraryLifecycle|ProcessExit)\.Unload|Display(Stream)?Test\.EntriesPassTheLinkFaultSweep|DisplaySlowStopTest\.AStopIsPostedThenCollected'
-TSAN_SKIP+='|DisplayTest\.(APostedStopKeepsItsMailboxOnlyUntilItsAreaCollectsOrGivesItUp|FileEntriesEndAtOnceWhenTheEmulationDoesNotRun)'
-TSAN_SKIP+='|StreamTest\.ANodeIsNotReadAgainWhileAnotherHandleKeepsAMailbox'
+# ThreadSanitizer cannot follow a library unloaded by dlclose.
+TSAN_SKIP='(LibraryLifecycle|ProcessExit)\.Unload'
 build_targets() {
     if [ "$1" = tsan ]; then printf -- '--target %s ' "${TSAN_TARGETS[@]}"; fi
 }

@@ -142,7 +142,8 @@ void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
 
 void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
     uint32_t* slot = kept_slot(node, index, cls);
-    if (slot == nullptr) return;
+    // Every exchange's release comes here: most find nothing kept.
+    if (slot == nullptr || __atomic_load_n(slot, __ATOMIC_ACQUIRE) == 0) return;
     uint32_t me = plat::current_process_id();
     __atomic_compare_exchange_n(slot, &me, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }
@@ -172,17 +173,20 @@ void keep_mailbox(LibHandle* owner, uint32_t index, uint32_t cls, MailboxReserva
 }
 
 void give_up_kept_mailbox(LibHandle* owner, uint32_t index, uint32_t cls) {
+    bool held = true;
     if (index < kMaxMailboxes && cls < kMailboxClasses && owner->pNodeContext != nullptr) {
         MailboxReservation& res = owner->pNodeContext->Reservations[index][cls];
         if (res.pOwner == owner) {
-            // Nobody could collect a pending request any more: the mailbox
-            // goes back to every process.
+            // A pending request holds no mutex, and nobody could collect it
+            // any more: the mailbox goes back to every process.
+            held = res.cPending == 0;
             if (res.cPending) clear_busy_byte(owner->wNode, index, cls);
             res = MailboxReservation{};
         }
     }
-    // The record goes with the process's last hold of the mutex.
-    release_mailbox_holds(owner, static_cast<int32_t>(index), static_cast<int32_t>(cls));
+    // The hold the keep took; the record goes with the process's last hold
+    // of the mutex (a coded lock on the same mutex stays).
+    if (held) unlock_mailbox(owner, static_cast<int32_t>(index), static_cast<int32_t>(cls));
 }
 
 void clear_own_busy_bytes() {

@@ -51,8 +51,8 @@ void clear_own_busy_bytes();
 void keep_mailbox(LibHandle* owner, uint32_t index, uint32_t cls, MailboxReservation res);
 // The one way out of a kept mailbox, on every road (its end, a new start,
 // the close of the handle or area, eth_exit): the reservation goes (a
-// pending request's busy byte with it), then the record, then the owner's
-// holds of the mutex.
+// pending request's busy byte with it), then the hold the keep took, and
+// with this process's last hold of the mutex the record.
 void give_up_kept_mailbox(LibHandle* owner, uint32_t index, uint32_t cls);
 // A live process other than this one keeps the mailbox across calls.
 bool mailbox_kept_elsewhere(uint16_t node, uint32_t index, uint32_t cls);

@@ -199,8 +199,10 @@ int16_t open_node_session(LibHandle* h) {
     // Not read again while any handle of any process keeps one of the
     // node's mailboxes between its calls (a stream, a pending request, a
     // coded lock): the record would change under it.
-    if (h->wReinit && ((g_session.NodeConnectionCount[node] >= 1 && node_reserved(g_session.NodeContextTable[node])) ||
-                       node_mailboxes_kept(node))) {
+    // (A first open of the node in this process meets what others keep only
+    // in the mailboxes it asks.)
+    if (h->wReinit && g_session.NodeConnectionCount[node] >= 1 &&
+        (node_reserved(g_session.NodeContextTable[node]) || node_mailboxes_kept(node))) {
         return kBusy;
     }
 
@@ -370,10 +372,6 @@ void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls) {
         plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
         return;
     }
-}
-
-void release_mailbox_holds(LibHandle* h, int32_t index, int32_t cls) {
-    if (valid_lock(h, index, cls)) release_all_holds(h, index, cls);
 }
 
 void release_handle_locks(LibHandle* h, bool keep_pending) {

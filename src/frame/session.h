@@ -32,8 +32,6 @@ void close_node_session(LibHandle* h);
 constexpr uint8_t kWaitUnlessKept = 2;
 int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait);
 void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls);
-// Gives back every hold the handle has on one mailbox lock.
-void release_mailbox_holds(LibHandle* h, int32_t index, int32_t cls);
 // keep_pending: the handle stays usable (a transfer failed but the link
 // reads alive), so its pending asynchronous requests stay to be collected.
 void release_handle_locks(LibHandle* h, bool keep_pending = false);

@@ -14,6 +14,7 @@
 #include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/guard.h"
+#include "src/frame/link.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/session.h"
 #include "tests/support/fixture.h"
@@ -61,6 +62,33 @@ class AsyncTest : public LibraryTest {
     uint16_t handle = 0;
     LibHandle* h = nullptr;
 };
+
+// A transfer that fails once, with the link alive again at the re-check,
+// leaves the handle usable: the answer the controller still owes stays to
+// be collected. A link that stays down takes the request with the handle.
+TEST_F(AsyncTest, APendingRequestOutlivesATransferFaultThatPasses) {
+    sim::AnswerPolicy later;
+    later.after_polls = 2;
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return status_only(12); }, later);
+    frame::MailboxRequest r = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(h, &r, nullptr, 0), 0);
+    const auto passing = [](LibHandle*) -> int16_t { throw frame::LinkDownException{}; };
+    EXPECT_EQ(frame::guarded(handle, frame::kGuardPlain, passing), -9);
+    EXPECT_NE(*frame::busy_byte(0, 2, 1), 0);
+    int16_t result = 99;
+    int16_t finished = -1;
+    for (int i = 0; i < 10 && finished == -1; ++i) finished = finish(0x2017, &result);
+    EXPECT_EQ(finished, 0);
+    EXPECT_EQ(result, 3);  // answer status 12
+
+    r = req(1, 0x2017);
+    ASSERT_EQ(frame::start_async_request(h, &r, nullptr, 0), 0);
+    ctrl().fail_link_after(1);
+    EXPECT_NE(frame::guarded(handle, frame::kGuardPlain, passing), 0);
+    EXPECT_EQ(*frame::busy_byte(0, 2, 1), 0);
+    EXPECT_EQ(frame::node_context_of(0)->Reservations[2][1].pOwner, nullptr);
+    ctrl().heal_link();
+}
 
 TEST_F(AsyncTest, AStartedRequestIsCollectedByItsOwnerOnly) {
     sim::AnswerPolicy later;

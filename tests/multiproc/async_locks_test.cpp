@@ -117,10 +117,15 @@ TEST(MultiProcessAsync, AStreamOfAKilledProcessLeavesItsMutexAbandoned) {
     plat::NamedMutex* m = frame::lib_mutex(0, 2, 1);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(plat::mutex_wait(m, 0), plat::WaitResult::Timeout);
+    EXPECT_TRUE(frame::mailbox_kept_elsewhere(0, 2, 1));
     child.kill();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(plat::mutex_wait(m, 1000), plat::WaitResult::Abandoned);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A process that died keeps nothing (once reaped: a zombie still counts
+    // as running).
+    child.wait(kChildLimitMs);
+    EXPECT_FALSE(frame::mailbox_kept_elsewhere(0, 2, 1));
     plat::mutex_release(m);
     cnc_freelibhndl(handle);
 }

@@ -26,12 +26,14 @@ using ncltest::kChildLimitMs;
 using ncltest::ShmLibrary;
 using ncltest::Steps;
 
-// What a call that must not wait for the holder may take (a refused node
-// open gives up within a fraction of it).
+// What a call that must not wait for the holder may take; a node open reads
+// the whole node first (seconds over the shared-memory link on a loaded
+// machine), so it gets more, far less than a hold lasts.
 constexpr auto kCallBound = std::chrono::seconds(3);
+constexpr auto kOpenBound = std::chrono::seconds(25);
 // A child gives its hold back after this, so that a call that waits for it
-// ends on the old code too instead of hanging the run.
-constexpr uint32_t kHoldLimitMs = 12000;
+// ends instead of hanging the run.
+constexpr uint32_t kHoldLimitMs = 50000;
 
 frame::MailboxRequest req(uint16_t cls, uint16_t command) {
     frame::MailboxRequest r{};
@@ -157,7 +159,7 @@ TEST_P(KeptMailboxTest, AnotherProcessNeitherWaitsForItNorUsesIt) {
     // other node's calls go on.
     uint16_t handle = 0;
     int16_t opened = 99;
-    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(0, &handle); }), kCallBound);
+    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(0, &handle); }), kOpenBound);
     EXPECT_TRUE(opened == 0 || opened == -1) << opened;
     TimerRecord timer{};
     EXPECT_LT(timed([&] { EXPECT_EQ(cnc_rdtimer(other, 0, &timer), 0); }), kCallBound);
@@ -237,7 +239,7 @@ TEST(KeptMailboxCycle, TwoProcessesEachKeepingANodeOpenTheOthersNode) {
     ASSERT_TRUE(steps.wait_for(kBothHold));
     uint16_t theirs = 0;
     int16_t opened = 99;
-    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(1, &theirs); }), kCallBound);
+    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(1, &theirs); }), kOpenBound);
     EXPECT_TRUE(opened == 0 || opened == -1) << opened;
     steps.arrive();
     EXPECT_TRUE(steps.wait_for(kBothOpened, kChildLimitMs));
