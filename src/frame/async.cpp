@@ -481,9 +481,9 @@ int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
     // A coded lock belongs to one handle (the holder itself may take it
     // again).
     if (mailbox_held_by_other(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls))) return kLockError;
-    // Held across calls by some families (the file service, a DNC run):
-    // other processes' requests on its mailbox do not wait for it.
-    note_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
+    // Some families keep it across calls (the file service, a DNC run): the
+    // end of the call records that (note_locks_kept_past_call), so that a
+    // hold within one call still only makes other requests wait for it.
     return kOk;
 }
 

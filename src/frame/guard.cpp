@@ -123,8 +123,12 @@ int16_t front_guard(uint16_t handle, uint32_t flags, GuardBody body, void* ctx) 
         result = run_body(h, body, ctx);
     }
 
-    if (outer.dwBusy != 0) restore_call_state(h, outer);
-    else h->dwBusy = 0;
+    if (outer.dwBusy != 0) {
+        restore_call_state(h, outer);
+    } else {
+        note_locks_kept_past_call(h);
+        h->dwBusy = 0;
+    }
     if (h->StickyLinkError != 0) result = h->StickyLinkError;
     return result;
 }

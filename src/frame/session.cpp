@@ -15,8 +15,11 @@ namespace {
 
 constexpr int kNodes = 8;
 constexpr int kMaxHolders = 4;  // handles of one thread nesting holds on one mutex
-// What a mailbox lock taken under GlobalLibLock is tried for: 1 ms apart.
-constexpr uint32_t kLockedMailboxTries = 50;
+// What a mailbox lock taken under GlobalLibLock is tried for: 1 ms apart,
+// about a second, long enough for another process's ordinary exchange on a
+// loaded machine and short enough that no program can stretch it; a mailbox
+// kept across calls is given up at once.
+constexpr uint32_t kLockedMailboxTries = 1000;
 // An ordinary request looks this often whether the holder it waits for has
 // come to keep the mailbox across calls.
 constexpr uint32_t kKeptCheckSliceMs = 10;
@@ -323,7 +326,7 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait) {
             // keeping it for as long as it likes, and every call of this
             // process waits behind the lock meanwhile. Tried, never waited
             // on, so no lock order arises with a holder's next entry.
-            for (uint32_t k = 0; k < kLockedMailboxTries && !t_mailbox_refused; ++k) {
+            for (uint32_t k = 0; k < kLockedMailboxTries && !t_mailbox_refused && !mailbox_kept(h->wNode, i, c); ++k) {
                 plat::sleep_ms(1);
                 w = plat::mutex_wait(m, 0);
                 if (w != plat::WaitResult::Timeout) break;
@@ -360,6 +363,18 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait) {
     holders.handle[free_slot] = h;
     holders.holds[free_slot] = 1;
     return kOk;
+}
+
+void note_locks_kept_past_call(const LibHandle* h) {
+    if (h->wNode >= kNodes) return;
+    for (int i = kFirstCodedLockIndex; i < kLockIndexes; ++i) {
+        for (int c = 0; c < kLockClasses; ++c) {
+            const MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][i][c];
+            for (const LibHandle* o : m.handle) {
+                if (o == h) note_kept_mailbox(h->wNode, static_cast<uint32_t>(i), static_cast<uint32_t>(c));
+            }
+        }
+    }
 }
 
 void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls) {

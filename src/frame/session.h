@@ -32,6 +32,11 @@ void close_node_session(LibHandle* h);
 constexpr uint8_t kWaitUnlessKept = 2;
 int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait);
 void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls);
+// A call of `h` ends: the coded locks (the mutexes of indexes 4 to 7) it
+// still holds are kept across calls and recorded for every process; a lock
+// taken and given back within one call is not, so other requests wait for it.
+constexpr int kFirstCodedLockIndex = 4;
+void note_locks_kept_past_call(const LibHandle* h);
 // keep_pending: the handle stays usable (a transfer failed but the link
 // reads alive), so its pending asynchronous requests stay to be collected.
 void release_handle_locks(LibHandle* h, bool keep_pending = false);

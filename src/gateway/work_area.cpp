@@ -9,6 +9,7 @@
 #include "src/frame/link.h"
 #include "src/frame/node_context.h"
 #include "src/frame/results.h"
+#include "src/frame/session.h"
 #include "src/frame/packet.h"
 #include "src/state/sysinfo.h"
 
@@ -56,6 +57,7 @@ struct AreaBusy {
         // The entry may have closed the area (eth_exit).
         if (frame::OpenArea* a = frame::find_open_area(work)) {
             if (a->wBusy != 0) --a->wBusy;
+            if (a->wBusy == 0) frame::note_locks_kept_past_call(work);
             take_pending_error(a, work);
         }
     }

@@ -29,6 +29,16 @@ struct BitCheck {
 };
 constexpr BitCheck kEnabled[] = {{9936, 0x10}, {9915, 0x04}, {9968, 0x01}};
 
+// The streams' mailbox carries a stream another handle keeps: its garvo
+// run or a sampling stream, which this handle's start or end must not stop.
+bool another_handles_stream(LibHandle* h) {
+    const frame::MailboxRequest r = frame::make_request(kStreamClass, kCmdStream);
+    const uint32_t index = frame::select_mailbox_index(h, &r);
+    if (index >= static_cast<uint32_t>(kMaxMailboxes)) return false;
+    const LibHandle* owner = h->pNodeContext->Reservations[index][kStreamClass].pOwner;
+    return owner != nullptr && owner != h;
+}
+
 int16_t send_stop(LibHandle* h) {
     frame::MailboxRequest r = frame::make_request(1, kCmdStop);
     return frame::exchange_request(h, &r, nullptr, 0);
@@ -48,7 +58,7 @@ int16_t start_garvo_sampling(LibHandle* h, uint16_t count, const uint8_t* channe
     // other process's stream opens in between, and the stop after a failed
     // open never ends another process's run.
     const StreamClaim claim(h, kCmdStream, kCmdStream, false);
-    if (claim.other) return frame::kNotAvailable;
+    if (claim.other || another_handles_stream(h)) return frame::kNotAvailable;
     h->pNodeContext->wGarvoChannelCount = count;
     uint8_t payload[NCL_GARVO_CHANNELS] = {};
     if (count > 0) std::memcpy(payload, channels, count);
@@ -128,7 +138,8 @@ int16_t end_garvo_sampling(LibHandle* h) {
     frame::reset_call_context(h);
     // Only the stream's owner (or anyone when nobody holds it, in any
     // process) stops the controller's sampling.
-    if (stream_held_by_other(h, kCmdStream)) return frame::kNotAvailable;
+    if (h->pNodeContext == nullptr) return frame::kControllerData;
+    if (stream_held_by_other(h, kCmdStream) || another_handles_stream(h)) return frame::kNotAvailable;
     PathOneHold path(h);
     frame::MailboxRequest r = frame::make_request(kStreamClass, kCmdStream);
     int16_t result = frame::end_stream_transfer(h, &r, frame::kEndCancel);

@@ -57,7 +57,10 @@ StreamClaim::StreamClaim(LibHandle* handle, uint16_t a, uint16_t b, bool wait) :
         other = res.pOwner != h && (res.wResCommand == a || res.wResCommand == b);
         return;
     }
-    if (frame::lock_mailbox(h, static_cast<int32_t>(index), kStreamClass, wait ? 1 : 0) != frame::kOk) {
+    // A start waits for another holder inside its call, never for a stream
+    // another process keeps open across calls (that gives -1, as in-process).
+    if (frame::lock_mailbox(h, static_cast<int32_t>(index), kStreamClass, wait ? frame::kWaitUnlessKept : 0) !=
+        frame::kOk) {
         other = true;
         return;
     }

@@ -700,6 +700,15 @@ TEST_F(AsyncTest, CodedLocksMapToMailboxMutexes) {
     frame::release_handle_locks(h);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 4, 1), 0u);
 
+    // Other processes see a coded lock as kept only once a call ends still
+    // holding it: one taken and given back within a call only makes them wait.
+    ASSERT_EQ(frame::lock_resource(h, 0x8003), 0);
+    EXPECT_FALSE(frame::mailbox_kept(0, 4, 1));
+    frame::note_locks_kept_past_call(h);
+    EXPECT_TRUE(frame::mailbox_kept(0, 4, 1));
+    frame::unlock_resource(h, 0x8003);
+    EXPECT_FALSE(frame::mailbox_kept(0, 4, 1));
+
     // Another handle of the same thread takes the mutex again on every road
     // into it, but none goes in while the file service holds it.
     ASSERT_EQ(frame::lock_resource(h, 0x8003), 0);

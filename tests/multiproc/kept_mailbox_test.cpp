@@ -90,7 +90,10 @@ int16_t take_hold(uint16_t handle, const std::string& kind) {
         frame::MailboxRequest r = req(2, 0x005C);
         return frame::open_stream_transfer(fresh(handle), &r, nullptr, 0);
     }
-    return frame::lock_resource(fresh(handle), 0x8003);
+    // The file service keeps its lock past the call that took it.
+    const int16_t r = frame::lock_resource(fresh(handle), 0x8003);
+    if (r == 0) frame::note_locks_kept_past_call(fresh(handle));
+    return r;
 }
 
 void give_up_hold(uint16_t handle, const std::string& kind) {
