@@ -102,7 +102,7 @@ void MailboxEngine::pick_up(NodeSim& n, uint32_t cls, uint32_t index, uint32_t b
                     c.command, per_class);
     }
     // A controller takes no more than its mailbox holds from +64 on.
-    const uint32_t room = mailbox_stride > kPayload ? mailbox_stride - kPayload : 0;
+    const uint32_t room = this->room(cls, index);
     const uint32_t wanted = payload_size(c.type, c.count);
     if (wanted > room) {
         n.violation("mailbox %u.%u: request 0x%04X (args %u %u %u, type %u, count %d) has %u payload bytes, past the "
@@ -247,6 +247,9 @@ void MailboxEngine::step_stream(NodeSim& n, uint32_t cls, uint32_t index) {
     if (p.plan.every > 1 && ++p.steps % p.plan.every != 0) return;
     const RingPlace ring = ring_of(n, space, p.base);
     if (ring.size == 0) return;
+    // An internal ring past its mailbox: moving its bytes would run over the
+    // next mailbox, so this controller moves none.
+    if (n.get_u32(space, p.base + kRingAddressField) == 0 && ring.size > room(cls, index)) return;
     uint32_t rd = n.get_u32(space, p.base + kRingReadField);
     uint32_t wr = n.get_u32(space, p.base + kRingWriteField);
     if (rd >= ring.size || wr >= ring.size) return;

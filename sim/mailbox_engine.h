@@ -92,6 +92,11 @@ struct MailboxEngine {
     uint32_t mailbox_stride = 0;  // bytes per mailbox
     uint32_t per_class = 8;       // mailboxes the node lays out in each class
     bool enabled = false;
+    // Bytes a request may carry from +64 of a mailbox (0: none laid out):
+    // every mailbox ends one stride on, the last of a class too.
+    uint32_t room(uint32_t cls, uint32_t index) const {
+        return cls < 4 && index < per_class && mailbox_stride > 64 ? mailbox_stride - 64 : 0;
+    }
 
     void on(uint32_t cls, uint16_t command, MailboxHandler handler, AnswerPolicy policy = {});
     void set_policy(uint32_t cls, uint16_t command, AnswerPolicy policy);

@@ -77,10 +77,15 @@ void serve_slot(ShmServerState& st, uint32_t i, uint64_t serving) {
     s->returned = returned;
     std::atomic_ref<uint64_t> word = slot_word_ref(st.view, i);
     uint64_t expected = serving;
-    // The client gave up meanwhile: nobody collects the answer.
+    // The client gave up meanwhile: nobody collects the answer, and what the
+    // slot carried (a password, say) does not stay in it.
     if (!word.compare_exchange_strong(expected, linkb::slot_word(linkb::kSlotDone, linkb::slot_pid_of(serving)),
                                       std::memory_order_release)) {
-        if (linkb::slot_state_of(expected) == linkb::kSlotAbandoned) word.store(0, std::memory_order_release);
+        if (linkb::slot_state_of(expected) == linkb::kSlotAbandoned) {
+            const uint32_t used = length > out_length ? length : out_length;
+            std::memset(payload, 0, used <= linkb::kSlotCapacity ? used : linkb::kSlotCapacity);
+            word.store(0, std::memory_order_release);
+        }
     }
 }
 
@@ -93,6 +98,8 @@ void reclaim_dead_clients(ShmServerState& st) {
         const uint32_t state = linkb::slot_state_of(seen);
         if (state != linkb::kSlotClaimed && state != linkb::kSlotDone) continue;
         if (plat::process_alive(linkb::slot_pid_of(seen))) continue;
+        // Nobody but this thread touches a dead client's slot: wipe it, then free it.
+        std::memset(linkb::slot_payload(st.view, i), 0, linkb::kSlotCapacity);
         word.compare_exchange_strong(seen, 0, std::memory_order_acq_rel);
     }
 }
@@ -173,7 +180,11 @@ bool take_over(ShmServerState& st) {
         if (held_by_live_server(seen)) return false;
     } while (!server.compare_exchange_weak(seen, linkb::server_word(linkb::kServerNone, st.pid),
                                            std::memory_order_acq_rel));
-    for (uint32_t i = 0; i < linkb::kSlotCount; ++i) slot_word_ref(st.view, i).store(0, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < linkb::kSlotCount; ++i) {
+        slot_word_ref(st.view, i).store(0, std::memory_order_relaxed);
+        // A leftover mapping keeps what its dead server's clients left in it.
+        std::memset(linkb::slot_payload(st.view, i), 0, linkb::kSlotCapacity);
+    }
     h->magic = linkb::kShmLinkMagic;
     h->version = linkb::kShmLinkVersion;
     h->map_bytes = linkb::kShmLinkBytes;

@@ -142,8 +142,11 @@ void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
 
 void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
     uint32_t* slot = kept_slot(node, index, cls);
-    // Every exchange's release comes here: most find nothing kept.
-    if (slot == nullptr || __atomic_load_n(slot, __ATOMIC_ACQUIRE) == 0) return;
+    if (slot == nullptr) return;
+    // Nearly every release finds nothing kept: it needs no process id (a
+    // system call). Only a holder of the mutex sets the word, so it cannot
+    // become ours meanwhile.
+    if (__atomic_load_n(slot, __ATOMIC_ACQUIRE) == 0) return;
     uint32_t me = plat::current_process_id();
     __atomic_compare_exchange_n(slot, &me, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }

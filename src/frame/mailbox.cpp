@@ -141,54 +141,101 @@ uint32_t locate_link_mailbox(LibHandle* h, const MailboxRequest* r, uint32_t ind
     return 0x80000000u | (static_cast<uint32_t>(m.wSpace & 0x1F) << 26) | (m.dwOffset & 0x3FFFFFFu);
 }
 
-uint32_t mailbox_payload_room(LibHandle* h, const MailboxRequest* r, uint32_t index) {
-    const uint32_t a = locate_link_mailbox(h, r, index);
-    if (a == kNoLinkMailbox) return 0;
-    const uint16_t space = space_of(a);
-    const uint32_t at = offset_of(a);
-    // The distinct mailbox offsets of this space, in ascending order.
+namespace {
+
+bool laid_out(const MailboxAddress& m) { return !(m.wSpace == 0 && m.dwOffset == 0); }
+uint32_t offset_in_space(const MailboxAddress& m) { return m.dwOffset & 0x3FFFFFFu; }
+uint16_t space_in_table(const MailboxAddress& m) { return static_cast<uint16_t>(m.wSpace & 0x1F); }
+
+uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+// Keeps the smaller nonzero distance in `best` (0: none yet).
+void keep_closer(uint32_t gap, uint32_t* best) {
+    if (gap != 0 && (*best == 0 || gap < *best)) *best = gap;
+}
+
+// How far apart the closest pair of mailboxes of a space lie (0: fewer than two).
+uint32_t closest_pair(const NodeContext* ctx, uint16_t space) {
     constexpr int kMost = kMailboxClasses * kMaxPaths * kMaxMailboxes;
-    uint32_t offsets[kMost];
-    int n = 0;
-    const NodeContext* ctx = h->pNodeContext;
-    for (const auto& by_path : ctx->MailboxAddressTable) {
-        for (const auto& by_index : by_path) {
-            for (const MailboxAddress& m : by_index) {
-                if ((m.wSpace == 0 && m.dwOffset == 0) || (m.wSpace & 0x1F) != space) continue;
-                const uint32_t off = m.dwOffset & 0x3FFFFFFu;
-                int k = 0;
-                while (k < n && offsets[k] < off) ++k;
-                if (k < n && offsets[k] == off) continue;
-                for (int j = n; j > k; --j) offsets[j] = offsets[j - 1];
-                offsets[k] = off;
-                ++n;
+    const MailboxAddress* flat = &ctx->MailboxAddressTable[0][0][0];
+    uint32_t best = 0;
+    for (int k = 0; k < kMost; ++k) {
+        if (!laid_out(flat[k]) || space_in_table(flat[k]) != space) continue;
+        for (int j = k + 1; j < kMost; ++j) {
+            if (!laid_out(flat[j]) || space_in_table(flat[j]) != space) continue;
+            keep_closer(distance(offset_in_space(flat[k]), offset_in_space(flat[j])), &best);
+        }
+    }
+    return best;
+}
+
+// The room of one mailbox: up to where the node's next mailbox of its space
+// begins. The last mailbox of a class ends one spacing of its class on (the
+// gap to the next class is no mailbox of anyone's); a class of a single
+// mailbox is taken to be spaced like the closest pair of its space.
+uint32_t measure_room(const NodeContext* ctx, int cls, int path, const MailboxAddress& own) {
+    const uint16_t space = space_in_table(own);
+    const uint32_t at = offset_in_space(own);
+    uint32_t next = 0;       // the closest mailbox past this one (0: none)
+    uint32_t class_gap = 0;  // the closest pair of its class apart
+    bool last_of_class = true;
+    const MailboxAddress* flat = &ctx->MailboxAddressTable[0][0][0];
+    const MailboxAddress* mine = &ctx->MailboxAddressTable[cls][path][0];
+    for (int k = 0; k < kMailboxClasses * kMaxPaths * kMaxMailboxes; ++k) {
+        const MailboxAddress& m = flat[k];
+        if (!laid_out(m) || space_in_table(m) != space) continue;
+        const uint32_t off = offset_in_space(m);
+        if (off > at && (next == 0 || off < next)) next = off;
+    }
+    for (int i = 0; i < kMaxMailboxes; ++i) {
+        if (!laid_out(mine[i]) || space_in_table(mine[i]) != space) continue;
+        const uint32_t off = offset_in_space(mine[i]);
+        if (off > at) last_of_class = false;
+        for (int j = i + 1; j < kMaxMailboxes; ++j) {
+            if (!laid_out(mine[j]) || space_in_table(mine[j]) != space) continue;
+            keep_closer(distance(off, offset_in_space(mine[j])), &class_gap);
+        }
+    }
+    uint32_t end = next;
+    if (last_of_class) {
+        uint32_t spacing = class_gap;
+        if (spacing == 0) spacing = closest_pair(ctx, space);
+        if (spacing == 0) spacing = kLoneMailboxBytes;
+        if (next == 0 || next - at > spacing) end = at + spacing;
+    }
+    return end - at > kMbPayload ? end - at - kMbPayload : 0;
+}
+
+uint32_t room_of(const LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    if (r->wClass >= kMailboxClasses || index >= kMaxMailboxes || h->pNodeContext == nullptr ||
+        h->wPathIndex >= kMaxPaths) {
+        return 0;
+    }
+    return h->pNodeContext->MailboxRoomTable[r->wClass][h->wPathIndex][index];
+}
+
+}  // namespace
+
+void measure_mailbox_rooms(NodeContext* ctx) {
+    for (int c = 0; c < kMailboxClasses; ++c) {
+        for (int p = 0; p < kMaxPaths; ++p) {
+            for (int i = 0; i < kMaxMailboxes; ++i) {
+                const MailboxAddress& m = ctx->MailboxAddressTable[c][p][i];
+                ctx->MailboxRoomTable[c][p][i] = laid_out(m) ? measure_room(ctx, c, p, m) : 0;
             }
         }
     }
-    uint32_t end = 0;
-    for (int k = 0; k < n; ++k) {
-        if (offsets[k] > at) {
-            end = offsets[k];
-            break;
-        }
-    }
-    if (end == 0) {
-        // The last mailbox of its space: the controller lays its mailboxes
-        // out alike, so it is as long as the closest pair of them apart.
-        uint32_t gap = 0;
-        for (int k = 1; k < n; ++k) {
-            if (gap == 0 || offsets[k] - offsets[k - 1] < gap) gap = offsets[k] - offsets[k - 1];
-        }
-        end = at + (gap != 0 ? gap : kLoneMailboxBytes);
-    }
-    return end - at > kMbPayload ? end - at - kMbPayload : 0;
+}
+
+uint32_t mailbox_payload_room(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    if (locate_link_mailbox(h, r, index) == kNoLinkMailbox) return 0;
+    return room_of(h, r, index);
 }
 
 int send_mailbox_request(LibHandle* h, const MailboxRequest* r, uint32_t index, const void* payload) {
     const uint32_t a = locate_link_mailbox(h, r, index);
     if (a == kNoLinkMailbox) return kMbNoMailbox;
     // A payload past the mailbox would land in the next mailbox's header.
-    if (payload_bytes(r->wType, r->wCount) > mailbox_payload_room(h, r, index)) return kMbNoRoom;
+    if (payload_bytes(r->wType, r->wCount) > room_of(h, r, index)) return kMbNoRoom;
     const uint8_t answer = rd8(h, a + kMbAnswerToggle);
     const uint8_t request = rd8(h, a + kMbRequestToggle);
     if (answer != request) return kMbNotFree;
@@ -299,7 +346,10 @@ int ring_state(LibHandle* h, const MailboxRequest* r, uint32_t index, uint32_t* 
     if (a == kNoLinkMailbox) return kMbNoMailbox;
     *rd = rd32(h, a + kMbRingRead);
     *wr = rd32(h, a + kMbRingWrite);
-    locate_mailbox_ring(h, r, index, &ring->base, &ring->size);
+    // An internal ring lies from +64 of its mailbox: one the controller sizes
+    // past the mailbox's room would run over the next mailbox.
+    const bool internal = locate_mailbox_ring(h, r, index, &ring->base, &ring->size) == 0;
+    if (internal && ring->size > room_of(h, r, index)) return -7;
     if (ring->size < 2) return -7;
     if (*rd >= ring->size || *wr >= ring->size) return -7;
     return kMbDone;

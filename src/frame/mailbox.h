@@ -94,9 +94,12 @@ constexpr int kMbRingEmpty = 6; // no data / no room
 constexpr uint32_t kNoLinkMailbox = 0;
 uint32_t locate_link_mailbox(LibHandle* h, const MailboxRequest* r, uint32_t index);
 // Bytes a request's payload may take from +64: up to where the node's next
-// mailbox begins (0 without a mailbox). A node's only mailbox of its space
-// is taken to be kLoneMailboxBytes long.
+// mailbox begins, and for the last mailbox of a class one spacing of its
+// class (0 without a mailbox). A node's only mailbox of its space is taken to
+// be kLoneMailboxBytes long. The rooms are measured once, by
+// measure_mailbox_rooms, when the node's mailbox table has been read.
 constexpr uint32_t kLoneMailboxBytes = 0x2000;
+void measure_mailbox_rooms(NodeContext* ctx);
 uint32_t mailbox_payload_room(LibHandle* h, const MailboxRequest* r, uint32_t index);
 // `capacity` is the size in bytes of the payload buffer: an answer whose
 // payload does not fit is not copied and gives -7 from the exchange.

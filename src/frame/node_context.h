@@ -210,6 +210,9 @@ struct NodeContext {
     uint16_t wTransferCount[kMaxPaths];
     // 8. Mailbox addresses by class, path and index.
     MailboxAddress MailboxAddressTable[kMailboxClasses][kMaxPaths][kMaxMailboxes];
+    // Bytes a request may take from +64 of each mailbox above (0: none),
+    // measured once when the table is read.
+    uint32_t MailboxRoomTable[kMailboxClasses][kMaxPaths][kMaxMailboxes];
     // 9. DNC descriptor per path.
     DescriptorRecord DncDescriptor[kMaxPaths];
     // 10. Caches.

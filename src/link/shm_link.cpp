@@ -108,18 +108,26 @@ bool claim_slot(Device* d, Clock::time_point deadline, uint32_t* slot) {
 }
 
 // Takes a posted request back; when the server is already serving it, leaves
-// the slot to the server (it frees an abandoned slot when it is done).
-void give_up_slot(Device* d, uint32_t i) {
+// the slot to the server (it frees an abandoned slot when it is done, and
+// wipes it). A slot taken back is claimed again while its `used` bytes are
+// wiped, so that the server cannot start on it meanwhile and nobody else
+// gets it with the request's bytes (a password's, say) still in it.
+void give_up_slot(Device* d, uint32_t i, uint32_t used) {
     std::atomic_ref<uint64_t> word = slot_word_ref(d->view, i);
     uint64_t seen = word.load(std::memory_order_acquire);
     for (;;) {
         const uint32_t state = slot_state_of(seen);
         uint64_t next = 0;
-        if (state == kSlotPosted || state == kSlotDone) next = slot_word(kSlotFree, 0);
+        if (state == kSlotPosted || state == kSlotDone) next = slot_word(kSlotClaimed, d->pid);
         else if (state == kSlotServing) next = slot_word(kSlotAbandoned, slot_pid_of(seen));
         else return;  // reset by a new server: not ours any more
-        if (word.compare_exchange_weak(seen, next, std::memory_order_acq_rel)) return;
+        if (word.compare_exchange_weak(seen, next, std::memory_order_acq_rel)) break;
     }
+    if (slot_state_of(seen) == kSlotServing) return;
+    if (used > 0) std::memset(slot_payload(d->view, i), 0, used);
+    // A new server may have reset the slots meanwhile: then it is not ours.
+    uint64_t claimed = slot_word(kSlotClaimed, d->pid);
+    word.compare_exchange_strong(claimed, slot_word(kSlotFree, 0), std::memory_order_release);
 }
 
 // One driver call through a slot. `in` goes into the payload; the answer's
@@ -159,8 +167,11 @@ bool round_trip(Device* d, uint32_t op, uint32_t node, uint32_t address, const v
     }
     const bool answered = wait_until(
         d, deadline, [&] { return slot_state_of(word.load(std::memory_order_acquire)) == kSlotDone; });
+    // What went through may be a password: it does not stay in memory the
+    // server's process maps until the slot is used again.
+    const uint32_t used = in_length > out_capacity ? in_length : out_capacity;
     if (!answered) {
-        give_up_slot(d, i);
+        give_up_slot(d, i, used);
         d->dead.store(true, std::memory_order_relaxed);
         return false;
     }
@@ -177,9 +188,6 @@ bool round_trip(Device* d, uint32_t op, uint32_t node, uint32_t address, const v
             if (returned != nullptr) *returned = n;
         }
     }
-    // What went through may be a password: it does not stay in memory the
-    // server's process maps until the slot is used again.
-    const uint32_t used = in_length > out_capacity ? in_length : out_capacity;
     if (used > 0) std::memset(slot_payload(d->view, i), 0, used);
     word.store(slot_word(kSlotFree, 0), std::memory_order_release);
     return ok;

@@ -9,6 +9,7 @@
 #include "src/datatables/catalogue.h"
 #include "src/datatables/readers.h"
 #include "src/frame/link.h"
+#include "src/frame/mailbox.h"
 #include "src/frame/memio.h"
 #include "src/datatables/queries.h"
 #include "src/frame/results.h"
@@ -242,6 +243,8 @@ int16_t init_node_from_controller(LibHandle* h) {
         r = locate_path_mailboxes(h);
         if (r != kOk) return r;
     }
+    // Once here, so that no request has to measure its mailbox again.
+    measure_mailbox_rooms(h->pNodeContext);
     r = init_pmc_work_areas(h);
     if (r != kOk) return r;
     r = read_settings_at_open(h);

@@ -225,11 +225,11 @@ TEST_F(ExchangeTest, AMailboxTheControllerDoesNotLayOutIsRefusedBeforeAnythingIs
 
 TEST_F(ExchangeTest, APayloadPastItsMailboxIsRefusedBeforeAnythingIsWritten) {
     // Mailboxes lie 0x2000 apart with gaps between the classes; the last one
-    // of the table is as long as the closest pair apart.
+    // of each class is as long as its class's spacing.
     struct Room {
         uint16_t cls;
         uint32_t index, room;
-    } const rooms[] = {{0, 0, 8128}, {1, 3, 8128}, {0, 4, 0x8000 - 64}, {3, 3, 8128}, {3, 4, 8128}};
+    } const rooms[] = {{0, 0, 8128}, {1, 3, 8128}, {0, 4, 8128}, {3, 3, 8128}, {3, 4, 8128}};
     for (const Room& k : rooms) {
         frame::MailboxRequest r{};
         r.wClass = k.cls;

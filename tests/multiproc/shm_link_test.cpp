@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "nclink_cnc.h"
+#include "nclink_maintenance.h"
 #include "sim/model.h"
 #include "sim/shm_server.h"
 #include "sim/sim.h"
@@ -56,11 +58,22 @@ struct RawView {
             if (slot(i).load() != 0) return false;
         return true;
     }
+    bool payload_untouched(uint32_t i) {
+        const unsigned char* p = linkb::slot_payload(view, i);
+        for (uint32_t k = 0; k < linkb::kSlotCapacity; ++k)
+            if (p[k] != 0) return false;
+        return true;
+    }
     bool payloads_untouched() {
-        for (uint32_t i = 0; i < linkb::kSlotCount; ++i) {
-            const unsigned char* p = linkb::slot_payload(view, i);
-            for (uint32_t k = 0; k < linkb::kSlotCapacity; ++k)
-                if (p[k] != 0) return false;
+        for (uint32_t i = 0; i < linkb::kSlotCount; ++i)
+            if (!payload_untouched(i)) return false;
+        return true;
+    }
+    bool wait_all_slots_free(long long limit_ms = 5000) {
+        const Clock::time_point start = Clock::now();
+        while (!all_slots_free()) {
+            if (ms_since(start) > limit_ms) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     }
@@ -173,6 +186,54 @@ TEST_F(ShmLinkTest, NoBytesStayInASlotAfterTheCall) {
     ASSERT_TRUE(read(device, kBlock, back.data(), static_cast<uint32_t>(back.size())));
     EXPECT_EQ(back, secret);
     EXPECT_TRUE(raw.payloads_untouched());
+}
+
+// A call that runs out of time wipes its slot too: the client when the
+// server never took the request, the server when it frees a slot the client
+// gave up while it was serving it.
+TEST_F(ShmLinkTest, ACallThatTimesOutLeavesNoBytesInItsSlot) {
+    RawView raw;
+    ASSERT_NE(raw.mapping, nullptr);
+    linkb::set_shm_answer_limit_ms(300);
+    constexpr uint32_t kStall = sim::link_address(5, 0x20000);
+    std::atomic<bool> stuck{true};
+    std::atomic<bool> serving{false};
+    with_ctrl([&](sim::Controller& c) {
+        c.after_write = [&](sim::Controller&, const sim::Transfer& t) {
+            if (t.address != kStall) return;
+            serving.store(true);
+            const Clock::time_point start = Clock::now();
+            while (stuck.load() && ms_since(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    });
+    // Two password fields (eight characters and a zero).
+    const uint8_t served[9] = {'s', 'e', 'r', 'v', 'e', 'd', '!', '1', 0};
+    const uint8_t posted[9] = {'p', 'o', 's', 't', 'e', 'd', '!', '2', 0};
+    std::thread held([&] { EXPECT_FALSE(write(device, kStall, served, sizeof served)); });
+    const Clock::time_point start = Clock::now();
+    while (!serving.load() && ms_since(start) < 5000) std::this_thread::yield();
+    ASSERT_TRUE(serving.load());
+    // The server is held in the first call: the second is never taken.
+    void* other = open_device();
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(write(other, kBlock, posted, sizeof posted));
+    held.join();
+    uint32_t in_service = 0;
+    for (uint32_t i = 0; i < linkb::kSlotCount; ++i) {
+        if (raw.slot(i).load() == 0) {
+            EXPECT_TRUE(raw.payload_untouched(i)) << "free slot " << i;
+        } else {
+            ++in_service;
+            EXPECT_EQ(linkb::slot_state_of(raw.slot(i).load()), linkb::kSlotAbandoned);
+        }
+    }
+    EXPECT_EQ(in_service, 1u);
+
+    stuck.store(false);
+    EXPECT_TRUE(raw.wait_all_slots_free());
+    EXPECT_TRUE(raw.payloads_untouched());
+    with_ctrl([](sim::Controller& c) { c.after_write = nullptr; });
+    close_device(other);
 }
 
 TEST_F(ShmLinkTest, OversizeRequestsAreRefusedWithoutCopying) {
@@ -442,6 +503,49 @@ TEST(ShmLinkOpen, RefusesMappingsWithoutALiveServer) {
 #endif
     plat::mapping_close(m);
     server.stop();
+}
+
+// A protection password whose write the controller does not answer in time:
+// the call fails, and once the server has finished with the slot the
+// mapping that every process of the link reads holds none of it.
+TEST(ShmLinkLibrary, APasswordWriteThatTimesOutLeavesNothingInTheLink) {
+    ncltest::ShmLibrary lib;
+    ASSERT_TRUE(lib.server.running());
+    ASSERT_TRUE(lib.attached);
+    uint16_t handle = 0;
+    ASSERT_EQ(cnc_allclibhndl2(0, &handle), 0);
+    RawView raw;
+    ASSERT_NE(raw.mapping, nullptr);
+    static const char kPassword[] = "Qz7!pW3x";
+    std::atomic<bool> stuck{true};
+    std::atomic<int> held{0};
+    {
+        std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
+        lib.ctrl.after_write = [&](sim::Controller&, const sim::Transfer& t) {
+            // The first two characters, in either order (the link may swap pairs).
+            bool password = false;
+            for (size_t k = 0; k + 1 < t.bytes.size(); ++k) {
+                const uint8_t a = t.bytes[k], b = t.bytes[k + 1];
+                password |= (a == kPassword[0] && b == kPassword[1]) || (a == kPassword[1] && b == kPassword[0]);
+            }
+            if (!password) return;
+            held.fetch_add(1);
+            const Clock::time_point start = Clock::now();
+            while (stuck.load() && ms_since(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+    }
+    linkb::set_shm_answer_limit_ms(1000);
+    EXPECT_TRUE(testsupport::is_link_error(cnc_prot_pswinp(handle, kPassword)));
+    EXPECT_EQ(held.load(), 1);
+    stuck.store(false);
+    EXPECT_TRUE(raw.wait_all_slots_free());
+    EXPECT_TRUE(raw.payloads_untouched());
+    {
+        std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
+        lib.ctrl.after_write = nullptr;
+    }
+    linkb::set_shm_answer_limit_ms(0);
+    cnc_freelibhndl(handle);
 }
 
 TEST(ShmLinkPeer, ServerProcessThatDiesFailsTheCallsAndIsTakenOver) {
