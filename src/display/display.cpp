@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "src/frame/areas.h"
 #include "src/frame/async.h"
 #include "src/frame/link.h"
 #include "src/frame/memio.h"
@@ -25,16 +26,30 @@ PostedStop g_stop{};
 
 // The work areas whose open or attach set their file-block address since
 // the last open: an emulation is served by a handful of areas.
+// Each is kept with the serial of the area's open: memory that an area gave
+// up with eth_exit and a new area took over is not the attached one.
 constexpr uint32_t kAttachedAreas = 32;
-const LibHandle* g_attached[kAttachedAreas] = {};
+struct AttachedArea {
+    const LibHandle* area;
+    uint32_t serial;
+};
+AttachedArea g_attached[kAttachedAreas] = {};
 uint32_t g_attached_count = 0;
 
 bool attach_area(const LibHandle* w) {
+    const uint32_t serial = frame::open_area_serial(w);
+    AttachedArea* stale = nullptr;
     for (uint32_t i = 0; i < g_attached_count; ++i) {
-        if (g_attached[i] == w) return true;
+        AttachedArea& a = g_attached[i];
+        if (a.area == w) {
+            a.serial = serial;
+            return true;
+        }
+        if (stale == nullptr && a.serial != frame::open_area_serial(a.area)) stale = &a;
     }
-    if (g_attached_count == kAttachedAreas) return false;
-    g_attached[g_attached_count++] = w;
+    if (g_attached_count < kAttachedAreas) stale = &g_attached[g_attached_count++];
+    if (stale == nullptr) return false;
+    *stale = AttachedArea{w, serial};
     return true;
 }
 
@@ -114,8 +129,9 @@ uint32_t& display_closed() { return g_closed; }
 bool owns_emulation(const LibHandle* w) { return g_state.areaFound != 0 && g_state.ownerNode == w->wNode; }
 
 bool area_attached(const LibHandle* w) {
+    const uint32_t serial = frame::open_area_serial(w);
     for (uint32_t i = 0; i < g_attached_count; ++i) {
-        if (g_attached[i] == w) return true;
+        if (g_attached[i].area == w) return g_attached[i].serial == serial;
     }
     return false;
 }

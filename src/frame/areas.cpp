@@ -24,8 +24,18 @@ bool add_open_area(LibHandle* area) {
         }
         e = &s.entries[s.count++];
     }
-    *e = OpenArea{area, area->pNodeContext, area->pPmcNodeArea, area->pPmcHandleArea, area->wNode, 0, 0};
+    static uint32_t next_serial = 0;
+    if (++next_serial == 0) next_serial = 1;
+    *e = OpenArea{area, area->pNodeContext, area->pPmcNodeArea, area->pPmcHandleArea, area->wNode, 0, 0, next_serial};
     return true;
+}
+
+uint32_t open_area_serial(const LibHandle* area) {
+    global_lock();
+    const OpenArea* e = find_open_area(area);
+    const uint32_t serial = e != nullptr ? e->dwSerial : 0;
+    global_unlock();
+    return serial;
 }
 
 OpenArea* find_open_area(const LibHandle* area) {

@@ -23,6 +23,7 @@ struct OpenArea {
     uint16_t wNode;
     uint16_t wBusy;             // entries running on the area
     int16_t PendingLinkError;   // spread by another user of the node, not yet taken by the area
+    uint32_t dwSerial;          // this open of the area: a later open of the same memory has another
 };
 
 struct OpenAreaSet {
@@ -38,6 +39,8 @@ OpenAreaSet& open_area_set();
 // False when no memory is left for the entry.
 bool add_open_area(LibHandle* area);
 OpenArea* find_open_area(const LibHandle* area);
+// The serial of the area's current open (0: not open). Takes GlobalLibLock.
+uint32_t open_area_serial(const LibHandle* area);
 void remove_open_area(const LibHandle* area);
 
 // Unload: closes the node connection of every area still open, from what its

@@ -488,6 +488,14 @@ TEST_F(DisplayTest, AnAreaThatNeitherOpenedNorAttachedServesNoFileRequest) {
     uint8_t written[4] = {};
     sim::get_display_link_bytes(node0(), kDisplaySpace, block + 54, written, 4);
     EXPECT_EQ(written[0] | written[1] << 8, 0x102) << "the size as a plain long";
+    // Given up with eth_exit, its memory taken by a new area: that one has
+    // attached nothing.
+    eth_exit(second, 0, &err, &dno, &ddata);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+    EXPECT_EQ(dsp::display_answer_file_request(second, 3, 0, const_cast<uint8_t*>(size), 0, &e1, 0), -1);
+    EXPECT_EQ(e1, 1);
+    ASSERT_EQ(dsp::display_attach(second, &e1, 0), 0);
     // A new open starts a new emulation: the area attaches again.
     ASSERT_EQ(open(), 0);
     EXPECT_EQ(dsp::display_answer_file_request(second, 3, 0, const_cast<uint8_t*>(size), 0, &e1, 0), -1);
