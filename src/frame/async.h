@@ -28,6 +28,20 @@ int16_t end_stream_transfer(LibHandle* h, MailboxRequest* r, uint8_t mode);
 bool check_stream_owner(LibHandle* h, const MailboxRequest* r, StreamWay way = StreamWay::Any);
 int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r);
 
+// What a handle keeps is ended on its behalf when it goes without ending it
+// (its close, eth_exit): outside GlobalLibLock, before its permissions go back.
+using EndStepFn = void (*)(LibHandle* owner, uint32_t index, uint32_t cls);
+using HandleEndStepFn = void (*)(LibHandle* owner, uint32_t word);
+// The stream end step every open sets: the stream's cancel, then the mailbox
+// given back.
+void end_kept_stream(LibHandle* h, uint32_t index, uint32_t cls);
+// A family's own end step for the stream of `r` the handle owns.
+bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step);
+// End steps of what a handle keeps outside a mailbox (one per step function).
+void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
+void drop_handle_end_step(LibHandle* h, HandleEndStepFn step);
+void run_end_steps(LibHandle* h);
+
 constexpr uint8_t kEndCancel = 1;
 constexpr uint8_t kEndMarker = 2;
 
