@@ -502,6 +502,13 @@ int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r) {
 }
 
 void clear_handle_reservations(LibHandle* h, bool keep_pending) {
+    {
+        // A close that could not run them leaves none for the slot's next handle.
+        std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+        for (HandleEndStep& e : g_handle_steps) {
+            if (e.owner == h) e = HandleEndStep{};
+        }
+    }
     NodeContext* ctx = h->pNodeContext;
     if (ctx == nullptr) return;
     for (uint32_t i = 0; i < kMaxMailboxes; ++i) {
@@ -547,19 +554,16 @@ void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
     std::lock_guard<std::mutex> lock(g_handle_steps_lock);
     HandleEndStep* free_entry = nullptr;
     for (HandleEndStep& e : g_handle_steps) {
-        if (e.owner == h && e.step == step) {
-            e.word = word;
-            return;
-        }
+        if (e.owner == h && e.step == step && e.word == word) return;
         if (e.owner == nullptr && free_entry == nullptr) free_entry = &e;
     }
     if (free_entry != nullptr) *free_entry = HandleEndStep{h, step, word};
 }
 
-void drop_handle_end_step(LibHandle* h, HandleEndStepFn step) {
+void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
     std::lock_guard<std::mutex> lock(g_handle_steps_lock);
     for (HandleEndStep& e : g_handle_steps) {
-        if (e.owner == h && e.step == step) e = HandleEndStep{};
+        if (e.owner == h && e.step == step && e.word == word) e = HandleEndStep{};
     }
 }
 
@@ -599,10 +603,10 @@ void run_end_steps(LibHandle* h) {
     }
 }
 
-int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
+int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait, bool* abandoned) {
     const int32_t index = map_lock_code(code);
     const int32_t cls = (code & 0x8000) ? 1 : 0;
-    if (lock_mailbox(h, index, cls, wait) != kOk) return kLockError;
+    if (lock_mailbox(h, index, cls, wait, abandoned) != kOk) return kLockError;
     // A coded lock belongs to one handle (the holder itself may take it
     // again).
     if (mailbox_held_by_other(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls))) return kLockError;
@@ -612,7 +616,9 @@ int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
     return kOk;
 }
 
-int16_t lock_resource(LibHandle* h, uint16_t code) { return lock_resource_mode(h, code, h->cWaitLock); }
+int16_t lock_resource(LibHandle* h, uint16_t code, bool* abandoned) {
+    return lock_resource_mode(h, code, h->cWaitLock, abandoned);
+}
 
 void unlock_resource(LibHandle* h, uint16_t code) {
     unlock_mailbox(h, map_lock_code(code), (code & 0x8000) ? 1 : 0);

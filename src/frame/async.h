@@ -37,9 +37,9 @@ using HandleEndStepFn = void (*)(LibHandle* owner, uint32_t word);
 void end_kept_stream(LibHandle* h, uint32_t index, uint32_t cls);
 // A family's own end step for the stream of `r` the handle owns.
 bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step);
-// End steps of what a handle keeps outside a mailbox (one per step function).
+// End steps of what a handle keeps outside a mailbox (one per step and word).
 void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
-void drop_handle_end_step(LibHandle* h, HandleEndStepFn step);
+void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
 void run_end_steps(LibHandle* h);
 
 constexpr uint8_t kEndCancel = 1;
@@ -79,8 +79,8 @@ void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
 void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
 
 // Coded locks.
-int16_t lock_resource(LibHandle* h, uint16_t code);
-int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait);
+int16_t lock_resource(LibHandle* h, uint16_t code, bool* abandoned = nullptr);
+int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait, bool* abandoned = nullptr);
 void unlock_resource(LibHandle* h, uint16_t code);
 void write_ring_put_index(LibHandle* h, const DescriptorRecord* descriptor, uint16_t value);
 
