@@ -40,8 +40,6 @@ class OwnerGoneTest : public SamplingTest {
         sim::transfer_sim(node()).add_dnc_area(node());
         ssim->garvo_records = 100000;  // a run that lasts past the close
         handle = open();
-        const SamplingChannelSetting one[1] = {streamed(1, 100000)};
-        ASSERT_EQ(cnc_sdsetchnl(handle, 1, one), 0);
     }
 };
 
@@ -54,6 +52,9 @@ struct Case {
 };
 
 int16_t sampling_start(uint16_t h) {
+    // The channels are the set-up of the handle that starts.
+    const SamplingChannelSetting one[1] = {streamed(1, 100000)};
+    if (const int16_t r = cnc_sdsetchnl(h, 1, one); r != 0) return r;
     uint16_t multiples[8] = {};
     return cnc_sdstartsmpl(h, 1, 0, multiples);
 }
