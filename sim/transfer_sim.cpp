@@ -347,6 +347,18 @@ void TransferSim::add_dnc_area(NodeSim& node) {
     set_dnc_ring(node, kDefaultBlocks, kDefaultBlockSize);
     set_dnc_state(node, 1);
     set_dnc_name(node, "O1234");
+    if (dnc_watched) return;
+    dnc_watched = true;
+    // Only the state word's own write, in the window the area was laid out in.
+    const uint32_t window = node.window_word;
+    node.mailboxes.memory_watchers.push_back([window](NodeSim& n, bool write, uint16_t space, uint32_t offset,
+                                                      uint32_t length) {
+        const uint32_t at = n.window_base() + kDncControlBlock;
+        if (!write || n.window_word != window || space != n.window_space() || offset != at || length != 2) return;
+        // An aborted operation's blocks not yet taken are never executed.
+        if (static_cast<int16_t>(n.win_get_u16(kDncControlBlock)) != kDncAbortCode) return;
+        n.win_put_u16(kDncRingHeader + 0, n.win_get_u16(kDncRingHeader + 2));
+    });
 }
 
 TransferSim& install_transfer_sim(NodeSim& node) {

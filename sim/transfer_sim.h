@@ -54,7 +54,12 @@ struct TransferSim {
     // 1 pointing at the control block (state 1, program "O1234") and a ring
     // of 8 blocks of 256 bytes. A node has none until then.
     void add_dnc_area(NodeSim& node);
+    bool dnc_watched = false;
 };
+
+// The end code that aborts a DNC operation: the controller drops the blocks
+// it has not taken.
+constexpr int16_t kDncAbortCode = -32768;
 
 // Programs of a text: each from its "O" number (or, without one, under
 // `name`) up to its "%".

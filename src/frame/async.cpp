@@ -1,5 +1,7 @@
 #include "src/frame/async.h"
 
+#include <mutex>
+
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
 #include "src/frame/memio.h"
@@ -75,6 +77,30 @@ int16_t chunk_answered(LibHandle* h, const MailboxRequest* r, int polled) {
     const int16_t d = decode_answer_status(h, r);
     return d == kOk ? kStreamEnded : d;
 }
+
+// Cancels what the controller still runs in a mailbox nobody keeps (its
+// owner closed without ending it, exited or was killed) and waits a bounded
+// while for the controller to give the mailbox back.
+void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    MailboxRequest o = *r;
+    if (cancel_mailbox_request(h, &o, index) != kMbDone) return;
+    bool overflow = false;
+    for (int i = 0; i < kCancelPolls; ++i) {
+        if (poll_mailbox_answer(h, &o, index, nullptr, 0, &overflow) != kMbNotFree) return;
+        sleep_ms(1);
+    }
+}
+
+// End steps of what a handle keeps outside any mailbox reservation (a DNC
+// feed, a running trace), with the word each needs.
+struct HandleEndStep {
+    LibHandle* owner;
+    HandleEndStepFn step;
+    uint32_t word;
+};
+constexpr int kHandleEndSteps = 64;
+HandleEndStep g_handle_steps[kHandleEndSteps];
+std::mutex g_handle_steps_lock;
 
 }  // namespace
 
@@ -292,7 +318,16 @@ int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uin
         return kBusy;
     }
     clear_answer(h, r);
-    const int sent = send_mailbox_request(h, r, index, payload);
+    int sent = send_mailbox_request(h, r, index, payload);
+    if (sent == kMbNotFree && !mailbox_kept_elsewhere(h->wNode, index, r->wClass)) {
+        // Toggles apart while no handle of any process keeps the mailbox (the
+        // mutex is ours, nothing here reserves it, no live process records
+        // it): a stream whose owner went without ending it. It is cancelled
+        // before this one starts.
+        cancel_orphan(h, r, index);
+        clear_answer(h, r);
+        sent = send_mailbox_request(h, r, index, payload);
+    }
     if (sent != kMbDone) {
         release_mailbox(h, index, r->wClass);
         return sent == kMbNotFree ? kBusy : kSystemError;
@@ -342,6 +377,7 @@ int16_t open_stream_transfer(LibHandle* h, MailboxRequest* r, void* payload, uin
     kept.wResCommand = r->wCommand;
     kept.wResPathNo = h->wPathNo;
     kept.cStreamWay = static_cast<uint8_t>(way);
+    kept.pEndStep = &end_kept_stream;
     keep_mailbox(h, index, r->wClass, kept);
     return decode_stream_answer(h, r);
 }
@@ -466,6 +502,13 @@ int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r) {
 }
 
 void clear_handle_reservations(LibHandle* h, bool keep_pending) {
+    {
+        // A close that could not run them leaves none for the slot's next handle.
+        std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+        for (HandleEndStep& e : g_handle_steps) {
+            if (e.owner == h) e = HandleEndStep{};
+        }
+    }
     NodeContext* ctx = h->pNodeContext;
     if (ctx == nullptr) return;
     for (uint32_t i = 0; i < kMaxMailboxes; ++i) {
@@ -477,10 +520,93 @@ void clear_handle_reservations(LibHandle* h, bool keep_pending) {
     }
 }
 
-int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
+void end_kept_stream(LibHandle* h, uint32_t index, uint32_t cls) {
+    if (h->pNodeContext == nullptr || index >= kMaxMailboxes || cls >= kMailboxClasses) return;
+    MailboxReservation& res = reservation(h, index, cls);
+    if (res.pOwner != h || res.cPending) return;
+    // The stream's mailbox is the one of the path it was opened on.
+    const uint16_t path = h->wPathIndex;
+    if (res.wResPathNo > 0) h->wPathIndex = static_cast<uint16_t>(res.wResPathNo - 1);
+    MailboxRequest r = make_request(static_cast<uint16_t>(cls), res.wResCommand);
+    clear_answer(h, &r);
+    try {
+        // Cancelled, never ended normally: a cut download is not stored.
+        cancel_orphan(h, &r, index);
+    } catch (...) {
+        h->wPathIndex = path;
+        give_up_kept_mailbox(h, index, cls);
+        throw;
+    }
+    h->wPathIndex = path;
+    give_up_kept_mailbox(h, index, cls);
+}
+
+bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step) {
+    const uint32_t index = select_mailbox_index(h, r);
+    if (!valid_mailbox(r, index) || h->pNodeContext == nullptr) return false;
+    MailboxReservation& res = reservation(h, index, r->wClass);
+    if (res.pOwner != h || res.cPending) return false;
+    res.pEndStep = step;
+    return true;
+}
+
+void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
+    std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+    HandleEndStep* free_entry = nullptr;
+    for (HandleEndStep& e : g_handle_steps) {
+        if (e.owner == h && e.step == step && e.word == word) return;
+        if (e.owner == nullptr && free_entry == nullptr) free_entry = &e;
+    }
+    if (free_entry != nullptr) *free_entry = HandleEndStep{h, step, word};
+}
+
+void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
+    std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+    for (HandleEndStep& e : g_handle_steps) {
+        if (e.owner == h && e.step == step && e.word == word) e = HandleEndStep{};
+    }
+}
+
+void run_end_steps(LibHandle* h) {
+    for (;;) {
+        HandleEndStep taken{};
+        {
+            std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+            for (HandleEndStep& e : g_handle_steps) {
+                if (e.owner != h) continue;
+                taken = e;
+                e = HandleEndStep{};
+                break;
+            }
+        }
+        if (taken.owner == nullptr) break;
+        try {
+            taken.step(h, taken.word);
+        } catch (...) {
+        }
+    }
+    NodeContext* ctx = h->pNodeContext;
+    if (ctx == nullptr) return;
+    for (uint32_t i = 0; i < kMaxMailboxes; ++i) {
+        for (uint32_t c = 0; c < kMailboxClasses; ++c) {
+            MailboxReservation& res = ctx->Reservations[i][c];
+            if (res.pOwner != h || res.cPending || res.pEndStep == nullptr) continue;
+            const EndStepFn step = res.pEndStep;
+            res.pEndStep = nullptr;
+            try {
+                step(h, i, c);
+            } catch (...) {
+                // A link that failed meanwhile: the close gives the mailbox
+                // back, and the next open cancels what the controller runs.
+            }
+        }
+    }
+}
+
+int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait, bool* abandoned) {
     const int32_t index = map_lock_code(code);
     const int32_t cls = (code & 0x8000) ? 1 : 0;
-    if (lock_mailbox(h, index, cls, wait) != kOk) return kLockError;
+    if (lock_mailbox(h, index, cls, wait, abandoned) != kOk) return kLockError;
     // A coded lock belongs to one handle (the holder itself may take it
     // again).
     if (mailbox_held_by_other(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls))) return kLockError;
@@ -490,7 +616,9 @@ int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait) {
     return kOk;
 }
 
-int16_t lock_resource(LibHandle* h, uint16_t code) { return lock_resource_mode(h, code, h->cWaitLock); }
+int16_t lock_resource(LibHandle* h, uint16_t code, bool* abandoned) {
+    return lock_resource_mode(h, code, h->cWaitLock, abandoned);
+}
 
 void unlock_resource(LibHandle* h, uint16_t code) {
     unlock_mailbox(h, map_lock_code(code), (code & 0x8000) ? 1 : 0);

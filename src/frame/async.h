@@ -28,6 +28,20 @@ int16_t end_stream_transfer(LibHandle* h, MailboxRequest* r, uint8_t mode);
 bool check_stream_owner(LibHandle* h, const MailboxRequest* r, StreamWay way = StreamWay::Any);
 int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r);
 
+// What a handle keeps is ended on its behalf when it goes without ending it
+// (its close, eth_exit): outside GlobalLibLock, before its permissions go back.
+using EndStepFn = void (*)(LibHandle* owner, uint32_t index, uint32_t cls);
+using HandleEndStepFn = void (*)(LibHandle* owner, uint32_t word);
+// The stream end step every open sets: the stream's cancel, then the mailbox
+// given back.
+void end_kept_stream(LibHandle* h, uint32_t index, uint32_t cls);
+// A family's own end step for the stream of `r` the handle owns.
+bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step);
+// End steps of what a handle keeps outside a mailbox (one per step and word).
+void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
+void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
+void run_end_steps(LibHandle* h);
+
 constexpr uint8_t kEndCancel = 1;
 constexpr uint8_t kEndMarker = 2;
 
@@ -65,8 +79,8 @@ void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
 void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
 
 // Coded locks.
-int16_t lock_resource(LibHandle* h, uint16_t code);
-int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait);
+int16_t lock_resource(LibHandle* h, uint16_t code, bool* abandoned = nullptr);
+int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait, bool* abandoned = nullptr);
 void unlock_resource(LibHandle* h, uint16_t code);
 void write_ring_put_index(LibHandle* h, const DescriptorRecord* descriptor, uint16_t value);
 

@@ -377,6 +377,12 @@ int16_t close_node_for_handle(LibHandle* h) {
 }
 
 void return_permissions(LibHandle* h) {
+    // What the handle keeps at the controller ends first, the way its own end
+    // calls would end it (a trace before the permission it runs under).
+    try {
+        run_end_steps(h);
+    } catch (...) {
+    }
     try {
         pmc_notify_handle_close(h);
     } catch (...) {

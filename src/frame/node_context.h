@@ -55,6 +55,9 @@ struct MailboxReservation {
     uint16_t wResPathNo;
     uint8_t cPending;
     uint8_t cStreamWay;  // frame::StreamWay of an open stream
+    // The family's own end of what it keeps (a stream's cancel, a stop word), run
+    // when the owner goes without ending it: its close, eth_exit, the process's exit.
+    void (*pEndStep)(LibHandle* owner, uint32_t index, uint32_t cls);
 };
 
 struct NumberRange {

@@ -311,7 +311,8 @@ void close_node_session(LibHandle* h) {
     }
 }
 
-int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait) {
+int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, bool* abandoned) {
+    if (abandoned != nullptr) *abandoned = false;
     if (!valid_lock(h, index, cls)) return kLockError;
     plat::NamedMutex* m = g_session.LibMutexTable[h->wNode][index][cls];
     if (m == nullptr) return kLockError;
@@ -347,6 +348,7 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait) {
         note_mailbox_refused();
         return kLockError;
     }
+    if (abandoned != nullptr) *abandoned = w == plat::WaitResult::Abandoned;
     MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
     int free_slot = -1;
     for (int k = 0; k < kMaxHolders; ++k) {

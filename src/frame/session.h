@@ -28,9 +28,10 @@ void close_node_session(LibHandle* h);
 // wait: 0 tries once; 1 waits; kWaitUnlessKept waits for a holder inside
 // its call but gives up once any handle keeps the mailbox across calls. A
 // thread under GlobalLibLock only tries, for a short bound, whatever `wait`
-// says, and notes the refusal (note_mailbox_refused).
+// says, and notes the refusal (note_mailbox_refused). `abandoned`, when
+// given, tells whether the mutex's last holder died with it.
 constexpr uint8_t kWaitUnlessKept = 2;
-int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait);
+int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, bool* abandoned = nullptr);
 void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls);
 // A call of `h` ends: the coded locks (the mutexes of indexes 4 to 7) it
 // still holds are kept across calls and recorded for every process; a lock

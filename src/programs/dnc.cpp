@@ -25,6 +25,7 @@ constexpr int16_t kNotReady = 13;
 using frame::kCallAgain;
 using frame::kStreamEnded;
 constexpr int16_t kEndCodes[] = {-32768, -517, -516, -514, -1};
+constexpr int16_t kAbortCode = -32768;
 
 // Control block fields.
 constexpr uint32_t kState = 0;
@@ -87,6 +88,15 @@ void copy_name(LibHandle* h, uint32_t control, char* out) {
 
 bool running_here(const LibHandle* h) { return h->cDncActive && h->wDncPathNumber == h->wPathNo; }
 
+// A feed whose handle goes without ending it is aborted, as the gateway
+// aborts one, so the controller never runs on with half a block.
+void abort_kept_dnc(LibHandle* h, uint32_t) {
+    if (!h->cDncActive) return;
+    // The marks belong to the path of the start (the path stays while DNC runs).
+    h->wPathNo = h->wDncPathNumber;
+    end_dnc(h, kAbortCode);
+}
+
 }  // namespace
 
 int16_t start_dnc(LibHandle* h, char* name) {
@@ -94,7 +104,14 @@ int16_t start_dnc(LibHandle* h, char* name) {
     DncArea a{};
     if (const int16_t r = locate(h, &a); r != kOk) return r;
     if (h->cDncActive) return frame::kBusy;
-    if (frame::lock_resource(h, kDncLockCode) != kOk) return frame::kBusy;
+    bool abandoned = false;
+    if (frame::lock_resource(h, kDncLockCode, &abandoned) != kOk) return frame::kBusy;
+    if (abandoned && rd16(h, a.control + kState) == 1) {
+        // The lock's last holder died while feeding: its operation is
+        // aborted first, and this start waits for the controller to be
+        // ready again (state 1) like any other.
+        wr16(h, a.control + kState, static_cast<uint16_t>(kAbortCode));
+    }
     if (static_cast<int16_t>(rd16(h, a.control + kState)) != 1) {
         frame::unlock_resource(h, kDncLockCode);
         return kNotReady;
@@ -103,6 +120,7 @@ int16_t start_dnc(LibHandle* h, char* name) {
     wr32(h, a.control + kBytesSent, 0);
     h->cDncActive = 1;
     h->wDncPathNumber = h->wPathNo;
+    frame::keep_handle_end_step(h, &abort_kept_dnc, 0);
     return kOk;
 }
 
@@ -157,6 +175,7 @@ int16_t end_dnc(LibHandle* h, int16_t code) {
     }
     h->cDncActive = 0;
     h->wDncPathNumber = 0;
+    frame::drop_handle_end_step(h, &abort_kept_dnc, 0);
     frame::unlock_resource(h, kDncLockCode);
     return kOk;
 }

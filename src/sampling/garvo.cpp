@@ -44,6 +44,13 @@ int16_t send_stop(LibHandle* h) {
     return frame::exchange_request(h, &r, nullptr, 0);
 }
 
+// A run whose handle goes without ending it: its stream and the
+// controller's sampling both stop, as at its own end.
+void stop_kept_garvo(LibHandle* h, uint32_t index, uint32_t cls) {
+    frame::end_kept_stream(h, index, cls);
+    send_stop(h);
+}
+
 }  // namespace
 
 int16_t start_garvo_sampling(LibHandle* h, uint16_t count, const uint8_t* channels) {
@@ -72,6 +79,7 @@ int16_t start_garvo_sampling(LibHandle* h, uint16_t count, const uint8_t* channe
     {
         PathOneHold path(h);
         opened = frame::open_stream_transfer(h, &s, nullptr, 0);
+        if (opened == frame::kOk) frame::set_stream_end_step(h, &s, &stop_kept_garvo);
     }
     if (opened == frame::kOk) return opened;
     const int16_t stopped = send_stop(h);

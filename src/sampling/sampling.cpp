@@ -424,7 +424,9 @@ int16_t cancel_sampling(LibHandle* h) {
 
 int16_t end_sampling(LibHandle* h) {
     frame::reset_call_context(h);
-    return end_stream(h, kCmdStream, 0) == kFramesUnread ? kNotOwner : frame::kOk;
+    // Nothing of this handle's to end is no success either.
+    const int16_t r = end_stream(h, kCmdStream, 0);
+    return r == kFramesUnread || r == frame::kNotAvailable ? kNotOwner : frame::kOk;
 }
 
 int16_t end_sampling_ex(LibHandle* h) {

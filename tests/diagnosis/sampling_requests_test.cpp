@@ -61,7 +61,7 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
              },
              {resent, {2, 0x005C, {0xFFFFFFFE, 7, 3}, 1, 2, be32({1, 9})}}, 0},
             {"cnc_sdcancelsmpl", [](uint16_t hd) { return cnc_sdcancelsmpl(hd); }, {}, 13},  // no stream of its own
-            {"cnc_sdendsmpl", [](uint16_t hd) { return cnc_sdendsmpl(hd); }, {}, 0},
+            {"cnc_sdendsmpl", [](uint16_t hd) { return cnc_sdendsmpl(hd); }, {}, 13},  // no stream of its own
             {"cnc_sdread1shot", [](uint16_t hd) { return cnc_sdread1shot(hd, words); }, {{0, 0x10D1, {0, 0, 0}, 0, 0}},
              0},
             {"cnc_sdkuvoinfo",
@@ -164,7 +164,7 @@ TEST_F(SamplingTest, EachExportSendsItsRequest) {
              },
              {resent, {2, 0x005C, {0, 0, 0}, 1, 2, be32({1, 3})}}, 0},
             {"cnc_sdtcancelsmpl", [](uint16_t hd) { return cnc_sdtcancelsmpl(hd); }, {}, 13},
-            {"cnc_sdtendsmpl", [](uint16_t hd) { return cnc_sdtendsmpl(hd); }, {}, 0},
+            {"cnc_sdtendsmpl", [](uint16_t hd) { return cnc_sdtendsmpl(hd); }, {}, 13},  // no stream of its own
             {"cnc_sdtread1shot", [](uint16_t hd) { return cnc_sdtread1shot(hd, words); },
              {{0, 0x10D1, {0, 0, 0}, 0, 0}}, 0},
             {"cnc_rdgarvosmpl",

@@ -224,7 +224,7 @@ TEST_F(SamplingTest, OnlyTheOwnerReadsEndsOrCancelsTheStream) {
     ASSERT_EQ(cnc_getdtailerr(other, &detail), 0);
     EXPECT_EQ(detail.wNumber, 1);
     EXPECT_EQ(cnc_sdcancelsmpl(other), 13);
-    EXPECT_EQ(cnc_sdendsmpl(other), 0);
+    EXPECT_EQ(cnc_sdendsmpl(other), 13);  // ends nothing: no success
     // The owner's frames are all still there, in order.
     ASSERT_EQ(cnc_sdreadsmpl(handle, &status, 2, b.buffers), 0);
     ASSERT_EQ(b.counts[0], 20u);
@@ -374,8 +374,7 @@ TEST_F(SamplingTest, TheBStartLocksOneShotReadsOfEveryHandleWhileItsStreamIsOpen
     EXPECT_EQ(cnc_sdread1shot(other, values), 0);
     EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
 
-    // The close comes last: the closed handle's stream stays with the
-    // controller.
+    // The close comes last: it cancels the closed handle's stream.
     struct Release {
         const char* what;
         std::function<int16_t(uint16_t owner)> call;
@@ -397,7 +396,7 @@ TEST_F(SamplingTest, TheBStartLocksOneShotReadsOfEveryHandleWhileItsStreamIsOpen
         EXPECT_EQ(cnc_sdtread1shot(other, values), 13);
         EXPECT_TRUE(log().empty());
         EXPECT_EQ(cnc_sdcancelsmpl(other), 13);
-        EXPECT_EQ(cnc_sdendsmpl(other), 0);
+        EXPECT_EQ(cnc_sdendsmpl(other), 13);  // ends nothing of its own
         EXPECT_EQ(cnc_sdread1shot(other, values), 13);
         EXPECT_EQ(r.call(owner), 0);
         EXPECT_EQ(cnc_sdread1shot(other, values), 0);

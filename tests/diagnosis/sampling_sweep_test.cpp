@@ -69,7 +69,10 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
             const int16_t r = cnc_sdreadsmpl(h, &status, 2, buffers);
             return r ? r : cnc_sdcancelsmpl(h);
         },
-        [](uint16_t h) { return cnc_sdendsmpl(h); },
+        [](uint16_t h) {
+            const int16_t r = cnc_sdendsmpl(h);  // no stream of its own: 13
+            return r == 13 ? int16_t{0} : r;
+        },
         [](uint16_t h) { return cnc_sdread1shot(h, words); },
         [](uint16_t h) {
             count = 3;
@@ -92,7 +95,10 @@ std::vector<std::function<int16_t(uint16_t)>> export_calls() {
             const int16_t r = cnc_sdtreadsmpl(h, &status, 16, buffers);
             return r ? r : cnc_sdtcancelsmpl(h);
         },
-        [](uint16_t h) { return cnc_sdtendsmpl(h); },
+        [](uint16_t h) {
+            const int16_t r = cnc_sdtendsmpl(h);  // no stream of its own: 13
+            return r == 13 ? int16_t{0} : r;
+        },
         [](uint16_t h) { return cnc_sdtread1shot(h, words); },
         [](uint16_t h) {
             const int16_t r = cnc_stgarvosmpl(h, 2, garvo);

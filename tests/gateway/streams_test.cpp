@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "nclink_cnc.h"
+#include "nclink_programs.h"
 #include "sim/flash_sim.h"
 #include "sim/program_store.h"
 #include "sim/transfer_sim.h"
@@ -151,6 +154,44 @@ TEST_F(GatewayStreamTest, AProgramGoesDownAndComesBackInSegments) {
     // That last call ended the transfer: the next one starts at once.
     EXPECT_EQ(start_upload("O1234"), 256);
     EXPECT_EQ(eth_abortupload(work(), 0, &err, &dno, &ddata), 0);
+}
+
+TEST_F(GatewayStreamTest, AnExitInTheMiddleOfATransferEndsIt) {
+    const std::string text = program_text(1234, 5000);
+    ASSERT_EQ(start_download("O1234"), 256);
+    ASSERT_EQ(segment(text), 0);
+    ASSERT_EQ(eth_terminatedownload(work(), 0, &err, &dno, &ddata), 0);
+    struct Case {
+        const char* name;
+        uint32_t cls;
+        std::function<int32_t()> start;
+        std::function<int32_t()> end;
+    } cases[] = {
+        {"upload", 1, [&] { return start_upload("O1234"); },
+         [&] { return eth_abortupload(work(), 0, &err, &dno, &ddata); }},
+        {"download", 1, [&] { return start_download("O4321"); },
+         [&] { return eth_abortdownload(work(), 0, &err, &dno, &ddata); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.start(), 256);
+        if (std::string(c.name) == "download") ASSERT_EQ(segment("O4321\nG01X"), 0);
+        ASSERT_TRUE(node().mailboxes.streaming(c.cls, 2));
+        ASSERT_EQ(eth_exit(work(), 0, &err, &dno, &ddata), 0);
+        EXPECT_FALSE(node().mailboxes.streaming(c.cls, 2));
+        // The area set up again starts, ends and asks on that mailbox.
+        ASSERT_EQ(eth_workinit(work(), 0, 0, &err, &dno, &ddata), 432);
+        ASSERT_EQ(init(), 360);
+        EXPECT_EQ(c.start(), 256);
+        EXPECT_EQ(c.end(), 0);
+        EXPECT_FALSE(node().mailboxes.streaming(c.cls, 2));
+        uint16_t h = 0;
+        ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
+        EXPECT_EQ(cnc_search(h, 1234), 0);
+        cnc_freelibhndl(h);
+    }
+    // The cut download was cancelled, never stored.
+    EXPECT_EQ(store().find_number(0, 4321), nullptr);
 }
 
 TEST_F(GatewayStreamTest, ASlowControllerIsWaitedFor) {

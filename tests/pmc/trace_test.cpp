@@ -287,4 +287,33 @@ TEST_F(TraceTest, ARawRangePastTheLastAddressIsRefusedBeforeAnyChunk) {
     expect_requests({{124, {0, 0xFFFFFF00u, 256, 0}}});
 }
 
+TEST_F(TraceTest, AClosingHandleAbortsItsRunningTraceOnly) {
+    const TraceParameter p = numbered_parameter();
+    // Started and aborted by its own: the close sends nothing more.
+    const uint16_t first = open();
+    const uint32_t done = request(kTraceObject, kWorkMode, first);
+    ASSERT_EQ(pmc_start_trace_function(first, done, &p), 0);
+    ASSERT_EQ(pmc_abort_trace_function(first, done), 0);
+    ASSERT_EQ(trace.aborts, 1u);
+    ASSERT_EQ(cnc_freelibhndl(first), 0);
+    EXPECT_EQ(trace.aborts, 1u);
+    // Running at the close: aborted before its permission goes back.
+    const uint16_t owner = open();
+    const uint32_t id = request(kTraceObject, kWorkMode, owner);
+    const uint32_t sem = sem_of(id);
+    ASSERT_EQ(pmc_start_trace_function(owner, id, &p), 0);
+    ASSERT_TRUE(trace.running);
+    server.log.clear();
+    ASSERT_EQ(cnc_freelibhndl(owner), 0);
+    EXPECT_FALSE(trace.running);
+    EXPECT_EQ(trace.aborts, 2u);
+    ASSERT_FALSE(requests().empty());
+    EXPECT_EQ(requests()[0].command, 118);
+    EXPECT_EQ(requests()[0].params[1], sem);
+    // Another handle starts and aborts its own.
+    const uint32_t next = request(kTraceObject, kWorkMode);
+    EXPECT_EQ(pmc_start_trace_function(h, next, &p), 0);
+    EXPECT_EQ(pmc_abort_trace_function(h, next), 0);
+}
+
 }  // namespace

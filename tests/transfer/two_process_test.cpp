@@ -1,5 +1,6 @@
 // A stream of one process keeps its mailbox to its end; a killed owner
-// leaves the mailbox's mutex abandoned, and the next start takes it.
+// leaves the mailbox's mutex abandoned and the controller's stream running,
+// and the next start takes the one and cancels the other.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -77,10 +78,11 @@ TEST(TransferProcesses, AKilledOwnerFreesTheMailbox) {
     child.kill();
     child.wait(ncltest::kChildLimitMs);
     {
-        // The controller drops the stream nobody feeds any more.
+        // The controller keeps the stream nobody feeds any more.
         std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
-        lib.ctrl.nodes[0].mailboxes.answer_all(lib.ctrl.nodes[0]);
+        ASSERT_TRUE(lib.ctrl.nodes[0].mailboxes.streaming(1, 2));
     }
+    // The start cancels it before its own.
     ASSERT_EQ(cnc_dwnstart3(handle, 0), 0);
     EXPECT_EQ(cnc_dwnend3(handle), 0);
     cnc_freelibhndl(handle);

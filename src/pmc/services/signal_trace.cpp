@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "src/frame/async.h"
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/perm_engine.h"
 #include "src/frame/perm_tables.h"
@@ -141,6 +142,12 @@ int16_t get_maximum_trace_frames(LibHandle* h, const TraceParameter* parameter, 
     return exact_on_current(h, kCmdMaximumFrames, parameter, sizeof *parameter, frames, sizeof *frames);
 }
 
+namespace {
+// A trace whose handle closes while it runs is aborted before the
+// permission it runs under goes back.
+void abort_kept_trace(LibHandle* h, uint32_t id) { exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0); }
+}  // namespace
+
 int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* parameter) {
     if (parameter == nullptr) return kBadData;
     ServiceCall call(h);
@@ -156,10 +163,17 @@ int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* pa
         t->parameter = *parameter;
         t->started = true;
     }
+    // Only a trace run under a permission of this handle goes with it (id 0
+    // names none: the controller's own trace stays).
+    if (rc == kOk && id != 0) frame::keep_handle_end_step(h, &abort_kept_trace, id);
     return rc;
 }
 
-int16_t abort_trace_function(LibHandle* h, uint32_t id) { return exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0); }
+int16_t abort_trace_function(LibHandle* h, uint32_t id) {
+    const int16_t rc = exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0);
+    if (rc == kOk) frame::drop_handle_end_step(h, &abort_kept_trace, id);
+    return rc;
+}
 
 int16_t get_result_trace_parameter(LibHandle* h, uint32_t id, TraceParameter* parameter) {
     if (parameter == nullptr) return kBadData;
