@@ -120,6 +120,7 @@ void hand_over_ended_thread(uint32_t thread_id) {
 bool enter_for_detach() {
     if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms)) return false;
     ++g_lock_depth;
+    ++t_lock_depth;
     return true;
 }
 
@@ -130,6 +131,7 @@ void hand_over_slots(uint32_t thread_id) {
     // The holder may have left in between and not seen the hand-over.
     if (plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) {
         ++g_lock_depth;
+        ++t_lock_depth;
         global_unlock();
     }
 }
@@ -224,6 +226,7 @@ void process_detach(bool process_exit) {
         return;
     }
     ++g_lock_depth;
+    ++t_lock_depth;
     for (std::atomic<uint32_t>& entry : g_ended_threads) entry.store(0, std::memory_order_relaxed);
     g_ended_count.store(0, std::memory_order_relaxed);
     if (g_proc.LibHandleTable != nullptr) {
@@ -240,6 +243,7 @@ void process_detach(bool process_exit) {
         g_proc.LibHandleTable = nullptr;
     }
     g_lock_depth = 0;
+    --t_lock_depth;
     plat::cs_leave(&g_proc.GlobalLibLock);
     // Its lock is taken before GlobalLibLock, so only now.
     pmc::release_pmc_query_caches();
@@ -272,6 +276,7 @@ void thread_detach(uint32_t thread_id, bool under_loader_lock) {
             return;
         }
         ++g_lock_depth;
+        ++t_lock_depth;
         close_thread_slots(thread_id);
         global_unlock();
         return;
@@ -322,17 +327,20 @@ void global_lock() {
 }
 
 void global_unlock() {
-    --t_lock_depth;
     // The outermost hold closes what ended threads handed over before the
     // lock is free; one handed over just after that takes one more round.
+    // This thread holds the lock throughout the closes (holds_global_lock).
     while (g_lock_depth == 1) {
         close_ended_threads();
         g_lock_depth = 0;
+        --t_lock_depth;
         plat::cs_leave(&g_proc.GlobalLibLock);
         if (!ended_threads_waiting() || !plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) return;
         g_lock_depth = 1;
+        ++t_lock_depth;
     }
     --g_lock_depth;
+    --t_lock_depth;
     plat::cs_leave(&g_proc.GlobalLibLock);
 }
 
