@@ -161,7 +161,7 @@ bool reserve_stop_mailbox(LibHandle* w, uint32_t index) {
         frame::lib_mutex_held_by_other(w, static_cast<int>(index), 0) ||
         frame::mailbox_kept_elsewhere(w->wNode, index, 0) || w->pNodeContext->Reservations[index][0].pOwner != nullptr)
         return false;
-    frame::keep_mailbox(w, index, 0, MailboxReservation{nullptr, kCmdDisplay, w->wPathNo, 0, 0});
+    frame::keep_mailbox(w, index, 0, MailboxReservation{nullptr, kCmdDisplay, w->wPathNo, 0, 0, nullptr});
     return true;
 }
 

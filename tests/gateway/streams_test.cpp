@@ -175,7 +175,9 @@ TEST_F(GatewayStreamTest, AnExitInTheMiddleOfATransferEndsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(c.start(), 256);
-        if (std::string(c.name) == "download") ASSERT_EQ(segment("O4321\nG01X"), 0);
+        if (std::string(c.name) == "download") {
+            ASSERT_EQ(segment("O4321\nG01X"), 0);
+        }
         ASSERT_TRUE(node().mailboxes.streaming(c.cls, 2));
         ASSERT_EQ(eth_exit(work(), 0, &err, &dno, &ddata), 0);
         EXPECT_FALSE(node().mailboxes.streaming(c.cls, 2));

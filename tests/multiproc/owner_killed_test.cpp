@@ -172,7 +172,9 @@ TEST_P(OwnerKilled, TheNextStartCancelsTheOrphanedStream) {
         ASSERT_TRUE(lib.ctrl.nodes[0].mailboxes.streaming(c.cls, c.index));
     }
     EXPECT_EQ(c.again(handle), 0);
-    if (c.ordinary) EXPECT_EQ(c.ordinary(handle), 0);
+    if (c.ordinary) {
+        EXPECT_EQ(c.ordinary(handle), 0);
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
         EXPECT_FALSE(lib.ctrl.nodes[0].mailboxes.streaming(c.cls, c.index));

@@ -114,10 +114,14 @@ TEST_F(OwnerGoneTest, ACloseEndsWhatItsHandleKept) {
         const int stops = ssim->garvo_stops;
         ASSERT_EQ(cnc_freelibhndl(owner), 0);
         EXPECT_FALSE(node().mailboxes.streaming(c.cls, c.index));
-        if (std::string(c.name) == "garvo") EXPECT_EQ(ssim->garvo_stops, stops + 1);
+        if (std::string(c.name) == "garvo") {
+            EXPECT_EQ(ssim->garvo_stops, stops + 1);
+        }
         EXPECT_EQ(c.again(handle), 0);
         EXPECT_FALSE(node().mailboxes.streaming(c.cls, c.index));
-        if (c.ordinary) EXPECT_EQ(c.ordinary(handle), 0);
+        if (c.ordinary) {
+            EXPECT_EQ(c.ordinary(handle), 0);
+        }
     }
     // The cut download was cancelled, never stored.
     EXPECT_EQ(sim::program_store(node()).find_number(0, 77), nullptr);
