@@ -7,6 +7,7 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/frame/spin_lock.h"
 
 namespace frame {
 namespace {
@@ -100,7 +101,7 @@ struct HandleEndStep {
 };
 constexpr int kHandleEndSteps = 64;
 HandleEndStep g_handle_steps[kHandleEndSteps];
-std::mutex g_handle_steps_lock;
+SpinLock g_handle_steps_lock;
 
 }  // namespace
 
@@ -504,7 +505,7 @@ int16_t decode_stream_answer(LibHandle* h, const MailboxRequest* r) {
 void clear_handle_reservations(LibHandle* h, bool keep_pending) {
     {
         // A close that could not run them leaves none for the slot's next handle.
-        std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+        std::lock_guard<SpinLock> lock(g_handle_steps_lock);
         for (HandleEndStep& e : g_handle_steps) {
             if (e.owner == h) e = HandleEndStep{};
         }
@@ -551,7 +552,7 @@ bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step) 
 }
 
 void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
-    std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+    std::lock_guard<SpinLock> lock(g_handle_steps_lock);
     HandleEndStep* free_entry = nullptr;
     for (HandleEndStep& e : g_handle_steps) {
         if (e.owner == h && e.step == step && e.word == word) return;
@@ -561,7 +562,7 @@ void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
 }
 
 void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
-    std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+    std::lock_guard<SpinLock> lock(g_handle_steps_lock);
     for (HandleEndStep& e : g_handle_steps) {
         if (e.owner == h && e.step == step && e.word == word) e = HandleEndStep{};
     }
@@ -571,7 +572,7 @@ void run_end_steps(LibHandle* h) {
     for (;;) {
         HandleEndStep taken{};
         {
-            std::lock_guard<std::mutex> lock(g_handle_steps_lock);
+            std::lock_guard<SpinLock> lock(g_handle_steps_lock);
             for (HandleEndStep& e : g_handle_steps) {
                 if (e.owner != h) continue;
                 taken = e;

@@ -34,7 +34,12 @@ std::atomic<uint32_t> g_ended_count{0};
 int g_lock_depth = 0;
 // The holds of GlobalLibLock by this thread through global_lock: a mailbox
 // lock taken under it is only tried, never waited for.
-thread_local int t_lock_depth = 0;
+// The thread that holds GlobalLibLock (0: none), set by whoever takes it
+// and cleared as its outermost hold goes. Not a thread-local: a thread's end
+// closes its handles under the lock after its thread-locals may be gone.
+std::atomic<uint32_t> g_lock_owner{0};
+void note_lock_owner() { g_lock_owner.store(plat::current_thread_id(), std::memory_order_relaxed); }
+void clear_lock_owner() { g_lock_owner.store(0, std::memory_order_relaxed); }
 
 struct ProcessState {
     plat::CriticalSection GlobalLibLock;
@@ -120,7 +125,7 @@ void hand_over_ended_thread(uint32_t thread_id) {
 bool enter_for_detach() {
     if (!plat::cs_enter_timed(&g_proc.GlobalLibLock, g_detach_wait_ms)) return false;
     ++g_lock_depth;
-    ++t_lock_depth;
+    note_lock_owner();
     return true;
 }
 
@@ -131,7 +136,7 @@ void hand_over_slots(uint32_t thread_id) {
     // The holder may have left in between and not seen the hand-over.
     if (plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) {
         ++g_lock_depth;
-        ++t_lock_depth;
+        note_lock_owner();
         global_unlock();
     }
 }
@@ -226,7 +231,7 @@ void process_detach(bool process_exit) {
         return;
     }
     ++g_lock_depth;
-    ++t_lock_depth;
+    note_lock_owner();
     for (std::atomic<uint32_t>& entry : g_ended_threads) entry.store(0, std::memory_order_relaxed);
     g_ended_count.store(0, std::memory_order_relaxed);
     if (g_proc.LibHandleTable != nullptr) {
@@ -243,7 +248,7 @@ void process_detach(bool process_exit) {
         g_proc.LibHandleTable = nullptr;
     }
     g_lock_depth = 0;
-    --t_lock_depth;
+    clear_lock_owner();
     plat::cs_leave(&g_proc.GlobalLibLock);
     // Its lock is taken before GlobalLibLock, so only now.
     pmc::release_pmc_query_caches();
@@ -276,7 +281,7 @@ void thread_detach(uint32_t thread_id, bool under_loader_lock) {
             return;
         }
         ++g_lock_depth;
-        ++t_lock_depth;
+        note_lock_owner();
         close_thread_slots(thread_id);
         global_unlock();
         return;
@@ -322,7 +327,7 @@ bool is_attached() { return g_proc.attached; }
 
 void global_lock() {
     plat::cs_enter(&g_proc.GlobalLibLock);
-    ++t_lock_depth;
+    note_lock_owner();
     if (++g_lock_depth == 1) close_ended_threads();
 }
 
@@ -333,14 +338,14 @@ void global_unlock() {
     while (g_lock_depth == 1) {
         close_ended_threads();
         g_lock_depth = 0;
-        --t_lock_depth;
+        clear_lock_owner();
         plat::cs_leave(&g_proc.GlobalLibLock);
         if (!ended_threads_waiting() || !plat::cs_enter_timed(&g_proc.GlobalLibLock, 0)) return;
         g_lock_depth = 1;
-        ++t_lock_depth;
+        note_lock_owner();
     }
+    // A hold nested in an outer one of this thread: the thread still holds it.
     --g_lock_depth;
-    --t_lock_depth;
     plat::cs_leave(&g_proc.GlobalLibLock);
 }
 
@@ -350,7 +355,9 @@ LibHandle* handle_table() { return g_proc.LibHandleTable; }
 uint8_t* common_var_map() { return g_proc.ProcCommonVarMap; }
 uint32_t* common_var_owners() { return g_proc.BusyOwners; }
 uint32_t* kept_mailbox_owners() { return g_proc.KeptOwners; }
-bool holds_global_lock() { return t_lock_depth > 0; }
+bool holds_global_lock() {
+    return g_lock_owner.load(std::memory_order_relaxed) == plat::current_thread_id() && g_lock_depth > 0;
+}
 OpenAreaSet& open_area_set() { return g_proc.OpenAreas; }
 
 bool node_users_busy(uint16_t node, const LibHandle* except) {

@@ -27,7 +27,10 @@ constexpr uint32_t kKeptCheckSliceMs = 10;
 // A mailbox was refused to this thread under GlobalLibLock: the node open in
 // progress gives the busy result (its requests' own results are not all
 // looked at), and no further mailbox is tried.
-thread_local bool t_mailbox_refused = false;
+// A mailbox refused to the holder of GlobalLibLock since the open looked
+// last: written and read only under that lock (a plain global, since a
+// thread-local may already be gone when a thread's end closes its handles).
+bool g_mailbox_refused = false;
 
 // Who holds a LibMutex in this process, with the number of holds each handle
 // took: the mutexes are recursive, so nested holds must all be given back.
@@ -327,7 +330,7 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, boo
             // keeping it for as long as it likes, and every call of this
             // process waits behind the lock meanwhile. Tried, never waited
             // on, so no lock order arises with a holder's next entry.
-            for (uint32_t k = 0; k < kLockedMailboxTries && !t_mailbox_refused && !mailbox_kept(h->wNode, i, c); ++k) {
+            for (uint32_t k = 0; k < kLockedMailboxTries && !g_mailbox_refused && !mailbox_kept(h->wNode, i, c); ++k) {
                 plat::sleep_ms(1);
                 w = plat::mutex_wait(m, 0);
                 if (w != plat::WaitResult::Timeout) break;
@@ -401,12 +404,12 @@ void release_handle_locks(LibHandle* h, bool keep_pending) {
 }
 
 void note_mailbox_refused() {
-    if (holds_global_lock()) t_mailbox_refused = true;
+    if (holds_global_lock()) g_mailbox_refused = true;
 }
 
 bool take_mailbox_refusal() {
-    const bool refused = t_mailbox_refused;
-    t_mailbox_refused = false;
+    const bool refused = g_mailbox_refused;
+    g_mailbox_refused = false;
     return refused;
 }
 

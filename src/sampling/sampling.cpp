@@ -17,6 +17,7 @@
 #include "src/frame/memio.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/frame/spin_lock.h"
 
 namespace sampling {
 namespace {
@@ -47,7 +48,7 @@ struct OneShotLock {
     uint16_t node = 0;
     uint32_t index = 0;
 };
-std::mutex g_lock_mutex;
+frame::SpinLock g_lock_mutex;
 OneShotLock g_one_shot_lock;
 
 bool lock_holds(const OneShotLock& l) {
@@ -308,11 +309,11 @@ int16_t end_stream(LibHandle* h, uint16_t command, uint8_t mode) {
 }  // namespace
 
 bool sampling_lock_set() {
-    const std::lock_guard<std::mutex> lock(g_lock_mutex);
+    const std::lock_guard<frame::SpinLock> lock(g_lock_mutex);
     return lock_holds(g_one_shot_lock);
 }
 void clear_sampling_lock() {
-    const std::lock_guard<std::mutex> lock(g_lock_mutex);
+    const std::lock_guard<frame::SpinLock> lock(g_lock_mutex);
     g_one_shot_lock = OneShotLock{};
 }
 
@@ -373,7 +374,7 @@ int16_t start_sampling(LibHandle* h, int32_t selector, const uint32_t* start_wor
     if (r == frame::kOk) {
         // A stream this handle opened without the lock (the slot may have
         // held an earlier handle that took it).
-        const std::lock_guard<std::mutex> lock(g_lock_mutex);
+        const std::lock_guard<frame::SpinLock> lock(g_lock_mutex);
         if (g_one_shot_lock.owner == h) g_one_shot_lock = OneShotLock{};
     }
     return r;
@@ -391,7 +392,7 @@ int16_t start_sampling_b(LibHandle* h, int32_t selector, const uint32_t words[4]
     // none behind.
     if (r == frame::kOk) {
         const frame::MailboxRequest s = frame::make_request(kStreamClass, kCmdStream);
-        const std::lock_guard<std::mutex> lock(g_lock_mutex);
+        const std::lock_guard<frame::SpinLock> lock(g_lock_mutex);
         g_one_shot_lock = OneShotLock{h, h->wNode, frame::select_mailbox_index(h, &s)};
     }
     return r;
