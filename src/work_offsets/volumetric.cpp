@@ -101,9 +101,11 @@ int16_t read_volc_data(LibHandle* h, int32_t* values, const uint32_t range[3], u
     return kOk;
 }
 
-int16_t read_volc_run(LibHandle* h, int32_t* values, const uint32_t range[4], uint32_t capacity,
-                      uint32_t* delivered) {
-    frame::reset_call_context(h);
+namespace {
+
+// range = {first point, first axis, last point, last axis}, points and axes
+// counted from 1: a run that lies within the table, its end after its start.
+int16_t check_volc_run(LibHandle* h, const uint32_t range[4]) {
     const uint32_t first = range[0], first_axis = range[1], last = range[2], last_axis = range[3];
     if (first < 1 || first > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kStartPoint);
     if (first_axis < 1 || first_axis > static_cast<uint32_t>(kAxes)) return refuse_with_detail(h, kStartAxis);
@@ -111,6 +113,16 @@ int16_t read_volc_run(LibHandle* h, int32_t* values, const uint32_t range[4], ui
     if (last_axis < 1 || last_axis > static_cast<uint32_t>(kAxes) || (last == first && last_axis < first_axis)) {
         return refuse_with_detail(h, kEndAxis);
     }
+    return kOk;
+}
+
+}  // namespace
+
+int16_t read_volc_run(LibHandle* h, int32_t* values, const uint32_t range[4], uint32_t capacity,
+                      uint32_t* delivered) {
+    frame::reset_call_context(h);
+    const uint32_t first = range[0], first_axis = range[1], last = range[2], last_axis = range[3];
+    if (const int16_t c = check_volc_run(h, range); c != kOk) return c;
     // One request reads the whole points into the scratch.
     if (last - first >= kPointsPerRead) return refuse_with_detail(h, kRunLength);
     int32_t got[kAxes * kPointsPerRead] = {};
@@ -135,12 +147,7 @@ int16_t write_volc_data(LibHandle* h, const int32_t* values, const uint32_t rang
     // A remote record hands its numbers straight in: axes outside 1..3 would
     // overrun the three values of one request, and a last point out of range
     // would send requests without end.
-    if (first < 1 || first > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kStartPoint);
-    if (first_axis < 1 || first_axis > static_cast<uint32_t>(kAxes)) return refuse_with_detail(h, kStartAxis);
-    if (last < first || last > static_cast<uint32_t>(kPoints)) return refuse_with_detail(h, kEndPoint);
-    if (last_axis < 1 || last_axis > static_cast<uint32_t>(kAxes) || (last == first && last_axis < first_axis)) {
-        return refuse_with_detail(h, kEndAxis);
-    }
+    if (const int16_t c = check_volc_run(h, range); c != kOk) return c;
     const int32_t* v = values;
     auto send = [&](uint32_t point, uint32_t from, uint32_t to) -> int16_t {
         const uint32_t n = to - from + 1;
