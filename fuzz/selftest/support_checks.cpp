@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/selftest/cases.h"
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/landed.h"
@@ -98,13 +99,9 @@ void pmc_swapped_alike(uint16_t type) {
         fz::landed_pmc_range);
 }
 
-struct Case {
-    const char* name;
-    const char* expect;  // in the finding's text
-    std::function<void()> run;
-};
+using selftest::Case;
 
-const std::vector<Case>& cases() {
+const std::vector<Case>& listed_cases() {
     static const std::vector<Case> all = {
         {"overrun past a stated count", "wrote past the end of buffer 0",
          [] {
@@ -307,6 +304,13 @@ const std::vector<Case>& cases() {
     return all;
 }
 
+// The listed cases, then those the other files added.
+std::vector<Case> cases() {
+    std::vector<Case> all = listed_cases();
+    for (const Case& c : selftest::added_cases()) all.push_back(c);
+    return all;
+}
+
 bool run_in_child(const Case& c) {
     int out[2];
     if (pipe(out) != 0) return false;
@@ -485,6 +489,11 @@ bool baseline_ok() {
 }
 
 }  // namespace
+
+std::vector<Case>& selftest::added_cases() {
+    static std::vector<Case> cases;
+    return cases;
+}
 
 int main(int argc, char** argv) {
     if (argc > 1) {
