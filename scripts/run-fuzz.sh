@@ -7,10 +7,14 @@
 #   scripts/run-fuzz.sh --smoke [SECONDS]        CI's short run: every harness on its
 #                                                corpus, then SECONDS (default 20) of
 #                                                fuzzing each, all at once
+#   scripts/run-fuzz.sh --merge [HARNESS...]     no fuzzing: each named corpus merged
+#                                                afresh (below) with what a campaign left
 #
 # A campaign starts from the committed corpus fuzz/corpus/NAME and writes new
-# inputs to build/fuzz/corpus/NAME; at its end the inputs that add coverage
-# are merged into fuzz/corpus/NAME (libFuzzer -merge=1), so commit them.
+# inputs to build/fuzz/corpus/NAME. At its end (and with --merge) the committed
+# corpus is merged afresh: libFuzzer's merge (-merge=1) of the committed and
+# the new inputs into an empty directory keeps the smallest set that has
+# their coverage, and that set replaces fuzz/corpus/NAME; commit the change.
 # fuzz/NAME.flags holds a harness's own libFuzzer flags (slow harnesses start
 # at their full input length). Crashes and broken properties land in build/fuzz/findings/NAME/ and the
 # log in build/fuzz/logs/NAME.log; a harness that found something ends
@@ -26,7 +30,12 @@ ROOT=$(pwd)
 BUILD=$ROOT/build/fuzz
 
 smoke=0
-if [ "${1:-}" = --smoke ]; then
+merge_only=0
+if [ "${1:-}" = --merge ]; then
+    merge_only=1
+    seconds=0
+    shift
+elif [ "${1:-}" = --smoke ]; then
     smoke=1
     shift
     seconds=${1:-20}
@@ -106,10 +115,26 @@ run_one() {
             fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >>"$log" 2>&1
         rc=$?
     else
-        fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >"$log" 2>&1
-        rc=$?
-        # The inputs that add coverage go into the committed corpus.
-        fuzz_cmd "$bin" "${common[@]}" -merge=1 "$seeds" "$work" >>"$log" 2>&1 || true
+        rc=0
+        if [ $merge_only = 0 ]; then
+            fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >"$log" 2>&1
+            rc=$?
+        else
+            : >"$log"
+        fi
+        # The committed corpus afresh: the smallest set of the committed and
+        # the new inputs that keeps their coverage replaces it (kept as it was
+        # when the merge fails or keeps nothing).
+        local fresh=$BUILD/merged/$name
+        rm -rf "$fresh" && mkdir -p "$fresh"
+        if fuzz_cmd "$bin" "${common[@]}" -merge=1 "$fresh" "$seeds" "$work" >>"$log" 2>&1 &&
+                [ -n "$(ls -A "$fresh")" ]; then
+            echo "merge: $(ls "$seeds" | wc -l) committed and $(ls "$work" | wc -l) new inputs give $(ls "$fresh" | wc -l)" >>"$log"
+            rm -rf "$seeds" && mv "$fresh" "$seeds"
+        else
+            echo "merge: failed, the committed corpus is kept" >>"$log"
+            [ $merge_only = 1 ] && rc=1
+        fi
     fi
     echo "$rc" >"$BUILD/logs/$name.status"
 }
@@ -122,7 +147,11 @@ if ! fuzz_cmd "$BUILD/bin/fuzz_support_checks" >"$BUILD/logs/support_checks.log"
 fi
 echo "-- the harnesses' own checks: each fires"
 
-echo "== fuzzing ${harnesses[*]} ($([ $smoke = 1 ] && echo "smoke, ${seconds}s" || echo "${seconds}s") each)"
+if [ $merge_only = 1 ]; then
+    echo "== merging the corpora of ${harnesses[*]} afresh"
+else
+    echo "== fuzzing ${harnesses[*]} ($([ $smoke = 1 ] && echo "smoke, ${seconds}s" || echo "${seconds}s") each)"
+fi
 pids=()
 for h in "${harnesses[@]}"; do
     [ -x "$BUILD/bin/fuzz_$h" ] || { echo "no harness fuzz_$h" >&2; exit 2; }
@@ -138,6 +167,7 @@ for h in "${harnesses[@]}"; do
     execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | tail -1 | awk '{print $2}')
     if [ "$rc" = 0 ]; then
         echo "-- $h: ok, ${execs:-?} inputs; $stats"
+        grep -a -E '^merge: ' "$BUILD/logs/$h.log" | tail -1 | sed 's/^/   /'
     else
         status=1
         echo "-- $h: FAILED (rc $rc), see $BUILD/logs/$h.log; findings in $BUILD/findings/$h/"
