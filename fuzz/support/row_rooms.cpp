@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,14 @@ void broken_row(uint16_t command, int kind, const char* format, ...) {
     if (seen.insert({command, kind}).second) std::fprintf(stderr, "==ROOM== %s\n", text);
 }
 
+// The PMC records' commands as their table writes them.
+struct RowNumber {
+    explicit RowNumber(uint16_t command) {
+        std::snprintf(text, sizeof text, command >= kFirstPmcCommand ? "0x%04X" : "%u", command);
+    }
+    char text[8];
+};
+
 // The row runs on a heap block of exactly `room` bytes between canaries (a
 // write further out is the sanitizer's), filled with what the runner left in
 // its own area; what the row wrote goes back there when the call ends, also
@@ -65,10 +74,10 @@ class OwnRoom {
    private:
     uint8_t* area() { return block_.data() + Arena::kCanary; }
     void broken(int kind, const char* where, size_t bytes) const {
-        broken_row(row_.command, kind, "remote row %u (%.*s, %.*s) wrote %zu bytes %s its room of %u bytes",
-                   row_.command, static_cast<int>(row_.name.export_name.size()), row_.name.export_name.data(),
-                   static_cast<int>(row_.name.implementation.size()), row_.name.implementation.data(), bytes, where,
-                   room_);
+        const std::string_view e = row_.name.export_name, impl = row_.name.implementation;
+        broken_row(row_.command, kind, "remote row %s (%.*s, %.*s) wrote %zu bytes %s its room of %u bytes",
+                   RowNumber(row_.command).text, static_cast<int>(e.size()), e.data(), static_cast<int>(impl.size()),
+                   impl.data(), bytes, where, room_);
     }
 
     const gateway::RowSpec& row_;
@@ -92,8 +101,9 @@ int16_t call_in_own_room(const gateway::RowSpec& row, gateway::RowCtx& c) {
     uint32_t len = 0;
     if (r == 0 && !(row.flags & gateway::kRoomAfterCall) && row.out_len.kind != gateway::SizeKind::None &&
         (!gateway::eval_size(row.out_len, c, &len) || len > room)) {
-        broken_row(row.command, 2, "remote row %u (%.*s) answers %u bytes in its room of %u", row.command,
-                static_cast<int>(row.name.export_name.size()), row.name.export_name.data(), len, room);
+        const std::string_view e = row.name.export_name;
+        broken_row(row.command, 2, "remote row %s (%.*s) answers %u bytes in its room of %u", RowNumber(row.command).text,
+                   static_cast<int>(e.size()), e.data(), len, room);
     }
     return r;
 }
