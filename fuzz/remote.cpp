@@ -1,7 +1,10 @@
 // Remote records: batches for the remote executor (eth_remotecontrol, every
 // row of the dispatch table) and single PMC records for PmcProcessCB, of any
 // length, class, command and payload. The request lies in a buffer of exactly
-// the bytes the batch declares; the responses in a buffer with canaries. The
+// the bytes the batch declares; the responses in a buffer with canaries, and
+// every row's call in an area of its own of exactly the room the row was given
+// (fz::watch_row_rooms), so a row that writes past its own room is seen even
+// where that lands inside the response buffer or a scratch. The
 // bytes after the batch drive the adversary controller (fuzz::input_adversary),
 // so a record's arguments meet any controller count or answer. The result is
 // a byte count within the buffer or -1 with a documented code, and nothing
@@ -15,6 +18,7 @@
 #include <mutex>
 
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/row_rooms.h"
 #include "nclink_gateway.h"
 #include "nclink_pmc.h"
 #include "src/frame/executor.h"
@@ -31,6 +35,7 @@ struct State {
 State& state() {
     static State* s = [] {
         fz::world("full");
+        fz::watch_row_rooms();
         auto* st = new State;
         const gateway::RemoteDispatch& d = gateway::remote_dispatch();
         for (size_t c = 0; c < d.size(); ++c) {

@@ -252,6 +252,12 @@ const RemoteDispatch& remote_dispatch();
 bool eval_size(const SizeExpr& s, const RowCtx& c, uint32_t* out);
 bool condition_holds(const CondSpec& w, const RowCtx& c);
 
+// A watch on the rows' calls (the fuzzing harness's): when one is set,
+// run_row hands it each call, with c.out and c.room the area and room the row
+// was given, and the watch runs row.call itself. None is set in the library.
+using RowCallWatch = int16_t (*)(const RowSpec& row, RowCtx& c);
+void set_row_call_watch(RowCallWatch watch);
+
 // Runs one row: the checks, the conversions and the call. Returns 0 with
 // *result and *out_len set (the payload written at c.out, which the runner
 // points at `response_payload`), or the executor code that ends the batch.

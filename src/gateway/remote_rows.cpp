@@ -1,6 +1,7 @@
 #include "src/frame/remote_rows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -273,6 +274,11 @@ const RemoteDispatch& remote_dispatch() { return kDispatch; }
 
 void two_rows_for_one_command() { std::abort(); }
 
+namespace {
+std::atomic<RowCallWatch> g_row_call_watch{nullptr};
+}
+void set_row_call_watch(RowCallWatch watch) { g_row_call_watch.store(watch, std::memory_order_relaxed); }
+
 bool eval_size(const SizeExpr& s, const RowCtx& c, uint32_t* out) {
     const uint64_t v = eval64(s, c);
     if (v > std::numeric_limits<uint32_t>::max()) return false;
@@ -331,7 +337,8 @@ int16_t run_row(const RowSpec& row, RowCtx& c, uint8_t* response_payload, uint8_
         c.room = bound;
     }
     preset_count(row.count, c);
-    const int16_t r = row.call(c);
+    const RowCallWatch watch = g_row_call_watch.load(std::memory_order_relaxed);
+    const int16_t r = watch != nullptr ? watch(row, c) : row.call(c);
     c.room = room;
     c.out = response_payload;
     if (r == 2 && (row.flags & kTwoToOne)) return 1;

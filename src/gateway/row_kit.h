@@ -3,6 +3,7 @@
 // of the rows whose mapping takes more than a line.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -171,6 +172,15 @@ inline uint64_t volc_bytes(const RowCtx& c) {
     const int64_t s = 4 * (3 * (int64_t{static_cast<int32_t>(c.a3)} - static_cast<int32_t>(c.a1)) +
                            static_cast<int32_t>(c.a4) - static_cast<int32_t>(c.a2) + 1);
     return static_cast<uint32_t>(s);
+}
+
+// 449: groups as arg3 counts them (signed), but never fewer than its low
+// half, the count the operation takes: a negative arg3 with a positive low
+// half would otherwise pass a room of nothing.
+inline uint64_t group_info_count(const RowCtx& c) {
+    const int32_t whole = static_cast<int32_t>(c.a3);
+    const int16_t low = lo(c.a3);
+    return static_cast<uint64_t>(std::max<int32_t>({whole, low, 0}));
 }
 
 // 27: {u32 count, k pairs {decimal places, unit}}.

@@ -226,6 +226,33 @@ TEST_P(MachineRowsTest, SizesFromArgumentsWithHighBits) {
     }
 }
 
+// Rows given exactly the room their check counted keep to it, also where
+// the operation takes a count otherwise than the check reads it (449: arg3
+// negative as a whole, with 2 in its low half, the operation's count).
+TEST_P(MachineRowsTest, RowsKeepToTheRoomTheirCheckCounted) {
+    const struct {
+        const char* what;
+        Request record;
+        uint32_t room;  // payload bytes
+        int16_t code;
+        uint32_t sent;
+    } cases[] = {
+        {"449 whole arg3 negative, no room", rec(449, 1, 0, 0xFFFF0002), 0, 1, 0},
+        {"449 whole arg3 negative, room for its low half", rec(449, 1, 0, 0xFFFF0002), 56, 0, 56},
+        {"449 one record short", rec(449, 1, 0, 0xFFFF0002), 55, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Exact e = run_exact(c.record, 16 + c.room, 0x5A);
+        EXPECT_TRUE(e.guards);
+        ASSERT_EQ(e.code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(e.response.result, 0);
+            EXPECT_EQ(e.response.payload_length, c.sent);
+        }
+    }
+}
+
 // Both roads of the 3-D axis numbers write five: a room of two bytes is
 // refused before either writes.
 TEST_P(MachineRowsTest, AxisNumbersWithTwoBytesOfRoom) {
