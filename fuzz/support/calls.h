@@ -91,31 +91,45 @@ struct Call {
     T* outn(size_t n) {
         return reinterpret_cast<T*>(arena.buffer(sizeof(T) * n, data));
     }
+    // An input holds records for every count drawn in its row too: a count
+    // that sizes the outputs states the input's records as well.
     template <typename T>
     const T* in(bool scaled) {
-        return out<T>(scaled);
+        const size_t records = static_cast<size_t>(drawn > kCountMax ? drawn : kCountMax);
+        return reinterpret_cast<T*>(arena.buffer(sizeof(T) * records + (scaled ? kByteBuffer : 0), data));
     }
     // One draw for a count or length argument and the buffers it describes:
     // the row passes `static_cast<T>(n)` (or held<T>(n)) and sizes its
     // outputs with outc / outl from the same n, so a buffer holds exactly
     // the room the caller stated and its canaries start right after it.
-    // A count drawn so also passes kCountMax now and then: up to one past the
-    // mailbox's room, so that even records of one byte overflow it.
+    // A count drawn so also passes kCountMax now and then: for a count of
+    // records of `record` bytes, up to one record past the mailbox's room
+    // (the room in records, one short, one past, or a common limit and one
+    // past it); a row that names no record gets the common limits only.
     template <typename T>
-    int64_t draw(Kind k) {
+    int64_t draw(Kind k, size_t record = 0) {
+        int64_t n = 0;
         if (k == Count && data.ConsumeIntegralInRange<int>(0, 7) == 0) {
-            return static_cast<int64_t>(static_cast<T>(edge(room() + 1)));
+            const int64_t most = record > 0 ? room() / static_cast<int64_t>(record) + 1 : kCountLimit;
+            n = static_cast<int64_t>(static_cast<T>(edge(most, most - 1)));
+        } else {
+            n = static_cast<int64_t>(num<T>(k));
         }
-        return static_cast<int64_t>(num<T>(k));
+        if (n > drawn) drawn = n;
+        return n;
     }
+    // The most a count of no named record is drawn to.
+    static constexpr int64_t kCountLimit = 1025;
+    int64_t drawn = 0;  // the largest count or length drawn so far
     // The largest payload room of the handle's node's mailboxes, as the node
     // measured it at its open (kDefaultRoom without a node).
     int64_t room() const;
     // A size near an edge, at most `most`: the room, one past it, one short
     // of it, or a common limit of a field or batch and one past that.
-    int64_t edge(int64_t most) {
+    // `r` stands for the room (a count's room in its records).
+    int64_t edge(int64_t most) { return edge(most, room()); }
+    int64_t edge(int64_t most, int64_t r) {
         static constexpr int64_t kLimits[] = {16, 32, 64, 80, 128, 255, 256, 512, 1024, 2048, 4096};
-        const int64_t r = room();
         int64_t v = 0;
         switch (data.ConsumeIntegralInRange<int>(0, 4)) {
             case 0: v = r; break;
