@@ -1,8 +1,8 @@
 // The adversary controller behind every export: the machine of the full
 // model answers, but the input decides, request by request, the status, the
 // words, the element type, the count and the payload of every mailbox answer
-// and PMC window reply, and overwrites bytes of the data tables the readers
-// walk; then it picks which calls of the table run (fuzz/calls.inc) with
+// and PMC window reply, overwrites bytes of the data tables the readers
+// walk and sets the counts and lengths they state; then it picks which calls of the table run (fuzz/calls.inc) with
 // which arguments. Every call must stay inside its buffers, give a
 // documented result within the exchange's time limits, and leave nothing
 // held once its handle is freed.
@@ -18,6 +18,7 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
 #include "sim/display_sim.h"
@@ -27,14 +28,8 @@
 
 namespace {
 
-struct Table {
-    int number;
-    uint32_t link;
-    uint32_t bytes;
-};
-
 struct State {
-    std::vector<Table> tables;
+    std::vector<fz::DataTable> tables;
     fz::Holdings baseline;
     const fz::CallRow* rows = nullptr;
     size_t row_count = 0;
@@ -45,28 +40,13 @@ State& state() {
         fz::World& w = fz::world("full");
         auto* st = new State;
         st->rows = fz::call_rows(&st->row_count);
-        std::vector<Table> t;
-        for (int n = 0; n < static_cast<int>(sim::kDirectoryEntries); ++n) {
-            if (uint32_t a = sim::table_address(w.ctrl.nodes[0], n)) t.push_back({n, a, 0});
-        }
-        std::sort(t.begin(), t.end(), [](const Table& a, const Table& b) { return a.link < b.link; });
-        for (size_t i = 0; i < t.size(); ++i) t[i].bytes = i + 1 < t.size() ? t[i + 1].link - t[i].link : 256;
-        // The display emulation's area: its tables, registers, key queue,
-        // rings, descriptors and file block.
-        t.push_back({-1, sim::link_address(sim::kDisplaySpace, sim::kDisplayOffset), gateway::display::kAreaBytes});
-        st->tables = t;
+        st->tables = fz::data_tables(w.ctrl.nodes[0]);
         st->baseline = fz::holdings();
         fz::set_baseline();
         return st;
     }();
     return *s;
 }
-
-struct Saved {
-    uint16_t space;
-    uint32_t offset;
-    std::vector<uint8_t> bytes;
-};
 
 }  // namespace
 
@@ -137,20 +117,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
     // The input's first part: what the data tables hold.
-    std::vector<Saved> saved;
+    std::vector<fz::SavedBytes> saved;
     bool moved = false;  // a rewritten byte differs: the areas may lie elsewhere now
     for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0 && !st.tables.empty(); --k) {
-        const Table& t = st.tables[in.ConsumeIntegralInRange<size_t>(0, st.tables.size() - 1)];
+        const fz::DataTable& t = st.tables[in.ConsumeIntegralInRange<size_t>(0, st.tables.size() - 1)];
         const uint32_t at = in.ConsumeIntegralInRange<uint32_t>(0, t.bytes > 0 ? t.bytes - 1 : 0);
         std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<uint32_t>(1, 16));
         if (at + bytes.size() > t.bytes) bytes.resize(t.bytes - at);
-        Saved s{sim::space_of(t.link), sim::offset_of(t.link) + at, std::vector<uint8_t>(bytes.size())};
+        fz::SavedBytes s{sim::space_of(t.link), sim::offset_of(t.link) + at, std::vector<uint8_t>(bytes.size())};
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
         sim::NodeSim& n = w.ctrl.nodes[0];
         n.get_bytes(s.space, s.offset, s.bytes.data(), static_cast<uint32_t>(s.bytes.size()));
         n.put_bytes(s.space, s.offset, bytes.data(), static_cast<uint32_t>(bytes.size()));
         moved |= s.bytes != bytes;
         saved.push_back(std::move(s));
+    }
+    // And the counts and lengths they state, set outright to values near
+    // and past what callers' buffers hold.
+    {
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        for (const fz::StatedCount& c : fz::state_counts(in, w.ctrl.nodes[0], st.tables, saved)) {
+            moved |= c.value != c.natural;
+        }
     }
     // Then the calls, with the answers taken from the input as they are asked for.
     sim::Adversary adversary = fz::input_adversary(in);

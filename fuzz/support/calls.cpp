@@ -61,6 +61,18 @@ SamplingChannelBuffer* Call::sampling(int64_t frames) {
     return buffers;
 }
 
+int64_t Call::room() const {
+    const LibHandle* lh = frame::lookup_lib_handle(handle);
+    if (lh == nullptr || lh->pNodeContext == nullptr) return kDefaultRoom;
+    uint32_t most = 0;
+    for (const auto& cls : lh->pNodeContext->MailboxRoomTable) {
+        for (const auto& path : cls) {
+            for (uint32_t room : path) most = std::max(most, room);
+        }
+    }
+    return most > 0 ? most : kDefaultRoom;
+}
+
 int64_t Call::max_axes() const {
     const LibHandle* lh = frame::lookup_lib_handle(handle);
     return lh != nullptr && lh->pNodeContext != nullptr ? lh->pNodeContext->wMaxAxes : 0;

@@ -1,8 +1,11 @@
 // The adversary harness's table of calls: each row calls one export with
 // arguments a caller could pass. Numbers come from the input: `Count`
 // arguments stay within the records a scaled buffer holds, `Len` arguments
-// within its bytes, `Any` are any value (mostly small). Every pointer points
-// into a buffer of the arena, with canaries on both sides.
+// within its bytes, `Any` are any value (mostly small). A count or length
+// drawn with its buffers (draw) and the texts an export sends also reach past
+// the room of the largest mailbox, so the frame's room check and each
+// family's own limits are run. Every pointer points into a buffer of the
+// arena, with canaries on both sides.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +22,13 @@ namespace fz {
 
 enum Kind { Any, Count, Len };
 constexpr int32_t kCountMax = 80;        // records a scaled buffer holds
-constexpr int32_t kLenMax = 4096;        // bytes a length argument may say
 constexpr size_t kByteBuffer = 4 * 4096; // untyped and text outputs, and arrays of numbers
+// Bytes a length argument may say: every buffer a length may describe holds
+// at least this, and it is twice a mailbox's room.
+constexpr int32_t kLenMax = static_cast<int32_t>(kByteBuffer);
+// A mailbox's room when the handle has no node to measure it on (a mailbox
+// laid out alone, less its 64-byte header).
+constexpr int64_t kDefaultRoom = 0x2000 - 64;
 // A PMC reply holds 476 bytes at most: a text taken whole from it, with the
 // zero the copy adds, needs no more than this.
 constexpr int64_t kReplyText = 476 + 1;
@@ -45,8 +53,11 @@ struct Call {
                 }
                 case Len: {
                     static constexpr int32_t kSizes[] = {0, 1, 2, 4, 8, 12, 16, 32, 64, 100, 256, 512, 1024, 4096};
-                    if (data.ConsumeBool()) return static_cast<T>(data.PickValueInArray(kSizes));
-                    return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(0, kLenMax));
+                    switch (data.ConsumeIntegralInRange<int>(0, 3)) {
+                        case 0: return static_cast<T>(data.PickValueInArray(kSizes));
+                        case 1: return static_cast<T>(edge(kLenMax));
+                        default: return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(0, kLenMax));
+                    }
                 }
                 default:
                     switch (data.ConsumeIntegralInRange<int>(0, 5)) {
@@ -80,17 +91,54 @@ struct Call {
     T* outn(size_t n) {
         return reinterpret_cast<T*>(arena.buffer(sizeof(T) * n, data));
     }
+    // An input holds records for every count drawn in its row too: a count
+    // that sizes the outputs states the input's records as well.
     template <typename T>
     const T* in(bool scaled) {
-        return out<T>(scaled);
+        const size_t records = static_cast<size_t>(drawn > kCountMax ? drawn : kCountMax);
+        return reinterpret_cast<T*>(arena.buffer(sizeof(T) * records + (scaled ? kByteBuffer : 0), data));
     }
     // One draw for a count or length argument and the buffers it describes:
     // the row passes `static_cast<T>(n)` (or held<T>(n)) and sizes its
     // outputs with outc / outl from the same n, so a buffer holds exactly
     // the room the caller stated and its canaries start right after it.
+    // A count drawn so also passes kCountMax now and then: for a count of
+    // records of `record` bytes, up to one record past the mailbox's room
+    // (the room in records, one short, one past, or a common limit and one
+    // past it); a row that names no record gets the common limits only.
     template <typename T>
-    int64_t draw(Kind k) {
-        return static_cast<int64_t>(num<T>(k));
+    int64_t draw(Kind k, size_t record = 0) {
+        int64_t n = 0;
+        if (k == Count && data.ConsumeIntegralInRange<int>(0, 7) == 0) {
+            const int64_t most = record > 0 ? room() / static_cast<int64_t>(record) + 1 : kCountLimit;
+            n = static_cast<int64_t>(static_cast<T>(edge(most, most - 1)));
+        } else {
+            n = static_cast<int64_t>(num<T>(k));
+        }
+        if (n > drawn) drawn = n;
+        return n;
+    }
+    // The most a count of no named record is drawn to.
+    static constexpr int64_t kCountLimit = 1025;
+    int64_t drawn = 0;  // the largest count or length drawn so far
+    // The largest payload room of the handle's node's mailboxes, as the node
+    // measured it at its open (kDefaultRoom without a node).
+    int64_t room() const;
+    // A size near an edge, at most `most`: the room, one past it, one short
+    // of it, or a common limit of a field or batch and one past that.
+    // `r` stands for the room (a count's room in its records).
+    int64_t edge(int64_t most) { return edge(most, room()); }
+    int64_t edge(int64_t most, int64_t r) {
+        static constexpr int64_t kLimits[] = {16, 32, 64, 80, 128, 255, 256, 512, 1024, 2048, 4096};
+        int64_t v = 0;
+        switch (data.ConsumeIntegralInRange<int>(0, 4)) {
+            case 0: v = r; break;
+            case 1: v = r + 1; break;
+            case 2: v = r - 1; break;
+            case 3: v = data.PickValueInArray(kLimits); break;
+            default: v = data.PickValueInArray(kLimits) + 1; break;
+        }
+        return v < most ? v : most;
     }
     // Exactly n records. A count of -1 asks for every record there is
     // (every axis of the path, every magazine), and rows that take the
@@ -142,10 +190,15 @@ struct Call {
         return outl<char>(size > 0 ? size : kReplyText);
     }
     // A text the export sends: null now and then, else up to 511
-    // characters (more than one request holds).
+    // characters (more than one request holds), or now and then one whose
+    // length is near an edge: a field's size, or the room of a mailbox.
     char* sent_text() {
         if (data.ConsumeIntegralInRange<int>(0, 7) == 0) return nullptr;
-        return arena.text(512, data);
+        return sized_text(512);
+    }
+    char* sized_text(size_t usual) {
+        if (data.ConsumeIntegralInRange<int>(0, 7) != 0) return arena.text(usual, data);
+        return arena.text_of(static_cast<size_t>(edge(room() + 1)), data);
     }
     // A symbol and comment record (either kind) with its comment pointers
     // laid after it: 0 to 21 of them (the count may also be -1), each text
@@ -161,7 +214,7 @@ struct Call {
         for (int32_t i = 0; i < slots; ++i) comments[i] = read ? reply_text() : sent_text();
         return r;
     }
-    const char* text() { return arena.text(256, data); }
+    const char* text() { return sized_text(256); }
     // Characters whose count another argument gives (a 0 at the end).
     const char* chars() {
         char* p = reinterpret_cast<char*>(arena.buffer(kByteBuffer, data));

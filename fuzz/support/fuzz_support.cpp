@@ -331,6 +331,16 @@ char* Arena::text(size_t room, FuzzedDataProvider& in) {
     return data;
 }
 
+char* Arena::text_of(size_t length, FuzzedDataProvider& in) {
+    auto block = std::make_unique<std::vector<uint8_t>>(length + 1 + 2 * kCanary, kPattern);
+    char* data = reinterpret_cast<char*>(block->data() + kCanary);
+    const std::vector<uint8_t> fill = in.ConsumeBytes<uint8_t>(length);
+    for (size_t i = 0; i < length; ++i) data[i] = i < fill.size() && fill[i] != 0 ? static_cast<char>(fill[i]) : 'A';
+    data[length] = '\0';
+    blocks_.push_back(std::move(block));
+    return data;
+}
+
 int Arena::broken() const {
     for (size_t b = 0; b < blocks_.size(); ++b) {
         const std::vector<uint8_t>& v = *blocks_[b];

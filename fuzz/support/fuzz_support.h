@@ -157,6 +157,9 @@ class Arena {
     uint8_t* buffer(size_t size, FuzzedDataProvider& in);
     // A zero-terminated text of at most `room` bytes with its 0, from the input.
     char* text(size_t room, FuzzedDataProvider& in);
+    // A text of exactly `length` characters and its 0 (what the input does
+    // not give, or gives as 0, is 'A'), in a buffer of length + 1 bytes.
+    char* text_of(size_t length, FuzzedDataProvider& in);
     void check(const char* call) const;
     // The first buffer written outside, or -1.
     int broken() const;

@@ -94,6 +94,12 @@ def kind_of(name):
     return "fz::Any"
 
 
+def drawn_args(unit, record):
+    """The draw's arguments: the kind, and for a count the size of the
+    record it counts (its edges pass the mailbox's room in those records)."""
+    return "%s, sizeof(%s)" % (unit, record) if unit == "fz::Count" and record else unit
+
+
 def row(ret, name, params, pointered):
     ps = [parse_param(p) for p in params.split(",")] if params.strip() else []
     ps = [p for p in ps if p]
@@ -124,6 +130,8 @@ def row(ret, name, params, pointered):
         sizer = None
     args = []
     exact = 0
+    # The record each draw sizes first: a count's edges are told in its records.
+    record_of = {}
     unit = kind_of(ps[sizer]["name"]) if sizer is not None else None
     if name in ROOM_IN_RECORDS:
         unit = "fz::Count"
@@ -137,12 +145,14 @@ def row(ret, name, params, pointered):
             by = ps[sized_by[i]]["name"]
             t = "uint8_t" if b == "void" else b
             args.append("c.%s<%s>(%s)" % ("outl" if kind_of(by) == "fz::Len" else "outc", t, drawn[sized_by[i]]))
+            record_of.setdefault(sized_by[i], t)
             exact += 1
         elif i == sizer:
             args.append("static_cast<%s>(n)" % b if p["ptr"] == 0 else "c.held<%s>(n)" % b)
         elif sizer is not None and sized_output(i, p):
             t = "uint8_t" if b == "void" else b
             args.append("c.%s<%s>(n)" % ("outl" if unit == "fz::Len" else "outc", t))
+            record_of.setdefault(sizer, t)
             exact += 1
         elif p["ptr"] == 0 and b in INTS:
             args.append("c.num<%s>(%s)" % (b, kind_of(n)))
@@ -167,11 +177,11 @@ def row(ret, name, params, pointered):
         else:
             args.append("c.out<%s>(%s)" % (b, "true" if scaled else "false"))
     if exact and drawn:
-        draw = "; ".join("const int64_t %s = c.draw<%s>(%s)" % (v, ps[i]["base"], kind_of(ps[i]["name"]))
+        draw = "; ".join("const int64_t %s = c.draw<%s>(%s)" % (v, ps[i]["base"], drawn_args(kind_of(ps[i]["name"]), record_of.get(i)))
                          for i, v in drawn.items())
         return "NCL_CALLN(%s, %s, %s)" % (name, draw, ", ".join(args))
     if exact:
-        draw = "const int64_t n = c.draw<%s>(%s)" % (ps[sizer]["base"], unit)
+        draw = "const int64_t n = c.draw<%s>(%s)" % (ps[sizer]["base"], drawn_args(unit, record_of.get(sizer)))
         return "NCL_CALLN(%s, %s, %s)" % (name, draw, ", ".join(args))
     return "NCL_CALL(%s, %s)" % (name, ", ".join(args))
 

@@ -1,0 +1,69 @@
+#include "fuzz/support/table_counts.h"
+
+#include <algorithm>
+
+#include "sim/display_sim.h"
+#include "sim/model.h"
+#include "src/display/display.h"
+
+namespace fz {
+
+std::vector<DataTable> data_tables(const sim::NodeSim& node) {
+    std::vector<DataTable> t;
+    for (int n = 0; n < static_cast<int>(sim::kDirectoryEntries); ++n) {
+        if (uint32_t a = sim::table_address(node, n)) t.push_back({n, a, 0});
+    }
+    std::sort(t.begin(), t.end(), [](const DataTable& a, const DataTable& b) { return a.link < b.link; });
+    for (size_t i = 0; i < t.size(); ++i) t[i].bytes = i + 1 < t.size() ? t[i + 1].link - t[i].link : 256;
+    t.push_back({-1, sim::link_address(sim::kDisplaySpace, sim::kDisplayOffset), gateway::display::kAreaBytes});
+    return t;
+}
+
+uint32_t count_value(FuzzedDataProvider& in, uint32_t natural, int width) {
+    // Limits of the callers' buffers: paths, axes, spindles, batches,
+    // records of a scaled buffer, a mailbox's room.
+    static constexpr uint32_t kLimits[] = {8, 10, 16, 32, 64, 72, 80, 128, 255, 256, 1024, 4096, 8128, 32767, 65535};
+    const uint32_t mask = width == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+    uint32_t v = 0;
+    switch (in.ConsumeIntegralInRange<int>(0, 9)) {
+        case 0: v = natural + 1; break;
+        case 1: v = natural + 2; break;
+        case 2: v = natural - 1; break;
+        case 3: v = natural * 2; break;
+        case 4: v = 0; break;
+        case 5: v = mask; break;
+        case 6: v = mask >> 1; break;
+        case 7: v = (mask >> 1) + 1; break;
+        case 8: v = in.PickValueInArray(kLimits) + (in.ConsumeBool() ? 1 : 0); break;
+        default: v = in.ConsumeIntegral<uint32_t>(); break;
+    }
+    return v & mask;
+}
+
+SavedBytes state_count(sim::NodeSim& node, uint32_t link, uint32_t at, int width, uint32_t value) {
+    SavedBytes s{sim::space_of(link), sim::offset_of(link) + at, std::vector<uint8_t>(static_cast<size_t>(width))};
+    node.get_bytes(s.space, s.offset, s.bytes.data(), static_cast<uint32_t>(width));
+    if (width == 2) node.put_u16(s.space, s.offset, static_cast<uint16_t>(value));
+    else node.put_u32(s.space, s.offset, value);
+    return s;
+}
+
+std::vector<StatedCount> state_counts(FuzzedDataProvider& in, sim::NodeSim& node, const std::vector<DataTable>& tables,
+                                      std::vector<SavedBytes>& saved) {
+    std::vector<StatedCount> stated;
+    for (int k = in.ConsumeIntegralInRange<int>(0, 6); k > 0 && !tables.empty(); --k) {
+        const DataTable& t = tables[in.ConsumeIntegralInRange<size_t>(0, tables.size() - 1)];
+        const int width = in.ConsumeBool() ? 4 : 2;
+        if (t.bytes < static_cast<uint32_t>(width)) continue;
+        const uint32_t at = 2 * in.ConsumeIntegralInRange<uint32_t>(0, (t.bytes - static_cast<uint32_t>(width)) / 2);
+        const uint16_t space = sim::space_of(t.link);
+        const uint32_t offset = sim::offset_of(t.link) + at;
+        const uint32_t natural = width == 2 ? node.get_u16(space, offset) : node.get_u32(space, offset);
+        const uint32_t value = count_value(in, natural, width);
+        saved.push_back(state_count(node, t.link, at, width, value));
+        stated.push_back(StatedCount{t.link + at, width, natural, value});
+    }
+    return stated;
+}
+
+}  // namespace fz
