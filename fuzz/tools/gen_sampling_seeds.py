@@ -257,8 +257,9 @@ def main():
         # Set-up, start, two reads that take the frames, the end.
         "frames_one_handle": s().add("cnc_sdsetchnl", 0, setup(10, 0xFFFFFFFF)).add("cnc_sdstartsmpl", 0, start)
         .add("cnc_sdreadsmpl", 0, read(2)).add("cnc_sdreadsmpl", 0, read(8)).add("cnc_sdcancelsmpl", 0, end),
-        # A start without multiples (the buffers then hold a frame's most).
-        "frames_start_b": s().add("cnc_sdsetchnl", 0, setup(4, 30, 0xFFFFFFFF)).add("cnc_sdstartsmplb", 0, start_b)
+        # A start without multiples (the buffers then hold a frame's most, up
+        # to the limits).
+        "frames_start_b": s().add("cnc_sdsetchnl", 0, setup(4, 30, 100)).add("cnc_sdstartsmplb", 0, start_b)
         .add("cnc_sdreadsmpl", 0, read(8)).add("cnc_sdcancelsmpl", 0, end),
         # The other handle asks for more channels while the first's stream
         # is open (refused) and reads (refused); the first reads on.
