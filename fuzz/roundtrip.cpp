@@ -12,8 +12,9 @@
 // read back: what one handle wrote, the other must read.
 //
 //   NCL_ROUNDTRIP_STATS=1 fuzz_roundtrip -runs=N ...   prints per pair how
-//   often it was compared and how often the write or a read refused (and
-//   the commonest refusal: which call, what result).
+//   often it was compared (and of that, on two handles) and how often the
+//   write or a read refused (and the commonest refusal: which call, what
+//   result).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,7 @@ bool handle_own(const char* write) {
 struct State {
     std::vector<const fz::CallRow*> between;
     fz::Holdings baseline;
-    std::vector<uint64_t> compared, refused;
+    std::vector<uint64_t> compared, refused, across;  // across: compared on two handles
     std::vector<std::map<std::pair<int, int32_t>, uint64_t>> why;
 };
 
@@ -59,6 +60,7 @@ State& state() {
         auto* st = new State;
         st->compared.assign(fz::pair_rows().size(), 0);
         st->refused.assign(fz::pair_rows().size(), 0);
+        st->across.assign(fz::pair_rows().size(), 0);
         st->why.resize(fz::pair_rows().size());
         size_t count = 0;
         const fz::CallRow* rows = fz::call_rows(&count);
@@ -79,9 +81,9 @@ State& state() {
                     for (const auto& e : st.why[i]) {
                         if (e.second > most.second) most = e;
                     }
-                    std::fprintf(stderr, "%-34s %-34s compared %8llu refused %8llu", fz::pair_rows()[i].write,
-                                 fz::pair_rows()[i].read, (unsigned long long)st.compared[i],
-                                 (unsigned long long)st.refused[i]);
+                    std::fprintf(stderr, "%-34s %-34s compared %8llu (on two handles %8llu) refused %8llu",
+                                 fz::pair_rows()[i].write, fz::pair_rows()[i].read, (unsigned long long)st.compared[i],
+                                 (unsigned long long)st.across[i], (unsigned long long)st.refused[i]);
                     if (most.second > 0) {
                         std::fprintf(stderr, " (mostly the %s: %d)", kCalls[most.first.first], most.first.second);
                     }
@@ -111,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fz::Trip trip(in, h);
         // Now and then the reads go to the node's other handle, with one of
         // its calls between the write and the read back.
-        if (in.ConsumeBool() && !handle_own(row.write)) {
+        const bool across = in.ConsumeBool() && !handle_own(row.write);
+        if (across) {
             const fz::CallRow* between = st.between[in.ConsumeIntegralInRange<size_t>(0, st.between.size() - 1)];
             trip.read_on(other, [&in, between, other] {
                 fz::Arena arena;
@@ -128,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (cnc_setpath(x, 1) != 0) fz::finding("cnc_setpath(1) refused after %s", row.write);
         }
         ++(compared ? st.compared : st.refused)[pick];
+        if (compared && across) ++st.across[pick];
         if (!compared) ++st.why[pick][{trip.refused_phase(), trip.refused_result()}];
     }
     for (uint16_t x : {h, other}) {
