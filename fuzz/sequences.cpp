@@ -58,6 +58,12 @@ State& state() {
                              static_cast<unsigned long long>(n.other_kept), static_cast<unsigned long long>(n.other_file),
                              static_cast<unsigned long long>(n.stop_kept),
                              static_cast<unsigned long long>(n.stop_polled));
+                const fz::SamplingCounts& m = fz::sampling_counts();
+                std::fprintf(stderr,
+                             "sequences: sampling reads %llu, %llu of them with samples (%llu in all), %llu refused as "
+                             "another handle's\n",
+                             static_cast<unsigned long long>(m.reads), static_cast<unsigned long long>(m.delivered),
+                             static_cast<unsigned long long>(m.samples), static_cast<unsigned long long>(m.not_owner));
             });
         }
         fz::set_baseline();

@@ -172,10 +172,18 @@ struct Call {
         std::memcpy(p, &v, sizeof v);
         return p;
     }
-    // The eight channel buffers of a sampling read of `frames` frames, as
-    // the set-up before it asks: each channel's samples hold the frames
-    // times its multiple (at most its sample limit), its count one word.
+    // The channel buffers of a sampling read of `frames` frames, as this
+    // handle's own last accepted set-up of the input asks (what its caller
+    // knows, never the node's table, which another handle may have set):
+    // one buffer per channel it set; a channel's samples hold the frames
+    // times its multiple (as its own start returned it; unknown, the most a
+    // frame holds), at most its sample limit; nothing for a channel without
+    // samples; its count one word.
     SamplingChannelBuffer* sampling(int64_t frames);
+    // Garvo records of this handle's read: n records whose words past its
+    // own start's channel count must come back as they were.
+    GarvoSampleRecord* garvo(int64_t n);
+    void check_garvo(const GarvoSampleRecord* records, int64_t n, const char* row);
     // The node's most axes per path, as the handle's node recorded it at its
     // open (0 without a node): the value blocks of the prepared parameter
     // reads hold that many values.
@@ -226,6 +234,35 @@ struct Call {
         return reinterpret_cast<T*>(arena.buffer(kByteBuffer, data));
     }
 };
+
+// What a handle of the input asked for in its own set-ups, noted by the
+// set-up rows from their arguments and results (forgotten at the next
+// input): the sampling channels (cnc_sdsetchnl, cnc_sdtsetchnl), the
+// multiples its start returned, and the garvo channel count.
+struct OwnSetup {
+    uint16_t channels = 0;
+    uint32_t limit[8] = {};
+    bool streamed[8] = {};
+    uint16_t multiple[8] = {};
+    bool multiples_known = false;
+    int32_t garvo = -1;  // -1: no start of its own, or one whose count is unsure
+};
+const OwnSetup& own_setup(uint16_t handle);
+void note_sampling_setup(uint16_t handle, int64_t count, const SamplingChannelSetting* channels, int32_t result);
+void note_trace_setup(uint16_t handle, int64_t count, int64_t limit, int32_t result);
+void note_sampling_clear(uint16_t handle, int32_t result);
+void note_sampling_start(uint16_t handle, const uint16_t* multiples, int32_t result);
+void note_garvo_start(uint16_t handle, int64_t count, int32_t result);
+// How often a sampling read ran, handed samples out (to how many channels)
+// and was refused as another handle's (printed by the sequences harness).
+struct SamplingCounts {
+    uint64_t reads = 0;
+    uint64_t delivered = 0;
+    uint64_t samples = 0;
+    uint64_t not_owner = 0;
+};
+void note_sampling_read(uint16_t handle, const SamplingChannelBuffer* buffers, int32_t result);
+const SamplingCounts& sampling_counts();
 
 struct CallRow {
     const char* name;

@@ -116,7 +116,11 @@ void set_baseline() {
     g_baseline = b;
 }
 
+uint64_t g_input_serial = 0;
+uint64_t input_serial() { return g_input_serial; }
+
 void tick() {
+    ++g_input_serial;
     if (Baseline* b = g_baseline) {
         std::lock_guard<std::recursive_mutex> lock(b->world->ctrl.mu);
         for (size_t n = 0; n < b->nodes.size(); ++n) b->world->ctrl.nodes[n].restore(b->nodes[n]);

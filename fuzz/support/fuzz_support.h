@@ -38,6 +38,9 @@ World& bare_world();
 // drops the request logs the simulator keeps (they would grow through a
 // campaign) and its noted violations.
 void tick();
+// How many inputs tick() has begun: what a harness notes about one input's
+// handles is stale once this moves on.
+uint64_t input_serial();
 
 // The strict simulated controller (sim::NodeSim::strict): anything it noted
 // since the last check is a finding, named after `call`. `layout_too`

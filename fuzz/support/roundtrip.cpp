@@ -271,11 +271,11 @@ void Trip::compare(const char* name) {
             if (!all) continue;
             char at[200];
             std::snprintf(at, sizeof at, "%s, the number at byte %zu", what, f.offset);
-            expect_same_number(at, "the read back", read_i32(&s.sent[f.offset]),
+            expect_same_number(at, reader_ != 0 ? "the read back on the other handle" : "the read back", read_i32(&s.sent[f.offset]),
                                read_decimals(&s.sent[f.offset + 4], f.width), read_i32(back + f.offset),
                                read_decimals(back + f.offset + 4, f.width));
         }
-        expect_same(what, "the read back", s.sent.data(), back, mask, s.size);
+        expect_same(what, reader_ != 0 ? "the read back on the other handle" : "the read back", s.sent.data(), back, mask, s.size);
     }
 }
 

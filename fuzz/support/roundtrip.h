@@ -15,6 +15,7 @@
 #include <string>
 #include <type_traits>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "fuzz/support/calls.h"
@@ -28,8 +29,18 @@ class Trip {
     enum Phase { kReadZeros, kReadOnes, kWrite, kReadBack, kRestore };
     Trip(FuzzedDataProvider& in, uint16_t handle) : in_(in), handle_(handle) {}
 
-    uint16_t h() const { return handle_; }
+    // The handle of the current call: the writer's, or with a second handle
+    // of the node (read_on) that one's for every read.
+    uint16_t h() const { return reader_ != 0 && !writing() ? reader_ : handle_; }
     bool writing() const { return phase_ == kWrite || phase_ == kRestore; }
+    // The reads go to `other`, another handle of the same node, and
+    // `between` runs after the write and before the read back (a call of
+    // that handle that has nothing to do with the value): what one handle
+    // wrote, the other must read.
+    void read_on(uint16_t other, std::function<void()> between) {
+        reader_ = other;
+        between_ = std::move(between);
+    }
     Phase phase() const { return phase_; }
     const char* name() const { return name_; }
     // Which call refused (a phase) and its result, once run() gave false.
@@ -144,6 +155,7 @@ class Trip {
     bool run(const char* name, Run&& call, void (*landed)(Trip&) = nullptr) {
         bool compared = true;
         for (Phase p : {kReadZeros, kReadOnes, kWrite, kReadBack}) {
+            if (p == kReadBack && between_) between_();
             phase_ = p;
             const int32_t r = call(*this);
             expect_documented(name, r);
@@ -240,6 +252,8 @@ class Trip {
 
     FuzzedDataProvider& in_;
     uint16_t handle_;
+    uint16_t reader_ = 0;
+    std::function<void()> between_;
     Phase phase_ = kReadZeros;
     const char* name_ = "";
     Phase refused_phase_ = kReadZeros;
