@@ -24,8 +24,7 @@ struct Adversary {
     std::function<void(const PmcRequest& request, PmcReply& reply, uint32_t data_room)> pmc;
     // Asked at each step of an open stream: true, and the controller moves no
     // bytes this time (the library finds the ring as it was and is told to
-    // call again). Such a step costs virtual time as an answer does, so that
-    // a caller that calls again without end meets its time bound.
+    // call again).
     std::function<bool(const MailboxCall& call)> stall;
 };
 

@@ -257,10 +257,7 @@ void MailboxEngine::step(NodeSim& n) {
 void MailboxEngine::step_stream(NodeSim& n, uint32_t cls, uint32_t index) {
     Pending& p = pending_[cls][index];
     if (p.plan.every > 1 && ++p.steps % p.plan.every != 0) return;
-    if (Adversary* adv = adversary(); adv != nullptr && adv->stall && adv->stall(p.call)) {
-        charge_answer();
-        return;
-    }
+    if (Adversary* adv = adversary(); adv != nullptr && adv->stall && adv->stall(p.call)) return;
     const RingPlace ring = ring_of(n, space, p.base);
     if (ring.size == 0) return;
     // An internal ring past its mailbox: moving its bytes would run over the

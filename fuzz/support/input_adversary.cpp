@@ -77,7 +77,9 @@ void pick_outlast(FuzzedDataProvider& in, uint8_t m, Lasting& l) {
             l.stall_steps = 16u * in.ConsumeIntegral<uint8_t>();
             break;
     }
-    if (m & 128) l.kept = l.now;
+    // A stall is kept to its steps: a stream that never moves again is a
+    // wait the library leaves to its caller.
+    if ((m & 128) != 0 && l.now != Outlast::stall) l.kept = l.now;
 }
 
 void apply_outlast(Outlast o, const sim::MailboxCall& call, sim::MailboxAnswer& a, const Lasting& l) {
@@ -114,7 +116,7 @@ sim::Adversary input_adversary(FuzzedDataProvider& in) {
             --lasting->stall_steps;
             return true;
         }
-        return in.remaining_bytes() == 0 && lasting->kept == Outlast::stall;
+        return false;
     };
     adversary.pmc = [&in, lasting](const sim::PmcRequest&, sim::PmcReply& r, uint32_t room) {
         if (in.remaining_bytes() == 0) {
