@@ -167,13 +167,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     });
     sim::Adversary adversary;
-    adversary.mailbox = [&in](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t room) {
+    // Bit 16 withholds the answer for now (the start's, a refusal, the end's);
+    // with bit 32 the controller withholds every answer once the input has
+    // ended, so a time-out's cancel goes unanswered too.
+    bool hung = false;
+    adversary.mailbox = [&in, &hung](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t room) {
+        if (in.remaining_bytes() == 0) a.withhold = hung;
         if (in.remaining_bytes() == 0 || in.ConsumeIntegralInRange<int>(0, 3) != 0) return;
         const uint8_t m = in.ConsumeIntegral<uint8_t>();
         if (m & 1) a.status = in.ConsumeIntegral<uint16_t>();
         if (m & 2) a.type = in.ConsumeIntegralInRange<uint16_t>(0, 9);
         if (m & 4) a.count = in.ConsumeIntegral<int16_t>();
         if (m & 8) a.payload = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<uint32_t>(0, room));
+        a.withhold = (m & 16) != 0;
+        hung |= (m & 48) == 48;
     };
     uint16_t h = 0;
     if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");

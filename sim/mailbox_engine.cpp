@@ -157,6 +157,17 @@ void MailboxEngine::answer(NodeSim& n, uint32_t cls, uint32_t index, uint32_t ba
     if (Adversary* adv = adversary(); adv != nullptr && adv->mailbox && mailbox_stride > kPayload) {
         changed = given;
         adv->mailbox(pending_[cls][index].call, changed, mailbox_stride - kPayload);
+        if (changed.withhold) {
+            // Not answered now: the request stays posted, and the answer the
+            // handler made is offered again (the handler does not run twice).
+            Pending& p = pending_[cls][index];
+            if (!p.stream) {
+                p.held = true;
+                p.kept = given;
+                p.kept.withhold = false;
+            }
+            return;
+        }
         if (changed.payload.size() > mailbox_stride - kPayload) changed.payload.resize(mailbox_stride - kPayload);
         chosen = &changed;
     }
@@ -208,6 +219,7 @@ void MailboxEngine::after_write(NodeSim& n, uint16_t sp, uint32_t offset, uint32
     }
     if (!p.cancelled && n.peek(space, base + kCancel) == 1) {
         p.cancelled = true;
+        p.call.cancelled = true;
         ++counters_[cls][index].cancels;
     }
 }
@@ -245,6 +257,7 @@ void MailboxEngine::step(NodeSim& n) {
 void MailboxEngine::step_stream(NodeSim& n, uint32_t cls, uint32_t index) {
     Pending& p = pending_[cls][index];
     if (p.plan.every > 1 && ++p.steps % p.plan.every != 0) return;
+    if (Adversary* adv = adversary(); adv != nullptr && adv->stall && adv->stall(p.call)) return;
     const RingPlace ring = ring_of(n, space, p.base);
     if (ring.size == 0) return;
     // An internal ring past its mailbox: moving its bytes would run over the
@@ -314,7 +327,10 @@ void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32
         ++p.polls_after_cancel;
         ++counters_[cls][index].polls_after_cancel;
         if (p.policy.never || p.polls_after_cancel <= static_cast<uint64_t>(p.policy.polls_after_cancel)) return;
-        if (p.policy.only_after_cancel) {
+        if (p.held) {
+            // A withheld request that is cancelled is answered as cancelled.
+            answer(n, cls, index, base, p.policy.cancel_answer);
+        } else if (p.policy.only_after_cancel) {
             auto it = handlers_.find({cls, p.call.command});
             answer(n, cls, index, base,
                    it != handlers_.end() && it->second.handler ? it->second.handler(p.call) : p.policy.cancel_answer);
@@ -324,6 +340,11 @@ void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32
         return;
     }
     if (p.policy.never || p.policy.only_after_cancel) return;
+    if (p.held) {
+        const MailboxAnswer kept = p.kept;
+        answer(n, cls, index, base, kept);
+        return;
+    }
     if (p.polls > static_cast<uint64_t>(p.policy.after_polls)) {
         auto it = handlers_.find({cls, p.call.command});
         MailboxAnswer a;

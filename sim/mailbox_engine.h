@@ -25,6 +25,7 @@ struct MailboxCall {
     uint16_t type;
     int16_t count;
     std::vector<uint8_t> payload;  // request payload in controller byte order
+    bool cancelled = false;        // the library has set the cancel byte since
 };
 
 struct MailboxAnswer {
@@ -35,6 +36,10 @@ struct MailboxAnswer {
     uint16_t type = 0;
     int16_t count = 0;
     std::vector<uint8_t> payload;  // controller byte order, written at +64
+    // Set by an adversary: the controller does not answer now (no answer
+    // toggle); the request stays posted and this answer is offered again at
+    // the next poll.
+    bool withhold = false;
 };
 
 // Answers with `count` u32 values (type 1).
@@ -155,6 +160,8 @@ struct MailboxEngine {
         size_t produced = 0;
         uint32_t base = 0;
         uint64_t steps = 0;
+        bool held = false;     // an answer was withheld: `kept` is given at a later poll
+        MailboxAnswer kept;
     };
     void step_stream(NodeSim& node, uint32_t cls, uint32_t index);
     bool stream_done(NodeSim& node, uint32_t cls, uint32_t index);

@@ -322,6 +322,7 @@ void pick_up(PmcServer& s, NodeSim& n, uint32_t node, PmcServer::Window& w) {
     r.data.resize(std::min(r.length, capacity(w)));
     n.get_bytes(w.space, w.offset + kWindowHeader, r.data.data(), static_cast<uint32_t>(r.data.size()));
     w.active = true;
+    w.held = false;
     w.stale = false;
     w.polls = 0;
     w.request = r;
@@ -335,10 +336,21 @@ void pick_up(PmcServer& s, NodeSim& n, uint32_t node, PmcServer::Window& w) {
 void answer(PmcServer& s, NodeSim& n, PmcServer::Window& w) {
     auto it = s.entries.find(w.request.command);
     PmcReply reply;
-    if (it != s.entries.end() && it->second.handler) reply = it->second.handler(n, w.request);
+    if (w.held) reply = w.kept;
+    else if (it != s.entries.end() && it->second.handler) reply = it->second.handler(n, w.request);
     else if (s.fallback) reply = s.fallback(n, w.request);
     else reply.status = kStatusNoSuchCommand;
-    if (Adversary* adv = adversary(); adv != nullptr && adv->pmc) adv->pmc(w.request, reply, capacity(w));
+    if (Adversary* adv = adversary(); adv != nullptr && adv->pmc) {
+        const PmcReply made = reply;
+        adv->pmc(w.request, reply, capacity(w));
+        if (reply.withhold) {
+            // Not answered now: the handler's reply waits for the next poll.
+            w.held = true;
+            w.kept = made;
+            return;
+        }
+    }
+    w.held = false;
 
     n.put_u32(w.space, w.offset + kWinStatus, reply.status);
     n.put_u16(w.space, w.offset + kWinDetailNumber, reply.detail_number);

@@ -138,6 +138,9 @@ struct PmcReply {
     uint16_t detail_data = 0;
     std::vector<uint8_t> data;   // copied into the data area (cut to it)
     int64_t stated_length = -1;  // reply length word (-1: data.size())
+    // Set by an adversary: the PMC does not answer now; the request stays
+    // pending and this reply is offered again at the next poll.
+    bool withhold = false;
 };
 
 using PmcHandler = std::function<PmcReply(NodeSim& node, const PmcRequest& request)>;
@@ -195,6 +198,8 @@ struct PmcServer {
         PmcRequest request;
         std::array<uint8_t, 24> header{};
         bool header_changed = false;
+        bool held = false;  // a reply was withheld: `kept` is offered at the next poll
+        PmcReply kept;
     };
     Window windows[kNodes];
     struct Entry {

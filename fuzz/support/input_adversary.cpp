@@ -1,7 +1,10 @@
 // The adversary controller whose choices come from the input: the status,
 // words, element type, count and payload of every mailbox answer, and the
 // status, data, stated length and details of every PMC window reply, each
-// taken from the input as the request is answered.
+// taken from the input as the request is answered. The input may also have
+// the controller withhold an answer, answer busy or stall a stream, and keep
+// that once the input has ended (honest answers from then on otherwise).
+#include <memory>
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
@@ -40,12 +43,61 @@ void mutate(FuzzedDataProvider& in, std::vector<uint8_t>& bytes, uint32_t room) 
     }
 }
 
+// What a controller may do instead of answering at once: withhold the answer
+// (the request stays posted; a cancelled one is then answered as cancelled),
+// withhold it even past a cancel (a controller that has hung), answer busy,
+// or let an open stream stand still (the library is told to call again).
+enum class Outlast : uint8_t { none, withhold, hang, busy, stall };
+
+struct Lasting {
+    Outlast now = Outlast::none;  // the choice of the answer being made
+    Outlast kept = Outlast::none;  // kept once the input has ended
+    uint16_t busy_status = 1;
+    uint32_t stall_steps = 0;
+    bool pmc_kept = false;  // the PMC withholds every reply once the input has ended
+};
+
+// Bit 64 of an answer's choice byte: one more byte chooses, rarely, a way to
+// outlast; bit 128 keeps it once the input has ended.
+void pick_outlast(FuzzedDataProvider& in, uint8_t m, Lasting& l) {
+    l.now = Outlast::none;
+    if ((m & 64) == 0) return;
+    const uint8_t w = in.ConsumeIntegral<uint8_t>();
+    if (w < 0xC0) return;
+    static constexpr uint16_t kBusy[] = {1, 2, 25, 31, 38};
+    switch (w & 3) {
+        case 0: l.now = Outlast::withhold; break;
+        case 1: l.now = Outlast::hang; break;
+        case 2:
+            l.now = Outlast::busy;
+            l.busy_status = kBusy[(w >> 2) % 5];
+            break;
+        default:
+            l.now = Outlast::stall;
+            l.stall_steps = 16u * in.ConsumeIntegral<uint8_t>();
+            break;
+    }
+    // A stall is kept to its steps: a stream that never moves again is a
+    // wait the library leaves to its caller.
+    if ((m & 128) != 0 && l.now != Outlast::stall) l.kept = l.now;
+}
+
+void apply_outlast(Outlast o, const sim::MailboxCall& call, sim::MailboxAnswer& a, const Lasting& l) {
+    if (o == Outlast::withhold) a.withhold = !call.cancelled;
+    if (o == Outlast::hang) a.withhold = true;
+    if (o == Outlast::busy) a.status = l.busy_status;
+}
+
 }  // namespace
 
 sim::Adversary input_adversary(FuzzedDataProvider& in) {
     sim::Adversary adversary;
-    adversary.mailbox = [&in](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t room) {
-        if (in.remaining_bytes() == 0) return;
+    auto lasting = std::make_shared<Lasting>();
+    adversary.mailbox = [&in, lasting](const sim::MailboxCall& call, sim::MailboxAnswer& a, uint32_t room) {
+        if (in.remaining_bytes() == 0) {
+            apply_outlast(lasting->kept, call, a, *lasting);
+            return;
+        }
         const uint8_t m = in.ConsumeIntegral<uint8_t>();
         if (m & 1) a.status = pick_status(in);
         if (m & 2) a.type = in.ConsumeIntegralInRange<uint16_t>(0, 9);
@@ -56,9 +108,21 @@ sim::Adversary input_adversary(FuzzedDataProvider& in) {
             a.word2 = in.ConsumeIntegral<int16_t>();
         }
         if (m & 32) a.answer_byte = in.ConsumeIntegral<uint8_t>();
+        pick_outlast(in, m, *lasting);
+        apply_outlast(lasting->now, call, a, *lasting);
     };
-    adversary.pmc = [&in](const sim::PmcRequest&, sim::PmcReply& r, uint32_t room) {
-        if (in.remaining_bytes() == 0) return;
+    adversary.stall = [&in, lasting](const sim::MailboxCall&) {
+        if (lasting->stall_steps > 0) {
+            --lasting->stall_steps;
+            return true;
+        }
+        return false;
+    };
+    adversary.pmc = [&in, lasting](const sim::PmcRequest&, sim::PmcReply& r, uint32_t room) {
+        if (in.remaining_bytes() == 0) {
+            r.withhold = lasting->pmc_kept;
+            return;
+        }
         const uint8_t m = in.ConsumeIntegral<uint8_t>();
         if (m & 1) r.status = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 8) : in.ConsumeIntegral<uint32_t>();
         if (m & 2) mutate(in, r.data, room);
@@ -67,6 +131,12 @@ sim::Adversary input_adversary(FuzzedDataProvider& in) {
         if (m & 8) {
             r.detail_number = in.ConsumeIntegral<uint16_t>();
             r.detail_data = in.ConsumeIntegral<uint16_t>();
+        }
+        // Bit 16: one more byte may withhold the reply; bit 32 keeps that
+        // once the input has ended.
+        if ((m & 16) != 0 && in.ConsumeIntegral<uint8_t>() >= 0xC0) {
+            r.withhold = true;
+            if (m & 32) lasting->pmc_kept = true;
         }
     };
     return adversary;
