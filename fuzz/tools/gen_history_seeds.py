@@ -74,6 +74,9 @@ SEEDS = {
     "alarms_cut_short": [("cnc_stopophis", ()), ("cnc_rdalmhisno3", ()), ("cnc_rdalmhistry5", (1, 3, 512)),
                          ("cnc_rdalmhistry5", (2, 1000, 100)), ("cnc_rdalmhistry", (1, 1000, 64)),
                          ("cnc_rdalmhistry3", (1, 1000, 32))],
+    # Records of 516 bytes: a room of two, one of them filled.
+    "alarms_long_records": [("cnc_stopophis", ()), ("cnc_rdalmhistry5", (1, 1, 1024)),
+                            ("cnc_rdalmhistry4", (2, 1000, 512)), ("cnc_startophis", ())],
     "messages_after_stop": [("cnc_stopomhis", ()), ("cnc_rdomhisno", ()), ("cnc_rdomhistry2", (1, 10, 512)),
                             ("cnc_rdomhistry2", (2, 1000, 64)), ("cnc_startomhis", ()), ("cnc_rdomhisinfo", ())],
 }
