@@ -9,6 +9,8 @@
 #                                                fuzzing each, all at once
 #   scripts/run-fuzz.sh --merge [HARNESS...]     no fuzzing: each named corpus merged
 #                                                afresh (below) with what a campaign left
+#   scripts/run-fuzz.sh --coverage [HARNESS...]  line coverage of src/ by the
+#                                                committed corpora, per folder
 #
 # A campaign starts from the committed corpus fuzz/corpus/NAME and writes new
 # inputs to build/fuzz/corpus/NAME. At its end (and with --merge) the committed
@@ -31,9 +33,13 @@ BUILD=$ROOT/build/fuzz
 
 smoke=0
 merge_only=0
+coverage=0
 if [ "${1:-}" = --merge ]; then
     merge_only=1
     seconds=0
+    shift
+elif [ "${1:-}" = --coverage ]; then
+    coverage=1
     shift
 elif [ "${1:-}" = --smoke ]; then
     smoke=1
@@ -53,19 +59,21 @@ for tool in clang-14 clang++-14; do
 done
 
 mkdir -p "$BUILD/logs"
-if [ -n "${NCL_FUZZ_NO_BUILD:-}" ]; then
+if [ $coverage = 1 ]; then
+    :  # build/fuzz-cov instead, below
+elif [ -n "${NCL_FUZZ_NO_BUILD:-}" ]; then
     :  # the harnesses as they are built
 elif ! cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCL_FUZZ=ON \
         -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >"$BUILD/logs/configure.log" 2>&1; then
     cat "$BUILD/logs/configure.log"; exit 1
 fi
-if [ -z "${NCL_FUZZ_NO_BUILD:-}" ] && ! cmake --build "$BUILD" -j "$JOBS" >"$BUILD/logs/build.log" 2>&1; then
+if [ $coverage = 0 ] && [ -z "${NCL_FUZZ_NO_BUILD:-}" ] && ! cmake --build "$BUILD" -j "$JOBS" >"$BUILD/logs/build.log" 2>&1; then
     grep -E -A3 'error:|undefined reference|^FAILED:' "$BUILD/logs/build.log" | head -60
     exit 1
 fi
 
 harnesses=("$@")
-if [ ${#harnesses[@]} -eq 0 ]; then
+if [ ${#harnesses[@]} -eq 0 ] && [ $coverage = 0 ]; then
     mapfile -t harnesses <"$BUILD/fuzz-harnesses.txt"
 fi
 
@@ -97,6 +105,71 @@ fuzz_cmd() {
     rc=$?
     sweep_objects
     return $rc
+}
+
+coverage_mode() {
+    # build/fuzz-cov: the harnesses with source-based coverage and no
+    # sanitizers; each replays its corpus once into a profile of its own, and
+    # llvm-cov sums the lines of src/ per folder and for the whole library.
+    COV=$ROOT/build/fuzz-cov
+    for tool in clang-14 clang++-14 llvm-profdata-14 llvm-cov-14 python3; do
+        command -v $tool >/dev/null || { echo "run-fuzz: $tool is missing" >&2; exit 1; }
+    done
+    mkdir -p "$COV/logs"
+    if [ -z "${NCL_FUZZ_NO_BUILD:-}" ]; then
+        cmake -S "$ROOT" -B "$COV" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNCL_FUZZ=ON -DNCL_FUZZ_COVERAGE=ON \
+            -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >"$COV/logs/configure.log" 2>&1 ||
+            { cat "$COV/logs/configure.log"; exit 1; }
+        cmake --build "$COV" -j "${NCL_JOBS:-$(nproc)}" >"$COV/logs/build.log" 2>&1 ||
+            { grep -E -A3 'error:|^FAILED:' "$COV/logs/build.log" | head -40; exit 1; }
+    fi
+    harnesses=("$@")
+    [ ${#harnesses[@]} -gt 0 ] || mapfile -t harnesses <"$COV/fuzz-harnesses.txt"
+    rm -rf "$COV/profiles"; mkdir -p "$COV/profiles"
+    objects=()
+    local running=0
+    for h in "${harnesses[@]}"; do
+        [ -x "$COV/bin/fuzz_$h" ] || { echo "no harness fuzz_$h" >&2; exit 2; }
+        objects+=(-object "$COV/bin/fuzz_$h")
+        [ -d "$ROOT/fuzz/corpus/$h" ] || continue
+        more=()
+        if [ -f "$ROOT/fuzz/$h.flags" ]; then read -r -a more <"$ROOT/fuzz/$h.flags"; fi
+        # Four at a time; a finding aborts its process and loses its profile.
+        ( LLVM_PROFILE_FILE="$COV/profiles/$h-%p.profraw" fuzz_cmd nice "$COV/bin/fuzz_$h" -runs=0 -timeout=60 \
+              "${more[@]}" "$ROOT/fuzz/corpus/$h" >"$COV/logs/$h.log" 2>&1 ||
+              echo "-- $h: its corpus did not pass, see $COV/logs/$h.log" ) &
+        running=$((running + 1))
+        if [ $running -ge "${NCL_COV_JOBS:-4}" ]; then wait -n; running=$((running - 1)); fi
+    done
+    wait
+    llvm-profdata-14 merge -sparse "$COV"/profiles/*.profraw -o "$COV/corpus.profdata" || exit 1
+    llvm-cov-14 export -summary-only -instr-profile="$COV/corpus.profdata" "${objects[@]:1}" \
+        >"$COV/coverage.json" || exit 1
+    python3 - "$COV/coverage.json" "$ROOT/src/" <<'PY'
+import collections, json, os, sys
+data, src = json.load(open(sys.argv[1])), sys.argv[2]
+per = collections.defaultdict(lambda: [0, 0])
+for f in data["data"][0]["files"]:
+    name = os.path.normpath(f["filename"])
+    if not name.startswith(src):
+        continue
+    rel = name[len(src):]
+    folder = "src/" + (rel.split("/")[0] if "/" in rel else ".")
+    lines = f["summary"]["lines"]
+    per[folder][0] += lines["covered"]
+    per[folder][1] += lines["count"]
+shares = []
+for folder in sorted(per):
+    hit, total = per[folder]
+    shares.append(100.0 * hit / total if total else 100.0)
+    print(f"{folder:24} {hit:6}/{total:<6} {shares[-1]:5.1f}%")
+hit = sum(v[0] for v in per.values()); total = sum(v[1] for v in per.values())
+print(f"{'library':24} {hit:6}/{total:<6} {100.0 * hit / max(total, 1):5.1f}%")
+print(f"{'mean of the folders':24} {'':13} {sum(shares) / max(len(shares), 1):5.1f}%")
+PY
+    echo "-- per file: llvm-cov-14 report -instr-profile=$COV/corpus.profdata ${objects[*]:1}"
+    echo "-- lines:    llvm-cov-14 show -instr-profile=$COV/corpus.profdata ${objects[*]:1} -name-regex=FUNCTION"
+    return 0
 }
 
 run_one() {
@@ -138,6 +211,11 @@ run_one() {
     fi
     echo "$rc" >"$BUILD/logs/$name.status"
 }
+
+if [ $coverage = 1 ]; then
+    coverage_mode "$@"
+    exit $?
+fi
 
 # The harnesses' own checks first: each must fire once on a broken property.
 if ! fuzz_cmd "$BUILD/bin/fuzz_support_checks" >"$BUILD/logs/support_checks.log" 2>&1; then

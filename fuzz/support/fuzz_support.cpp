@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "nclink_cnc.h"
+#include "sim/card_usb_sim.h"
+#include "sim/flash_sim.h"
 #include "sim/model.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
@@ -75,6 +77,10 @@ World& world(const char* machine) {
         const sim::MachineModel* m = sim::find_machine(machine);
         if (m == nullptr) finding("no machine %s", machine);
         nw->machine = sim::build_machine(nw->ctrl, *m);
+        // The memory-card, USB and flash-ROM services, which no machine lays
+        // out: without them the file calls end at their table's absence.
+        sim::add_card_usb_tables(nw->ctrl.nodes[0]);
+        sim::flash_sim(nw->ctrl.nodes[0]).add_tables(nw->ctrl.nodes[0]);
         start(*nw);
         g_machine = nw;
         if (cnc_allclibhndl2(0, &nw->keeper) != 0) finding("the machine's node does not open");

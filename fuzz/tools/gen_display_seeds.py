@@ -35,7 +35,17 @@ SHAPES = {
     "display_read_status": (22, False), "display_close_file_default": (0, True),
     "display_end_listing_default": (0, True), "display_bump_counter": (0, True),
     "display_wait_file_request": (2 + 197, False),
+    "display_update_map": (0, True),
+    # The stream buffer takes the rest of the input: a seed's last call.
+    "display_read_stream": (0, False),
 }
+
+# The viewer's request of a display mode (register 290): the next map update
+# lays out the mode's channel tables, and the stream then walks them. A
+# descriptor's state word (+2) of 2 and then 0 enables its channel.
+MODE_REQUEST_AT = 290
+DESCRIPTORS_AT = 512
+DESCRIPTOR_BYTES = 32
 
 # The viewer's one write of apply_writes: the file block's request flag 1
 # and, in the word at +20, request code 3 (open a file to read) in both bytes.
@@ -84,6 +94,15 @@ SEEDS = {
         ("display_bump_counter", 0), ("display_close_file_default", 0), ("display_read_status", 1)],
 }
 
+# The stream in every display mode: a start, the viewer's mode request, the
+# map update that lays the mode's tables out, channels enabled, one read.
+for mode in (1, 2, 3, 4):
+    SEEDS["stream_in_mode_%d" % mode] = [
+        ("display_start", 0), ("request_mode_%d" % mode, 0), ("display_update_map", 0),
+        ("enable_channel_1", 0), ("enable_channel_2", 0), ("display_read_stream", 0)]
+SEEDS["stream_in_mode_0"] = [("display_start", 0), ("enable_channel_1", 0), ("display_read_status", 0),
+                             ("display_read_stream", 0)]
+
 
 class Input:
     def __init__(self):
@@ -113,10 +132,22 @@ def seed(calls, family, manual):
     x = Input()
     x.number(0, family + 1, family)  # one byte, the same pick for any count of families above the index
     x.flag(False)  # honest answers
-    x.number(2, 8, len(calls))
+    x.number(2, 8, min(8, sum(2 if n.startswith("enable_channel_") else 1 for n, _ in calls)))
     emulation = [False, False]
     for name, area in calls:
-        row = "display_apply_writes" if name == "apply_file_request" else name
+        row = "display_apply_writes" if name == "apply_file_request" or name.startswith(("request_mode_", "enable_channel_")) else name
+        if name.startswith("enable_channel_"):
+            # Two writes, each a row of its own.
+            for v in (2, 0):
+                x.number(0, len(ROWS) + manual - 1, ROWS.index(row))
+                x.flag(False)
+                x.flag(area == 1)
+                if not emulation[area]:
+                    emulation[area] = True
+                    x.flag(True)
+                ch = int(name[len("enable_channel_"):])
+                apply_writes(x, DESCRIPTORS_AT + DESCRIPTOR_BYTES * ch + 2, [v])
+            continue
         x.number(0, len(ROWS) + manual - 1, ROWS.index(row))
         x.flag(False)  # the first handle
         x.flag(area == 1)
@@ -125,6 +156,9 @@ def seed(calls, family, manual):
             x.flag(True)  # the emulation opened with the machine's answers
         if name == "apply_file_request":
             apply_writes(x, FILE_REQUEST_AT, FILE_REQUEST_WORDS)
+            continue
+        if name.startswith("request_mode_"):
+            apply_writes(x, MODE_REQUEST_AT, [int(name[len("request_mode_"):])])
             continue
         front, last = SHAPES[name]
         x.buffer(front)

@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Seeds for the sequences harness: history reads after a stop.
+
+A history read takes its range from the counts a stop of the recording
+reads (a read before any stop is refused as out of range), and the generated
+rows rarely draw a stop, a start of 1 and an end within the count on one
+handle in a row. Each seed here stops the recording on the first handle,
+reads the operation, alarm and operator-message histories over ranges
+within the machine's records in rooms of several sizes (whole, cut short,
+one record), and starts the recording again. The bytes follow the harness's
+reading of its input as gen_files_seeds.py explains.
+
+    gen_history_seeds.py [--family N] OUT_DIR
+
+N is the history family's index among the harness's families.
+"""
+import argparse
+import hashlib
+import os
+
+from gen_files_seeds import FUZZ, Input, rows
+
+
+def any_num(x, v):
+    """fz::Any: the smallest of its ranges that holds v."""
+    if -1 <= v <= 3:
+        x.any_small(v)
+    elif v <= 16:
+        x.number(0, 5, 1)
+        x.number(0, 16, v)
+    else:
+        x.number(0, 5, 2)
+        x.number(0, 1000, v)
+
+
+def encode(x, row, args):
+    if row in ("cnc_stopophis", "cnc_stopomhis", "cnc_startophis", "cnc_startomhis", "cnc_clearomhis"):
+        return
+    if row in ("cnc_rdophisno", "cnc_rdophisno3", "cnc_rdalmhisno", "cnc_rdalmhisno3", "cnc_rdomhisno"):
+        x.zeros(160)  # kCountMax words, then the count in them
+        x.flag(True)
+        x.number(0, 8, 0)
+        return
+    if row in ("cnc_rdophistry2", "cnc_rdophistry3", "cnc_rdophistry4"):
+        start, end, room = args
+        x.len_pick(room)
+        any_num(x, start)
+        x.zeros(160)  # the end, in and out
+        any_num(x, end)
+        x.zeros(2 + room)  # the room word and the records
+        return
+    if row.startswith("cnc_rdalmhistry") or row == "cnc_rdomhistry2":
+        start, end, room = args
+        x.len_pick(room)
+        any_num(x, start)
+        any_num(x, end)
+        x.zeros(room)
+        return
+    if row == "cnc_rdomhisinfo":
+        return  # a buffer that takes the rest
+    raise SystemExit("no encoder for " + row)
+
+
+SEEDS = {
+    "operations_after_stop": [("cnc_stopophis", ()), ("cnc_rdophistry4", (1, 10, 512)),
+                              ("cnc_rdophistry2", (1, 5, 256)), ("cnc_rdophistry3", (2, 16, 256)),
+                              ("cnc_startophis", ())],
+    "operations_one_record_rooms": [("cnc_stopophis", ()), ("cnc_rdophistry4", (3, 3, 16)),
+                                    ("cnc_rdophistry4", (1, 1000, 100)), ("cnc_rdophisno3", ()),
+                                    ("cnc_rdophistry3", (1, 1000, 64)), ("cnc_startophis", ())],
+    "alarms_after_stop": [("cnc_stopophis", ()), ("cnc_rdalmhistry", (1, 10, 512)),
+                          ("cnc_rdalmhistry2", (1, 10, 256)), ("cnc_rdalmhistry3", (1, 5, 256)),
+                          ("cnc_rdalmhistry4", (1, 5, 256)), ("cnc_startophis", ())],
+    "alarms_cut_short": [("cnc_stopophis", ()), ("cnc_rdalmhisno3", ()), ("cnc_rdalmhistry5", (1, 3, 512)),
+                         ("cnc_rdalmhistry5", (2, 1000, 100)), ("cnc_rdalmhistry", (1, 1000, 64)),
+                         ("cnc_rdalmhistry3", (1, 1000, 32))],
+    # Records of 516 bytes: a room of two, one of them filled.
+    "alarms_long_records": [("cnc_stopophis", ()), ("cnc_rdalmhistry5", (1, 1, 1024)),
+                            ("cnc_rdalmhistry4", (2, 1000, 512)), ("cnc_startophis", ())],
+    "messages_after_stop": [("cnc_stopomhis", ()), ("cnc_rdomhisno", ()), ("cnc_rdomhistry2", (1, 10, 512)),
+                            ("cnc_rdomhistry2", (2, 1000, 64)), ("cnc_startomhis", ()), ("cnc_rdomhisinfo", ())],
+}
+
+
+def seed(calls, family, own, manual):
+    x = Input()
+    x.number(0, family + 1, family)
+    x.flag(False)  # honest answers
+    x.number(2, 8, max(2, len(calls)))
+    for row, args in calls:
+        x.number(0, len(own) + len(manual) - 1, own.index(row))
+        x.flag(False)  # the first handle
+        encode(x, row, args)
+    return x.bytes()
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--family", type=int, default=3)
+    p.add_argument("out")
+    a = p.parse_args()
+    own = rows(os.path.join(FUZZ, "calls_history.inc"))
+    manual = rows(os.path.join(FUZZ, "calls_manual.inc"))
+    os.makedirs(a.out, exist_ok=True)
+    for name, calls in SEEDS.items():
+        data = seed(calls, a.family, own, manual)
+        assert len(data) <= 2048, name
+        path = os.path.join(a.out, hashlib.sha1(data).hexdigest())
+        with open(path, "wb") as f:
+            f.write(data)
+        print(path, name, len(data))
+
+
+if __name__ == "__main__":
+    main()
