@@ -348,6 +348,7 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, boo
     }
     // A failed wait is not a held mutex; an abandoned one is.
     if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) {
+        count_mailbox_refusal(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
         note_mailbox_refused();
         return kLockError;
     }
@@ -406,6 +407,16 @@ void release_handle_locks(LibHandle* h, bool keep_pending) {
 void note_mailbox_refused() {
     if (holds_global_lock()) g_mailbox_refused = true;
 }
+
+namespace {
+thread_local MailboxRefusals g_refusals{};
+}
+
+void count_mailbox_refusal(const LibHandle* h, uint32_t index, uint32_t cls) {
+    g_refusals = MailboxRefusals{g_refusals.count + 1, h->wNode, index, cls};
+}
+
+MailboxRefusals mailbox_refusals() { return g_refusals; }
 
 bool take_mailbox_refusal() {
     const bool refused = g_mailbox_refused;
