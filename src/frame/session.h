@@ -46,9 +46,9 @@ void release_handle_locks(LibHandle* h, bool keep_pending = false);
 // whether one was noted since its last call and clears it.
 void note_mailbox_refused();
 bool take_mailbox_refusal();
-// Every mailbox refused to a call of this thread (held, busy, reserved or
-// kept by another), counted with the last one's place: what a busy result
-// came from, for the fuzzing harnesses' checks.
+// Every mailbox refused to a call (held, busy, reserved or kept by another),
+// counted with the last one's place: what a busy result came from, for the
+// fuzzing harnesses' checks.
 struct MailboxRefusals {
     uint64_t count;
     uint16_t node;
