@@ -1,8 +1,8 @@
 // The check of what stays held after each call: it fires on calls broken on
 // purpose (a failed call that keeps a mailbox's mutex or its reservation, a
-// transfer's end that succeeds and keeps what the start took, a busy result
-// from a mailbox that nobody held), and stays silent over an honest download
-// with a call of another family inside it.
+// transfer's end that succeeds, or a stream's end that is refused, and keeps
+// what the start took, a busy result from a mailbox that nobody held), and
+// stays silent over an honest download with a call of another family inside it.
 #include "fuzz/selftest/cases.h"
 #include "fuzz/support/fuzz_support.h"
 #include "nclink_cnc.h"
@@ -44,7 +44,7 @@ const selftest::CaseList kCases({
          keep_like_a_stream(h, 3, 1);
          holds.check(int32_t{-1});
      }},
-    {"a stream end that gives 0 and keeps its reservation", "cnc_dwnend3 succeeded and its caller still keeps what cnc_dwnstart3 took",
+    {"a stream end that gives 0 and keeps its reservation", "cnc_dwnend3 gave 0 and its caller still keeps what cnc_dwnstart3 took",
      [] {
          LibHandle* h = open_handle();
          fz::HoldCheck start("cnc_dwnstart3", h);
@@ -52,6 +52,15 @@ const selftest::CaseList kCases({
          start.check(int32_t{0});
          fz::HoldCheck end("cnc_dwnend3", h);
          end.check(int32_t{0});
+     }},
+    {"a refused stream end that keeps its reservation", "cnc_upend3 gave -1 and its caller still keeps what cnc_upstart3",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck start("cnc_upstart3", h);
+         keep_like_a_stream(h, 3, 1);
+         start.check(int32_t{0});
+         fz::HoldCheck end("cnc_upend3", h);
+         end.check(int32_t{-1});
      }},
     {"a busy byte with no pending request", "a busy byte with no pending request",
      [] {

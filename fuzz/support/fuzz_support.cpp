@@ -510,9 +510,14 @@ void HoldCheck::check(bool succeeded) {
                     continue;
                 }
                 const bool mine = caller_ == nullptr || a.owner == caller_ || a.holder == caller_;
-                if (succeeded && mine && ends_transfer(what_, by)) {
-                    finding("%s succeeded and its caller still keeps what %s took (node %d mailbox %d class %d)",
-                            what_, by, n, i, c);
+                // A stream's end gives the mailbox up on every road past its
+                // owner and argument checks (a sampling stream that still
+                // produces asks to be called again).
+                const bool stream = a.owner != nullptr && a.pending == 0;
+                const bool ended = succeeded || (stream && result_ != 1 && result_ != 5 && result_ != 10);
+                if (ended && mine && ends_transfer(what_, by)) {
+                    finding("%s gave %d and its caller still keeps what %s took (node %d mailbox %d class %d)",
+                            what_, succeeded ? 0 : result_, by, n, i, c);
                 }
                 if (!kept_across(before_.locks[n][i][c], i)) by = what_;
             }

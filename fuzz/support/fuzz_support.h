@@ -109,7 +109,8 @@ void expect_holdings(const Holdings& before, const char* after_what);
 // request, a reservation kept without its mutex, a mutex held with no
 // reservation and no coded lock kept past the call, a record of a kept lock
 // without a hold; a call that failed takes no new hold; a stream end that
-// succeeds gives up what its own start kept. And a busy result (-1) that
+// succeeds gives up what its own start kept, and a stream's end does so
+// whatever it gives but 1 (not the caller's), 5 (its arguments) and 10 (call again). And a busy result (-1) that
 // came from a refused mailbox names one that was held when the call began.
 struct LockHold {
     uint32_t holds = 0;
@@ -143,13 +144,18 @@ class HoldCheck {
     explicit HoldCheck(const char* call, const LibHandle* caller = nullptr);
     // After it: `succeeded` as call_succeeded says, or as the harness knows.
     void check(bool succeeded);
-    void check(int32_t result) { check(call_succeeded(what_, result)); refusal(result); }
+    void check(int32_t result) {
+        result_ = result;
+        check(call_succeeded(what_, result));
+        refusal(result);
+    }
     // A -1 from a refused mailbox: that mailbox was held at the call's start.
     void refusal(int32_t result);
 
    private:
     const char* what_;
     const LibHandle* caller_;
+    int32_t result_ = 0;  // as check(int32_t) gave it; 0 when only success is known
     HoldMap before_;
 };
 
