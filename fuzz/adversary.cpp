@@ -150,12 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fz::Arena arena;
         fz::Call call{in, arena, h};
         fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
+        fz::HoldCheck holds(row.name, fz::handle_record(h));
         const int32_t r = row.run(call);
         fz::heal_unlimited_wait();
         arena.check(row.name);
         fz::expect_documented(row.name, r);
         // Rewritten table bytes may move the areas a call writes into.
         bound.check(!moved);
+        holds.check(r);
     }
     fz::close_work_area();
     sim::set_adversary(nullptr);

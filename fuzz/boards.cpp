@@ -106,10 +106,12 @@ void board_calls(State& st, FuzzedDataProvider& in) {
         fz::Arena arena;
         fz::Call call{in, arena, st.handle};
         fz::TimeBound bound(row.name);
+        fz::HoldCheck holds(row.name, fz::handle_record(st.handle));
         const int32_t r = row.run(call);
         arena.check(row.name);
         fz::expect_documented(row.name, r);
         bound.check();
+        holds.check(r);
     }
 }
 
@@ -132,8 +134,10 @@ void gateway_open(FuzzedDataProvider& in) {
     uint8_t* reply = arena.buffer(NCL_GATEWAY_INIT_REPLY_SIZE, in);
     sim::set_adversary(&adversary);
     fz::TimeBound bound("eth_init");
+    fz::HoldCheck holds("eth_init");
     const int32_t r = eth_init(work, reply, in.ConsumeIntegral<uint16_t>(), &words[0], &words[1], &words[2]);
     bound.check();
+    holds.check(r == NCL_GATEWAY_INIT_REPLY_SIZE);
     sim::set_adversary(nullptr);
     arena.check("eth_init");
     if (r == -1) fz::expect_documented("eth_init's err", static_cast<int16_t>(words[0]));

@@ -88,7 +88,13 @@ void end_wait() {
     fz::world().ctrl.fail_link_after(1);
 }
 
+// The last entry's success, and its result code (the err word of a -1).
+bool g_succeeded = false;
+int32_t g_code = 0;
+
 void expect_result(const char* entry, int32_t r, int32_t success, const Words& w) {
+    g_succeeded = r == success;
+    g_code = r == -1 ? static_cast<int16_t>(*w.err) : 0;
     if (r == -1) {
         fz::expect_documented(entry, static_cast<int16_t>(*w.err));
     } else if (r != success) {
@@ -109,6 +115,9 @@ void entry(FuzzedDataProvider& in, GatewayWorkArea* work) {
     const char* name = kNames[which];
     const bool segment = which == 1 || which == 15 || which == 5 || which == 16 || which == 8;
     fz::TimeBound bound(name, segment ? end_wait : nullptr);
+    fz::HoldCheck holds(name);
+    g_succeeded = false;
+    g_code = 0;
     switch (which) {
         case 0: {
             const uint8_t* p = packet(in, arena);
@@ -135,6 +144,8 @@ void entry(FuzzedDataProvider& in, GatewayWorkArea* work) {
             uint8_t* buffer = arena.buffer(NCL_GATEWAY_UPLOAD_SEGMENT_SIZE, in);
             auto* more = reinterpret_cast<int32_t*>(arena.buffer(4, in));
             const int32_t r = eth_uploadsegment(work, buffer, 0, more, w.err, w.dno, w.ddata);
+            g_succeeded = r >= 0;
+            g_code = r == -1 ? static_cast<int16_t>(*w.err) : 0;
             if (r == -1) fz::expect_documented(name, static_cast<int16_t>(*w.err));
             else if (r < 0 || r > NCL_GATEWAY_UPLOAD_SEGMENT_SIZE) fz::finding("%s gave %d", name, r);
             else if (*more != 0 && *more != 1) fz::finding("%s set more to %d", name, *more);
@@ -172,6 +183,8 @@ void entry(FuzzedDataProvider& in, GatewayWorkArea* work) {
     }
     arena.check(name);
     bound.check();
+    holds.check(g_succeeded);
+    holds.refusal(g_code);
 }
 
 }  // namespace

@@ -129,19 +129,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frame::set_node_opened(kNode, 0);
     uint16_t h = 0;
     fz::TimeBound bound("cnc_allclibhndl2");
+    fz::HoldCheck open_holds("cnc_allclibhndl2");
     const int16_t opened = cnc_allclibhndl2(kNode, &h);
     bound.check();
     fz::expect_documented("cnc_allclibhndl2", opened);
+    open_holds.check(opened);
     if (opened == 0) {
         for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0 && in.remaining_bytes() > 0; --k) {
             const fz::CallRow& row = st.rows[in.ConsumeIntegralInRange<size_t>(0, st.row_count - 1)];
             fz::Arena arena;
             fz::Call call{in, arena, h};
             fz::TimeBound rb(row.name);
+            fz::HoldCheck holds(row.name, fz::handle_record(h));
             const int32_t r = row.run(call);
             arena.check(row.name);
             fz::expect_documented(row.name, r);
             rb.check();
+            holds.check(r);
         }
         const int16_t freed = cnc_freelibhndl(h);
         if (freed != 0) fz::finding("cnc_freelibhndl gave %d", freed);

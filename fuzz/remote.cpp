@@ -171,6 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::Arena arena;
     sim::Adversary adversary = fz::input_adversary(in);
     fz::TimeBound bound(single ? "PmcProcessCB" : "eth_remotecontrol");
+    // A batch succeeds or fails record by record: only what nothing keeps is seen.
+    fz::HoldCheck holds(single ? "PmcProcessCB" : "eth_remotecontrol");
     if (single) {
         const uint32_t room = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 40)
                                                : in.ConsumeIntegralInRange<uint32_t>(0, 3100);
@@ -197,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else if (r < 2 || r > static_cast<int32_t>(gateway::kResponseBufferBytes)) fz::finding("eth_remotecontrol gave %d", r);
     }
     bound.check(!g_raw_write);
+    holds.check(true);
     delete exact;
     {
         // The controller takes back what the batch left posted.

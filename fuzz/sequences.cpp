@@ -95,12 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fz::Call call{in, arena, h[in.ConsumeBool() ? 1 : 0]};
         fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
         const fz::DisplayAreas areas = fz::display_areas();
+        fz::HoldCheck holds(row.name, fz::handle_record(call.handle));
         const int32_t r = row.run(call);
         fz::heal_unlimited_wait();
         arena.check(row.name);
         fz::check_display_areas(areas, row.name);
         fz::expect_documented(row.name, r);
         bound.check();
+        // Of two handles, a mailbox the other one holds is refused: only
+        // while a call of the input still holds it.
+        holds.check(r);
     }
     fz::close_work_area();
     sim::set_adversary(nullptr);

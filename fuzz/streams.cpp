@@ -112,6 +112,7 @@ void run(const fz::CallRow* row, FuzzedDataProvider& in, uint16_t h) {
     fz::Arena arena;
     fz::Call call{in, arena, h};
     fz::TimeBound bound(row->name);
+    fz::HoldCheck holds(row->name, fz::handle_record(h));
     const int32_t r = row->run(call);
     if (std::getenv("NCL_FUZZ_SHOW") != nullptr) {
         const fz::Holdings x = fz::holdings();
@@ -122,6 +123,7 @@ void run(const fz::CallRow* row, FuzzedDataProvider& in, uint16_t h) {
     // Where the input moved a ring (its external address), it may lie
     // anywhere: only the mailboxes' own bounds hold then.
     bound.check(!g_ring_moved);
+    holds.check(r);
 }
 
 }  // namespace

@@ -125,8 +125,11 @@ void set_baseline() {
 uint64_t g_input_serial = 0;
 uint64_t input_serial() { return g_input_serial; }
 
+void forget_hold_starts();
+
 void tick() {
     ++g_input_serial;
+    forget_hold_starts();
     if (Baseline* b = g_baseline) {
         std::lock_guard<std::recursive_mutex> lock(b->world->ctrl.mu);
         for (size_t n = 0; n < b->nodes.size(); ++n) b->world->ctrl.nodes[n].restore(b->nodes[n]);
@@ -373,6 +376,170 @@ void Arena::check(const char* call) const {
             }
         }
     }
+}
+
+}  // namespace fz
+
+namespace fz {
+
+const LibHandle* handle_record(uint16_t handle) {
+    LibHandle* table = frame::handle_table();
+    const int index = static_cast<int>(handle) - 1;
+    if (table == nullptr || index < 0 || index >= frame::kHandleCount || !table[index].dwInUse) return nullptr;
+    return &table[index];
+}
+
+bool call_succeeded(const char* call, int32_t result) {
+    // The display entries give a byte count.
+    return result == 0 || (result > 0 && std::strncmp(call, "display_", 8) == 0);
+}
+
+namespace {
+
+struct TransferEnd {
+    const char* end;
+    const char* starts[2];
+};
+constexpr TransferEnd kTransferEnds[] = {
+    {"cnc_dncend2", {"cnc_dncstart2"}},       {"cnc_dwnend", {"cnc_dwnstart"}},
+    {"cnc_dwnend3", {"cnc_dwnstart3"}},       {"cnc_dwnend3m", {"cnc_dwnstart3m"}},
+    {"cnc_dwnend4", {"cnc_dwnstart4"}},       {"cnc_upend", {"cnc_upstart", "cnc_upstarto8"}},
+    {"cnc_upend3", {"cnc_upstart3"}},         {"cnc_upend4", {"cnc_upstart4"}},
+    {"cnc_vrfend", {"cnc_vrfstart"}},         {"cnc_vrfend4", {"cnc_vrfstart4"}},
+    {"cnc_sramgetend", {"cnc_sramgetstart"}}, {"cnc_punch_data_end", {"cnc_punch_data_start"}},
+    {"cnc_sdendsmpl", {"cnc_sdstartsmpl"}},   {"cnc_sdtendsmpl", {"cnc_sdtstartsmpl"}},
+    {"cnc_edgarvosmpl", {"cnc_stgarvosmpl"}}, {"cnc_svdtendrd", {"cnc_svdtstartrd"}},
+    {"cnc_svdtendwr", {"cnc_svdtstartwr"}},   {"cnc_ptdwnend", {"cnc_ptdwnstart"}},
+};
+
+// The call that took each hold kept across calls, while it is kept.
+const char* g_started_by[kHoldNodes][kHoldIndexes][kHoldClasses];
+
+}  // namespace
+
+void forget_hold_starts() { std::memset(g_started_by, 0, sizeof g_started_by); }
+
+bool ends_transfer(const char* end, const char* start) {
+    for (const TransferEnd& t : kTransferEnds) {
+        if (std::strcmp(end, t.end) != 0) continue;
+        for (const char* s : t.starts) {
+            if (s != nullptr && start != nullptr && std::strcmp(s, start) == 0) return true;
+        }
+    }
+    return false;
+}
+
+void take_hold_map(HoldMap& map) {
+    const uint32_t me = plat::current_process_id();
+    const uint32_t* kept = frame::kept_mailbox_owners();
+    for (uint16_t n = 0; n < kHoldNodes; ++n) {
+        const NodeContext* ctx = frame::node_context_of(n);
+        for (int i = 0; i < kHoldIndexes; ++i) {
+            for (int c = 0; c < kHoldClasses; ++c) {
+                LockHold& l = map.locks[n][i][c];
+                l = LockHold{};
+                l.holds = frame::lib_mutex_hold_count(n, i, c);
+                if (l.holds != 0) l.holder = frame::lib_mutex_owner(n, i, c);
+                if (kept != nullptr) l.kept = kept[(n * kHoldIndexes + i) * kHoldClasses + c] == me;
+                if (i >= kMaxMailboxes) continue;
+                if (const uint8_t* busy = frame::busy_byte(n, static_cast<uint32_t>(i), static_cast<uint32_t>(c))) {
+                    // A byte a process that no longer runs left counts as clear.
+                    const uint32_t* owners = frame::common_var_owners();
+                    const uint32_t pid = owners != nullptr ? owners[busy - frame::common_var_map()] : 0;
+                    l.busy = *busy != 0 && (pid == 0 || pid == me || plat::process_alive(pid));
+                }
+                if (ctx != nullptr) {
+                    const MailboxReservation& res = ctx->Reservations[i][c];
+                    l.owner = res.pOwner;
+                    l.command = res.wResCommand;
+                    l.pending = res.cPending;
+                }
+            }
+        }
+    }
+    map.refusals = frame::mailbox_refusals().count;
+}
+
+namespace {
+
+// A stream or posted stop (a reservation with the mutex), or a coded lock.
+bool kept_across(const LockHold& l, int index) {
+    return (l.owner != nullptr && l.pending == 0) || (index >= frame::kFirstCodedLockIndex && l.holds != 0);
+}
+
+}  // namespace
+
+HoldCheck::HoldCheck(const char* call, const LibHandle* caller) : what_(call), caller_(caller) {
+    take_hold_map(before_);
+}
+
+void HoldCheck::check(bool succeeded) {
+    HoldMap after;
+    take_hold_map(after);
+    for (int n = 0; n < kHoldNodes; ++n) {
+        for (int i = 0; i < kHoldIndexes; ++i) {
+            for (int c = 0; c < kHoldClasses; ++c) {
+                const LockHold& a = after.locks[n][i][c];
+                const LockHold& b = before_.locks[n][i][c];
+                const bool stream = a.owner != nullptr && a.pending == 0;
+                const char* what = nullptr;
+                if (a.busy && (a.owner == nullptr || a.pending == 0)) what = "a busy byte with no pending request";
+                else if (stream && a.holds == 0) what = "a reservation (command 0x%04X) without its mutex";
+                else if (a.holds != 0 && !stream && !(i >= frame::kFirstCodedLockIndex && a.kept)) {
+                    what = "the mutex, with no reservation and no coded lock kept past the call";
+                } else if (a.kept && a.holds == 0) {
+                    what = "the record that it keeps the lock across calls, with no hold of it";
+                } else if (!succeeded && ((a.owner != nullptr && a.owner != b.owner) || (a.busy && !b.busy) ||
+                                          a.holds > b.holds || (a.kept && !b.kept))) {
+                    what = "a new hold (command 0x%04X) after a call that failed";
+                }
+                if (what == nullptr) continue;
+                char text[160];
+                std::snprintf(text, sizeof text, what, a.command);
+                finding("%s keeps, on node %d mailbox %d class %d, %s (%s; mutex holds %u->%u, reservation %s->%s, "
+                        "pending %u, busy byte %d->%d, kept record %d->%d)",
+                        what_, n, i, c, text, succeeded ? "it succeeded" : "it failed", b.holds, a.holds,
+                        b.owner != nullptr ? "set" : "none", a.owner != nullptr ? "set" : "none", a.pending, b.busy,
+                        a.busy, b.kept, a.kept);
+            }
+        }
+    }
+    // Which call took each kept hold: a transfer end that succeeds gives
+    // up what its own start kept.
+    for (int n = 0; n < kHoldNodes; ++n) {
+        for (int i = 0; i < kHoldIndexes; ++i) {
+            for (int c = 0; c < kHoldClasses; ++c) {
+                const LockHold& a = after.locks[n][i][c];
+                const char*& by = g_started_by[n][i][c];
+                if (!kept_across(a, i)) {
+                    by = nullptr;
+                    continue;
+                }
+                const bool mine = caller_ == nullptr || a.owner == caller_ || a.holder == caller_;
+                // A stream's end gives the mailbox up on every road past its
+                // owner and argument checks (a sampling stream that still
+                // produces asks to be called again).
+                const bool stream = a.owner != nullptr && a.pending == 0;
+                const bool ended = succeeded || (stream && result_ != 1 && result_ != 5 && result_ != 10);
+                if (ended && mine && ends_transfer(what_, by)) {
+                    finding("%s gave %d and its caller still keeps what %s took (node %d mailbox %d class %d)",
+                            what_, succeeded ? 0 : result_, by, n, i, c);
+                }
+                if (!kept_across(before_.locks[n][i][c], i)) by = what_;
+            }
+        }
+    }
+}
+
+void HoldCheck::refusal(int32_t result) {
+    const frame::MailboxRefusals r = frame::mailbox_refusals();
+    if (result != -1 || r.count == before_.refusals || r.node >= kHoldNodes || r.index >= kHoldIndexes ||
+        r.cls >= kHoldClasses) {
+        return;
+    }
+    if (before_.locks[r.node][r.index][r.cls].any()) return;
+    finding("%s gave -1 from node %u mailbox %u class %u, which nothing held when the call began", what_, r.node,
+            r.index, r.cls);
 }
 
 }  // namespace fz

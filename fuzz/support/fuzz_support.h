@@ -17,6 +17,8 @@
 #include "sim/sim.h"
 #include "sim/standard_node.h"
 
+struct LibHandle;
+
 namespace fz {
 
 [[noreturn]] void finding(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -96,6 +98,66 @@ struct Holdings {
 };
 Holdings holdings();
 void expect_holdings(const Holdings& before, const char* after_what);
+
+// What is held after every call, not only once the handles are freed. Each
+// mailbox lock of each node (index 0 to 7, class 0 to 3) is taken as the
+// library records it: the mutex holds of this thread, the node's reservation
+// (a stream or a posted stop keeps the mutex; a pending asynchronous request
+// keeps the busy byte and no mutex) and the record every process reads that
+// this process keeps the lock across calls. After a call nothing may be held
+// that no call still running explains: a busy byte without its pending
+// request, a reservation kept without its mutex, a mutex held with no
+// reservation and no coded lock kept past the call, a record of a kept lock
+// without a hold; a call that failed takes no new hold; a stream end that
+// succeeds gives up what its own start kept, and a stream's end does so
+// whatever it gives but 1 (not the caller's), 5 (its arguments) and 10 (call again). And a busy result (-1) that
+// came from a refused mailbox names one that was held when the call began.
+struct LockHold {
+    uint32_t holds = 0;
+    const LibHandle* holder = nullptr;  // of the mutex: the first holder
+    const LibHandle* owner = nullptr;   // of the reservation
+    uint16_t command = 0;
+    uint8_t pending = 0;
+    bool busy = false;
+    bool kept = false;  // recorded as kept across calls by this process
+    bool any() const { return holds != 0 || owner != nullptr || busy || kept; }
+};
+constexpr int kHoldNodes = 8, kHoldIndexes = 8, kHoldClasses = 4;
+struct HoldMap {
+    LockHold locks[kHoldNodes][kHoldIndexes][kHoldClasses];
+    uint64_t refusals = 0;
+};
+void take_hold_map(HoldMap& map);
+
+// The handle's record in the library (null for a free slot).
+const LibHandle* handle_record(uint16_t handle);
+// A call that succeeded: 0, or the byte count of a display entry.
+bool call_succeeded(const char* call, int32_t result);
+// The export `end` ends what the export `start` kept (a stream, a DNC
+// transfer's lock).
+bool ends_transfer(const char* end, const char* start);
+
+class HoldCheck {
+   public:
+    // Before the call of `call` by `caller` (null: whatever holds counts as
+    // the caller's).
+    explicit HoldCheck(const char* call, const LibHandle* caller = nullptr);
+    // After it: `succeeded` as call_succeeded says, or as the harness knows.
+    void check(bool succeeded);
+    void check(int32_t result) {
+        result_ = result;
+        check(call_succeeded(what_, result));
+        refusal(result);
+    }
+    // A -1 from a refused mailbox: that mailbox was held at the call's start.
+    void refusal(int32_t result);
+
+   private:
+    const char* what_;
+    const LibHandle* caller_;
+    int32_t result_ = 0;  // as check(int32_t) gave it; 0 when only success is known
+    HoldMap before_;
+};
 
 // Results an export of a family may give (the library's result codes).
 bool documented_result(int32_t result);

@@ -61,16 +61,18 @@ MailboxReservation& reservation(LibHandle* h, uint32_t index, uint32_t cls) {
 
 // The refusals every road into a held mailbox shares; the mutex is taken.
 bool refused(LibHandle* h, const MailboxRequest* r, uint32_t index) {
+    bool held = false;
     if (busy_byte_set(h->wNode, index, r->wClass)) {
         h->cAsyncBusy = 1;
-        return true;
-    }
-    const MailboxReservation& res = reservation(h, index, r->wClass);
-    if (res.pOwner != nullptr) {
+        held = true;
+    } else if (const MailboxReservation& res = reservation(h, index, r->wClass); res.pOwner != nullptr) {
         h->cAsyncBusy = res.cPending;
-        return true;
+        held = true;
+    } else {
+        held = lib_mutex_held_by_other(h, static_cast<int>(index), static_cast<int>(r->wClass));
     }
-    return lib_mutex_held_by_other(h, static_cast<int>(index), static_cast<int>(r->wClass));
+    if (held) count_mailbox_refusal(h, index, r->wClass);
+    return held;
 }
 
 int16_t chunk_answered(LibHandle* h, const MailboxRequest* r, int polled) {

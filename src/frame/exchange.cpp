@@ -58,6 +58,7 @@ bool mailbox_held_by_other(LibHandle* h, uint32_t index, uint32_t cls) {
     // The mutex is recursive per thread: taken while another handle holds it
     // (a coded lock, a stream), it was that handle's thread taking it again.
     if (!lib_mutex_held_by_other(h, static_cast<int>(index), static_cast<int>(cls))) return false;
+    count_mailbox_refusal(h, index, cls);
     release_mailbox(h, index, cls);
     return true;
 }
@@ -97,6 +98,7 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
     // A mailbox another process keeps across calls is refused as one this
     // process's other handle keeps, without waiting for its holder.
     if (mailbox_kept_elsewhere(h->wNode, index, r->wClass)) {
+        count_mailbox_refusal(h, index, r->wClass);
         note_mailbox_refused();
         refuse_reserved_mailbox(h, r);
         return kBusy;
@@ -109,6 +111,7 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
     if (busy_byte_set(h->wNode, index, r->wClass)) {
         h->cAsyncBusy = 1;
         release_mailbox(h, index, r->wClass);
+        count_mailbox_refusal(h, index, r->wClass);
         note_mailbox_refused();
         return kBusy;
     }
@@ -117,6 +120,7 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         h->cAsyncBusy = res.cPending;
         release_mailbox(h, index, r->wClass);
         refuse_reserved_mailbox(h, r);
+        count_mailbox_refusal(h, index, r->wClass);
         note_mailbox_refused();
         return kBusy;
     }

@@ -1,5 +1,6 @@
 #include "src/frame/session.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -348,6 +349,7 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, boo
     }
     // A failed wait is not a held mutex; an abandoned one is.
     if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) {
+        count_mailbox_refusal(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
         note_mailbox_refused();
         return kLockError;
     }
@@ -405,6 +407,25 @@ void release_handle_locks(LibHandle* h, bool keep_pending) {
 
 void note_mailbox_refused() {
     if (holds_global_lock()) g_mailbox_refused = true;
+}
+
+namespace {
+// Process-wide words, not thread-locals: a thread's end closes its handles
+// after its thread-locals may be gone.
+std::atomic<uint64_t> g_refusal_count{0};
+std::atomic<uint32_t> g_refusal_place{0};  // node << 16 | index << 8 | class
+}  // namespace
+
+void count_mailbox_refusal(const LibHandle* h, uint32_t index, uint32_t cls) {
+    g_refusal_place.store(static_cast<uint32_t>(h->wNode) << 16 | (index & 0xFF) << 8 | (cls & 0xFF),
+                          std::memory_order_relaxed);
+    g_refusal_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+MailboxRefusals mailbox_refusals() {
+    const uint32_t place = g_refusal_place.load(std::memory_order_relaxed);
+    return MailboxRefusals{g_refusal_count.load(std::memory_order_relaxed), static_cast<uint16_t>(place >> 16),
+                           (place >> 8) & 0xFF, place & 0xFF};
 }
 
 bool take_mailbox_refusal() {

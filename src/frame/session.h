@@ -46,6 +46,17 @@ void release_handle_locks(LibHandle* h, bool keep_pending = false);
 // whether one was noted since its last call and clears it.
 void note_mailbox_refused();
 bool take_mailbox_refusal();
+// Every mailbox refused to a call (held, busy, reserved or kept by another),
+// counted with the last one's place: what a busy result came from, for the
+// fuzzing harnesses' checks.
+struct MailboxRefusals {
+    uint64_t count;
+    uint16_t node;
+    uint32_t index;
+    uint32_t cls;
+};
+void count_mailbox_refusal(const LibHandle* h, uint32_t index, uint32_t cls);
+MailboxRefusals mailbox_refusals();
 int32_t map_lock_code(uint32_t code);
 
 int16_t alloc_node_context(LibHandle* h);

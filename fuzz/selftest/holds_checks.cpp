@@ -1,0 +1,105 @@
+// The check of what stays held after each call: it fires on calls broken on
+// purpose (a failed call that keeps a mailbox's mutex or its reservation, a
+// transfer's end that succeeds, or a stream's end that is refused, and keeps
+// what the start took, a busy result from a mailbox that nobody held), and
+// stays silent over an honest download with a call of another family inside it.
+#include "fuzz/selftest/cases.h"
+#include "fuzz/support/fuzz_support.h"
+#include "nclink_cnc.h"
+#include "nclink_programs.h"
+#include "nclink_state.h"
+#include "src/frame/async.h"
+#include "src/frame/guard.h"
+#include "src/frame/session.h"
+
+namespace {
+
+LibHandle* open_handle() {
+    fz::world();
+    uint16_t handle = 0;
+    if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+    return frame::lookup_lib_handle(handle);
+}
+
+// What a stream's start keeps: the mailbox's mutex and the reservation.
+void keep_like_a_stream(LibHandle* h, uint32_t index, uint32_t cls) {
+    if (frame::lock_mailbox(h, static_cast<int32_t>(index), static_cast<int32_t>(cls), 1) != 0) {
+        fz::finding("(the mailbox mutex could not be taken)");
+    }
+    frame::keep_mailbox(h, index, cls, MailboxReservation{nullptr, 0x3001, h->wPathNo, 0, 0, nullptr});
+}
+
+const selftest::CaseList kCases({
+    {"a failed call that keeps a mailbox's mutex", "the mutex, with no reservation",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck holds("a refused call", h);
+         frame::lock_mailbox(h, 1, 0, 1);
+         holds.check(int32_t{5});
+     }},
+    {"a failed call that keeps a reservation", "a new hold (command 0x3001) after a call that failed",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck holds("a refused stream start", h);
+         keep_like_a_stream(h, 3, 1);
+         holds.check(int32_t{-1});
+     }},
+    {"a stream end that gives 0 and keeps its reservation", "cnc_dwnend3 gave 0 and its caller still keeps what cnc_dwnstart3 took",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck start("cnc_dwnstart3", h);
+         keep_like_a_stream(h, 3, 1);
+         start.check(int32_t{0});
+         fz::HoldCheck end("cnc_dwnend3", h);
+         end.check(int32_t{0});
+     }},
+    {"a refused stream end that keeps its reservation", "cnc_upend3 gave -1 and its caller still keeps what cnc_upstart3",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck start("cnc_upstart3", h);
+         keep_like_a_stream(h, 3, 1);
+         start.check(int32_t{0});
+         fz::HoldCheck end("cnc_upend3", h);
+         end.check(int32_t{-1});
+     }},
+    {"a busy byte with no pending request", "a busy byte with no pending request",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck holds("an asynchronous start", h);
+         frame::set_busy_byte(0, 2, 1);
+         holds.check(int32_t{0});
+     }},
+    {"a -1 from a mailbox nobody holds", "gave -1 from node 0 mailbox 2 class 1, which nothing held",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck holds("a call refused at random", h);
+         frame::count_mailbox_refusal(h, 2, 1);
+         holds.check(int32_t{-1});
+     }},
+    {"an honest download with a call inside it", "(the honest download kept nothing it should not)",
+     [] {
+         fz::world();
+         uint16_t handle = 0;
+         if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+         const LibHandle* h = fz::handle_record(handle);
+         auto call = [h](const char* name, auto&& run) {
+             fz::HoldCheck holds(name, h);
+             const int32_t r = run();
+             if (r != 0) fz::finding("(%s gave %d)", name, r);
+             holds.check(r);
+         };
+         call("cnc_dwnstart3", [&] { return cnc_dwnstart3(handle, 0); });
+         static const char kProgram[] = "%\nO1234\nG0X1.\nM30\n%";
+         int32_t length = sizeof kProgram - 1;
+         call("cnc_download3", [&] { return cnc_download3(handle, &length, kProgram); });
+         SystemInfoRecord sys{};
+         // The download keeps its mailbox; a call of another family passes.
+         call("cnc_sysinfo", [&] { return cnc_sysinfo(handle, &sys); });
+         call("cnc_dwnend3", [&] { return cnc_dwnend3(handle); });
+         fz::Holdings none = fz::holdings();
+         if (none.reservations != 0 || none.busy_bytes != 0) fz::finding("(the end left a reservation)");
+         fz::finding("(the honest download kept nothing it should not)");
+     }},
+});
+
+}  // namespace
