@@ -24,7 +24,8 @@
 #
 # Knobs: NCL_JOBS (compile jobs, default nproc), NCL_FUZZ_RSS_MB (memory
 # limit per harness, default 2048), NCL_FUZZ_TIMEOUT (seconds one input may
-# take, default 20), NCL_FUZZ_NO_BUILD (set: run the harnesses as built).
+# take, default 20), NCL_FUZZ_NO_BUILD (set: run the harnesses as built),
+# NCL_FUZZ_KEEP_GOING (set: a campaign goes on after a finding).
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -190,7 +191,11 @@ run_one() {
     else
         rc=0
         if [ $merge_only = 0 ]; then
-            fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >"$log" 2>&1
+            local going=()
+            # A campaign that goes on past its findings: one fork that is
+            # restarted after each, every finding kept in the findings folder.
+            [ -n "${NCL_FUZZ_KEEP_GOING:-}" ] && going=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+            fuzz_cmd "$bin" "${common[@]}" "${going[@]}" -max_total_time="$seconds" "$work" "$seeds" >"$log" 2>&1
             rc=$?
         else
             : >"$log"
