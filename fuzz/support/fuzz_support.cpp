@@ -207,7 +207,8 @@ bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length) {
             inside = true;
             break;
         }
-        if (!inside && (static_cast<int>(space) == n.data_table_space || static_cast<int>(space) == n.memory_space)) {
+        if (!inside && (static_cast<int>(space) == n.data_table_space || static_cast<int>(space) == n.memory_space ||
+                        static_cast<int>(space) == n.pmc_space)) {
             return false;
         }
     }

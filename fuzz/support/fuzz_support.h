@@ -54,8 +54,9 @@ void expect_strict(const char* call, bool layout_too = true);
 uint64_t take_violations();
 // Whether a direct write of `length` bytes at space:offset of node 0 stays
 // where the strict controller takes it (within the laid-out area it starts
-// in; in the data-table space, within a table). A bus-memory row sends no
-// write that its caller aims past the node's layout.
+// in; in the data-table, controller-memory and PMC spaces, within a laid-out
+// area or table). A bus-memory row sends no write that its caller aims past
+// the node's layout.
 bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length);
 
 // An adversary controller whose answers come from `in` as they are asked
