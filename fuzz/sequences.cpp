@@ -10,7 +10,9 @@
 // held, and the node's record is put back for the next input. The display
 // rows run on two work areas: a row on one must leave the other's own state
 // and a stop the other posted as they were. With NCL_SEQUENCES_COUNTS set
-// the harness prints at its exit how often that was checked.
+// the harness prints at its exit how often that was checked; with
+// NCL_SEQUENCES_TRACE set it prints each call's row, handle and result (what
+// a seed's writer checks its seed against).
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -31,6 +33,7 @@ struct State {
     size_t row_count = 0;
     std::vector<fz::Family> families;
     size_t manual = 0;  // rows by hand: [0, manual)
+    bool trace = false;
 };
 
 State& state() {
@@ -43,6 +46,7 @@ State& state() {
             else if (f.end > f.first) st->families.push_back(f);
         }
         st->baseline = fz::holdings();
+        st->trace = std::getenv("NCL_SEQUENCES_TRACE") != nullptr;
         if (std::getenv("NCL_SEQUENCES_COUNTS") != nullptr) {
             for (size_t i = 0; i < st->families.size(); ++i) {
                 const fz::Family& f = st->families[i];
@@ -80,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
     const fz::Family& family = st.families[in.ConsumeIntegralInRange<size_t>(0, st.families.size() - 1)];
+    if (st.trace) std::fprintf(stderr, "sequences: family %s\n", family.name);
     const size_t own = family.end - family.first;
     const bool adversary_on = in.ConsumeBool();
     uint16_t h[2] = {0, 0};
@@ -92,11 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t pick = in.ConsumeIntegralInRange<size_t>(0, own + st.manual - 1);
         const fz::CallRow& row = st.rows[pick < own ? family.first + pick : pick - own];
         fz::Arena arena;
-        fz::Call call{in, arena, h[in.ConsumeBool() ? 1 : 0]};
+        const int which = in.ConsumeBool() ? 1 : 0;
+        fz::Call call{in, arena, h[which]};
         fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
         const fz::DisplayAreas areas = fz::display_areas();
         fz::HoldCheck holds(row.name, fz::handle_record(call.handle));
         const int32_t r = row.run(call);
+        if (st.trace) std::fprintf(stderr, "sequences: %s on handle %d: %d\n", row.name, which, r);
         fz::heal_unlimited_wait();
         arena.check(row.name);
         fz::check_display_areas(areas, row.name);

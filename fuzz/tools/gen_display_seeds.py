@@ -4,28 +4,16 @@
 Each seed is a short script of display rows, each on work area 0 or 1, with
 honest answers: opens on both areas, a stop posted on one and polled or
 closed on the other, status reads beside the other area's calls. The bytes
-follow the harness's reading of its input (fuzz/sequences.cpp and the display
-rows of fuzz/calls_display.inc): numbers are taken from the input's end,
-buffer contents from its front.
+follow the harness's reading of its input (seed_input.py and the display rows
+of fuzz/calls_display.inc); the family and row indexes come from the tables,
+so a change there needs only a rerun. NCL_SEQUENCES_COUNTS=1 makes the
+harness print what the seeds reach.
 
-    gen_display_seeds.py [--family N] [--manual M] OUT_DIR
-
-N is the display family's index among the harness's families and M the
-number of rows by hand; NCL_SEQUENCES_COUNTS=1 makes the harness print both.
+    gen_display_seeds.py OUT_DIR
 """
 import argparse
-import hashlib
-import os
 
-# The display rows in their table order.
-ROWS = ["display_open", "display_close", "display_start", "display_post_stop", "display_poll_stop",
-        "display_update_map", "display_bump_counter", "display_put_key", "display_put_pointer",
-        "display_apply_writes", "display_read_stream", "display_read_status", "display_read_pmc_bit",
-        "display_read_aux", "display_write_aux", "display_attach", "display_answer_pending",
-        "display_wait_file_request", "display_answer_file_request", "display_put_dir_entries",
-        "display_end_listing", "display_end_listing_default", "display_write_file_data",
-        "display_close_file", "display_close_file_default", "display_close_file_result",
-        "display_read_file_data"]
+from seed_input import Script, write
 
 # Front bytes (buffer contents) each row takes after its work area, and
 # whether it ends with an `Any` number (the unused last argument).
@@ -63,7 +51,7 @@ def apply_writes(x, offset, words):
     for w in words:
         x.number(0, 255, w >> 8)
         x.number(0, 255, w & 0xFF)
-    x.buffer(2 + 6 + 2 * len(words))  # the request's room, overwritten by the records
+    x.zeros(2 + 6 + 2 * len(words))  # the request's room, overwritten by the records
 
 SEEDS = {
     # A stop posted on area 0: area 1's poll and close leave it, area 0 collects it.
@@ -104,83 +92,52 @@ SEEDS["stream_in_mode_0"] = [("display_start", 0), ("enable_channel_1", 0), ("di
                              ("display_read_stream", 0)]
 
 
-class Input:
-    def __init__(self):
-        self.front = bytearray()
-        self.back = bytearray()  # in the order they are taken from the end
-
-    def number(self, lo, hi, value):
-        span = hi - lo
-        n = 0
-        while n < 8 and (span >> (8 * n)) > 0:
-            n += 1
-        v = value - lo
-        assert 0 <= v <= span
-        self.back += v.to_bytes(n, "big") if n else b""
-
-    def flag(self, on):
-        self.back.append(1 if on else 0)
-
-    def buffer(self, size):
-        self.front += bytes(size)
-
-    def bytes(self):
-        return bytes(self.front) + bytes(reversed(self.back))
-
-
-def seed(calls, family, manual):
-    x = Input()
-    x.number(0, family + 1, family)  # one byte, the same pick for any count of families above the index
-    x.flag(False)  # honest answers
-    x.number(2, 8, min(8, sum(2 if n.startswith("enable_channel_") else 1 for n, _ in calls)))
+def seed(calls):
+    script = Script("display")
     emulation = [False, False]
-    for name, area in calls:
+
+    def area_flags(x, area, opens):
+        x.flag(area == 1)
+        if opens and not emulation[area]:
+            emulation[area] = True
+            x.flag(True)  # the emulation opened with the machine's answers
+
+    def add(name, area):
         row = "display_apply_writes" if name == "apply_file_request" or name.startswith(("request_mode_", "enable_channel_")) else name
         if name.startswith("enable_channel_"):
             # Two writes, each a row of its own.
+            ch = int(name[len("enable_channel_"):])
             for v in (2, 0):
-                x.number(0, len(ROWS) + manual - 1, ROWS.index(row))
-                x.flag(False)
-                x.flag(area == 1)
-                if not emulation[area]:
-                    emulation[area] = True
-                    x.flag(True)
-                ch = int(name[len("enable_channel_"):])
-                apply_writes(x, DESCRIPTORS_AT + DESCRIPTOR_BYTES * ch + 2, [v])
-            continue
-        x.number(0, len(ROWS) + manual - 1, ROWS.index(row))
-        x.flag(False)  # the first handle
-        x.flag(area == 1)
-        if name != "display_open" and not emulation[area]:
-            emulation[area] = True
-            x.flag(True)  # the emulation opened with the machine's answers
-        if name == "apply_file_request":
-            apply_writes(x, FILE_REQUEST_AT, FILE_REQUEST_WORDS)
-            continue
-        if name.startswith("request_mode_"):
-            apply_writes(x, MODE_REQUEST_AT, [int(name[len("request_mode_"):])])
-            continue
-        front, last = SHAPES[name]
-        x.buffer(front)
-        if last:
-            x.number(0, 5, 1)
-            x.number(0, 16, 0)
-    return x.bytes()
+                def body(x, v=v):
+                    area_flags(x, area, True)
+                    apply_writes(x, DESCRIPTORS_AT + DESCRIPTOR_BYTES * ch + 2, [v])
+                script.add(row, 0, body)
+            return
+
+        def body(x):
+            area_flags(x, area, name != "display_open")
+            if name == "apply_file_request":
+                apply_writes(x, FILE_REQUEST_AT, FILE_REQUEST_WORDS)
+            elif name.startswith("request_mode_"):
+                apply_writes(x, MODE_REQUEST_AT, [int(name[len("request_mode_"):])])
+            else:
+                front, last = SHAPES[name]
+                x.zeros(front)
+                if last:
+                    x.any(0)
+        script.add(row, 0, body)
+
+    for name, area in calls:
+        add(name, area)
+    return script.seed()
 
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--family", type=int, default=22)
-    p.add_argument("--manual", type=int, default=28)
     p.add_argument("out")
     a = p.parse_args()
-    os.makedirs(a.out, exist_ok=True)
     for name, calls in SEEDS.items():
-        data = seed(calls, a.family, a.manual)
-        path = os.path.join(a.out, "display-" + name)
-        with open(path, "wb") as f:
-            f.write(data)
-        print(path, len(data), hashlib.sha1(data).hexdigest()[:8])
+        write(a.out, name, seed(calls), prefix="display")
 
 
 if __name__ == "__main__":

@@ -9,75 +9,19 @@ files (PROGA and PARAMB in the flash ROM, O0001 and O0002 on the card, \\DATA
 and its A.NC and B.NC on the USB memory): a flash get read in chunks and ended
 early or whole, a put of a new image, a delete, card checks, comments and
 deletes, USB folder and file work and listings. The bytes follow the
-harness's reading of its input (fuzz/sequences.cpp, fuzz/support/calls.h and
-the rows of fuzz/calls_files.inc and fuzz/calls_manual.inc): numbers are taken
-from the input's end, buffer contents and texts from its front. A row whose
-buffer is larger than an input holds (kByteBuffer, kCountMax records) takes
-the rest of the input and so ends its seed.
+harness's reading of its input (seed_input.py: the family and row indexes
+and the draws' shapes come from the call tables and fuzz/support/calls.h, so
+a change there needs only a rerun). A row whose buffer is larger than an
+input holds (kByteBuffer, kCountMax records) takes the rest of the input and
+so ends its seed.
 
-    gen_files_seeds.py [--family N] OUT_DIR
-
-N is the files family's index among the harness's families.
+    gen_files_seeds.py OUT_DIR
 """
 import argparse
-import hashlib
 import os
-import re
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-FUZZ = os.path.dirname(HERE)
-
-LEN_SIZES = [0, 1, 2, 4, 8, 12, 16, 32, 64, 100, 256, 512, 1024, 4096]
-
-
-def rows(path):
-    names = []
-    for line in open(path):
-        m = re.match(r"NCL_CALLN?\((\w+),", line)
-        if m:
-            names.append(m.group(1))
-    return names
-
-
-class Input:
-    def __init__(self):
-        self.front = bytearray()
-        self.back = bytearray()  # in the order they are taken from the end
-
-    def number(self, lo, hi, value):
-        span = hi - lo
-        n = 0
-        while n < 8 and (span >> (8 * n)) > 0:
-            n += 1
-        v = value - lo
-        assert 0 <= v <= span
-        self.back += v.to_bytes(n, "big") if n else b""
-
-    def flag(self, on):
-        self.back.append(1 if on else 0)
-
-    def buffer(self, data):
-        self.front += data
-
-    def zeros(self, size):
-        self.front += bytes(size)
-
-    def text(self, s):
-        # ConsumeRandomLengthString: a backslash doubles, one before any
-        # other byte ends the text.
-        self.front += s.encode().replace(b"\\", b"\\\\") + b"\\\x00"
-
-    def any_small(self, v):  # fz::Any, case 0 (-1 to 3)
-        self.number(0, 5, 0)
-        self.number(-1, 3, v)
-
-    def len_pick(self, n):  # fz::Len from the table of sizes
-        self.flag(True)
-        self.number(0, len(LEN_SIZES) - 1, LEN_SIZES.index(n))
-
-    def bytes(self):
-        return bytes(self.front) + bytes(reversed(self.back))
+from seed_input import COUNT_MAX, Script, write
 
 
 def image_chunk(name, blocks, size):
@@ -91,20 +35,19 @@ def image_chunk(name, blocks, size):
 # Each call: (row, arguments); the argument encoders below follow each row.
 def encode(x, row, args):
     if row in ("cnc_fromgetstart", "cnc_fromremove"):
-        x.any_small(args[0])
+        x.any(args[0])
         x.text(args[1])
     elif row == "cnc_fromget":
-        x.len_pick(args[0])
-        x.zeros(160)  # the more flag: kCountMax words
-        x.number(0, 5, 1)
-        x.number(0, 16, 0)
+        x.draw_len(args[0])
+        x.zeros(2 * COUNT_MAX)  # the more flag: kCountMax words
+        x.any(0)
         x.zeros(args[0] + 4)  # the data and the length word
     elif row == "cnc_fromput":  # the row by hand: exactly the length's bytes
-        x.len_pick(len(args[0]))
+        x.draw_len(len(args[0]))
         x.buffer(args[0])
         x.zeros(4)
     elif row == "cnc_fromputstart":
-        x.any_small(args[0])
+        x.any(args[0])
     elif row in ("cnc_fromgetend", "cnc_fromputend", "cnc_canmcdfinfo"):
         pass
     elif row in ("cnc_delmcdfile", "cnc_usbmkdir", "cnc_usbrmdir", "cnc_usbremove"):
@@ -115,9 +58,9 @@ def encode(x, row, args):
     elif row in ("cnc_chkmcdfile", "cnc_rdmcdprgcmnt", "cnc_chkusbfile", "cnc_rdusbdevinfo"):
         x.text(args[0])  # then a buffer that takes the rest
     elif row == "cnc_rdmcdfinfo":
-        x.any_small(args[0])  # then records that take the rest
+        x.any(args[0])  # then records that take the rest
     elif row == "cnc_getfrominfo":
-        x.any_small(args[0])  # then the devices and records take the rest
+        x.any(args[0])  # then the devices and records take the rest
     elif row == "cnc_rdusbfilelist":
         path, first, count, kind, longnames = args
         x.buffer(path.encode().ljust(256, b"\0") + struct.pack("<IHHBBBB", first, count, 0, kind, longnames, 0, 0))
@@ -158,39 +101,21 @@ SEEDS = {
 }
 
 
-def seed(calls, family, files_rows, manual_rows):
-    x = Input()
-    x.number(0, family + 1, family)  # one byte, the same pick for any count of families above the index
-    x.flag(False)  # honest answers
-    x.number(2, 8, max(2, len(calls)))
-    picks = len(files_rows) + len(manual_rows)
+def seed(calls):
+    script = Script("files")
     for row, args in calls:
-        # A generated row of the family first; a row by hand after the family's.
-        if row == "cnc_fromput":
-            index = len(files_rows) + manual_rows.index(row)
-        else:
-            index = files_rows.index(row)
-        x.number(0, picks - 1, index)
-        x.flag(False)  # the first handle
-        encode(x, row, args)
-    return x.bytes()
+        script.add(row, 0, lambda x, row=row, args=args: encode(x, row, args))
+    return script.seed()
 
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--family", type=int, default=2)
     p.add_argument("out")
     a = p.parse_args()
-    files_rows = rows(os.path.join(FUZZ, "calls_files.inc"))
-    manual_rows = rows(os.path.join(FUZZ, "calls_manual.inc"))
-    os.makedirs(a.out, exist_ok=True)
     for name, calls in SEEDS.items():
-        data = seed(calls, a.family, files_rows, manual_rows)
+        data = seed(calls)
         assert len(data) <= 2048, name
-        path = os.path.join(a.out, hashlib.sha1(data).hexdigest())
-        with open(path, "wb") as f:
-            f.write(data)
-        print(path, name, len(data))
+        write(a.out, name, data)
 
 
 if __name__ == "__main__":

@@ -8,50 +8,38 @@ handle in a row. Each seed here stops the recording on the first handle,
 reads the operation, alarm and operator-message histories over ranges
 within the machine's records in rooms of several sizes (whole, cut short,
 one record), and starts the recording again. The bytes follow the harness's
-reading of its input as gen_files_seeds.py explains.
+reading of its input (seed_input.py), so a change of the tables or of
+fuzz/support/calls.h needs only a rerun.
 
-    gen_history_seeds.py [--family N] OUT_DIR
-
-N is the history family's index among the harness's families.
+    gen_history_seeds.py OUT_DIR
 """
 import argparse
-import hashlib
-import os
 
-from gen_files_seeds import FUZZ, Input, rows
+from seed_input import COUNT_MAX, Script, write
 
 
 def any_num(x, v):
-    """fz::Any: the smallest of its ranges that holds v."""
-    if -1 <= v <= 3:
-        x.any_small(v)
-    elif v <= 16:
-        x.number(0, 5, 1)
-        x.number(0, 16, v)
-    else:
-        x.number(0, 5, 2)
-        x.number(0, 1000, v)
+    x.any(v)
 
 
 def encode(x, row, args):
     if row in ("cnc_stopophis", "cnc_stopomhis", "cnc_startophis", "cnc_startomhis", "cnc_clearomhis"):
         return
     if row in ("cnc_rdophisno", "cnc_rdophisno3", "cnc_rdalmhisno", "cnc_rdalmhisno3", "cnc_rdomhisno"):
-        x.zeros(160)  # kCountMax words, then the count in them
-        x.flag(True)
-        x.number(0, 8, 0)
+        x.zeros(2 * COUNT_MAX)  # kCountMax words, then the count in them
+        x.count(0, signed=False)
         return
     if row in ("cnc_rdophistry2", "cnc_rdophistry3", "cnc_rdophistry4"):
         start, end, room = args
-        x.len_pick(room)
+        x.draw_len(room)
         any_num(x, start)
-        x.zeros(160)  # the end, in and out
+        x.zeros(2 * COUNT_MAX)  # the end, in and out
         any_num(x, end)
         x.zeros(2 + room)  # the room word and the records
         return
     if row.startswith("cnc_rdalmhistry") or row == "cnc_rdomhistry2":
         start, end, room = args
-        x.len_pick(room)
+        x.draw_len(room)
         any_num(x, start)
         any_num(x, end)
         x.zeros(room)
@@ -82,33 +70,21 @@ SEEDS = {
 }
 
 
-def seed(calls, family, own, manual):
-    x = Input()
-    x.number(0, family + 1, family)
-    x.flag(False)  # honest answers
-    x.number(2, 8, max(2, len(calls)))
+def seed(calls):
+    script = Script("history")
     for row, args in calls:
-        x.number(0, len(own) + len(manual) - 1, own.index(row))
-        x.flag(False)  # the first handle
-        encode(x, row, args)
-    return x.bytes()
+        script.add(row, 0, lambda x, row=row, args=args: encode(x, row, args))
+    return script.seed()
 
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument("--family", type=int, default=3)
     p.add_argument("out")
     a = p.parse_args()
-    own = rows(os.path.join(FUZZ, "calls_history.inc"))
-    manual = rows(os.path.join(FUZZ, "calls_manual.inc"))
-    os.makedirs(a.out, exist_ok=True)
     for name, calls in SEEDS.items():
-        data = seed(calls, a.family, own, manual)
+        data = seed(calls)
         assert len(data) <= 2048, name
-        path = os.path.join(a.out, hashlib.sha1(data).hexdigest())
-        with open(path, "wb") as f:
-            f.write(data)
-        print(path, name, len(data))
+        write(a.out, name, data)
 
 
 if __name__ == "__main__":

@@ -8,81 +8,17 @@ reads then get the room of their own handle's set-up); the trace channels
 and the garvo stream the same way. The bytes follow the harness's reading of
 its input (fuzz/sequences.cpp, fuzz/support/calls.h and the sampling rows of
 fuzz/calls_manual.inc and fuzz/calls_sampling.inc): numbers from the input's
-end, buffer contents from its front. The family and row indexes are read
-from the call tables, so run it again when they change.
+end, buffer contents from its front (seed_input.py). The family and row
+indexes and the draws' shapes are read from the call tables and calls.h, so
+run it again when they change.
 
     gen_sampling_seeds.py OUT_DIR
 """
 import argparse
-import hashlib
-import os
-import re
 import struct
 
-FUZZ = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-ROW = re.compile(r"^NCL_CALL[NA]?\((\w+),")
-
-
-def rows_of(name):
-    with open(os.path.join(FUZZ, name)) as f:
-        return [m.group(1) for m in map(ROW.match, f) if m]
-
-
-def families():
-    """The harness's families in table order (without the rows by hand)."""
-    out = []
-    with open(os.path.join(FUZZ, "calls.inc")) as f:
-        text = f.read()
-    for fam, inc in re.findall(r"NCL_FAMILY\((\w+)\)\s*#include \"fuzz/(calls_\w+\.inc)\"", text):
-        if fam != "manual" and rows_of(inc):
-            out.append(fam)
-    return out
-
-
-class Input:
-    def __init__(self):
-        self.front = bytearray()
-        self.back = bytearray()  # in the order they are taken from the end
-
-    def number(self, lo, hi, value):
-        span = hi - lo
-        n = 0
-        while n < 8 and (span >> (8 * n)) > 0:
-            n += 1
-        v = value - lo
-        assert 0 <= v <= span
-        self.back += v.to_bytes(n, "big") if n else b""
-
-    def flag(self, on):
-        self.back.append(1 if on else 0)
-
-    def buffer(self, data):
-        self.front += data
-
-    def bytes(self):
-        return bytes(self.front) + bytes(reversed(self.back))
-
-    # Call::num of kind Count: a signed type may draw -1 first; 0 to 8.
-    def count(self, value, signed=True):
-        if signed:
-            self.number(0, 15, 1)
-        self.flag(True)
-        self.number(0, 8, value)
-
-    # Call::num of kind Any: the form 0..16 (1) or 0..1000 (2).
-    def any(self, value):
-        if value <= 16:
-            self.number(0, 5, 1)
-            self.number(0, 16, value)
-        else:
-            self.number(0, 5, 2)
-            self.number(0, 1000, value)
-
-    # Call::num of kind Len: one of the listed sizes.
-    def length(self, value):
-        sizes = [0, 1, 2, 4, 8, 12, 16, 32, 64, 100, 256, 512, 1024, 4096]
-        self.flag(True)
-        self.number(0, len(sizes) - 1, sizes.index(value))
+import seed_input
+from seed_input import write
 
 
 def channel(limit, flags=0x0400, axis=1, number=1, code=5):
@@ -93,33 +29,18 @@ def trace_channel(kind=0, number=1, axis=1, attribute=0):
     return struct.pack("<hbbH", kind, number, axis, attribute)
 
 
-class Script:
+class Script(seed_input.Script):
     """Rows on handles 0 and 1, with a model of what the harness notes of
     each handle's own set-up (so the reads' buffers are padded exactly)."""
 
-    def __init__(self, own_rows, manual_rows):
-        self.own = own_rows
-        self.manual = manual_rows
-        self.calls = []
+    def __init__(self):
+        super().__init__("sampling")
+        self.model = Model()
 
     def add(self, row, handle, body=None):
-        self.calls.append((row, handle, body))
-        return self
-
-    def seed(self, family):
-        x = Input()
-        x.number(0, family[1] - 1, family[0])
-        x.flag(False)  # honest answers
-        x.number(2, 8, len(self.calls))
-        span = len(self.own) + len(self.manual) - 1
-        st = Model()
-        for row, handle, body in self.calls:
-            pick = self.own.index(row) if row in self.own else len(self.own) + self.manual.index(row)
-            x.number(0, span, pick)
-            x.flag(handle == 1)
-            if body is not None:
-                body(x, st, handle)
-        return x.bytes()
+        if body is None:
+            return super().add(row, handle)
+        return super().add(row, handle, lambda x: body(x, self.model, handle))
 
 
 BASE = 10  # the machine's parameter 9800: a channel's multiple at rate 0
@@ -157,7 +78,7 @@ class Model:
 
 def setup(*limits):
     def body(x, st, h):
-        x.count(len(limits))
+        x.draw_count(len(limits))
         x.buffer(b"".join(channel(l) for l in limits))
         st.set_up(h, limits)
     return body
@@ -165,7 +86,7 @@ def setup(*limits):
 
 def trace_setup(count, limit):
     def body(x, st, h):
-        x.count(count)
+        x.draw_count(count)
         x.any(limit)
         x.buffer(b"".join(trace_channel(number=i + 1) for i in range(count)))
         st.set_up(h, [limit] * count)
@@ -214,14 +135,14 @@ def channel_buffers(x, st, h, frames):
 
 def read(frames):
     def body(x, st, h):
-        x.count(frames)
+        x.draw_count(frames)
         channel_buffers(x, st, h, frames)
     return body
 
 
 def trace_read(length):
     def body(x, st, h):
-        x.length(length)
+        x.draw_len(length)
         channel_buffers(x, st, h, length // 8)
     return body
 
@@ -235,7 +156,7 @@ def garvo_start(channels):
 
 def garvo_read(records):
     def body(x, st, h):
-        x.count(records, signed=False)
+        x.draw_count(records, signed=False)
         x.buffer(bytes(16 * records + 4))
     return body
 
@@ -244,14 +165,7 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("out")
     a = p.parse_args()
-    fams = families()
-    family = (fams.index("sampling"), len(fams))
-    own = rows_of("calls_sampling.inc")
-    manual = rows_of("calls_manual.inc")
-    os.makedirs(a.out, exist_ok=True)
-
-    def s():
-        return Script(own, manual)
+    s = Script
 
     seeds = {
         # Set-up, start, two reads that take the frames, the end.
@@ -284,11 +198,7 @@ def main():
         .add("cnc_edgarvosmpl", 0),
     }
     for name, script in seeds.items():
-        data = script.seed(family)
-        path = os.path.join(a.out, "sampling-" + name)
-        with open(path, "wb") as f:
-            f.write(data)
-        print(path, len(data), hashlib.sha1(data).hexdigest()[:8])
+        write(a.out, name, script.seed())
 
 
 if __name__ == "__main__":
