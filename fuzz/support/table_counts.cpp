@@ -7,6 +7,7 @@
 #include "src/datatables/count_fields.h"
 #include "src/display/display.h"
 #include "src/frame/node_context.h"
+#include "src/macros/macro_areas.h"
 
 namespace fz {
 
@@ -88,6 +89,12 @@ const std::vector<NamedCount>& named_counts() {
         {"flash files", kFromDirectory, kFromFileCount, 0, 4, "the files of the flash directory"},
         {"flash entries", kFromDirectory, kFromEntryCount, 0, 4, "the entries of the flash directory"},
         {"system folders", kSysFolders, kSysFolderCount, 0, 2, "the system folders"},
+        {"local macro variables", macros::kAreasTable, macros::kLocalCountAt, macros::kAreasStride, 4,
+         "a path's local macro variables"},
+        {"last common variable", macros::kAreasTable, macros::kLast100At, macros::kAreasStride, 4,
+         "the last number of a path's first common range"},
+        {"last shared variable", macros::kAreasTable, macros::kLast500At, macros::kAreasStride, 4,
+         "the last number of a path's second common range"},
     };
     return list;
 }
