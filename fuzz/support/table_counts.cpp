@@ -113,10 +113,17 @@ uint32_t named_count_link(const sim::NodeSim& node, const std::vector<DataTable>
 std::vector<StatedCount> state_named_counts(FuzzedDataProvider& in, sim::NodeSim& node,
                                             const std::vector<DataTable>& tables, std::vector<SavedBytes>& saved) {
     const std::vector<NamedCount>& list = named_counts();
+    // A per-path count is picked among the paths the node states (at most
+    // as many as a node may hold).
+    uint32_t paths = 1;
+    if (const uint32_t link = sim::table_address(node, static_cast<int>(dt::kNodeConfig))) {
+        paths = node.get_u32(sim::space_of(link), sim::offset_of(link) + dt::kNodePathCount);
+        paths = std::clamp<uint32_t>(paths, 1, kMaxPaths);
+    }
     std::vector<StatedCount> stated;
     for (int k = in.ConsumeIntegralInRange<int>(0, 4); k > 0; --k) {
         const NamedCount& c = list[in.ConsumeIntegralInRange<size_t>(0, list.size() - 1)];
-        const uint32_t path = c.stride != 0 ? in.ConsumeIntegralInRange<uint32_t>(0, kMaxPaths - 1) : 0;
+        const uint32_t path = c.stride != 0 ? in.ConsumeIntegralInRange<uint32_t>(0, paths - 1) : 0;
         const uint32_t link = named_count_link(node, tables, c, path);
         if (link == 0) continue;
         const uint16_t space = sim::space_of(link);
