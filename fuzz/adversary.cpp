@@ -2,7 +2,7 @@
 // model answers, but the input decides, request by request, the status, the
 // words, the element type, the count and the payload of every mailbox answer
 // and PMC window reply, overwrites bytes of the data tables the readers
-// walk and sets the counts and lengths they state; then it picks which calls of the table run (fuzz/calls.inc) with
+// walk and sets the counts and lengths they state (by offset and by name); then it picks which calls of the table run (fuzz/calls.inc) with
 // which arguments. Every call must stay inside its buffers, give a
 // documented result within the exchange's time limits, and leave nothing
 // held once its handle is freed.
@@ -137,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
         for (const fz::StatedCount& c : fz::state_counts(in, w.ctrl.nodes[0], st.tables, saved)) {
+            moved |= c.value != c.natural;
+        }
+        // And by name: the counts the readers bound their walks by.
+        for (const fz::StatedCount& c : fz::state_named_counts(in, w.ctrl.nodes[0], st.tables, saved)) {
             moved |= c.value != c.natural;
         }
     }

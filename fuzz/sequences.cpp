@@ -3,7 +3,8 @@
 // of its calls, spread over two handles of the machine's node, so that the
 // state a family keeps across calls (a sampling set-up and its reads, a
 // history stop, a stream start) is reached by design and not by chance. The
-// controller answers honestly or, when the input says so, as the adversary.
+// controller answers honestly or, when the input says so, as the adversary,
+// which may also set the counts the data tables state.
 // Every call must stay inside its buffers (as large as their caller stated),
 // give a documented result within the time bound and leave nothing the
 // strict controller refuses; once both handles are freed nothing may stay
@@ -22,6 +23,7 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
 
@@ -29,6 +31,7 @@ namespace {
 
 struct State {
     fz::Holdings baseline;
+    std::vector<fz::DataTable> tables;
     const fz::CallRow* rows = nullptr;
     size_t row_count = 0;
     std::vector<fz::Family> families;
@@ -41,6 +44,7 @@ State& state() {
         fz::world("full");
         auto* st = new State;
         st->rows = fz::call_rows(&st->row_count);
+        st->tables = fz::data_tables(fz::world().ctrl.nodes[0]);
         for (const fz::Family& f : fz::call_families()) {
             if (std::string(f.name) == "manual") st->manual = f.end;
             else if (f.end > f.first) st->families.push_back(f);
@@ -87,6 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (st.trace) std::fprintf(stderr, "sequences: family %s\n", family.name);
     const size_t own = family.end - family.first;
     const bool adversary_on = in.ConsumeBool();
+    // The adversary may also state counts past what the node holds; the
+    // baseline puts them back at the next input.
+    bool moved = false;
+    if (adversary_on) {
+        std::vector<fz::SavedBytes> saved;
+        std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+        for (const fz::StatedCount& c : fz::state_named_counts(in, w.ctrl.nodes[0], st.tables, saved)) {
+            moved |= c.value != c.natural;
+        }
+    }
     uint16_t h[2] = {0, 0};
     for (uint16_t& x : h) {
         if (cnc_allclibhndl2(0, &x) != 0) fz::finding("no handle on the machine's node");
@@ -108,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         arena.check(row.name);
         fz::check_display_areas(areas, row.name);
         fz::expect_documented(row.name, r);
-        bound.check();
+        // Stated counts may move the areas a call reads.
+        bound.check(!moved);
         // Of two handles, a mailbox the other one holds is refused: only
         // while a call of the input still holds it.
         holds.check(r);

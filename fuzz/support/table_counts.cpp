@@ -4,7 +4,10 @@
 
 #include "sim/display_sim.h"
 #include "sim/model.h"
+#include "src/datatables/count_fields.h"
 #include "src/display/display.h"
+#include "src/frame/node_context.h"
+#include "src/macros/macro_areas.h"
 
 namespace fz {
 
@@ -62,6 +65,73 @@ std::vector<StatedCount> state_counts(FuzzedDataProvider& in, sim::NodeSim& node
         const uint32_t value = count_value(in, natural, width);
         saved.push_back(state_count(node, t.link, at, width, value));
         stated.push_back(StatedCount{t.link + at, width, natural, value});
+    }
+    return stated;
+}
+
+const std::vector<NamedCount>& named_counts() {
+    using namespace dt;
+    static const std::vector<NamedCount> list = {
+        {"node axes", kNodeConfig, kNodeAxisCount, 0, 4, "the node's axes"},
+        {"node servo axes", kNodeConfig, kNodeServoAxisCount, 0, 4, "the node's servo axes"},
+        {"node spindles", kNodeConfig, kNodeSpindleCount, 0, 4, "the node's spindles"},
+        {"node paths", kNodeConfig, kNodePathCount, 0, 4, "the node's paths"},
+        {"node axis maximum", kNodeConfig, kNodeAxisMax, 0, 4, "the axes any path may hold"},
+        {"node spindle maximum", kNodeLimits, kNodeSpindleMax, 0, 4, "the spindles any path may hold"},
+        {"path axes", kPathConfig, kPathAxisCount, kPathConfigStride, 4, "a path's axes"},
+        {"path servo axes", kPathConfig, kPathServoAxisCount, kPathConfigStride, 4, "a path's servo axes"},
+        {"path spindles", kPathConfig, kPathSpindleCount, kPathConfigStride, 4, "a path's spindles"},
+        {"path spindle map length", kSpindleMapLengths, 0, 4, 4, "the entries of a path's spindle map"},
+        {"alarm status", kPathStatus, kStAlarm, kStatusStride, 4, "the alarm types a path lists"},
+        {"alarm status, background", kPathStatusBg, kStAlarm, kStatusStride, 4, "the same for the background"},
+        {"message status", kPathStatus, kStOpMessage, kStatusStride, 4, "the operator messages a path lists"},
+        {"number ranges", kNumberRanges, kRangeCount, 0, 4, "the records of the number ranges"},
+        {"flash files", kFromDirectory, kFromFileCount, 0, 4, "the files of the flash directory"},
+        {"flash entries", kFromDirectory, kFromEntryCount, 0, 4, "the entries of the flash directory"},
+        {"system folders", kSysFolders, kSysFolderCount, 0, 2, "the system folders"},
+        {"local macro variables", macros::kAreasTable, macros::kLocalCountAt, macros::kAreasStride, 4,
+         "a path's local macro variables"},
+        {"last common variable", macros::kAreasTable, macros::kLast100At, macros::kAreasStride, 4,
+         "the last number of a path's first common range"},
+        {"last shared variable", macros::kAreasTable, macros::kLast500At, macros::kAreasStride, 4,
+         "the last number of a path's second common range"},
+    };
+    return list;
+}
+
+uint32_t named_count_link(const sim::NodeSim& node, const std::vector<DataTable>& tables, const NamedCount& c,
+                          uint32_t path) {
+    const uint32_t link = sim::table_address(node, static_cast<int>(c.table));
+    if (link == 0) return 0;
+    const uint32_t at = c.at + c.stride * path;
+    for (const DataTable& t : tables) {
+        if (t.link == link) return at + static_cast<uint32_t>(c.width) <= t.bytes ? link + at : 0;
+    }
+    return 0;
+}
+
+std::vector<StatedCount> state_named_counts(FuzzedDataProvider& in, sim::NodeSim& node,
+                                            const std::vector<DataTable>& tables, std::vector<SavedBytes>& saved) {
+    const std::vector<NamedCount>& list = named_counts();
+    // A per-path count is picked among the paths the node states (at most
+    // as many as a node may hold).
+    uint32_t paths = 1;
+    if (const uint32_t link = sim::table_address(node, static_cast<int>(dt::kNodeConfig))) {
+        paths = node.get_u32(sim::space_of(link), sim::offset_of(link) + dt::kNodePathCount);
+        paths = std::clamp<uint32_t>(paths, 1, kMaxPaths);
+    }
+    std::vector<StatedCount> stated;
+    for (int k = in.ConsumeIntegralInRange<int>(0, 4); k > 0; --k) {
+        const NamedCount& c = list[in.ConsumeIntegralInRange<size_t>(0, list.size() - 1)];
+        const uint32_t path = c.stride != 0 ? in.ConsumeIntegralInRange<uint32_t>(0, paths - 1) : 0;
+        const uint32_t link = named_count_link(node, tables, c, path);
+        if (link == 0) continue;
+        const uint16_t space = sim::space_of(link);
+        const uint32_t offset = sim::offset_of(link);
+        const uint32_t natural = c.width == 2 ? node.get_u16(space, offset) : node.get_u32(space, offset);
+        const uint32_t value = count_value(in, natural, c.width);
+        saved.push_back(state_count(node, link, 0, c.width, value));
+        stated.push_back(StatedCount{link, c.width, natural, value});
     }
     return stated;
 }

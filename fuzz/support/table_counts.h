@@ -53,4 +53,30 @@ struct StatedCount {
 std::vector<StatedCount> state_counts(FuzzedDataProvider& in, sim::NodeSim& node, const std::vector<DataTable>& tables,
                                       std::vector<SavedBytes>& saved);
 
+// A count or length the library reads from a data table by name: the word of
+// `width` bytes at `at` of table `table` (per path `stride` apart when
+// nonzero) and what it counts.
+struct NamedCount {
+    const char* name;
+    uint32_t table;
+    uint32_t at;
+    uint32_t stride;  // 0: one word for the node
+    int width;
+    const char* counts;
+};
+
+// Every named count the readers bound their walks by.
+const std::vector<NamedCount>& named_counts();
+
+// The link address of a named count for `path` (0 when its table is absent
+// or the word lies past the table).
+uint32_t named_count_link(const sim::NodeSim& node, const std::vector<DataTable>& tables, const NamedCount& c,
+                          uint32_t path);
+
+// Up to four named counts set by the input to values near and past what
+// they held (the caller holds the controller's lock); what they held is
+// appended to `saved`.
+std::vector<StatedCount> state_named_counts(FuzzedDataProvider& in, sim::NodeSim& node,
+                                            const std::vector<DataTable>& tables, std::vector<SavedBytes>& saved);
+
 }  // namespace fz

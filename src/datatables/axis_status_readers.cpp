@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "src/datatables/count_fields.h"
 #include "src/datatables/motion_readers.h"
 #include "src/datatables/text_and_exec_readers.h"
 
@@ -40,7 +41,7 @@ constexpr uint32_t kDecimalsField = 4;
 constexpr uint32_t kWordBytes = 4;
 constexpr uint32_t kTwoWordStride = 8;
 constexpr uint32_t kLinkAddressField = 4;  // +4 of a unit's entry or of a pointer table
-constexpr uint32_t kAxisCountField = 8;    // of the path's PathConfigRecord
+constexpr uint32_t kAxisCountField = kPathAxisCount;
 
 // Servo-tuning status word.
 constexpr uint16_t kTuningFlagA = 0x200;

@@ -1,5 +1,6 @@
 // Node and path configuration readers: data table 0 (node-wide), data table
 // 40 (per path), and the related tables 91, 236 and 2.
+#include "src/datatables/count_fields.h"
 #include "src/datatables/readers.h"
 
 namespace dt {
@@ -33,20 +34,20 @@ int32_t path_count_cached(CountCache selector, uint32_t offset, uint32_t* value,
 
 }  // namespace
 
-int32_t read_dt_node_axis_count(uint32_t* v, LibHandle* h) { return node_word(8, v, h); }
-int32_t read_dt_node_servo_axis_count(uint32_t* v, LibHandle* h) { return node_word(12, v, h); }
-int32_t read_dt_node_spindle_count(uint32_t* v, LibHandle* h) { return node_word(16, v, h); }
-int32_t read_dt_node_path_count(uint32_t* v, LibHandle* h) { return node_word(32, v, h); }
+int32_t read_dt_node_axis_count(uint32_t* v, LibHandle* h) { return node_word(kNodeAxisCount, v, h); }
+int32_t read_dt_node_servo_axis_count(uint32_t* v, LibHandle* h) { return node_word(kNodeServoAxisCount, v, h); }
+int32_t read_dt_node_spindle_count(uint32_t* v, LibHandle* h) { return node_word(kNodeSpindleCount, v, h); }
+int32_t read_dt_node_path_count(uint32_t* v, LibHandle* h) { return node_word(kNodePathCount, v, h); }
 int32_t read_dt_node_word36(uint32_t* v, LibHandle* h) { return node_word(36, v, h); }
 
 int32_t read_dt_path_axis_count(uint32_t* v, LibHandle* h, int32_t path) {
-    return path_count_cached(kCacheAxisCount, 8, v, h, path);
+    return path_count_cached(kCacheAxisCount, kPathAxisCount, v, h, path);
 }
 int32_t read_dt_path_servo_axis_count(uint32_t* v, LibHandle* h, int32_t path) {
-    return path_count_cached(kCacheServoAxisCount, 12, v, h, path);
+    return path_count_cached(kCacheServoAxisCount, kPathServoAxisCount, v, h, path);
 }
 int32_t read_dt_path_spindle_count(uint32_t* v, LibHandle* h, int32_t path) {
-    return path_count_cached(kCacheSpindleCount, 16, v, h, path);
+    return path_count_cached(kCacheSpindleCount, kPathSpindleCount, v, h, path);
 }
 int32_t read_dt_path_unit_flag_a(uint32_t* v, LibHandle* h, int32_t path) { return path_word(20, v, h, path); }
 int32_t read_dt_path_unit_flag_b(uint32_t* v, LibHandle* h, int32_t path) { return path_word(24, v, h, path); }
@@ -95,7 +96,7 @@ int32_t read_dt_node_model_kind(uint32_t* kind, LibHandle* h) {
 }
 
 int32_t read_dt_axis_count(uint32_t* count, int32_t node_scope, LibHandle* h, int32_t path) {
-    return node_scope ? node_word(8, count, h) : path_word(8, count, h, path);
+    return node_scope ? node_word(kNodeAxisCount, count, h) : path_word(8, count, h, path);
 }
 
 int32_t read_dt_spindle_count(uint32_t* count, int32_t node_scope, LibHandle* h, int32_t path) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/datatables/count_fields.h"
+
 #include "src/frame/memio.h"
 #include "src/frame/session.h"
 
@@ -133,13 +135,13 @@ void read_cached_u32(int32_t selector, uint32_t address, uint32_t* value, LibHan
 }
 
 int32_t check_axis_number(int32_t axis, LibHandle* h, int32_t path) {
-    return check_count(axis, kCacheAxisCount, 8, h, path);
+    return check_count(axis, kCacheAxisCount, kPathAxisCount, h, path);
 }
 int32_t check_servo_axis_number(int32_t axis, LibHandle* h, int32_t path) {
-    return check_count(axis, kCacheServoAxisCount, 12, h, path);
+    return check_count(axis, kCacheServoAxisCount, kPathServoAxisCount, h, path);
 }
 int32_t check_spindle_number(int32_t spindle, LibHandle* h, int32_t path) {
-    return check_count(spindle, kCacheSpindleCount, 16, h, path);
+    return check_count(spindle, kCacheSpindleCount, kPathSpindleCount, h, path);
 }
 
 int32_t lookup_axis_map(int32_t axis, LibHandle* h, int32_t path, int32_t* node_axis) {

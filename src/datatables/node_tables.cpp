@@ -2,19 +2,17 @@
 // the node tables that node initialisation keeps.
 #include <cstdint>
 
+#include "src/datatables/count_fields.h"
 #include "src/datatables/readers.h"
 
 namespace dt {
 namespace {
 
 // Tables of this group (node-wide unless noted).
-constexpr uint32_t kNumberRanges = 92;
 constexpr uint32_t kCexeSram = 126;
 constexpr uint32_t kMcardState = 127;
 constexpr uint32_t kFileSram = 129;
 constexpr uint32_t kTransfer = 153;
-constexpr uint32_t kFromDirectory = 159;
-constexpr uint32_t kSysFolders = 165;
 constexpr uint32_t kCexeInfo = 175;
 constexpr uint32_t kFileSramExtra = 179;
 constexpr uint32_t kFromService = 180;
@@ -29,8 +27,6 @@ constexpr uint32_t kTrFlags = 4;
 
 // Flash-ROM directory (data table 159).
 constexpr uint32_t kFromArea = 4;
-constexpr uint32_t kFromFileCount = 8;
-constexpr uint32_t kFromEntryCount = 12;
 constexpr uint32_t kFromLayout = 16;  // entry size, then the seven field offsets
 enum FromLayoutWord : uint32_t {
     kFromEntrySize,
@@ -67,12 +63,9 @@ constexpr uint32_t kCexeInfoWords = 4;
 
 constexpr uint32_t kNodeLimitA = 0;
 constexpr uint32_t kNodeLimitB = 4;
-constexpr uint32_t kNodeSpindleMax = 20;
-constexpr uint32_t kNodeAxisMax = 4;  // data table 0
 constexpr uint32_t kPathWord48 = 48;  // data table 40
 
 // Number ranges (data table 92).
-constexpr uint32_t kRangeCount = 0;
 constexpr uint32_t kRangeRecords = 4;
 constexpr uint32_t kRangeStride = 20;
 constexpr uint32_t kMaxRangeRecords = 0xFFFF;
@@ -156,7 +149,7 @@ int32_t read_dt_from_entry(FromEntry* entry, int16_t number, LibHandle* h) {
 
 int32_t read_dt_from_word(uint32_t* word, LibHandle* h) { return read_node_u32(kFromDirectory, kFromFileCount, word, h); }
 
-int32_t read_dt_sysfolder_num(uint16_t* count, LibHandle* h) { return read_node_u16(kSysFolders, 0, count, h); }
+int32_t read_dt_sysfolder_num(uint16_t* count, LibHandle* h) { return read_node_u16(kSysFolders, kSysFolderCount, count, h); }
 
 int32_t read_dt_file_sram_area(int32_t kind, uint32_t* address, uint32_t* size, LibHandle* h) {
     for (const FileSramRow& row : kFileSramAreas) {

@@ -2,18 +2,17 @@
 // they share with other readers.
 #include <cstdint>
 
+#include "src/datatables/count_fields.h"
 #include "src/datatables/readers.h"
 
 namespace dt {
 namespace {
 
 // Tables of this group.
-constexpr uint32_t kPathStatus = 1;
 constexpr uint32_t kBlockCounter = 14;
 constexpr uint32_t kOffsetFigures = 17;
 constexpr uint32_t kVolComp = 19;
 constexpr uint32_t kExeName = 78;
-constexpr uint32_t kPathStatusBg = 110;
 constexpr uint32_t kRepeatCounter = 130;
 constexpr uint32_t kExePathName = 136;
 constexpr uint32_t kPathStatusRun = 158;  // replaces the run-state word of table 1 where present
@@ -22,7 +21,6 @@ constexpr uint32_t kStatinfo2Word = 172;
 constexpr uint32_t kDncProgram = 184;
 
 // Status block of a path (tables 1, 110 and 158 share it).
-constexpr uint32_t kStatusStride = 44;
 constexpr uint32_t kStProgram = 0;
 constexpr uint32_t kStSequence = 4;
 constexpr uint32_t kStProgram2 = 8;
@@ -31,9 +29,7 @@ constexpr uint32_t kStSubState = 16;
 constexpr uint32_t kStRunState = 20;
 constexpr uint32_t kStStateCode = 24;
 constexpr uint32_t kStFlags = 28;
-constexpr uint32_t kStAlarm = 32;
 constexpr uint32_t kStState38 = 38;
-constexpr uint32_t kStOpMessage = 40;
 
 constexpr uint32_t kCounterStride = 4;  // tables 14 and 130
 constexpr uint32_t kOffsetFiguresStride = 12;

@@ -8,6 +8,7 @@
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
+#include "src/macros/macro_areas.h"
 #include "src/macros/macro_float.h"
 
 namespace macros {
@@ -15,8 +16,6 @@ namespace {
 
 using frame::kOk;
 
-constexpr uint32_t kAreasTable = 83;  // 52 bytes per path
-constexpr uint32_t kAreasStride = 52;
 constexpr uint32_t kNamesTable = 154;  // 28 bytes per path
 constexpr uint32_t kNamesStride = 28;
 constexpr uint32_t kLevelTable = 132;  // 8 bytes per path
@@ -25,8 +24,7 @@ constexpr uint32_t kFrameTable = 133;  // shared
 
 // Offsets in an entry of the areas table.
 constexpr uint32_t kLocalSizeAt = 0, kCommonSizeAt = 2, kShared100At = 4, kShared500At = 8, kPresentAt = 12,
-                   kHas150At = 13, kShiftAt = 14, kLocalAddressAt = 20, kLocalCountAt = 24, kArea100At = 32,
-                   kLast100At = 36, kArea500At = 44, kLast500At = 48;
+                   kHas150At = 13, kShiftAt = 14, kLocalAddressAt = 20, kArea100At = 32, kArea500At = 44;
 
 constexpr uint16_t kCmdReadSystem = 0x1006;
 constexpr uint16_t kCmdReadSystemBg = 0x10CD;
