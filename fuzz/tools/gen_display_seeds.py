@@ -210,6 +210,11 @@ for i in range(0, len(GO), 2):
     SEEDS["draw_mode_1_commands_%d" % GO[i]] = graphic_seed(1, 1, GO[i:i + 2] + [WAIT[(i // 2) % len(WAIT)]])
 SEEDS["draw_mode_4_commands"] = graphic_seed(4, 2, [19, 22, 50])
 SEEDS["draw_mode_0_commands"] = graphic_seed(0, 1, [1, 13, 24])
+# Mode 2: a descriptor stands for a pair of graphic channels.
+SEEDS["draw_mode_2_pairs"] = [("display_start", 0), ("request_mode_2", 0), ("display_update_map", 0),
+                              ("enable_channel_1", 0),
+                              ("display_read_stream", 0, command(2, 1)), ("display_read_stream", 0, command(3, 13)),
+                              ("display_read_stream", 0, command(2, 24))]
 
 PREFIX_3 = [("display_start", 0), ("request_mode_3", 0), ("display_update_map", 0), ("enable_channel_1", 0)]
 X1 = text(1)
