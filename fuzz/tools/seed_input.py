@@ -67,6 +67,15 @@ def display_constants():
     return out
 
 
+def named_counts_most():
+    """How many named counts the adversary of the sequences harness states at most."""
+    with open(os.path.join(FUZZ, "support", "table_counts.cpp")) as f:
+        m = re.search(r"for \(int k = in\.ConsumeIntegralInRange<int>\(0, (\d+)\); k > 0; --k\) \{\s*"
+                      r"const NamedCount", f.read())
+    return int(m.group(1))
+
+
+NAMED_COUNTS_MOST = named_counts_most()
 DISPLAY = display_constants()
 DISPLAY_AREA_BYTES = DISPLAY["kAreaBytes"]
 SHAPES = _shapes()
@@ -215,6 +224,8 @@ class Script:
         x = Input()
         x.number(0, 255, self.family + self.families * selector)
         x.flag(adversary)
+        if adversary:
+            x.number(0, NAMED_COUNTS_MOST, 0)  # the adversary states no counts of its own
         assert 1 <= len(self.calls) <= 8, len(self.calls)
         x.number(2, 8, max(2, len(self.calls)))
         if head is not None:
