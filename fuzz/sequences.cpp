@@ -10,12 +10,15 @@
 // strict controller refuses; once both handles are freed nothing may stay
 // held, and the node's record is put back for the next input. The display
 // rows run on two work areas: a row on one must leave the other's own state
-// and a stop the other posted as they were. With NCL_SEQUENCES_COUNTS set
+// and a stop the other posted as they were; in one variant of the input the
+// controller writes into its display area before each display row (what it
+// draws, for the stream to send). With NCL_SEQUENCES_COUNTS set
 // the harness prints at its exit how often that was checked; with
 // NCL_SEQUENCES_TRACE set it prints each call's row, handle and result (what
 // a seed's writer checks its seed against).
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +29,9 @@
 #include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
+#include "sim/model.h"
+#include "src/frame/node_context.h"
+#include "src/frame/session.h"
 
 namespace {
 
@@ -49,6 +55,8 @@ State& state() {
             if (std::string(f.name) == "manual") st->manual = f.end;
             else if (f.end > f.first) st->families.push_back(f);
         }
+        // One byte picks a family and a selector variant (below).
+        if (st->families.size() * 4 > 256) fz::finding("%zu families: one byte picks no variant", st->families.size());
         st->baseline = fz::holdings();
         st->trace = std::getenv("NCL_SEQUENCES_TRACE") != nullptr;
         if (std::getenv("NCL_SEQUENCES_COUNTS") != nullptr) {
@@ -80,6 +88,18 @@ State& state() {
     return *s;
 }
 
+// The selector the node's record and its data table give for this input
+// (both go back to the baseline at the next input).
+void set_selector(size_t variant) {
+    static constexpr uint16_t kSelectors[] = {4, 1};
+    if (variant < 1 || variant > std::size(kSelectors)) return;
+    const uint16_t selector = kSelectors[variant - 1];
+    fz::World& w = fz::world();
+    std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+    sim::table_put_u16(w.ctrl.nodes[0], 153, 0, selector);
+    if (NodeContext* ctx = frame::node_context_of(0)) ctx->wTransferSelector = selector;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -87,8 +107,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
-    const fz::Family& family = st.families[in.ConsumeIntegralInRange<size_t>(0, st.families.size() - 1)];
-    if (st.trace) std::fprintf(stderr, "sequences: family %s\n", family.name);
+    // One byte picks the family (as a pick in range would: the byte modulo
+    // the families) and, by what it holds past that, a variant of the
+    // controller for the input: 1 and 2 a node of transfer selector 4 (the
+    // newer record formats) and 1, so that what only a node of another
+    // selector asks is reached without a second machine; 3 a controller that
+    // draws into its display area before each display row.
+    const uint8_t pick = in.ConsumeIntegral<uint8_t>();
+    const fz::Family& family = st.families[pick % st.families.size()];
+    const size_t variant = pick / st.families.size();
+    set_selector(variant);
+    const bool draws = variant == 3 && std::string(family.name) == "display";
+    if (st.trace) std::fprintf(stderr, "sequences: family %s, variant %zu\n", family.name, pick / st.families.size());
     const size_t own = family.end - family.first;
     const bool adversary_on = in.ConsumeBool();
     // The adversary may also state counts past what the node holds; the
@@ -108,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::Adversary adversary = fz::input_adversary(in);
     if (adversary_on) sim::set_adversary(&adversary);
     for (int k = in.ConsumeIntegralInRange<int>(2, 8); k > 0 && in.remaining_bytes() > 0; --k) {
+        if (draws) fz::display_controller_writes(in);
         const size_t pick = in.ConsumeIntegralInRange<size_t>(0, own + st.manual - 1);
         const fz::CallRow& row = st.rows[pick < own ? family.first + pick : pick - own];
         fz::Arena arena;

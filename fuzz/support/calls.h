@@ -282,6 +282,11 @@ const CallRow* call_rows(size_t* count);
 // to a process's start, so nothing of them carries into the next input.
 GatewayWorkArea* work_area(FuzzedDataProvider& in, bool emulation);
 void close_work_area();
+// The controller's writes into node 0's display area before a display row
+// (in the sequences harness's drawing variant): up to three runs of up to 16
+// words at any even place of the area (where it draws: graphic commands and
+// their parameters, queued commands, ring bytes, text, registers).
+void display_controller_writes(FuzzedDataProvider& in);
 // What the emulation keeps for each work area (its fields of the handle)
 // and which area holds a posted stop (-1 none, 2 neither of the two): taken
 // before a display row, then check_display_areas() after it: the area the

@@ -11,6 +11,7 @@
 #include "nclink_cnc.h"
 #include "sim/card_usb_sim.h"
 #include "sim/flash_sim.h"
+#include "sim/history_sim.h"
 #include "sim/model.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
@@ -81,6 +82,27 @@ World& world(const char* machine) {
         // out: without them the file calls end at their table's absence.
         sim::add_card_usb_tables(nw->ctrl.nodes[0]);
         sim::flash_sim(nw->ctrl.nodes[0]).add_tables(nw->ctrl.nodes[0]);
+        // Histories with a record of every kind the controller writes (the
+        // machine's have a few kinds only), so that each form's decoding of
+        // each kind is reached by an honest read.
+        {
+            auto hist = sim::install_history_sim(nw->ctrl.nodes[0]);
+            hist->consume_keys = true;
+            for (int kind : {5, 6, 0, 9, 4, 7, 8, 10, 11, 12, 13})
+                hist->ops.push_back(sim::op_event(kind, static_cast<uint32_t>(hist->ops.size() + 1), kind == 8));
+            hist->ops.push_back(sim::op_unknown(3, 24));
+            hist->alarms.push_back(sim::AlarmEvent{1, 1001, 0, 26, 4, 30, 13, 58, 0, 0, "LUBRICATION PRESSURE LOW"});
+            sim::AlarmEvent extended;
+            extended.kind = 12;
+            hist->alarms.push_back(extended);
+            extended.kind = 13;
+            extended.axis = 2;
+            extended.message = std::string(64, 'M');
+            extended.table_seed = 3;
+            hist->alarms.push_back(extended);
+            hist->messages.push_back(sim::OmEvent{2001, 0, 26, 4, 30, 13, 59, 1, "CHECK COOLANT LEVEL"});
+            hist->messages.push_back(sim::OmEvent{});
+        }
         start(*nw);
         g_machine = nw;
         if (cnc_allclibhndl2(0, &nw->keeper) != 0) finding("the machine's node does not open");

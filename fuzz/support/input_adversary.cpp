@@ -25,8 +25,11 @@ int16_t pick_count(FuzzedDataProvider& in, int16_t natural) {
     }
 }
 
+// The statuses the library refines per command come last (9 "bad item":
+// the answer names the item it refused; 11, 17, 24), so that a committed
+// input's pick byte below 13 names the status it named before.
 uint16_t pick_status(FuzzedDataProvider& in) {
-    static constexpr uint16_t kStatuses[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 0x8000, 0xFFFF};
+    static constexpr uint16_t kStatuses[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 0x8000, 0xFFFF, 9, 11, 17, 24};
     return in.ConsumeBool() ? in.PickValueInArray(kStatuses) : in.ConsumeIntegral<uint16_t>();
 }
 

@@ -1,9 +1,11 @@
 // The two gateway work areas the display rows share within one input.
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "fuzz/support/calls.h"
 #include "sim/adversary.h"
+#include "sim/display_sim.h"
 #include "src/display/display.h"
 #include "src/display/display_entries.h"
 #include "src/frame/libhandle.h"
@@ -171,6 +173,27 @@ int32_t display_result(const char* entry, int32_t r, uint16_t err, int32_t most)
     if (r == -1) return static_cast<int16_t>(err);
     if (r < 0 || r > most) finding("%s gave %d, outside [0, %d] or -1", entry, r, most);
     return 0;
+}
+
+}  // namespace fz
+
+namespace fz {
+
+// The controller's own writes into its display area between the viewer's
+// calls: what it draws (command words and their parameters in a graphic
+// channel, commands queued in a channel's ring, bytes in a byte ring, text
+// cells and their row flags, registers and descriptor words), as words of
+// the area at places and of values the input gives.
+void display_controller_writes(FuzzedDataProvider& in) {
+    World& w = world();
+    std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+    sim::NodeSim& n = w.ctrl.nodes[0];
+    for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0; --k) {
+        const uint32_t at = 2 * in.ConsumeIntegralInRange<uint32_t>(0, gateway::display::kAreaBytes / 2 - 1);
+        const uint32_t words = in.ConsumeIntegralInRange<uint32_t>(1, 16);
+        for (uint32_t i = 0; i < words && at + 2 * i < gateway::display::kAreaBytes; ++i)
+            n.put_u16(sim::kDisplaySpace, sim::kDisplayOffset + at + 2 * i, in.ConsumeIntegral<uint16_t>());
+    }
 }
 
 }  // namespace fz

@@ -35,14 +35,15 @@ def encode(x, row, args):
         any_num(x, start)
         x.zeros(2 * COUNT_MAX)  # the end, in and out
         any_num(x, end)
-        x.zeros(2 + room)  # the room word and the records
+        x.zeros(2)  # the room word
+        x.fill(room)  # the records
         return
     if row.startswith("cnc_rdalmhistry") or row == "cnc_rdomhistry2":
         start, end, room = args
         x.draw_len(room)
         any_num(x, start)
         any_num(x, end)
-        x.zeros(room)
+        x.fill(room)
         return
     if row == "cnc_rdomhisinfo":
         return  # a buffer that takes the rest
@@ -70,21 +71,38 @@ SEEDS = {
 }
 
 
-def seed(calls):
+# The same reads on a node of transfer selector 4 (the harness's selector
+# variant 1): the operation records come in the newer forms, the alarms'
+# newest requests are tried first.
+NEWER = {
+    "operations_newer_forms": [("cnc_stopophis", ()), ("cnc_rdophistry4", (2, 1000, 1024)),
+                               ("cnc_rdophistry4", (5, 6, 100)), ("cnc_rdophistry4", (1, 1, 16)),
+                               ("cnc_rdophistry4", (1, 1000, 4096))],
+    "operations_newer_forms_deep": [("cnc_stopophis", ()), ("cnc_rdophistry4", (4, 1000, 512)),
+                                    ("cnc_rdophistry4", (7, 1000, 512)), ("cnc_rdophistry4", (9, 1000, 4096))],
+    "alarms_newest_first": [("cnc_stopophis", ()), ("cnc_rdalmhistry4", (1, 5, 512)),
+                            ("cnc_rdalmhistry3", (1, 5, 256)), ("cnc_rdalmhistry2", (1, 5, 512)),
+                            ("cnc_rdalmhistry", (2, 5, 256)), ("cnc_rdalmhistry5", (1, 3, 4096))],
+    "messages_newer_node": [("cnc_stopomhis", ()), ("cnc_rdomhistry2", (1, 10, 1024)), ("cnc_rdomhisinfo", ())],
+}
+
+
+def seed(calls, selector=0):
     script = Script("history")
     for row, args in calls:
         script.add(row, 0, lambda x, row=row, args=args: encode(x, row, args))
-    return script.seed()
+    return script.seed(selector=selector)
 
 
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("out")
     a = p.parse_args()
-    for name, calls in SEEDS.items():
-        data = seed(calls)
-        assert len(data) <= 2048, name
-        write(a.out, name, data)
+    for selector, seeds in ((0, SEEDS), (1, NEWER)):
+        for name, calls in seeds.items():
+            data = seed(calls, selector)
+            assert len(data) <= 2048, name
+            write(a.out, name, data)
 
 
 if __name__ == "__main__":

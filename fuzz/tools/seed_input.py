@@ -54,6 +54,30 @@ def _shapes():
     return shapes
 
 
+def display_constants():
+    """The display area's layout constants of src/display/display.h."""
+    with open(os.path.join(os.path.dirname(FUZZ), "src", "display", "display.h")) as f:
+        text = f.read()
+    out = {}
+    for name, value in re.findall(r"constexpr u?int\d+_t (k\w+) = ([^;{]+);", text):
+        try:
+            out[name] = eval(value, {}, dict(out))
+        except Exception:
+            pass
+    return out
+
+
+def named_counts_most():
+    """How many named counts the adversary of the sequences harness states at most."""
+    with open(os.path.join(FUZZ, "support", "table_counts.cpp")) as f:
+        m = re.search(r"for \(int k = in\.ConsumeIntegralInRange<int>\(0, (\d+)\); k > 0; --k\) \{\s*"
+                      r"const NamedCount", f.read())
+    return int(m.group(1))
+
+
+NAMED_COUNTS_MOST = named_counts_most()
+DISPLAY = display_constants()
+DISPLAY_AREA_BYTES = DISPLAY["kAreaBytes"]
 SHAPES = _shapes()
 COUNT_MAX = SHAPES["kCountMax"]
 BYTE_BUFFER = SHAPES["kByteBuffer"]
@@ -64,9 +88,15 @@ class Input:
     def __init__(self):
         self.front = bytearray()
         self.back = bytearray()  # in the order they are taken from the end
+        self.tail = 0  # zeros of a buffer that may take the rest (fill)
+
+    def _flush(self):
+        self.front += bytes(self.tail)
+        self.tail = 0
 
     # The data provider's own reads.
     def number(self, lo, hi, value):
+        self._flush()
         span = hi - lo
         n = 0
         while n < 8 and (span >> (8 * n)) > 0:
@@ -76,17 +106,27 @@ class Input:
         self.back += v.to_bytes(n, "big") if n else b""
 
     def flag(self, on):
+        self._flush()
         self.back.append(1 if on else 0)
 
     def buffer(self, data):
+        self._flush()
         self.front += data
 
     def zeros(self, size):
+        self._flush()
         self.front += bytes(size)
+
+    def fill(self, size):
+        """Zeros of a buffer: left out where nothing follows them (the
+        buffer then takes the rest of the input, which is nothing)."""
+        self._flush()
+        self.tail = size
 
     def string(self, s):
         """ConsumeRandomLengthString: a backslash doubles, one before any
         other byte ends the text."""
+        self._flush()
         self.front += s.encode().replace(b"\\", b"\\\\") + b"\\\x00"
 
     # The draws of fz::Call.
@@ -139,6 +179,17 @@ class Input:
         self.number(0, 7, 1)  # not null
         self.text(s)
 
+    def controller_writes(self, runs):
+        """display_controller_writes: up to three runs of up to 16 words."""
+        assert len(runs) <= 3, runs
+        self.number(0, 3, len(runs))
+        for offset, words in runs:
+            assert offset % 2 == 0 and 1 <= len(words) <= 16, (offset, words)
+            self.number(0, DISPLAY_AREA_BYTES // 2 - 1, offset // 2)
+            self.number(1, 16, len(words))
+            for v in words:
+                self.number(0, 0xFFFF, v & 0xFFFF)
+
     def bytes(self):
         return bytes(self.front) + bytes(reversed(self.back))
 
@@ -156,23 +207,34 @@ class Script:
         self.manual = rows_of("calls_manual.inc")
         self.calls = []
 
-    def add(self, row, handle=0, body=None):
+    def add(self, row, handle=0, body=None, writes=()):
+        """writes: the controller's runs (offset, [words]) into its display
+        area before the row, in the drawing variant."""
         assert row in self.own or row in self.manual, row
-        self.calls.append((row, handle, body))
+        self.calls.append((row, handle, body, list(writes)))
         return self
 
     def pick(self, row):
         return self.own.index(row) if row in self.own else len(self.own) + self.manual.index(row)
 
-    def seed(self, adversary=False, head=None):
+    def seed(self, adversary=False, head=None, selector=0):
+        """selector, the variant of the family's byte: 0 the machine's
+        transfer selector, 1 a node of 4, 2 one of 1, 3 (the display family)
+        a controller that draws before each row."""
         x = Input()
-        x.number(0, self.families - 1, self.family)
+        x.number(0, 255, self.family + self.families * selector)
         x.flag(adversary)
+        if adversary:
+            x.number(0, NAMED_COUNTS_MOST, 0)  # the adversary states no counts of its own
         assert 1 <= len(self.calls) <= 8, len(self.calls)
         x.number(2, 8, max(2, len(self.calls)))
         if head is not None:
             head(x)
-        for row, handle, body in self.calls:
+        for row, handle, body, writes in self.calls:
+            if selector == 3:
+                x.controller_writes(writes)
+            else:
+                assert not writes, row
             x.number(0, len(self.own) + len(self.manual) - 1, self.pick(row))
             x.flag(handle == 1)
             if body is not None:
