@@ -422,6 +422,9 @@ namespace {
 struct TransferEnd {
     const char* end;
     const char* starts[2];
+    // A result with which this end refuses and keeps its stream by design
+    // (0: none): the sampling end while frames remain unread.
+    int32_t keeps = 0;
 };
 constexpr TransferEnd kTransferEnds[] = {
     {"cnc_dncend2", {"cnc_dncstart2"}},       {"cnc_dwnend", {"cnc_dwnstart"}},
@@ -430,7 +433,8 @@ constexpr TransferEnd kTransferEnds[] = {
     {"cnc_upend3", {"cnc_upstart3"}},         {"cnc_upend4", {"cnc_upstart4"}},
     {"cnc_vrfend", {"cnc_vrfstart"}},         {"cnc_vrfend4", {"cnc_vrfstart4"}},
     {"cnc_sramgetend", {"cnc_sramgetstart"}}, {"cnc_punch_data_end", {"cnc_punch_data_start"}},
-    {"cnc_sdendsmpl", {"cnc_sdstartsmpl"}},   {"cnc_sdtendsmpl", {"cnc_sdtstartsmpl"}},
+    {"cnc_sdendsmpl", {"cnc_sdstartsmpl"}, 13},
+    {"cnc_sdtendsmpl", {"cnc_sdtstartsmpl"}, 13},
     {"cnc_edgarvosmpl", {"cnc_stgarvosmpl"}}, {"cnc_svdtendrd", {"cnc_svdtstartrd"}},
     {"cnc_svdtendwr", {"cnc_svdtstartwr"}},   {"cnc_ptdwnend", {"cnc_ptdwnstart"}},
 };
@@ -442,9 +446,9 @@ const char* g_started_by[kHoldNodes][kHoldIndexes][kHoldClasses];
 
 void forget_hold_starts() { std::memset(g_started_by, 0, sizeof g_started_by); }
 
-bool ends_transfer(const char* end, const char* start) {
+bool ends_transfer(const char* end, const char* start, int32_t result) {
     for (const TransferEnd& t : kTransferEnds) {
-        if (std::strcmp(end, t.end) != 0) continue;
+        if (std::strcmp(end, t.end) != 0 || (t.keeps != 0 && result == t.keeps)) continue;
         for (const char* s : t.starts) {
             if (s != nullptr && start != nullptr && std::strcmp(s, start) == 0) return true;
         }
@@ -544,7 +548,7 @@ void HoldCheck::check(bool succeeded) {
                 // produces asks to be called again).
                 const bool stream = a.owner != nullptr && a.pending == 0;
                 const bool ended = succeeded || (stream && result_ != 1 && result_ != 5 && result_ != 10);
-                if (ended && mine && ends_transfer(what_, by)) {
+                if (ended && mine && ends_transfer(what_, by, result_)) {
                     finding("%s gave %d and its caller still keeps what %s took (node %d mailbox %d class %d)",
                             what_, succeeded ? 0 : result_, by, n, i, c);
                 }

@@ -134,9 +134,11 @@ void take_hold_map(HoldMap& map);
 const LibHandle* handle_record(uint16_t handle);
 // A call that succeeded: 0, or the byte count of a display entry.
 bool call_succeeded(const char* call, int32_t result);
-// The export `end` ends what the export `start` kept (a stream, a DNC
-// transfer's lock).
-bool ends_transfer(const char* end, const char* start);
+// The export `end`, giving `result`, ends what the export `start` kept (a
+// stream, a DNC transfer's lock): not when that result is the end's refusal
+// that keeps its stream by design (the sampling end's 13 while frames remain
+// unread).
+bool ends_transfer(const char* end, const char* start, int32_t result);
 
 class HoldCheck {
    public:
