@@ -96,7 +96,7 @@ int32_t read_dt_node_model_kind(uint32_t* kind, LibHandle* h) {
 }
 
 int32_t read_dt_axis_count(uint32_t* count, int32_t node_scope, LibHandle* h, int32_t path) {
-    return node_scope ? node_word(kNodeAxisCount, count, h) : path_word(8, count, h, path);
+    return node_scope ? node_word(kNodeAxisCount, count, h) : path_word(kPathAxisCount, count, h, path);
 }
 
 int32_t read_dt_spindle_count(uint32_t* count, int32_t node_scope, LibHandle* h, int32_t path) {
