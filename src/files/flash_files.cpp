@@ -1,6 +1,7 @@
 #include "src/files/flash_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "src/datatables/readers.h"
@@ -31,6 +32,8 @@ constexpr uint16_t kDeleteRefused = 3;
 constexpr uint16_t kGetEndedEarly = 144;
 constexpr uint16_t kPutTooLong = 145;
 constexpr uint16_t kPutShort = 146;
+// A file of more blocks than the service block's one-byte count can name.
+constexpr uint16_t kTooManyBlocks = 147;
 // Transfer error of a put whose command the controller did not answer in
 // time: it may still run that command on whatever the data area then holds.
 constexpr uint16_t kCommandOwed = static_cast<uint16_t>(kFlashBusy);
@@ -71,10 +74,20 @@ int16_t check_device(LibHandle* h, uint32_t device) {
     return transfer_refusal(h, kNoDevice);
 }
 
-uint32_t image_bytes(uint32_t blocks) { return blocks * kBlockBytes + kHeaderBytes; }
+// The directory counts blocks in 16 bits: an image of 32,768 blocks or more
+// is past what a 32-bit size holds.
+uint64_t image_bytes(uint32_t blocks) { return uint64_t{blocks} * kBlockBytes + kHeaderBytes; }
+// The size a directory record lists, saturated where its field ends.
+uint32_t listed_bytes(uint32_t blocks) {
+    return static_cast<uint32_t>(std::min<uint64_t>(image_bytes(blocks), UINT32_MAX));
+}
+// The image of a transfer: at most 255 blocks, as its service block counts.
+uint32_t transfer_bytes(uint8_t blocks) { return static_cast<uint32_t>(image_bytes(blocks)); }
 uint8_t image_blocks(uint32_t image) { return static_cast<uint8_t>((image - kHeaderBytes) / kBlockBytes); }
 
-int16_t read_flash_entries(LibHandle* h, uint32_t first, uint32_t* count, char* out) {
+// `blocks`, when given, receives each listed entry's block count as the
+// directory states it.
+int16_t read_flash_entries(LibHandle* h, uint32_t first, uint32_t* count, char* out, uint16_t* blocks = nullptr) {
     if (first > kFlashMaxEntries) return frame::kBadNumber;
     if (*count > kFlashMaxEntries) return frame::kBadLength;
     uint32_t files = 0;
@@ -98,7 +111,8 @@ int16_t read_flash_entries(LibHandle* h, uint32_t first, uint32_t* count, char* 
         std::memset(rec, 0, 8);
         std::memcpy(rec, entry.Name, strnlen(reinterpret_cast<const char*>(entry.Name), 8));
         std::memset(rec + 8, ' ', 8);
-        const uint32_t words[3] = {image_bytes(entry.wSize128k), entry.cType == 1 ? 1u : 2u,
+        if (blocks != nullptr) blocks[written] = entry.wSize128k;
+        const uint32_t words[3] = {listed_bytes(entry.wSize128k), entry.cType == 1 ? 1u : 2u,
                                    static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(entry.wWord30)))};
         std::memcpy(rec + 16, words, sizeof words);
         ++written;
@@ -107,16 +121,18 @@ int16_t read_flash_entries(LibHandle* h, uint32_t first, uint32_t* count, char* 
     return kOk;
 }
 
+// A file whose block count does not fit the service block's one-byte field
+// is refused: the command would name another size (256 blocks as 0).
 int16_t find_flash_file(LibHandle* h, const uint8_t name[8], uint8_t* blocks) {
     char list[kFlashDeviceNameBytes + kFlashMaxEntries * kFlashEntryBytes];
+    uint16_t listed[kFlashMaxEntries] = {};
     uint32_t count = kFlashMaxEntries;
-    if (int16_t r = read_flash_entries(h, 1, &count, list); r != kOk) return r;
+    if (int16_t r = read_flash_entries(h, 1, &count, list, listed); r != kOk) return r;
     for (uint32_t i = 0; i < count; ++i) {
         const char* rec = list + kFlashDeviceNameBytes + i * kFlashEntryBytes;
         if (std::memcmp(rec, name, 8) != 0) continue;
-        uint32_t size = 0;
-        std::memcpy(&size, rec + 16, 4);
-        *blocks = image_blocks(size);
+        if (listed[i] > UINT8_MAX) return transfer_refusal(h, kTooManyBlocks);
+        *blocks = static_cast<uint8_t>(listed[i]);
         return kOk;
     }
     return transfer_refusal(h, kNotFound);
@@ -161,7 +177,7 @@ int16_t write_flash_chunk(LibHandle* h) {
     uint8_t name[8] = {};
     if (offset == 0) {
         read_from_bytes(h, flash_area(h) + kDataName, name, 8);
-        flash_image_size(h) = image_bytes(read_from_u8(h, flash_area(h) + kDataBlocks));
+        flash_image_size(h) = transfer_bytes(read_from_u8(h, flash_area(h) + kDataBlocks));
     }
     const uint32_t code = flash_image_size(h) <= flash_done(h) ? kWriteLast : kWrite;
     flash_position(h) = 0;
@@ -242,7 +258,7 @@ int16_t start_flash_file_get(LibHandle* h, uint32_t device, const uint8_t name[8
     // A new transfer does not report what an earlier refusal left behind.
     reset_flash_transfer(h);
     h->cFlashTransferState = kFlashGet;
-    flash_image_size(h) = image_bytes(blocks);
+    flash_image_size(h) = transfer_bytes(blocks);
     *size = flash_image_size(h);
     write_from_bytes(h, flash_block(h) + kName, name, 8);
     return kOk;

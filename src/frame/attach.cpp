@@ -525,7 +525,7 @@ extern "C" {
 NCL_API int16_t cnc_allclibhndl(uint16_t* handle) { return cnc_allclibhndl2(0, handle); }
 
 NCL_API int16_t cnc_allclibhndl2(uint32_t node, uint16_t* handle) {
-    if (handle == nullptr) return frame::kSystemError;
+    if (handle == nullptr) return frame::kBadData;
     try {
         return frame::allocate_handle(node, handle);
     } catch (...) {

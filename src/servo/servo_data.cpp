@@ -110,8 +110,10 @@ int16_t end_servo_data_write(LibHandle* h) {
     if (writing(h)) {
         // First phase: the stream closes; the controller's end follows with
         // the next call. A stream the controller ended with an error is no
-        // good write: the second phase reports that.
-        h->iServoWriteEndResult = programs::end_download(h);
+        // good write: the second phase reports that. One it had ended well
+        // (its end marker met the ended stream) is.
+        const int16_t closed = programs::end_download(h);
+        h->iServoWriteEndResult = closed == kStreamEnded ? frame::kOk : closed;
         h->wStreamCommand = kSvWriteEnd;
         return frame::kBusy;
     }

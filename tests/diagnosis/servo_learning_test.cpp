@@ -190,26 +190,37 @@ TEST_F(ServoTest, ServoDataWriteStreamEndsInTwoPhases) {
     EXPECT_EQ(log()[0].command, 0x2157);
 }
 
-// A write the controller ends with an error before all data went is not
-// reported good: the second end call gives the first phase's failure (once),
-// after the controller's end went out all the same.
-TEST_F(ServoTest, AWriteTheControllerEndedWithAnErrorEndsWithThatError) {
+// A write the controller ends before all data went: with an error it is not
+// reported good (the second end call gives the first phase's failure, once,
+// after the controller's end went out all the same); with status 0 it is a
+// normal end, and the second end call gives the controller's end answer.
+TEST_F(ServoTest, AWriteTheControllerEndedEndsWithItsEndStatus) {
     start();
-    ASSERT_EQ(cnc_svdtstartwr(handle, 2), 0);
-    uint16_t status = 0;
-    uint32_t length = 4;
-    ASSERT_EQ(cnc_svdtwrdata(handle, &status, &length, "DATA"), 0);
-    sim::MailboxAnswer refused;
-    refused.status = 5;
-    for (uint32_t i = 0; i < 8; ++i) node().mailboxes.answer_pending(node(), 1, i, refused);
-    length = 4;
-    EXPECT_NE(cnc_svdtwrdata(handle, &status, &length, "MORE"), 0);
-    EXPECT_EQ(cnc_svdtendwr(handle), -1);
-    clear_log();
-    EXPECT_EQ(cnc_svdtendwr(handle), 5);
-    ASSERT_EQ(log().size(), 1u);
-    EXPECT_EQ(log()[0].command, 0x2157);
-    EXPECT_EQ(cnc_svdtendwr(handle), 0);
+    struct Case {
+        uint16_t status;
+        int16_t data_result;
+        uint16_t data_status;
+        int16_t end_result;
+    } const cases[] = {{5, 5, 0, 5}, {0, 0, 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_EQ(cnc_svdtstartwr(handle, 2), 0);
+        uint16_t status = 0;
+        uint32_t length = 4;
+        ASSERT_EQ(cnc_svdtwrdata(handle, &status, &length, "DATA"), 0);
+        sim::MailboxAnswer ended;
+        ended.status = c.status;
+        for (uint32_t i = 0; i < 8; ++i) node().mailboxes.answer_pending(node(), 1, i, ended);
+        length = 4;
+        EXPECT_EQ(cnc_svdtwrdata(handle, &status, &length, "MORE"), c.data_result);
+        EXPECT_EQ(status, c.data_status);
+        EXPECT_EQ(cnc_svdtendwr(handle), -1);
+        clear_log();
+        EXPECT_EQ(cnc_svdtendwr(handle), c.end_result);
+        ASSERT_EQ(log().size(), 1u);
+        EXPECT_EQ(log()[0].command, 0x2157);
+        EXPECT_EQ(cnc_svdtendwr(handle), 0);
+    }
 }
 
 TEST_F(ServoTest, AStreamThatDoesNotOpenIsStopped) {

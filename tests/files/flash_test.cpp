@@ -317,6 +317,49 @@ TEST_F(FlashTest, Remove) {
     EXPECT_TRUE(lock_free());
 }
 
+// The directory counts a file's blocks in 16 bits, the service block in 8:
+// a file past 255 blocks is refused by the get and the remove before any
+// command (never sent with its count cut), and its listed size, past 32 bits
+// from 32,768 blocks, is saturated.
+TEST_F(FlashTest, FilesPastTheServiceBlocksCountAreRefusedAndListedSaturated) {
+    const struct {
+        uint16_t blocks;
+        uint32_t listed;
+    } cases[] = {{255, 255 * 131072u + 128}, {256, 256 * 131072u + 128},       {300, 300 * 131072u + 128},
+                 {32767, 4294836352u},      {32768, 0xFFFFFFFFu},              {65535, 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        sim::FlashFile big;
+        big.name = "BIG";
+        big.blocks = c.blocks;
+        flash().files = {big};
+        flash().publish(node());
+        flash().commands.clear();
+        FromInfo info{};
+        uint16_t devices = 0;
+        ASSERT_EQ(cnc_getfrominfo(handle, 0, &devices, &info), 0);
+        ASSERT_EQ(info.dwCount, 1u);
+        EXPECT_EQ(info.Entries[0].dwSize, c.listed);
+        if (c.blocks <= 255) {
+            EXPECT_EQ(cnc_fromgetstart(handle, 0, "BIG"), 0);
+            EXPECT_EQ(files::flash_image_size(rec()), c.listed);
+            cnc_fromgetend(handle);
+            ASSERT_EQ(cnc_fromremove(handle, 0, "BIG"), 0);
+            ASSERT_EQ(flash().commands.size(), 1u);
+            EXPECT_EQ(flash().commands[0].blocks, c.blocks);
+            continue;
+        }
+        EXPECT_EQ(cnc_fromgetstart(handle, 0, "BIG"), 5);
+        EXPECT_EQ(detail(), 147);
+        EXPECT_EQ(rec()->cFlashTransferState, 0);
+        EXPECT_EQ(cnc_fromremove(handle, 0, "BIG"), 5);
+        EXPECT_EQ(detail(), 147);
+        EXPECT_TRUE(flash().commands.empty());
+        EXPECT_NE(flash().file("BIG"), nullptr);
+        EXPECT_TRUE(lock_free());
+    }
+}
+
 TEST_F(FlashTest, ControllerResultsPerCommand) {
     const struct {
         uint32_t code, value;

@@ -47,6 +47,10 @@ TEST_F(LibraryTest, BadHandlesAndNodesAreRefused) {
     }
     uint16_t other = 0;
     for (uint32_t node : {8u, 9u, 0x80000000u}) EXPECT_EQ(cnc_allclibhndl2(node, &other), -3) << node;
+    // Nowhere to put the number: a bad argument, not a library that could
+    // not set itself up.
+    EXPECT_EQ(cnc_allclibhndl2(0, nullptr), 5);
+    EXPECT_EQ(cnc_allclibhndl(nullptr), 5);
     EXPECT_EQ(cnc_freelibhndl(h), 0);
 }
 

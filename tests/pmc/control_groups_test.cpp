@@ -386,6 +386,90 @@ TEST_F(SmallTableTest, GroupsPastThePublishedTableGiveThreeAndNothingIsWritten) 
     }
 }
 
+// Tables published with 0 or 1 bytes have no room for their count word:
+// every read is refused as its write twin is (5 in the first generation's
+// count calls, 3 elsewhere), and nothing is stored for the caller.
+template <uint32_t Bytes>
+class CountlessTableTest : public ControlGroupTest {
+    void adjust_objects(sim::PmcModel& model) override {
+        model.paths[0].dt_control_bytes = Bytes;
+        model.paths[0].er_control_bytes = Bytes;
+    }
+
+   protected:
+    void expect_every_call_refused() {
+        struct TinyCase {
+            const char* what;
+            std::function<int16_t(const Family&, uint32_t)> call;
+            int16_t result;
+        };
+        const PmcCntlEntry one[1] = {entry_of(new_group(0))};
+        const std::vector<TinyCase> cases = {
+            {"count read (first generation)",
+             [&](const Family& f, uint32_t) {
+                 uint16_t n = 0xEEEE;
+                 const int16_t rc = f.rdgrp(h, &n);
+                 EXPECT_EQ(n, 0xEEEE);
+                 return rc;
+             },
+             5},
+            {"count set (first generation)", [&](const Family& f, uint32_t) { return f.wrgrp(h, 1); }, 5},
+            {"count read",
+             [&](const Family& f, uint32_t id) {
+                 uint32_t n = 0xEEEE;
+                 const int16_t rc = f.count(h, id, &n);
+                 EXPECT_EQ(n, 0xEEEEu);
+                 return rc;
+             },
+             3},
+            {"count set", [&](const Family& f, uint32_t id) { return f.setcount(h, id, 1); }, 3},
+            {"numbers read",
+             [&](const Family& f, uint32_t) {
+                 PmcCntlData rec;
+                 std::memset(&rec, 0xEE, sizeof rec);
+                 const int16_t rc = f.rddata(h, 1, 1, 6 + 8, &rec);
+                 EXPECT_EQ(rec.Entry[0].wStartAdr, 0xEEEE);
+                 return rc;
+             },
+             3},
+            {"numbers written",
+             [&](const Family& f, uint32_t) {
+                 PmcCntlData rec{};
+                 rec.sFirst = rec.sLast = 1;
+                 rec.Entry[0] = one[0];
+                 return f.wrdata(h, 6 + 8, &rec);
+             },
+             3},
+            {"indexes read",
+             [&](const Family& f, uint32_t id) {
+                 PmcCntlEntry e[1];
+                 return f.rdgroups(h, id, 0, 1, e);
+             },
+             3},
+            {"indexes written",
+             [&](const Family& f, uint32_t id) {
+                 PmcCntlEntry e[1] = {one[0]};
+                 return f.wrgroups(h, id, 0, 1, e, 0);
+             },
+             3},
+            {"deleted", [&](const Family& f, uint32_t id) { return f.delgroups(h, id, 0, 1); }, 3},
+        };
+        for (const Family& f : kFamilies) {
+            const uint32_t id = request(f.target, kWriteMode);
+            for (const TinyCase& c : cases) {
+                SCOPED_TRACE(std::string(f.name) + ": " + c.what);
+                EXPECT_EQ(c.call(f, id), c.result);
+            }
+            EXPECT_EQ(pmc_return_permission(h, id), 0);
+        }
+    }
+};
+using EmptyTableTest = CountlessTableTest<0>;
+using OneByteTableTest = CountlessTableTest<1>;
+
+TEST_F(EmptyTableTest, EveryCallIsRefusedAsAStoredCountIs) { expect_every_call_refused(); }
+TEST_F(OneByteTableTest, EveryCallIsRefusedAsAStoredCountIs) { expect_every_call_refused(); }
+
 TEST_F(ControlGroupTest, InitialisingAsksTheControllerWithTheSemaphoreOfTheId) {
     for (const Family& f : kFamilies) {
         SCOPED_TRACE(f.name);

@@ -183,6 +183,64 @@ TEST_F(TraceTest, AResultIsCopiedOnlyForTheTraceThisProcessStarted) {
     }
 }
 
+// The controller runs one trace per node; a reader's buffer is sized for the
+// trace it started itself, so another handle's trace, even one of the same
+// parameter, is never copied into it.
+TEST_F(TraceTest, AResultIsCopiedOnlyForTheTraceOfTheReadersOwnHandleAndPermission) {
+    const TraceParameter small = numbered_parameter();
+    TraceParameter large = numbered_parameter();
+    large.abData[0] ^= 0xFF;
+    trace.results[bytes_of(&small, sizeof small)] = {sim::trace_part(1, 1, 1, 2, 3, std::vector<uint8_t>(8, 0x55))};
+    trace.results[bytes_of(&large, sizeof large)] = {
+        sim::trace_part(4, 3, 1, 5, 6, std::vector<uint8_t>(464, 0x44)),
+        sim::trace_part(4, 3, 2, 5, 6, std::vector<uint8_t>(464, 0x44)),
+        sim::trace_part(4, 3, 3, 5, 6, std::vector<uint8_t>(464, 0x44))};
+    const uint16_t b = open();
+    const uint32_t a_id = request(kTraceObject, kReadMode);
+    const uint32_t a_second = request(kTraceObject, kReadMode);
+    const uint32_t b_id = request(kTraceObject, kReadMode, b);
+    const auto start_b = [&](const TraceParameter& p) { ASSERT_EQ(pmc_start_trace_function(b, b_id, &p), 0); };
+    struct Case {
+        const char* what;
+        std::function<void()> script;
+        int16_t result;
+    } const cases[] = {
+        {"another handle's larger trace runs", [&] { start_own(a_id, small); start_b(large); }, 5},
+        {"another handle's trace of the same parameter runs",
+         [&] { start_own(a_id, small); start_b(small); }, 5},
+        {"started under another permission of the handle", [&] { start_own(a_second, small); }, 5},
+        {"its own, started after the other handle's", [&] { start_b(large); start_own(a_id, small); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pmc::forget_started_traces_for_tests();
+        c.script();
+        server.log.clear();
+        std::vector<uint8_t> data(8, 0xEE);
+        uint8_t result = 0x5A;
+        uint32_t w1 = 0, w2 = 0;
+        EXPECT_EQ(pmc_get_trace_result(h, a_id, &result, 0, 0, &w1, &w2, data.data()), c.result);
+        EXPECT_EQ(data, std::vector<uint8_t>(8, c.result == 0 ? 0x55 : 0xEE));
+        if (c.result != 0) {
+            EXPECT_TRUE(requests().empty());
+        }
+        EXPECT_EQ(pmc::window_mutex_holds(0), 0u);
+    }
+    // The other handle reads its own trace whole.
+    start_b(large);
+    std::vector<uint8_t> data(3 * 464, 0xEE);
+    uint8_t result = 0;
+    uint32_t w1 = 0, w2 = 0;
+    EXPECT_EQ(pmc_get_trace_result(b, b_id, &result, 0, 0, &w1, &w2, data.data()), 0);
+    EXPECT_EQ(data, std::vector<uint8_t>(3 * 464, 0x44));
+    // A trace whose handle has closed is nobody's: not that of the next
+    // handle in its slot either.
+    ASSERT_EQ(cnc_freelibhndl(b), 0);
+    const uint16_t next = open();
+    const uint32_t next_id = request(kTraceObject, kReadMode, next);
+    EXPECT_EQ(pmc_get_trace_result(next, next_id, &result, 0, 0, &w1, &w2, data.data()), 5);
+}
+
 TEST_F(TraceTest, FixedLengthRepliesOfAnotherLength) {
     const uint32_t id = request(kTraceObject, kReadMode);
     uint32_t a = 1, b = 2, c = 3;

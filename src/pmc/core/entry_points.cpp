@@ -12,6 +12,7 @@
 #include "src/pmc/core/node_setup.h"
 #include "src/pmc/core/perm_engine.h"
 #include "src/pmc/core/results.h"
+#include "src/pmc/services/signal_trace.h"
 #include "src/frame/work_areas.h"
 
 namespace pmc {
@@ -253,6 +254,8 @@ NCL_API int16_t pmc_notify_handle_close(LibHandle* h) {
             pmc::disown_area_records(h->wNode, hwa);
         }
     }
+    // So does the trace it started: a later handle in its slot reads none.
+    pmc::forget_started_trace(hwa);
     // A parameter text transfer the handle left open goes with it.
     if (hwa->pParamTextState != nullptr) {
         frame::free_lib_memory(hwa->pParamTextState);

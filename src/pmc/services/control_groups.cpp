@@ -37,6 +37,7 @@ struct Table {
     const CntlKind& kind;
     uint32_t base = 0;   // link address, 0: none
     int64_t limit = 0;   // groups the table holds: index and count bound
+    bool counted = false;  // the table is big enough for its count word
 
     Table(PmcHandleWorkArea* w, const CntlKind& k) : hwa(w), kind(k) {
         const uint32_t p = w->wCurrentPath;
@@ -47,15 +48,19 @@ struct Table {
         // no group past the table's own bytes is ever read or written.
         if (base == 0) return;
         const int64_t size = (w->pNodeArea->*k.size)[p];
-        limit = std::min<int64_t>(limit, size >= kCountBytes ? (size - kCountBytes) / kGroupBytes : 0);
+        counted = size >= kCountBytes;
+        limit = std::min<int64_t>(limit, counted ? (size - kCountBytes) / kGroupBytes : 0);
     }
     uint32_t group(int64_t g, uint32_t field) const {
         return base + static_cast<uint32_t>(kGroupBytes * g) + field;
     }
 };
 
+// A table too small for its count word holds no group: refused as a count
+// stored into it is.
 int16_t read_cntl_count(const Table& t, int64_t* count) {
     if (t.base == 0) return kNoSuchTable;
+    if (!t.counted) return kOutOfRange;
     *count = rd_pmcmem_le_u16(t.hwa, t.base + kCountOffset);
     return kOk;
 }
@@ -202,7 +207,7 @@ int16_t read_cntl_group_count(LibHandle* h, const CntlKind& k, uint32_t* count) 
     int64_t n = 0;
     const int16_t rc = read_cntl_count(Table(call.hwa(), k), &n);
     if (rc == kOk) *count = static_cast<uint32_t>(n);
-    return rc;
+    return rc == kOutOfRange ? kBadData : rc;
 }
 
 int16_t write_cntl_group_count(LibHandle* h, const CntlKind& k, int32_t count) {

@@ -90,13 +90,16 @@ int16_t raw_chunks(LibHandle* h, uint16_t command, uint32_t address, uint32_t le
     return kOk;
 }
 
-// The trace parameter this process last started on each node. The
-// controller runs one trace per node, for whichever process started it
-// last, and a result is read into a buffer sized for the reader's own
-// trace. The parameter is written and compared only while the node's
-// window mutex is held; the flag only says whether there is one.
+// The trace last started on each node by this process, with the handle work
+// area and permission that started it. The controller runs one trace per
+// node, for whichever start came last, and a result is read into a buffer
+// its reader sized for its own trace: only the starter reads it, under the
+// permission it started it with. The parameter is written and compared only
+// while the node's window mutex is held; owner and id are atomics so that a
+// reader that is not the starter is refused before anything is sent.
 struct StartedTrace {
-    std::atomic<bool> started{false};
+    std::atomic<const PmcHandleWorkArea*> owner{nullptr};
+    std::atomic<uint32_t> id{0};
     TraceParameter parameter{};
 };
 StartedTrace g_started[kNodes];
@@ -106,13 +109,25 @@ StartedTrace* started_of(const PmcHandleWorkArea* hwa) {
     return &g_started[hwa->pOwner->wNode];
 }
 
+bool started_by(const StartedTrace* t, const PmcHandleWorkArea* hwa, uint32_t id) {
+    return t != nullptr && t->owner.load() == hwa && t->id.load() == id;
+}
+
 }  // namespace
 
 void forget_started_traces_for_tests() {
     for (StartedTrace& t : g_started) {
-        t.started = false;
+        t.owner = nullptr;
+        t.id = 0;
         t.parameter = TraceParameter{};
     }
+}
+
+void forget_started_trace(const PmcHandleWorkArea* hwa) {
+    StartedTrace* t = started_of(hwa);
+    if (t == nullptr) return;
+    const PmcHandleWorkArea* expected = hwa;
+    t->owner.compare_exchange_strong(expected, nullptr);
 }
 
 int16_t perm_object_of(PmcHandleWorkArea* hwa, uint32_t id, uint32_t* path, uint32_t* semaphore) {
@@ -161,7 +176,8 @@ int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* pa
     // process comes in between.
     if (StartedTrace* t = started_of(hwa); rc == kOk && t != nullptr) {
         t->parameter = *parameter;
-        t->started = true;
+        t->id = id;
+        t->owner = hwa;
     }
     // Only a trace run under a permission of this handle goes with it (id 0
     // names none: the controller's own trace stays).
@@ -192,10 +208,11 @@ int16_t get_trace_result(LibHandle* h, uint32_t id, uint8_t* result, uint32_t po
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = perm_object_of(hwa, id, &path, &sem); rc != kOk) return rc;
-    // The caller's buffer is given no size: only the result of a trace this
-    // process started, which the caller sized, is copied into it.
+    // The caller's buffer is given no size: only the result of the trace
+    // this handle started under this permission, which the caller sized, is
+    // copied into it.
     const StartedTrace* mine = started_of(hwa);
-    if (mine == nullptr || !mine->started) return kBadData;
+    if (!started_by(mine, hwa, id)) return kBadData;
     const uint32_t position[2] = {position0, position1};
     uint8_t header[kPartHeader] = {};
     // One request for the running trace's parameter and one for every part:
@@ -204,6 +221,8 @@ int16_t get_trace_result(LibHandle* h, uint32_t id, uint8_t* result, uint32_t po
     ServiceExchange x(hwa, kCmdResultParameter, path, sem);
     TraceParameter running{};
     if (const int16_t rc = x.run_exact(&running, sizeof running); rc != kOk) return rc;
+    // Another thread's start may have come before the window was had.
+    if (!started_by(mine, hwa, id)) return kBadData;
     if (std::memcmp(running.abData, mine->parameter.abData, sizeof running.abData) != 0) return kBadData;
     set_comreq_command(&x.req, kCmdResult);
     x.receive(exchange_buffer(hwa->pOwner->wNode), kExchangeBufferSize);

@@ -35,6 +35,8 @@ int16_t write_trace_parameter(LibHandle* h, const TraceParameter* parameter);
 
 // Forgets the traces this process started (tests: a fresh controller).
 void forget_started_traces_for_tests();
+// A closing handle's started trace is no longer anybody's to read.
+void forget_started_trace(const PmcHandleWorkArea* hwa);
 
 int16_t read_raw_memory(LibHandle* h, uint32_t address, uint32_t length, uint8_t* buffer);
 int16_t write_raw_memory(LibHandle* h, uint32_t address, uint32_t length, const uint8_t* data);
