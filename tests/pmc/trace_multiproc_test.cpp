@@ -2,6 +2,7 @@
 // last: another process's request waits until the whole result is read.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -69,30 +70,31 @@ TEST(PmcTraceMultiProcess, AnotherProcessWaitsForTheLastPartOfAResult) {
     int16_t result = -1;
     uint32_t w1 = 0, w2 = 0;
     std::vector<uint8_t> data(400);
-    {
-        // The result read is of this process's own trace.
+    std::atomic<bool> reading{false};
+    std::thread worker([&] {
+        // The result read is of this handle's own trace.
         uint16_t h = 0;
         ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
         const TraceParameter p{};
         ASSERT_EQ(pmc_start_trace_function(h, 0, &p), 0);
-        EXPECT_EQ(cnc_freelibhndl(h), 0);
-        std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
-        server.log.clear();
-    }
-    std::thread worker([&] {
-        uint16_t h = 0;
-        ASSERT_EQ(cnc_allclibhndl2(0, &h), 0);
+        {
+            std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
+            server.log.clear();
+        }
+        reading = true;
         uint8_t r = 0;
         result = pmc_get_trace_result(h, 0, &r, 1, 2, &w1, &w2, data.data());
         cnc_freelibhndl(h);
     });
-    for (;;) {
-        {
+    bool asked = false;
+    for (int waited = 0; !asked && waited < 10000; ++waited) {
+        if (reading) {
             std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
-            if (!server.log.empty()) break;
+            asked = !server.log.empty();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    EXPECT_TRUE(asked);
     steps.set(kParentInResult);
     EXPECT_TRUE(steps.wait_for(kChildDone));
     worker.join();
