@@ -174,14 +174,34 @@ inline uint64_t volc_bytes(const RowCtx& c) {
     return static_cast<uint32_t>(s);
 }
 
-// 449: groups as arg3 counts them (signed), but never fewer than its low
-// half, the count the operation takes: a negative arg3 with a positive low
-// half would otherwise pass a room of nothing.
-inline uint64_t group_info_count(const RowCtx& c) {
-    const int32_t whole = static_cast<int32_t>(c.a3);
-    const int16_t low = lo(c.a3);
-    return static_cast<uint64_t>(std::max<int32_t>({whole, low, 0}));
+// Counts that an operation takes as the low half of an argument (signed),
+// where the row's check counts the whole argument (signed): the check counts
+// the larger of the two, never below 0, so that a negative whole with a
+// positive low half does not pass a payload or room of nothing. The adapter
+// passes low_half_count, the check low_half_checked, of the same argument.
+enum class Arg : uint8_t { A1, A2, A3, A4 };
+template <Arg A>
+inline uint32_t arg_of(const RowCtx& c) {
+    if constexpr (A == Arg::A1) return c.a1;
+    else if constexpr (A == Arg::A2) return c.a2;
+    else if constexpr (A == Arg::A3) return c.a3;
+    else return c.a4;
 }
+template <Arg A>
+inline int16_t low_half_count(const RowCtx& c) {
+    return lo(arg_of<A>(c));
+}
+template <Arg A>
+inline uint64_t low_half_checked(const RowCtx& c) {
+    const int32_t whole = static_cast<int32_t>(arg_of<A>(c));
+    return static_cast<uint64_t>(std::max<int32_t>({whole, low_half_count<A>(c), 0}));
+}
+
+// 449: groups as arg3 counts them; 307: channels as arg1 counts them.
+constexpr auto group_info_count = low_half_checked<Arg::A3>;
+constexpr auto group_info_taken = low_half_count<Arg::A3>;
+constexpr auto channels_checked = low_half_checked<Arg::A1>;
+constexpr auto channels_taken = low_half_count<Arg::A1>;
 
 // 27: {u32 count, k pairs {decimal places, unit}}.
 inline int16_t figures(RowCtx& c) {

@@ -46,7 +46,8 @@ int16_t drop_gateway_node(LibHandle* work);
 bool gateway_area_open(const LibHandle* work);
 
 // The guard: a stored link error, a link found down before the body or a
-// link failure inside it gives -1 with the link error in err.
+// link failure inside it gives -1 with the link error in err; a failure after
+// which the link reads alive gives -1 with -9 in err and stores nothing.
 using GatewayBody = int32_t (*)(LibHandle* work, void* ctx);
 int32_t gateway_guard(LibHandle* work, const ErrorWords& e, GatewayBody body, void* ctx);
 

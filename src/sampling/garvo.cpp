@@ -51,6 +51,24 @@ void stop_kept_garvo(LibHandle* h, uint32_t index, uint32_t cls) {
     send_stop(h);
 }
 
+// A second hold of the streams' mailbox for the end of this handle's own
+// stream, taken when the claim found the stream this handle's.
+struct OwnRunHold {
+    LibHandle* h;
+    uint32_t index;
+    bool held = false;
+    OwnRunHold(LibHandle* handle, const StreamClaim& claim) : h(handle), index(claim.index) {
+        if (claim.held || index >= static_cast<uint32_t>(kMaxMailboxes)) return;
+        if (h->pNodeContext->Reservations[index][kStreamClass].pOwner != h) return;
+        held = frame::lock_mailbox(h, static_cast<int32_t>(index), kStreamClass, 0) == frame::kOk;
+    }
+    ~OwnRunHold() {
+        if (held) frame::unlock_mailbox(h, static_cast<int32_t>(index), kStreamClass);
+    }
+    OwnRunHold(const OwnRunHold&) = delete;
+    OwnRunHold& operator=(const OwnRunHold&) = delete;
+};
+
 }  // namespace
 
 int16_t start_garvo_sampling(LibHandle* h, uint16_t count, const uint8_t* channels) {
@@ -145,9 +163,17 @@ int16_t read_garvo_sampling(LibHandle* h, uint32_t* count, GarvoSampleRecord* re
 int16_t end_garvo_sampling(LibHandle* h) {
     frame::reset_call_context(h);
     // Only the stream's owner (or anyone when nobody holds it, in any
-    // process) stops the controller's sampling.
+    // process) stops the controller's sampling. The claim holds the streams'
+    // mailbox from the test to the stop, so no other process's run starts in
+    // between and is stopped by it; it waits for a holder inside its own
+    // call (a start), never for a stream kept across calls.
     if (h->pNodeContext == nullptr) return frame::kControllerData;
-    if (stream_held_by_other(h, kCmdStream) || another_handles_stream(h)) return frame::kNotAvailable;
+    const StreamClaim claim(h, kCmdStream, kCmdStream, true);
+    if (claim.other || another_handles_stream(h)) return frame::kNotAvailable;
+    // This handle's own run: the stream's hold goes with its end below, so
+    // the stop is sent under a hold of the end's own (the mutex is this
+    // thread's already when the run was started here).
+    const OwnRunHold own(h, claim);
     PathOneHold path(h);
     frame::MailboxRequest r = frame::make_request(kStreamClass, kCmdStream);
     int16_t result = frame::end_stream_transfer(h, &r, frame::kEndCancel);

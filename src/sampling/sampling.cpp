@@ -89,8 +89,10 @@ int16_t setup(LibHandle* h, uint16_t count, const SamplingChannelRecord* channel
     if (count == 0 || count > kMaxChannels) return frame::kBadNumber;
     if (channels == nullptr) return frame::kBadData;
     // While a sampling stream is open only its owner changes the channels;
-    // the claim keeps other processes' streams from opening meanwhile.
-    const StreamClaim claim(h, kCmdStream, kCmdStreamTriggered, false);
+    // the claim keeps other processes' streams from opening meanwhile. It
+    // waits for a holder inside its own call (a set-up, a start's re-send
+    // and open), never for a stream kept across calls.
+    const StreamClaim claim(h, kCmdStream, kCmdStreamTriggered, true);
     if (claim.other) return refuse_not_owner(h);
     uint32_t words[5 * kMaxChannels + 4 * kMaxTriggers] = {};
     uint32_t trigger_channels = 0;
@@ -348,7 +350,7 @@ int16_t set_sampling_channels_trigger(LibHandle* h, uint16_t count, const Sampli
 
 int16_t clear_sampling_channels(LibHandle* h) {
     frame::reset_call_context(h);
-    const StreamClaim claim(h, kCmdStream, kCmdStreamTriggered, false);
+    const StreamClaim claim(h, kCmdStream, kCmdStreamTriggered, true);
     if (claim.other) return refuse_not_owner(h);
     const int16_t r = frame::exchange_in_buffer(h, 1, kCmdClear, 0, 0, 0, 0, 0, nullptr, 0);
     if (SamplingChannelTable* t = table_of(h)) {

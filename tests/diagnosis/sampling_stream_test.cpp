@@ -2,11 +2,16 @@
 // stream, the owner of the stream and the process-wide one-shot lock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "src/frame/session.h"
+#include "src/sampling/sampling_stream.h"
 #include "tests/diagnosis/sampling_fixture.h"
 
 namespace {
@@ -350,6 +355,80 @@ TEST_F(SamplingTest, AnotherHandlesSetupWhileTheStreamIsOpenIsRefused) {
     EXPECT_EQ(cnc_sdcancelsmpl(handle), 0);
     EXPECT_EQ(cnc_sdsetchnl(other, 6, wide), 0);
     EXPECT_EQ(table().wFrameSum, 960);
+}
+
+// Whether a thread of its own could take the streams' mailbox now.
+bool streams_mailbox_free(LibHandle* other) {
+    int16_t r = -99;
+    std::thread t([&] {
+        r = frame::lock_mailbox(other, 0, sampling::kStreamClass, 0);
+        if (r == 0) frame::unlock_mailbox(other, 0, sampling::kStreamClass);
+    });
+    t.join();
+    return r == 0;
+}
+
+// Another handle's thread holds the streams' mailbox only inside a call of
+// its own (as a set-up or a start's re-send and open does): a set-up or a
+// clear waits for it, and gives 13 only for a stream kept across calls.
+TEST_F(SamplingTest, SetupsAndClearsWaitForAHolderInsideItsOwnCall) {
+    start();
+    LibHandle* holder = testsupport::record(second());
+    const SamplingChannelSetting one[1] = {streamed(1, 20)};
+    const struct {
+        const char* what;
+        std::function<int16_t()> call;
+    } cases[] = {
+        {"set-up", [&] { return cnc_sdsetchnl(handle, 1, one); }},
+        {"clear", [&] { return cnc_sdclrchnl(handle); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> phase{0};
+        std::thread t([&] {
+            if (frame::lock_mailbox(holder, 0, sampling::kStreamClass, 1) != 0) {
+                phase = -1;
+                return;
+            }
+            phase = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            phase = 2;  // given back now
+            frame::unlock_mailbox(holder, 0, sampling::kStreamClass);
+        });
+        while (phase.load() == 0) std::this_thread::yield();
+        EXPECT_EQ(c.call(), 0);
+        EXPECT_EQ(phase.load(), 2) << "the call did not wait for the holder";
+        t.join();
+    }
+}
+
+// The garvo end sends its stop while it holds the streams' mailbox, from
+// its test of who holds the stream on: no other start comes in between and
+// has its run stopped. So it does for a run of its own and with none.
+TEST_F(SamplingTest, TheGarvoEndSendsItsStopUnderTheStreamsMailbox) {
+    start();
+    ssim->garvo_records = 100000;  // the stream stays open
+    LibHandle* other = testsupport::record(second());
+    const uint8_t two[2] = {1, 2};
+    for (bool own_run : {false, true}) {
+        SCOPED_TRACE(own_run ? "its own run" : "no run");
+        if (own_run) ASSERT_EQ(cnc_stgarvosmpl(handle, 2, two), 0);
+        int checked = 0;
+        bool free_at_stop = true;
+        ctrl().after_read = [&](sim::Controller&, const sim::Transfer&) {
+            if (checked != 0 || log().empty() || log().back().command != 0x2106) return;
+            ++checked;
+            free_at_stop = streams_mailbox_free(other);
+        };
+        clear_log();
+        const int16_t ended = cnc_edgarvosmpl(handle);
+        ctrl().after_read = nullptr;
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(checked, 1);
+        EXPECT_FALSE(free_at_stop);
+        EXPECT_TRUE(streams_mailbox_free(other));
+        EXPECT_EQ(ssim->garvo_stops, own_run ? 2 : 1);
+    }
 }
 
 // The buffered start's lock refuses every handle's one-shot read while its

@@ -7,10 +7,28 @@
 #include <memory>
 #include <string>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "sim/standard_node.h"
 #include "src/display/display.h"
 #include "src/display/display_entries.h"
+#include "src/frame/executor.h"
 #include "src/frame/remote_rows.h"
+#include "src/pmc/services/remote_rows_pmc.h"
 #include "tests/gateway/equivalence.h"
 
 namespace gatewaytest {
@@ -103,7 +121,9 @@ class MachineRowsTest : public GatewayTest, public ::testing::WithParamInterface
         return fits ? 16 + need : 0;
     }
 
-    Request record_for(const gateway::RowSpec& row, const uint32_t (&a)[5]) {
+    // The payload the row's check counts (none past `limit`), with room for a
+    // text where the row reads one.
+    Request record_for(const gateway::RowSpec& row, const uint32_t (&a)[5], uint32_t limit = 1200) {
         Request r = rec(row.command, a[0], a[1], a[2], a[3], static_cast<uint16_t>(a[4]));
         gateway::RowCtx c{};
         c.a1 = a[0];
@@ -115,7 +135,7 @@ class MachineRowsTest : public GatewayTest, public ::testing::WithParamInterface
         uint32_t in = 0;
         gateway::gateway_guarded(handle(), words(), [&](LibHandle* w) {
             c.h = w;
-            if (row.in_check.kind != gateway::SizeKind::None && (!gateway::eval_size(row.in_check, c, &in) || in > 1200))
+            if (row.in_check.kind != gateway::SizeKind::None && (!gateway::eval_size(row.in_check, c, &in) || in > limit))
                 in = 0;
             return 0;
         });
@@ -251,6 +271,226 @@ TEST_P(MachineRowsTest, RowsKeepToTheRoomTheirCheckCounted) {
             EXPECT_EQ(e.response.payload_length, c.sent);
         }
     }
+}
+
+// Rows given exactly the payload their check counted read no more of it,
+// also where the operation takes a count otherwise than the whole argument
+// (307: arg1 negative as a whole, its low half the channel count).
+TEST_P(MachineRowsTest, RowsReadNoMoreThanTheirCheckCounted) {
+    const struct {
+        const char* what;
+        uint32_t a1;
+        size_t payload;
+        int16_t code;
+    } cases[] = {
+        {"307 whole arg1 negative, no payload", 0xFFFF0002u, 0, 2},
+        {"307 whole arg1 negative, one channel short", 0xFFFF0002u, 23, 2},
+        {"307 whole arg1 negative, the low half's channels", 0xFFFF0002u, 24, 0},
+        {"307 sign bit alone, one byte short", 0x80000008u, 95, 2},
+        {"307 sign bit alone, the low half's channels", 0x80000008u, 96, 0},
+        {"307 both halves negative: nothing read, the count refused", 0xFFFF8000u, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Exact e = run_exact(rec(307, c.a1, 0, 0, 0, 0, std::vector<uint8_t>(c.payload, 0)),
+                                  gateway::kResponseBufferBytes - 2, 0x5A);
+        EXPECT_TRUE(e.guards);
+        ASSERT_EQ(e.code, c.code);
+        if (c.code == 0 && c.payload == 0) EXPECT_EQ(e.response.result, 3);
+    }
+}
+
+// A request payload whose last byte lies against a page nothing may read
+// (its start on 8, as the executor gives it; the few bytes between its end
+// and the page are poisoned under AddressSanitizer), so a row that reads past
+// its payload stops the test in every build.
+class PayloadAtPageEnd {
+   public:
+    PayloadAtPageEnd() {
+#if defined(_WIN32)
+        SYSTEM_INFO si;
+        GetSystemInfo(&si);
+        page_ = si.dwPageSize;
+#else
+        page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#endif
+        span_ = (gateway::kMaxRequestRecord + page_ - 1) / page_ * page_;
+#if defined(_WIN32)
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, span_ + page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        if (base_ != nullptr) VirtualProtect(base_ + span_, page_, PAGE_NOACCESS, &old);
+#else
+        void* m = mmap(nullptr, span_ + page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        base_ = m == MAP_FAILED ? nullptr : static_cast<uint8_t*>(m);
+        if (base_ != nullptr) mprotect(base_ + span_, page_, PROT_NONE);
+#endif
+    }
+    ~PayloadAtPageEnd() {
+        if (base_ == nullptr) return;
+        unpoison();
+#if defined(_WIN32)
+        VirtualFree(base_, 0, MEM_RELEASE);
+#else
+        munmap(base_, span_ + page_);
+#endif
+    }
+    PayloadAtPageEnd(const PayloadAtPageEnd&) = delete;
+    PayloadAtPageEnd& operator=(const PayloadAtPageEnd&) = delete;
+    bool ready() const { return base_ != nullptr; }
+
+    // A copy of `bytes` of `from`, ending (within 7 bytes) at the page.
+    uint8_t* place(const uint8_t* from, uint32_t bytes) {
+        unpoison();
+        const size_t aligned = (size_t{bytes} + 7) / 8 * 8;
+        at_ = base_ + span_ - aligned;
+        if (bytes != 0) std::memcpy(at_, from, bytes);
+        tail_ = at_ + bytes;
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(tail_, static_cast<size_t>(base_ + span_ - tail_));
+#endif
+        return at_;
+    }
+
+   private:
+    void unpoison() {
+#if defined(__SANITIZE_ADDRESS__)
+        if (tail_ != nullptr) ASAN_UNPOISON_MEMORY_REGION(tail_, static_cast<size_t>(base_ + span_ - tail_));
+#endif
+        tail_ = nullptr;
+    }
+    size_t page_ = 0, span_ = 0;
+    uint8_t* base_ = nullptr;
+    uint8_t* at_ = nullptr;
+    uint8_t* tail_ = nullptr;
+};
+
+// The call of every row runs on that payload and on an area of exactly the
+// room the runner gave it, between guard bytes; what it wrote outside the
+// area is kept here by command.
+PayloadAtPageEnd* g_payload = nullptr;
+std::vector<std::string>* g_outside = nullptr;
+int g_calls[2] = {};  // the CNC records' rows, the PMC records'
+
+#if !defined(_WIN32)
+// A read past the payload ends the program: it says which row read.
+char g_running[96] = "";
+void name_the_row(int) {
+    static const char kHead[] = "read past its payload: ";
+    (void)!write(2, kHead, sizeof kHead - 1);
+    (void)!write(2, g_running, std::strlen(g_running));
+    (void)!write(2, "\n", 1);
+    _exit(3);
+}
+struct NameTheRowOnFault {
+    struct sigaction old_segv {}, old_bus {};
+    NameTheRowOnFault() {
+        struct sigaction a {};
+        a.sa_handler = name_the_row;
+        sigaction(SIGSEGV, &a, &old_segv);
+        sigaction(SIGBUS, &a, &old_bus);
+    }
+    ~NameTheRowOnFault() {
+        sigaction(SIGSEGV, &old_segv, nullptr);
+        sigaction(SIGBUS, &old_bus, nullptr);
+    }
+};
+void note_running(uint16_t command, int arg, uint32_t value) {
+    std::snprintf(g_running, sizeof g_running, "command %u with arg%d %#x", command, arg, value);
+}
+#else
+struct NameTheRowOnFault {};
+void note_running(uint16_t, int, uint32_t) {}
+#endif
+
+constexpr size_t kGuard = 32;
+constexpr uint8_t kFill = 0xC7;
+
+int16_t call_within_what_it_was_given(const gateway::RowSpec& row, gateway::RowCtx& c) {
+    ++g_calls[row.command >= 0x8000 ? 1 : 0];
+    struct Given {
+        gateway::RowCtx& c;
+        uint8_t* out;
+        uint8_t* in;
+        uint32_t room;
+        std::vector<uint8_t> area;
+        uint16_t command;
+        Given(const gateway::RowSpec& row, gateway::RowCtx& ctx)
+            : c(ctx), out(ctx.out), in(ctx.in), room(ctx.room), area(ctx.room + 2 * kGuard, kFill), command(row.command) {
+            std::memcpy(area.data() + kGuard, out, room);
+            c.out = area.data() + kGuard;
+            c.in = g_payload->place(in, c.in_len);
+        }
+        ~Given() {
+            bool before = false, past = false;
+            for (size_t k = 0; k < kGuard; ++k) {
+                before |= area[k] != kFill;
+                past |= area[kGuard + room + k] != kFill;
+            }
+            if (before || past)
+                g_outside->push_back("command " + std::to_string(command) + " wrote " + (before ? "before" : "past") +
+                                     " its room of " + std::to_string(room));
+            std::memcpy(out, area.data() + kGuard, room);
+            if (c.in_len != 0) std::memcpy(in, c.in, c.in_len);
+            c.out = out;
+            c.in = in;
+        }
+    } given(row, c);
+    return row.call(c);
+}
+
+// Every argument of every row of both tables (the CNC records' and the PMC
+// records') at 32-bit edges: a negative whole with a small low half, and
+// the sign bit alone with one. Each record has exactly the payload its check
+// counts and the room its check counts: no row reads past the one or writes
+// past the other, whichever way it takes the argument.
+TEST_P(MachineRowsTest, EveryArgumentAtItsEdgesKeepsToPayloadAndRoom) {
+    PayloadAtPageEnd payload;
+    ASSERT_TRUE(payload.ready());
+    const NameTheRowOnFault named;
+    std::vector<std::string> outside;
+    g_payload = &payload;
+    g_outside = &outside;
+    gateway::set_row_call_watch(call_within_what_it_was_given);
+    struct Unwatch {
+        ~Unwatch() {
+            gateway::set_row_call_watch(nullptr);
+            g_payload = nullptr;
+            g_outside = nullptr;
+        }
+    } unwatch;
+
+    constexpr uint32_t kEdges[] = {0xFFFF0000u | 2, 0xFFFF0000u | 8, 0x80000000u | 2, 0x80000000u | 8};
+    std::vector<const gateway::RowSpec*> rows;
+    for (const gateway::RowSpec& row : gateway::remote_rows()) rows.push_back(&row);
+    for (const gateway::RowSpec& row : pmc::pmc_record_rows()) rows.push_back(&row);
+    g_calls[0] = g_calls[1] = 0;
+    for (const gateway::RowSpec* row : rows) {
+        const bool pmc_record = row->command >= 0x8000;
+        for (int at = 0; at < 4; ++at) {
+            for (uint32_t edge : kEdges) {
+                uint32_t a[5] = {1, 1, 1, 1, 0};
+                a[at] = edge;
+                Request r = record_for(*row, a, gateway::kMaxRequestRecord - 28);
+                if (pmc_record) {
+                    r.cls = gateway::kPmcRecordClass;
+                    r.path = 0;
+                }
+                const uint32_t room = checked_room(*row, r);
+                if (room == 0) continue;
+                SCOPED_TRACE("command " + std::to_string(row->command) + " arg" + std::to_string(at + 1) + " " +
+                             std::to_string(edge) + " payload " + std::to_string(r.payload.size()) + " room " +
+                             std::to_string(room));
+                const size_t before = outside.size();
+                note_running(row->command, at + 1, edge);
+                const Exact e = run_exact(r, room, 0x5A);
+                EXPECT_TRUE(e.guards);
+                for (size_t i = before; i < outside.size(); ++i) ADD_FAILURE() << outside[i];
+            }
+        }
+    }
+    // Most records reach their row's call (the others fail a check first).
+    EXPECT_GE(g_calls[0], 5000);
+    EXPECT_GE(g_calls[1], 1000);
 }
 
 // Both roads of the 3-D axis numbers write five: a room of two bytes is
