@@ -41,8 +41,8 @@ int main() {
         std::printf("Run status of path %u:\n", path);
         std::printf("  status flag code   %u\n", info.wFlagCode);
         std::printf("  path type word     %u\n", info.wPathWord);
-        static const char* const kNames[7] = {"operation mode", "run state", "motion", "emergency",
-                                              "alarm state", "edit state", "state detail"};
+        static const char* const kNames[7] = {"operation mode", "run state",   "motion",    "auxiliary function",
+                                              "emergency",      "alarm state", "edit state"};
         for (int i = 0; i < 7; ++i) std::printf("  %-18s %u\n", kNames[i], info.wStatus[i]);
     } else {
         std::printf("Reading the run status: %s (result %d)\n", result_words(r), r);

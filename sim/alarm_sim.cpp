@@ -8,6 +8,8 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kStatusStride = 44;
+constexpr uint32_t kFlagWord = 28;
+constexpr uint32_t kAlarmFlag = 1u << 0;  // of the flag word: the run status shows an alarm
 constexpr uint32_t kAlarmWord = 32;
 constexpr uint32_t kOpmsgWord = 40;
 constexpr int kStatusTable = 1;
@@ -79,9 +81,15 @@ AlarmSimData& alarm_data(NodeSim& node) {
 void refresh_alarm_words(NodeSim& node, int path) {
     uint32_t word = 0;
     for (const PendingAlarm& a : alarm_data(node).alarms[path]) word |= 1u << (a.type & 31);
-    const uint32_t offset = kStatusStride * static_cast<uint32_t>(path) + kAlarmWord;
-    if (table_address(node, kStatusTable) != 0) table_put_u32(node, kStatusTable, offset, word);
-    if (table_address(node, kStatusTableBg) != 0) table_put_u32(node, kStatusTableBg, offset, word);
+    const uint32_t block = kStatusStride * static_cast<uint32_t>(path);
+    for (const int table : {kStatusTable, kStatusTableBg}) {
+        if (table_address(node, table) == 0) continue;
+        table_put_u32(node, table, block + kAlarmWord, word);
+        // The run status agrees: its alarm bit is set while any alarm is
+        // pending, and the flag word's other bits stay.
+        const uint32_t flags = table_get_u32(node, table, block + kFlagWord);
+        table_put_u32(node, table, block + kFlagWord, word != 0 ? flags | kAlarmFlag : flags & ~kAlarmFlag);
+    }
 }
 
 void set_alarms(NodeSim& node, int path, const std::vector<PendingAlarm>& alarms) {

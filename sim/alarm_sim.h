@@ -51,7 +51,8 @@ struct AlarmSimData {
 AlarmSimData& alarm_data(NodeSim& node);
 
 // Handlers of the alarm, message, torque and safety requests; the pending
-// alarms also set the status words of data tables 1 and 110. Part of the
+// alarms also set the status words of data tables 1 and 110 (the alarm
+// word, and the alarm bit of the run status's flag word). Part of the
 // standard node.
 void install_alarm_handlers(NodeSim& node);
 // Data table 189: one no-change word for each of up to ten paths.

@@ -244,13 +244,13 @@ namespace sim {
 const std::vector<MachineModel>& machine_models() {
     static const std::vector<MachineModel> kMachines = {
         {"standard", "a machining centre: 1 path, axes X Y Z, 1 spindle, embedded Ethernet",
-         {{3, 1, false}}, 32, 8, true, false, 1},
+         {{3, 1, false, 6000}}, 32, 8, true, false, 1},
         {"2path-lathe", "a two-path lathe: 2 paths of axes X Z C and 1 spindle each, no option board, "
                         "tool offsets of path 2 split at number 32",
-         {{3, 1, true}, {3, 1, true}}, 32, 8, false, false, 1, false, 32},
+         {{3, 1, true, 1500}, {3, 1, true, 1200}}, 32, 8, false, false, 1, false, 32},
         {"full", "every option: 3 paths (40, 16 and 16 axes: 72 on the node), 5 spindles, embedded Ethernet, "
                  "a PROFIBUS master, a 2-path PMC",
-         {{40, 2, false}, {16, 2, true}, {16, 1, false}}, 72, 20, true, true, 2, true},
+         {{40, 2, false, 8000}, {16, 2, true, 2000}, {16, 1, false, 4000}}, 72, 20, true, true, 2, true},
     };
     return kMachines;
 }

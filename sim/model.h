@@ -113,6 +113,7 @@ struct MachinePath {
     int axes = 3;
     int spindles = 1;
     bool lathe = false;
+    int32_t spindle_rpm = 0;  // the speed every spindle of the path turns at
 };
 
 struct MachineModel {

@@ -407,6 +407,18 @@ std::unique_ptr<Machine> build_machine(Controller& c, const MachineModel& machin
             put_axis_scaled(node, model, 7, path, axis, 0, 3);
         }
     }
+    // Feed and spindle speeds as the run status has them: no path moves
+    // (each stands stopped, path 1 by its alarm below), so the actual feed
+    // is 0 mm/min, and every spindle of a path turns at the path's speed.
+    for (int path = 0; path < static_cast<int>(model.paths.size()); ++path) {
+        table_put_u32(node, 8, 8 * static_cast<uint32_t>(path), 0);
+        table_put_u32(node, 8, 8 * static_cast<uint32_t>(path) + 4, 0);
+        const auto rpm = static_cast<uint32_t>(machine.paths[static_cast<size_t>(path)].spindle_rpm);
+        for (int spindle = 0; spindle < model.paths[static_cast<size_t>(path)].spindles; ++spindle) {
+            put_spindle_u32(node, model, 9, 8, 0, path, spindle, rpm);
+            put_spindle_u32(node, model, 9, 8, 4, path, spindle, 0);
+        }
+    }
     // Axis names: the same letters as parameter 1020.
     {
         const std::vector<ParamDef> catalogue = machine_catalogue(model);

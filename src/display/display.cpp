@@ -60,6 +60,11 @@ void set_run_state(uint16_t v) { std::atomic_ref<uint16_t>(g_state.runState).sto
 bool closed() { return std::atomic_ref<uint32_t>(g_closed).load() != 0; }
 void set_closed(uint32_t v) { std::atomic_ref<uint32_t>(g_closed).store(v); }
 
+// The number of the emulation in force: every open starts a new one. A
+// work area keeps the number its open or attach served, and a file-service
+// wait on it compares the two at each poll, while another area may open.
+std::atomic<uint32_t> g_emulation{0};
+
 // The controller directory and the word of its first entry that leads to
 // the communication area.
 constexpr uint32_t kControllerDirectory = 0x604000;
@@ -119,6 +124,7 @@ void reset_area_fields(LibHandle* w) {
     w->DisplaySeenRunState = 0;
     w->DisplayFileOpen = 0;
     w->DisplayListingOpen = 0;
+    w->DisplayEmulation = g_emulation.load();
 }
 
 }  // namespace
@@ -293,8 +299,10 @@ int16_t open_display_emulation(LibHandle* w) {
     const uint32_t entry = frame::swap_halves(frame::link_read_u32(w, 0, kDirectoryEntry1));
     const uint32_t address = frame::swap_halves(frame::link_read_u32(w, 0, kAreaPointerBase + entry));
     g_state = DisplayEmulationState{};
-    // A new emulation: areas set up for the last one attach again.
+    // A new emulation: areas set up for the last one attach again, and
+    // their waits end.
     g_attached_count = 0;
+    g_emulation.fetch_add(1);
     g_state.areaSpace = static_cast<uint16_t>((address >> 26) & 0x1F);
     g_state.areaOffset = address & 0x3FFFFFFu;
     g_state.ownerNode = w->wNode;
@@ -344,6 +352,8 @@ bool is_display_running(LibHandle* w) {
     check_display_state(w, &s);
     return s == 1;
 }
+
+bool serves_emulation(const LibHandle* w) { return w->DisplayEmulation == g_emulation.load(); }
 
 // --- registers, modes, palette ------------------------------------------------
 

@@ -142,6 +142,9 @@ int16_t close_display_emulation(LibHandle* w);
 int16_t attach_display_handle(LibHandle* w);
 int16_t check_display_state(LibHandle* w, uint16_t* out);
 bool is_display_running(LibHandle* w);
+// True while the emulation that `w`'s open or attach served is the one in
+// force: no open (of any area) has started another since.
+bool serves_emulation(const LibHandle* w);
 
 void write_display_registers(LibHandle* w, uint32_t first, const uint16_t* words, uint32_t bytes);
 void read_display_registers(LibHandle* w, uint32_t first, uint16_t* words, uint32_t bytes);

@@ -262,7 +262,9 @@ int16_t wait_display_file_request(LibHandle* w, uint8_t* code, char* name) {
     uint16_t run = 0;
     check_display_state(w, &run);
     if (run == 65535) return kDisplayClosed;
-    if (run == 0) return kStopped;
+    // A stopped emulation, or one this area no longer serves: an open
+    // since (the controller may have moved the area) started another.
+    if (run == 0 || !serves_emulation(w)) return kStopped;
     if (fb_word(w, kRequestFlag) == 0) return kNothing;
     *code = fb_byte(w, kRequestCode);
     auto take_name = [&] {
@@ -315,9 +317,10 @@ int16_t reply_display_file_request(LibHandle* w, uint32_t code) {
     fb_put_long(w, kReplyCode, code);
     fb_put_word(w, kReplyFlag, 1);
     // The controller takes the answer by clearing its request flag; the
-    // wait ends otherwise only when the emulation stops.
+    // wait ends otherwise only when the emulation stops or another open
+    // starts a new one.
     while (fb_word(w, kRequestFlag) != 0) {
-        if (!is_display_running(w)) return kStopped;
+        if (!is_display_running(w) || !serves_emulation(w)) return kStopped;
         frame::sleep_ms(kWaitStepMs);
     }
     fb_put_word(w, kReplyFlag, 0);

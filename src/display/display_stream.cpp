@@ -61,7 +61,8 @@ struct Out {
     }
     // Records keep an even length: an odd run of ring bytes takes one pad
     // byte, counted, past its valid data (the ring's write index record
-    // tells the viewer how far the data are valid).
+    // tells the viewer how far the data are valid). A run that ends at the
+    // ring's end takes no pad (copy_ring starts it a byte early instead).
     static uint32_t padded(uint32_t n) { return n + (n & 1u); }
     // n bytes of the area at `offset`.
     void area(uint32_t n, uint32_t offset) {
@@ -144,7 +145,14 @@ int16_t copy_ring(Out& o, uint32_t ring, uint32_t z, uint16_t* viewer, bool flow
     const uint32_t need = Out::padded(first) + (wraps ? Out::padded(next) + 6 : 0) + 14 + (lead != 0 ? 8 : 0);
     if (!o.fits(need)) return 102;
     if (lead != 0) o.area(2, lead);
-    o.bytes_from(first, ring + 4 + r, ring + 4 + r);
+    // When the data wrap, the first part runs to the ring's end: an odd one
+    // would put its pad byte past the ring (past the area for channel 12 at
+    // the area's end). It starts one byte early instead. Ring sizes are
+    // even, so r is odd there and that byte is the ring's own, sent as the
+    // area holds it (the controller writes no byte just behind the read
+    // index, so the viewer's copy holds the same already).
+    const uint32_t early = wraps && (first & 1u) != 0 ? 1 : 0;
+    o.bytes_from(first + early, ring + 4 + r - early, ring + 4 + r - early);
     if (wraps && next > 0) o.bytes_from(next, ring + 4, ring + 4);
     o.word(static_cast<uint16_t>(next), ring + 2);
     put_word(w, ring, static_cast<uint16_t>(next));

@@ -120,12 +120,13 @@ struct LibHandle {
     uint16_t DisplaySeenRunState;
     uint8_t DisplayFileOpen;
     uint8_t DisplayListingOpen;
+    uint32_t DisplayEmulation;        // the emulation (its open's number) the area's open or attach served
     uint32_t dwCardCommandBlock;      // memory-card and USB command block
     uint32_t dwCardFileArea;
     uint32_t dwUsbCommandBlock;       // USB memory command block and file area
     uint32_t dwUsbFileArea;
     uint32_t dwCardBufferLength;      // the card block's buffer length as located
-    uint8_t Reserved[64];             // room for the families still to come
+    uint8_t Reserved[60];             // room for the families still to come
 };
 
 static_assert(sizeof(LibHandle) == 384, "LibHandle is 384 bytes");

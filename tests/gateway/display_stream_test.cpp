@@ -574,6 +574,41 @@ TEST_F(DisplayStreamTest, ChannelTwelveIsBoundByItsWholeRing) {
     }
 }
 
+// A run of odd length that ends at its ring's end keeps inside the ring:
+// channel 12's ring ending at the area's end, and byte ring 0's ring A,
+// after which the viewer's copy holds a word of its own.
+TEST_F(DisplayStreamTest, AnOddRunAtTheRingsEndKeepsInsideTheRing) {
+    const uint32_t g12 = dsp::kAreaBytes - 1028;
+    node0().put_u32(kDisplaySpace, kDisplayOffset + 192 + 4 * 12, g12);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    dsp::state().enableBits = 0x1FFF;
+    put(g12 + 16, 46);
+    struct Case {
+        const char* name;
+        uint32_t ring;  // its read and write indexes, then its data
+        uint32_t size;
+    };
+    for (const Case& c : {Case{"channel 12", g12 + 128, 896}, Case{"byte ring 0", kRing0, 256}}) {
+        SCOPED_TRACE(c.name);
+        const uint32_t data = c.ring + 4;
+        for (uint32_t i = 0; i < c.size; ++i) node0().poke(kDisplaySpace, (kDisplayOffset + data + i) ^ 1u, uint8_t(0x80 + i));
+        const bool inside = data + c.size < dsp::kAreaBytes;
+        if (inside) viewer.copy[(data + c.size) / 2] = 0xA5A5;
+        dsp::state().viewerByteIndex[0] = static_cast<uint16_t>(c.size - 1);
+        put(c.ring, static_cast<uint16_t>(c.size - 1));  // one byte before the end, then ten from the start
+        put(c.ring + 2, 10);
+        viewer.records.clear();
+        pull_and_apply(4);
+        EXPECT_EQ(word(c.ring), 10);
+        for (const auto& r : viewer.records) {
+            if (r.offset >= data && r.offset < data + c.size) EXPECT_LE(r.offset + 2 * r.words.size(), data + c.size);
+        }
+        EXPECT_TRUE(viewer_has(data + c.size - 2, 1)) << "the last byte, with the one before it";
+        EXPECT_TRUE(viewer_has(data, 5));
+        if (inside) EXPECT_EQ(viewer.word(data + c.size), 0xA5A5) << "the word after the ring";
+    }
+}
+
 TEST_F(DisplayStreamTest, TheFileAndListingEntriesPassTheLinkFaultSweep) {
     sim::DisplayFileScript script;
     auto arm = [&] {

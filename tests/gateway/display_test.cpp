@@ -3,6 +3,7 @@
 // update and the file service, against a controller that posts its file
 // requests through the area's file-request block.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -535,6 +536,88 @@ TEST_F(DisplayTest, FileEntriesEndAtOnceWhenTheEmulationDoesNotRun) {
     ASSERT_EQ(dsp::display_attach(second, &e1, 0), 0);
     ends_at_once(second);
     eth_exit(second, 0, &err, &dno, &ddata);
+}
+
+// A wait of the file service on an attached area ends (13) when, between
+// two of its polls, the owner opens again (the controller has moved the
+// area) and starts: the new emulation is not the one the area attached to,
+// and nothing more is answered in the old area's file block.
+TEST_F(DisplayTest, FileServiceWaitsEndWithTheirEmulation) {
+    scripted = false;
+    sim::uninstall_display_script(ctrl(), script);
+    const uint32_t old_block = kDisplayOffset + dsp::kFileBlock;
+    const uint32_t moved = kDisplayOffset + 0x40000;
+    struct Case {
+        const char* name;
+        uint8_t pending;  // a request posted before the wait (0: none)
+        uint8_t later;    // the request the controller posts in the old block while the wait goes on
+        bool file, listing;
+        std::function<int16_t(LibHandle*)> wait;
+    };
+    const Case cases[] = {
+        {"the reply's handshake", 1, 0, false, false, [](LibHandle* h) { return dsp::reply_display_file_request(h, 0); }},
+        {"a data request", 0, 7, true, false,
+         [](LibHandle* h) {
+             uint8_t data[8];
+             uint32_t length = sizeof data;
+             return dsp::read_display_file_data(h, &length, data);
+         }},
+        {"the close", 0, 5, true, false, [](LibHandle* h) { return dsp::close_display_file(h, 0); }},
+        {"the listing's end", 0, 37, false, true, [](LibHandle* h) { return dsp::end_display_dir_listing(h, 0); }},
+    };
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    auto* h = reinterpret_cast<LibHandle*>(second_area);
+    uint8_t reply[360];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::place_display_area(node0(), layout().entry[1]);
+        ASSERT_EQ(open(), 0);
+        ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+        ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+        ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+        ASSERT_EQ(dsp::display_attach(second, &e1, 0), 0);
+        h->DisplayFileOpen = c.file;
+        h->DisplayListingOpen = c.listing;
+        for (const uint32_t b : {old_block, moved + dsp::kFileBlock})
+            for (uint32_t at = 0; at < 4; at += 2) node0().put_u16(kDisplaySpace, b + at, 0);
+        auto post = [&](uint8_t code) {
+            sim::put_display_link_bytes(node0(), kDisplaySpace, old_block + 21, &code, 1);
+            node0().put_u16(kDisplaySpace, old_block + 38, 4);
+            node0().put_u16(kDisplaySpace, old_block, 1);
+        };
+        if (c.pending != 0) post(c.pending);
+        // The virtual clock's sleeps are the wait's polls: at the first the
+        // owner opens the moved area and starts; from the third on the old
+        // area's controller takes answers and posts its request.
+        int sleeps = 0;
+        bool inside = false, posted = false;
+        lib->clock.watch = [&](uint64_t) {
+            if (inside) return;
+            inside = true;
+            ++sleeps;
+            if (sleeps == 1) {
+                sim::place_display_area(node0(), layout().entry[1], kDisplaySpace, moved);
+                EXPECT_EQ(open(), 0);
+                EXPECT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+            } else if (sleeps >= 3) {
+                std::lock_guard<std::recursive_mutex> l(ctrl().mu);
+                if (node0().get_u16(kDisplaySpace, old_block) != 0 && node0().get_u16(kDisplaySpace, old_block + 2) == 1)
+                    node0().put_u16(kDisplaySpace, old_block, 0);
+                else if (c.later != 0 && !posted && node0().get_u16(kDisplaySpace, old_block + 2) == 0)
+                    post(c.later), posted = true;
+                if (sleeps > 2000) dsp::display_closed() = 1;  // bounds a wait that would go on
+            }
+            inside = false;
+        };
+        EXPECT_EQ(c.wait(h), 13);
+        lib->clock.watch = nullptr;
+        EXPECT_FALSE(posted) << "the wait ended before the old block's next request";
+        EXPECT_EQ(node0().get_u16(kDisplaySpace, moved + dsp::kFileBlock + 2), 0) << "nothing answered in the new block";
+        EXPECT_EQ(dsp::state().areaOffset, moved);
+        dsp::display_closed() = 0;
+        eth_exit(second, 0, &err, &dno, &ddata);
+    }
 }
 
 TEST_F(DisplayTest, ViewerWritesAreCheckedBeforeAnythingIsWritten) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -98,9 +99,28 @@ const std::vector<Case>& cases() {
              const char second = m.model->paths[0].lathe ? 'Z' : 'Y';
              return count == m.axes0 && names[0].cName == 'X' && names[1].cName == second ? 0 : kWrongValue;
          }},
-        {"state", "run status", [](uint16_t h, const Machine&) -> int16_t {
+        {"state", "the run status of path 1: stopped, with its alarm", [](uint16_t h, const Machine&) -> int16_t {
              StatusInfoRecord s{};
-             return cnc_statinfo(h, &s);
+             if (int16_t r = cnc_statinfo(h, &s)) return r;
+             return s.wStatus[1] == 1 && s.wStatus[2] == 0 && s.wStatus[5] == 1 ? 0 : kWrongValue;
+         }},
+        {"state", "feed and spindle speed of every path, alone and in the dynamic data",
+         [](uint16_t h, const Machine& m) -> int16_t {
+             int16_t result = 0;
+             for (size_t p = 0; p < m.model->paths.size() && result == 0; ++p) {
+                 if ((result = cnc_setpath(h, static_cast<int16_t>(p + 1))) != 0) break;
+                 const int32_t rpm = m.model->paths[p].spindle_rpm;
+                 ActualValueRecord feed{}, speed{};
+                 DynamicRecord2 d{};
+                 if ((result = cnc_actf(h, &feed)) != 0 || (result = cnc_acts(h, &speed)) != 0 ||
+                     (result = cnc_rddynamic2(h, 1, static_cast<int16_t>(offsetof(DynamicRecord2, iPositions) + 16), &d)) != 0)
+                     break;
+                 // Stopped: nothing moves, the spindles turn at the path's speed.
+                 if (rpm <= 0 || feed.iData != 0 || speed.iData != rpm || d.iFeed != 0 || d.iSpindleSpeed != rpm)
+                     result = kWrongValue;
+             }
+             const int16_t back = cnc_setpath(h, 1);
+             return result != 0 ? result : back;
          }},
         {"state", "absolute positions of every axis", [](uint16_t h, const Machine& m) -> int16_t {
              AxisPositionRecord p{};
