@@ -5,8 +5,8 @@
 #   scripts/run-fuzz.sh [SECONDS] [HARNESS...]   a campaign of SECONDS (default 3600)
 #                                                per harness, all named ones at once
 #   scripts/run-fuzz.sh --smoke [SECONDS]        CI's short run: every harness on its
-#                                                corpus, then SECONDS (default 20) of
-#                                                fuzzing each, all at once
+#                                                corpus (each input once), then SECONDS
+#                                                (default 20) of fuzzing each, all at once
 #   scripts/run-fuzz.sh --merge [HARNESS...]     no fuzzing: each named corpus merged
 #                                                afresh (below) with what a campaign left
 #   scripts/run-fuzz.sh --coverage [HARNESS...]  line coverage of src/ by the
@@ -184,10 +184,28 @@ run_one() {
     local common=(-rss_limit_mb="$RSS" -timeout="$TIMEOUT" -artifact_prefix="$findings/" -print_final_stats=1
                   "${extra[@]}")
     if [ $smoke = 1 ]; then
-        # Every committed input once, then a short run from them.
-        fuzz_cmd "$bin" "${common[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&
-            fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >>"$log" 2>&1
+        # One run: libFuzzer executes every committed input once as it loads
+        # them (a finding among them ends the run), then fuzzes from them
+        # until the stop file has content, SECONDS after the corpus is in.
+        # New inputs go to a folder of the smoke's own, emptied each time, so
+        # the run loads nothing but the committed corpus.
+        local fresh=$BUILD/smoke/$name stop=$BUILD/logs/$name.stop started inited=0 watcher
+        rm -rf "$fresh" "$stop" && mkdir -p "$fresh"
+        started=$(date +%s)
+        : >"$log"
+        (
+            until grep -aq 'INITED' "$log"; do sleep 1; done
+            echo "replayed $(( $(date +%s) - started ))" >"$BUILD/logs/$name.replayed"
+            sleep "$seconds"
+            echo stop >"$stop"
+        ) &
+        watcher=$!
+        fuzz_cmd "$bin" "${common[@]}" -stop_file="$stop" "$fresh" "$seeds" >"$log" 2>&1
         rc=$?
+        kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
+        [ -f "$BUILD/logs/$name.replayed" ] && read -r _ inited <"$BUILD/logs/$name.replayed"
+        echo "$rc $inited $(( $(date +%s) - started ))" >"$BUILD/logs/$name.status"
+        return
     else
         rc=0
         if [ $merge_only = 0 ]; then
@@ -236,24 +254,43 @@ else
     echo "== fuzzing ${harnesses[*]} ($([ $smoke = 1 ] && echo "smoke, ${seconds}s" || echo "${seconds}s") each)"
 fi
 pids=()
+smoke_start=$(date +%s)
 for h in "${harnesses[@]}"; do
     [ -x "$BUILD/bin/fuzz_$h" ] || { echo "no harness fuzz_$h" >&2; exit 2; }
+    rm -f "$BUILD/logs/$h.status" "$BUILD/logs/$h.replayed"
     run_one "$h" &
     pids+=($!)
 done
+# Stopped from outside (the test command's time limit): which harnesses had
+# not ended, and how far each got.
+still_running() {
+    local h
+    for h in "${harnesses[@]}"; do
+        [ -f "$BUILD/logs/$h.status" ] && continue
+        if [ -f "$BUILD/logs/$h.replayed" ]; then
+            echo "-- $h: STILL RUNNING after $(( $(date +%s) - smoke_start ))s (its corpus was in after $(cut -d' ' -f2 "$BUILD/logs/$h.replayed")s)"
+        else
+            echo "-- $h: STILL RUNNING after $(( $(date +%s) - smoke_start ))s, replaying its corpus"
+        fi
+    done
+}
+trap 'trap - TERM INT; still_running; kill "${pids[@]}" 2>/dev/null; exit 124' TERM INT
 for p in "${pids[@]}"; do wait "$p"; done
+trap - TERM INT
 
 status=0
 for h in "${harnesses[@]}"; do
-    rc=$(cat "$BUILD/logs/$h.status" 2>/dev/null || echo 1)
+    read -r rc replayed secs <"$BUILD/logs/$h.status" 2>/dev/null || rc=1
     stats=$(grep -a -E '^#[0-9]+.*(DONE|INITED|pulse|NEW|REDUCE)' "$BUILD/logs/$h.log" | tail -1)
     execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | tail -1 | awk '{print $2}')
+    took=""
+    [ $smoke = 1 ] && took=" ${secs:-?}s (corpus in ${replayed:-?}s),"
     if [ "$rc" = 0 ]; then
-        echo "-- $h: ok, ${execs:-?} inputs; $stats"
+        echo "-- $h: ok,$took ${execs:-?} inputs; $stats"
         grep -a -E '^merge: ' "$BUILD/logs/$h.log" | tail -1 | sed 's/^/   /'
     else
         status=1
-        echo "-- $h: FAILED (rc $rc), see $BUILD/logs/$h.log; findings in $BUILD/findings/$h/"
+        echo "-- $h: FAILED (rc $rc),$took see $BUILD/logs/$h.log; findings in $BUILD/findings/$h/"
         grep -a -E '==FINDING==|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error' "$BUILD/logs/$h.log" | head -5
     fi
 done
