@@ -173,6 +173,71 @@ PY
     return 0
 }
 
+# The smoke: libFuzzer executes every committed input once as it loads them
+# (a finding among them ends the run), then fuzzes from them until its stop
+# file has content, SECONDS after its corpus is in. New inputs go to a folder
+# of the smoke's own, emptied each time, so a run loads nothing but the
+# committed corpus. A corpus that takes minutes to replay is dealt into parts
+# (SMOKE_PARTS), each replayed and fuzzed from by a process of its own, all at
+# once: every committed input still runs once, in a fraction of the time.
+# (Replay alone at a load average near 45: node_open over 700 s, sequences
+# 480 s, gateway and adversary 300 s, the others under 240 s.)
+declare -A SMOKE_PARTS=([node_open]=4 [sequences]=2 [gateway]=2 [adversary]=2)
+
+# smoke_part NAME SEEDS NEW TAG: one process; TAG.status gets "rc replayed total".
+smoke_part() {
+    local name=$1 seeds=$2 fresh=$3 tag=$4 started inited=0 watcher rc
+    local log=$tag.log stop=$tag.stop
+    rm -f "$stop" "$tag.replayed"
+    started=$(date +%s)
+    : >"$log"
+    (
+        until grep -aq 'INITED' "$log"; do sleep 1; done
+        echo "replayed $(( $(date +%s) - started ))" >"$tag.replayed"
+        sleep "$seconds"
+        echo stop >"$stop"
+    ) &
+    watcher=$!
+    fuzz_cmd "$BUILD/bin/fuzz_$name" "${common[@]}" -stop_file="$stop" "$fresh" "$seeds" >"$log" 2>&1
+    rc=$?
+    kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
+    [ -f "$tag.replayed" ] && read -r _ inited <"$tag.replayed"
+    echo "$rc $inited $(( $(date +%s) - started ))" >"$tag.status"
+}
+
+smoke_one() {
+    local name=$1 seeds=$ROOT/fuzz/corpus/$1 base=$BUILD/smoke/$1 logs=$BUILD/logs
+    local parts=${SMOKE_PARTS[$1]:-1} k i=0 f rc=0 replayed=0 secs=0 r a b
+    rm -rf "$base" "$logs/$name".part*
+    for k in $(seq 1 "$parts"); do mkdir -p "$base/new$k"; done
+    if [ "$parts" -gt 1 ]; then
+        # The committed inputs dealt in turn into the parts (links, no copies).
+        for k in $(seq 1 "$parts"); do mkdir -p "$base/seeds$k"; done
+        for f in "$seeds"/*; do
+            [ -f "$f" ] || continue
+            ln -s "$f" "$base/seeds$(( i % parts + 1 ))/"
+            i=$((i + 1))
+        done
+    fi
+    for k in $(seq 1 "$parts"); do
+        if [ "$parts" -gt 1 ]; then
+            smoke_part "$name" "$base/seeds$k" "$base/new$k" "$logs/$name.part$k" &
+        else
+            smoke_part "$name" "$seeds" "$base/new$k" "$logs/$name.part$k" &
+        fi
+    done
+    wait
+    : >"$logs/$name.log"
+    for k in $(seq 1 "$parts"); do
+        cat "$logs/$name.part$k.log" >>"$logs/$name.log"
+        read -r r a b <"$logs/$name.part$k.status" 2>/dev/null || { r=1; a=0; b=0; }
+        [ "$r" != 0 ] && rc=$r
+        [ "$a" -gt "$replayed" ] && replayed=$a
+        [ "$b" -gt "$secs" ] && secs=$b
+    done
+    echo "$rc $replayed $secs $parts" >"$logs/$name.status"
+}
+
 run_one() {
     local name=$1 bin=$BUILD/bin/fuzz_$1 seeds=$ROOT/fuzz/corpus/$1 work=$BUILD/corpus/$1
     local findings=$BUILD/findings/$1 log=$BUILD/logs/$1.log rc
@@ -184,27 +249,7 @@ run_one() {
     local common=(-rss_limit_mb="$RSS" -timeout="$TIMEOUT" -artifact_prefix="$findings/" -print_final_stats=1
                   "${extra[@]}")
     if [ $smoke = 1 ]; then
-        # One run: libFuzzer executes every committed input once as it loads
-        # them (a finding among them ends the run), then fuzzes from them
-        # until the stop file has content, SECONDS after the corpus is in.
-        # New inputs go to a folder of the smoke's own, emptied each time, so
-        # the run loads nothing but the committed corpus.
-        local fresh=$BUILD/smoke/$name stop=$BUILD/logs/$name.stop started inited=0 watcher
-        rm -rf "$fresh" "$stop" && mkdir -p "$fresh"
-        started=$(date +%s)
-        : >"$log"
-        (
-            until grep -aq 'INITED' "$log"; do sleep 1; done
-            echo "replayed $(( $(date +%s) - started ))" >"$BUILD/logs/$name.replayed"
-            sleep "$seconds"
-            echo stop >"$stop"
-        ) &
-        watcher=$!
-        fuzz_cmd "$bin" "${common[@]}" -stop_file="$stop" "$fresh" "$seeds" >"$log" 2>&1
-        rc=$?
-        kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
-        [ -f "$BUILD/logs/$name.replayed" ] && read -r _ inited <"$BUILD/logs/$name.replayed"
-        echo "$rc $inited $(( $(date +%s) - started ))" >"$BUILD/logs/$name.status"
+        smoke_one "$name"
         return
     else
         rc=0
@@ -257,7 +302,7 @@ pids=()
 smoke_start=$(date +%s)
 for h in "${harnesses[@]}"; do
     [ -x "$BUILD/bin/fuzz_$h" ] || { echo "no harness fuzz_$h" >&2; exit 2; }
-    rm -f "$BUILD/logs/$h.status" "$BUILD/logs/$h.replayed"
+    rm -f "$BUILD/logs/$h.status" "$BUILD/logs/$h".part*
     run_one "$h" &
     pids+=($!)
 done
@@ -267,11 +312,9 @@ still_running() {
     local h
     for h in "${harnesses[@]}"; do
         [ -f "$BUILD/logs/$h.status" ] && continue
-        if [ -f "$BUILD/logs/$h.replayed" ]; then
-            echo "-- $h: STILL RUNNING after $(( $(date +%s) - smoke_start ))s (its corpus was in after $(cut -d' ' -f2 "$BUILD/logs/$h.replayed")s)"
-        else
-            echo "-- $h: STILL RUNNING after $(( $(date +%s) - smoke_start ))s, replaying its corpus"
-        fi
+        local parts=${SMOKE_PARTS[$h]:-1} done_parts
+        done_parts=$(find "$BUILD/logs" -maxdepth 1 -name "$h.part*.replayed" | wc -l)
+        echo "-- $h: STILL RUNNING after $(( $(date +%s) - smoke_start ))s; $done_parts of its $parts part(s) had replayed their corpus"
     done
 }
 trap 'trap - TERM INT; still_running; kill "${pids[@]}" 2>/dev/null; exit 124' TERM INT
@@ -280,11 +323,11 @@ trap - TERM INT
 
 status=0
 for h in "${harnesses[@]}"; do
-    read -r rc replayed secs <"$BUILD/logs/$h.status" 2>/dev/null || rc=1
+    read -r rc replayed secs parts <"$BUILD/logs/$h.status" 2>/dev/null || rc=1
     stats=$(grep -a -E '^#[0-9]+.*(DONE|INITED|pulse|NEW|REDUCE)' "$BUILD/logs/$h.log" | tail -1)
-    execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | tail -1 | awk '{print $2}')
+    execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | awk '{n += $2} END {if (NR) print n}')
     took=""
-    [ $smoke = 1 ] && took=" ${secs:-?}s (corpus in ${replayed:-?}s),"
+    [ $smoke = 1 ] && took=" ${secs:-?}s (corpus in ${replayed:-?}s$([ "${parts:-1}" -gt 1 ] && echo ", in $parts parts")),"
     if [ "$rc" = 0 ]; then
         echo "-- $h: ok,$took ${execs:-?} inputs; $stats"
         grep -a -E '^merge: ' "$BUILD/logs/$h.log" | tail -1 | sed 's/^/   /'
