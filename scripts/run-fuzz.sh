@@ -180,9 +180,10 @@ PY
 # committed corpus. A corpus that takes minutes to replay is dealt into parts
 # (SMOKE_PARTS), each replayed and fuzzed from by a process of its own, all at
 # once: every committed input still runs once, in a fraction of the time.
-# (Replay alone at a load average near 45: node_open over 700 s, sequences
-# 480 s, gateway and adversary 300 s, the others under 240 s.)
-declare -A SMOKE_PARTS=([node_open]=4 [sequences]=2 [gateway]=2 [adversary]=2)
+# (Replayed in one process at a load average of 45 to 70: node_open about a
+# second an input, 512 of its 1,472 in 15 minutes; sequences 480 s, gateway
+# and adversary 300 s, the others under 240 s.)
+declare -A SMOKE_PARTS=([node_open]=8 [sequences]=3 [gateway]=2 [adversary]=2)
 
 # smoke_part NAME SEEDS NEW TAG: one process; TAG.status gets "rc replayed total".
 smoke_part() {
