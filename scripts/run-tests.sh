@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures and builds the three builds, runs every
+# Installs what is missing, configures and builds the five builds, runs every
 # test of each, and prints a summary. Exits non-zero when any build or test
 # fails.
 #
@@ -73,7 +73,7 @@ build_targets() {
     if [ "$1" = tsan ]; then printf -- '--target %s ' "${TSAN_TARGETS[@]}"; fi
 }
 
-# --- configure and build, the three at once -------------------------------------
+# --- configure and build, all at once -------------------------------------------
 declare -A build_rc build_secs
 build_one() {
     local b=$1 start rc
