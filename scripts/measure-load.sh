@@ -74,7 +74,8 @@ for xml in sorted(glob.glob(f"{out}/ctest-*.xml")):
         if share < 0.10 and listed.index((share, name, lim, secs, st)) >= 5:
             continue
         mark = "" if st in ("run", "") else f" [{st}]"
-        print(f"{b:8} {name[:78]:78} {lim:6.0f} {secs:8.2f} {share:6.0%}{mark}")
+        shown = name.split("  # GetParam()")[0]
+        print(f"{b:8} {shown[:78]:78} {lim:6.0f} {secs:8.2f} {share:6.0%}{mark}")
 fz = f"{out}/fuzz-times.txt"
 if os.path.exists(fz):
     print(f"-- fuzz: the smoke's harnesses; {load_of(phases.get('fuzz'))}")
