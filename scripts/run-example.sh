@@ -3,15 +3,22 @@
 # (ctrlsim) with a standard controller, runs the example client against it
 # through the shared library, and stops the simulator again.
 #   scripts/run-example.sh
+# The simulator serves the production link's names, which belong to the
+# machine: the run takes the link's turn (the lock file the tests take, also
+# in other checkouts) and waits while a test run or another example has it.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 ROOT=$(pwd)
-scripts/setup.sh linux
-
+LOCK=/tmp/nclink-production-link.lock   # NCL_PRODUCTION_LINK_LOCK of CMakeLists.txt
 BIN="$ROOT/build/linux/bin"
-cmake -S "$ROOT" -B "$ROOT/build/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$ROOT/build/linux" -j "${NCL_JOBS:-$(nproc)}" --target ctrlsim example_status_client_shared
+
+if [ "${1:-}" != --holding-the-link ]; then
+    scripts/setup.sh linux
+    cmake -S "$ROOT" -B "$ROOT/build/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$ROOT/build/linux" -j "${NCL_JOBS:-$(nproc)}" --target ctrlsim example_status_client_shared
+    exec cmake -DNCL_LOCK="$LOCK" -P "$ROOT/scripts/production-link-turn.cmake" -- "$ROOT/scripts/run-example.sh" --holding-the-link
+fi
 
 # The shared library opens the simulator under its production name, as an
 # application would.

@@ -5,8 +5,8 @@
 #   scripts/run-fuzz.sh [SECONDS] [HARNESS...]   a campaign of SECONDS (default 3600)
 #                                                per harness, all named ones at once
 #   scripts/run-fuzz.sh --smoke [SECONDS]        CI's short run: every harness on its
-#                                                corpus, then SECONDS (default 20) of
-#                                                fuzzing each, all at once
+#                                                corpus (each input once), then SECONDS
+#                                                (default 20) of fuzzing each, all at once
 #   scripts/run-fuzz.sh --merge [HARNESS...]     no fuzzing: each named corpus merged
 #                                                afresh (below) with what a campaign left
 #   scripts/run-fuzz.sh --coverage [HARNESS...]  line coverage of src/ by the
@@ -173,6 +173,72 @@ PY
     return 0
 }
 
+# The smoke: libFuzzer executes every committed input once as it loads them
+# (a finding among them ends the run), then fuzzes from them until its stop
+# file has content, SECONDS after its corpus is in. New inputs go to a folder
+# of the smoke's own, emptied each time, so a run loads nothing but the
+# committed corpus. A corpus that takes minutes to replay is dealt into parts
+# (SMOKE_PARTS), each replayed and fuzzed from by a process of its own, all at
+# once: every committed input still runs once, in a fraction of the time.
+# (Replayed in one process at a load average of 45 to 70: node_open about a
+# second an input, 512 of its 1,472 in 15 minutes; sequences 480 s, gateway
+# and adversary 300 s, the others under 240 s.)
+declare -A SMOKE_PARTS=([node_open]=8 [sequences]=3 [gateway]=2 [adversary]=2)
+
+# smoke_part NAME SEEDS NEW TAG: one process; TAG.status gets "rc replayed total".
+smoke_part() {
+    local name=$1 seeds=$2 fresh=$3 tag=$4 started inited=0 watcher rc
+    local log=$tag.log stop=$tag.stop
+    rm -f "$stop" "$tag.replayed"
+    started=$(date +%s)
+    : >"$log"
+    (
+        until grep -aq 'INITED' "$log"; do sleep 1; done
+        echo "replayed $(( $(date +%s) - started ))" >"$tag.replayed"
+        sleep "$seconds"
+        echo stop >"$stop"
+    ) &
+    watcher=$!
+    fuzz_cmd "$BUILD/bin/fuzz_$name" "${common[@]}" -stop_file="$stop" "$fresh" "$seeds" >"$log" 2>&1
+    rc=$?
+    kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
+    [ -f "$tag.replayed" ] && read -r _ inited <"$tag.replayed"
+    echo "$rc $inited $(( $(date +%s) - started ))" >"$tag.status"
+}
+
+smoke_one() {
+    local name=$1 seeds=$ROOT/fuzz/corpus/$1 base=$BUILD/smoke/$1 logs=$BUILD/logs
+    local parts=${SMOKE_PARTS[$1]:-1} k i=0 f rc=0 replayed=0 secs=0 r a b
+    rm -rf "$base" "$logs/$name".part*
+    for k in $(seq 1 "$parts"); do mkdir -p "$base/new$k"; done
+    if [ "$parts" -gt 1 ]; then
+        # The committed inputs dealt in turn into the parts (links, no copies).
+        for k in $(seq 1 "$parts"); do mkdir -p "$base/seeds$k"; done
+        for f in "$seeds"/*; do
+            [ -f "$f" ] || continue
+            ln -s "$f" "$base/seeds$(( i % parts + 1 ))/"
+            i=$((i + 1))
+        done
+    fi
+    for k in $(seq 1 "$parts"); do
+        if [ "$parts" -gt 1 ]; then
+            smoke_part "$name" "$base/seeds$k" "$base/new$k" "$logs/$name.part$k" &
+        else
+            smoke_part "$name" "$seeds" "$base/new$k" "$logs/$name.part$k" &
+        fi
+    done
+    wait
+    : >"$logs/$name.log"
+    for k in $(seq 1 "$parts"); do
+        cat "$logs/$name.part$k.log" >>"$logs/$name.log"
+        read -r r a b <"$logs/$name.part$k.status" 2>/dev/null || { r=1; a=0; b=0; }
+        [ "$r" != 0 ] && rc=$r
+        [ "$a" -gt "$replayed" ] && replayed=$a
+        [ "$b" -gt "$secs" ] && secs=$b
+    done
+    echo "$rc $replayed $secs $parts" >"$logs/$name.status"
+}
+
 run_one() {
     local name=$1 bin=$BUILD/bin/fuzz_$1 seeds=$ROOT/fuzz/corpus/$1 work=$BUILD/corpus/$1
     local findings=$BUILD/findings/$1 log=$BUILD/logs/$1.log rc
@@ -184,10 +250,8 @@ run_one() {
     local common=(-rss_limit_mb="$RSS" -timeout="$TIMEOUT" -artifact_prefix="$findings/" -print_final_stats=1
                   "${extra[@]}")
     if [ $smoke = 1 ]; then
-        # Every committed input once, then a short run from them.
-        fuzz_cmd "$bin" "${common[@]}" -runs=0 "$seeds" >"$log" 2>&1 &&
-            fuzz_cmd "$bin" "${common[@]}" -max_total_time="$seconds" "$work" "$seeds" >>"$log" 2>&1
-        rc=$?
+        smoke_one "$name"
+        return
     else
         rc=0
         if [ $merge_only = 0 ]; then
@@ -236,24 +300,41 @@ else
     echo "== fuzzing ${harnesses[*]} ($([ $smoke = 1 ] && echo "smoke, ${seconds}s" || echo "${seconds}s") each)"
 fi
 pids=()
+smoke_start=$(date +%s)
 for h in "${harnesses[@]}"; do
     [ -x "$BUILD/bin/fuzz_$h" ] || { echo "no harness fuzz_$h" >&2; exit 2; }
+    rm -f "$BUILD/logs/$h.status" "$BUILD/logs/$h".part*
     run_one "$h" &
     pids+=($!)
 done
+# Stopped from outside (the test command's time limit): which harnesses had
+# not ended, and how far each got.
+still_running() {
+    local h
+    for h in "${harnesses[@]}"; do
+        [ -f "$BUILD/logs/$h.status" ] && continue
+        local parts=${SMOKE_PARTS[$h]:-1} done_parts
+        done_parts=$(find "$BUILD/logs" -maxdepth 1 -name "$h.part*.replayed" | wc -l)
+        echo "-- $h: STILL RUNNING after $(( $(date +%s) - smoke_start ))s; $done_parts of its $parts part(s) had replayed their corpus"
+    done
+}
+trap 'trap - TERM INT; still_running; kill "${pids[@]}" 2>/dev/null; exit 124' TERM INT
 for p in "${pids[@]}"; do wait "$p"; done
+trap - TERM INT
 
 status=0
 for h in "${harnesses[@]}"; do
-    rc=$(cat "$BUILD/logs/$h.status" 2>/dev/null || echo 1)
+    read -r rc replayed secs parts <"$BUILD/logs/$h.status" 2>/dev/null || rc=1
     stats=$(grep -a -E '^#[0-9]+.*(DONE|INITED|pulse|NEW|REDUCE)' "$BUILD/logs/$h.log" | tail -1)
-    execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | tail -1 | awk '{print $2}')
+    execs=$(grep -a -E '^stat::number_of_executed_units' "$BUILD/logs/$h.log" | awk '{n += $2} END {if (NR) print n}')
+    took=""
+    [ $smoke = 1 ] && took=" ${secs:-?}s (corpus in ${replayed:-?}s$([ "${parts:-1}" -gt 1 ] && echo ", in $parts parts")),"
     if [ "$rc" = 0 ]; then
-        echo "-- $h: ok, ${execs:-?} inputs; $stats"
+        echo "-- $h: ok,$took ${execs:-?} inputs; $stats"
         grep -a -E '^merge: ' "$BUILD/logs/$h.log" | tail -1 | sed 's/^/   /'
     else
         status=1
-        echo "-- $h: FAILED (rc $rc), see $BUILD/logs/$h.log; findings in $BUILD/findings/$h/"
+        echo "-- $h: FAILED (rc $rc),$took see $BUILD/logs/$h.log; findings in $BUILD/findings/$h/"
         grep -a -E '==FINDING==|ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error' "$BUILD/logs/$h.log" | head -5
     fi
 done

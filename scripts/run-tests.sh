@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, configures and builds the three builds, runs every
+# Installs what is missing, configures and builds the five builds, runs every
 # test of each, and prints a summary. Exits non-zero when any build or test
 # fails.
 #
@@ -73,7 +73,7 @@ build_targets() {
     if [ "$1" = tsan ]; then printf -- '--target %s ' "${TSAN_TARGETS[@]}"; fi
 }
 
-# --- configure and build, the three at once -------------------------------------
+# --- configure and build, all at once -------------------------------------------
 declare -A build_rc build_secs
 build_one() {
     local b=$1 start rc
@@ -142,15 +142,28 @@ WINE_RESTARTS=$LOGS/wine-restarts.log
 
 # --- tests ----------------------------------------------------------------------
 declare -A test_rc test_secs test_pass test_fail test_skip
+# The tests a ctest log shows started and not ended.
+still_running_tests() {
+    local n
+    for n in $(grep -oE '^ +Start +[0-9]+:' "$1" | tr -dc '0-9\n'); do
+        grep -qE "Test +#$n:" "$1" && continue
+        grep -E "^ +Start +$n:" "$1" | sed -E 's/^ +Start +[0-9]+: /  /'
+    done
+}
 test_one() {
     local b=$1 jobs=$2 start rc
     start=$(date +%s)
     rm -f "$LOGS/ctest-$b.xml"
     if [ "$b" = fuzz ]; then
         # Every harness on its corpus, then a short run, all at once.
+        # At the time limit the smoke names the harnesses still running.
         NCL_FUZZ_NO_BUILD=1 timeout --kill-after=30 "$CTEST_LIMIT" \
             "$ROOT/scripts/run-fuzz.sh" --smoke "${NCL_FUZZ_SECONDS:-20}" >"$LOGS/test-$b.log" 2>&1 </dev/null
-        echo "$? $(( $(date +%s) - start ))" >"$LOGS/test-$b.status"
+        rc=$?
+        if [ $rc = 124 ] || [ $rc = 137 ]; then
+            echo "the fuzzing smoke stopped after ${CTEST_LIMIT}s (NCL_CTEST_LIMIT)" >>"$LOGS/test-$b.log"
+        fi
+        echo "$rc $(( $(date +%s) - start ))" >"$LOGS/test-$b.status"
         return
     fi
     (
@@ -168,7 +181,10 @@ test_one() {
     ) >"$LOGS/test-$b.log" 2>&1 </dev/null
     rc=$?
     if [ $rc = 124 ] || [ $rc = 137 ]; then
-        echo "ctest stopped after ${CTEST_LIMIT}s (NCL_CTEST_LIMIT)" >>"$LOGS/test-$b.log"
+        {
+            echo "ctest stopped after ${CTEST_LIMIT}s (NCL_CTEST_LIMIT); the tests still running then:"
+            still_running_tests "$LOGS/test-$b.log"
+        } >>"$LOGS/test-$b.log"
     fi
     echo "$rc $(( $(date +%s) - start ))" >"$LOGS/test-$b.status"
 }
@@ -202,7 +218,7 @@ for b in "${tested[@]}"; do
     if [ "$b" = fuzz ]; then
         # One "test" per harness: its line in the smoke run's summary.
         total=$(grep -cE '^-- [a-z_0-9]+: ' "$LOGS/test-$b.log" || true)
-        failed=$(grep -cE '^-- [a-z_0-9]+: FAILED' "$LOGS/test-$b.log" || true)
+        failed=$(grep -cE '^-- [a-z_0-9]+: (FAILED|STILL RUNNING)' "$LOGS/test-$b.log" || true)
         skipped=0; disabled=0
     else
         total=$(junit_attr "$LOGS/ctest-$b.xml" tests)

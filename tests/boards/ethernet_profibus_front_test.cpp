@@ -2,6 +2,9 @@
 // records, failed exchanges and the link-fault sweep.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/boards/board_fixture.h"
 #include "tests/boards/ethernet_profibus_exports.h"
 
@@ -52,34 +55,51 @@ TEST_F(BoardTest, AFailedEthernetOrProfibusExchangeWritesOnlyTheNoValueMarks) {
     }
 }
 
-class EthPbSweepTest : public BoardTest {
-   protected:
-    void sweep(std::initializer_list<const char*> prefixes) {
-        sim::add_ethernet_profibus_handlers(server);
-        cnc_freelibhndl(handle);
-        handle = 0;
-        EthPbRecords r;
-        testsupport::SweepOptions options;
-        options.reset = [this] {
-            EXPECT_EQ(board_lock_holds(), 0u);
-            server.free_blocks(ctrl(), 0);
-        };
-        for (const ExportCase& c : boardtest::ethernet_profibus_exports(r)) {
-            bool wanted = false;
-            for (const char* p : prefixes) wanted = wanted || c.name.rfind(p, 0) == 0;
-            if (!wanted) continue;
-            SCOPED_TRACE(c.name);
-            r.fill(0xEE);
-            testsupport::link_fault_sweep(*lib, c.call, options);
-            if (HasFatalFailure()) return;
-        }
+// The link-fault sweep, one test per export: each export's sweep is a few
+// hundred runs of up to thousands of link calls, so a test of its own keeps
+// its time well inside the limit, and CTest spreads the exports over its jobs.
+std::vector<std::string> eth_pb_exports(std::initializer_list<const char*> prefixes) {
+    EthPbRecords probe;
+    std::vector<std::string> names;
+    for (const ExportCase& c : boardtest::ethernet_profibus_exports(probe)) {
+        bool wanted = false;
+        for (const char* p : prefixes) wanted = wanted || c.name.rfind(p, 0) == 0;
+        if (wanted) names.push_back(c.name);
     }
-};
-
-TEST_F(EthPbSweepTest, EthernetReadExports) { sweep({"eth_rd", "eth_ping"}); }
-TEST_F(EthPbSweepTest, EthernetWriteAndCommandExports) {
-    sweep({"eth_wr", "eth_emb", "eth_clr", "eth_ds", "eth_apply", "eth_discon", "net_"});
+    return names;
 }
-TEST_F(EthPbSweepTest, ProfibusExports) { sweep({"pbm_", "pbs_"}); }
+
+class EthPbSweepTest : public BoardTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(EthPbSweepTest, LinkFaults) {
+    sim::add_ethernet_profibus_handlers(server);
+    cnc_freelibhndl(handle);
+    handle = 0;
+    EthPbRecords r;
+    testsupport::SweepOptions options;
+    options.reset = [this] {
+        EXPECT_EQ(board_lock_holds(), 0u);
+        server.free_blocks(ctrl(), 0);
+    };
+    size_t found = 0;
+    for (const ExportCase& c : boardtest::ethernet_profibus_exports(r)) {
+        if (c.name != GetParam()) continue;
+        ++found;
+        r.fill(0xEE);
+        testsupport::link_fault_sweep(*lib, c.call, options);
+    }
+    EXPECT_EQ(found, 1u);
+}
+
+std::string export_name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(EthernetReadExports, EthPbSweepTest, ::testing::ValuesIn(eth_pb_exports({"eth_rd", "eth_ping"})),
+                         export_name);
+INSTANTIATE_TEST_SUITE_P(EthernetWriteAndCommandExports, EthPbSweepTest,
+                         ::testing::ValuesIn(eth_pb_exports({"eth_wr", "eth_emb", "eth_clr", "eth_ds", "eth_apply",
+                                                             "eth_discon", "net_"})),
+                         export_name);
+INSTANTIATE_TEST_SUITE_P(ProfibusExports, EthPbSweepTest, ::testing::ValuesIn(eth_pb_exports({"pbm_", "pbs_"})),
+                         export_name);
 
 }  // namespace

@@ -170,33 +170,46 @@ TEST_F(BoardTest, ASuccessfulCallKeepsTheBoardsDetailWords) {
     EXPECT_EQ(e, (CncDetailError{0x0102, 0x0304}));
 }
 
-class BoardSweepTest : public BoardTest {
-   protected:
-    // Every export whose name starts with one of `prefixes`.
-    void sweep(std::initializer_list<const char*> prefixes) {
-        cnc_freelibhndl(handle);
-        handle = 0;
-        Records r;
-        testsupport::SweepOptions options;
-        // The failed run gave the board lock back at once. It may have left
-        // its request posted; the board is reset as a restarted board would be.
-        options.reset = [this] {
-            EXPECT_EQ(board_lock_holds(), 0u);
-            server.free_blocks(ctrl(), 0);
-        };
-        for (const ExportCase& c : boardtest::all_exports(r)) {
-            bool wanted = false;
-            for (const char* p : prefixes) wanted = wanted || c.name.rfind(p, 0) == 0;
-            if (!wanted) continue;
-            SCOPED_TRACE(c.name);
-            testsupport::link_fault_sweep(*lib, c.call, options);
-            if (HasFatalFailure()) return;
-        }
+// The link-fault sweep, one test per export (see the Ethernet and PROFIBUS
+// sweep): each keeps its time of its own, and CTest spreads them over its jobs.
+std::vector<std::string> board_exports(std::initializer_list<const char*> prefixes) {
+    Records probe;
+    std::vector<std::string> names;
+    for (const ExportCase& c : boardtest::all_exports(probe)) {
+        bool wanted = false;
+        for (const char* p : prefixes) wanted = wanted || c.name.rfind(p, 0) == 0;
+        if (wanted) names.push_back(c.name);
     }
-};
+    return names;
+}
 
-TEST_F(BoardSweepTest, DeviceNetExports) { sweep({"dnm_", "dns_"}); }
-TEST_F(BoardSweepTest, FlnetExports) { sweep({"flnt_"}); }
-TEST_F(BoardSweepTest, UsbExports) { sweep({"usb_"}); }
+class BoardSweepTest : public BoardTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(BoardSweepTest, LinkFaults) {
+    cnc_freelibhndl(handle);
+    handle = 0;
+    Records r;
+    testsupport::SweepOptions options;
+    // The failed run gave the board lock back at once. It may have left
+    // its request posted; the board is reset as a restarted board would be.
+    options.reset = [this] {
+        EXPECT_EQ(board_lock_holds(), 0u);
+        server.free_blocks(ctrl(), 0);
+    };
+    size_t found = 0;
+    for (const ExportCase& c : boardtest::all_exports(r)) {
+        if (c.name != GetParam()) continue;
+        ++found;
+        testsupport::link_fault_sweep(*lib, c.call, options);
+    }
+    EXPECT_EQ(found, 1u);
+}
+
+std::string export_name(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+INSTANTIATE_TEST_SUITE_P(DeviceNetExports, BoardSweepTest, ::testing::ValuesIn(board_exports({"dnm_", "dns_"})),
+                         export_name);
+INSTANTIATE_TEST_SUITE_P(FlnetExports, BoardSweepTest, ::testing::ValuesIn(board_exports({"flnt_"})), export_name);
+INSTANTIATE_TEST_SUITE_P(UsbExports, BoardSweepTest, ::testing::ValuesIn(board_exports({"usb_"})), export_name);
 
 }  // namespace

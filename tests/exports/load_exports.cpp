@@ -5,11 +5,14 @@
 // The names come from the NCL_API declarations of include/*.h, extracted by
 // CMake into ncl_header_exports.inc. With no link driver (Windows) and no
 // simulator program serving the shared-memory link (Linux), opening a handle
-// on node 0 must fail with -3.
+// on node 0 must fail with -3. A simulator program serves the production
+// link only while it holds the link's turn, so on Linux the open waits for
+// that turn: then nobody serves it.
 #include <cstdint>
 #include <cstdio>
 
 #include "nclink_cnc.h"
+#include "tests/support/production_link.h"
 
 #ifdef _WIN32
 #  include <windows.h>
@@ -93,6 +96,12 @@ int main() {
     auto alloc = reinterpret_cast<AllocFn>(find(lib, "cnc_allclibhndl2"));
     auto release = reinterpret_cast<FreeFn>(find(lib, "cnc_freelibhndl"));
     if (alloc != nullptr) {
+#ifdef _WIN32
+        const ncltest::ProductionLinkTurn turn(nullptr);
+#else
+        const ncltest::ProductionLinkTurn turn(NCL_PRODUCTION_LINK_LOCK);
+#endif
+        check(turn.held(), "could not take the production link's turn:", NCL_PRODUCTION_LINK_LOCK);
         uint16_t handle = 0;
         int16_t rc = alloc(0, &handle);
         std::printf("cnc_allclibhndl2(0, &h) = %d\n", rc);

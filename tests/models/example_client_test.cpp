@@ -5,61 +5,28 @@
 // the client in the environment; run alone it has nothing to do.
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "sim/model.h"
 #include "tests/support/multiproc.h"
+#include "tests/support/production_link.h"
 
 namespace {
 
 #if NCL_HAVE_CTRLSIM
 
 using ncltest::kChildLimitMs;
-
-// The production link's names belong to the machine: test runs of other
-// build trees take turns on them through one lock file (the install check
-// takes the same lock, with a record lock as CMake's file(LOCK) does).
-class ProductionLinkTurn {
-   public:
-    explicit ProductionLinkTurn(const char* path) {
-#if defined(_WIN32)
-        (void)path;  // the Windows DLL opens the link driver, not the simulator program
-#else
-        if (path == nullptr || *path == 0) return;
-        fd_ = ::open(path, O_RDWR | O_CREAT, 0666);
-        if (fd_ < 0) return;
-        struct flock l {};
-        l.l_type = F_WRLCK;
-        l.l_whence = SEEK_SET;
-        while (::fcntl(fd_, F_SETLKW, &l) != 0) {
-            if (errno != EINTR) break;
-        }
-#endif
-    }
-    ~ProductionLinkTurn() {
-#if !defined(_WIN32)
-        if (fd_ >= 0) ::close(fd_);  // closing gives the lock back
-#endif
-    }
-    ProductionLinkTurn(const ProductionLinkTurn&) = delete;
-    ProductionLinkTurn& operator=(const ProductionLinkTurn&) = delete;
-
-   private:
-    int fd_ = -1;
-};
+using ncltest::ProductionLinkTurn;
 
 TEST(ExampleClient, RunsAgainstTheMachine) {
     const char* machine = std::getenv("NCL_EXAMPLE_MACHINE");
     const char* client = std::getenv("NCL_EXAMPLE_CLIENT");
     if (machine == nullptr || client == nullptr) GTEST_SKIP() << "run by CTest as examples/MachineClient/<machine>";
-    const ProductionLinkTurn turn(std::getenv("NCL_PRODUCTION_LINK_LOCK"));
+    // Another checkout's test run or example may be serving the production
+    // names right now: this run takes its turn.
+    const ProductionLinkTurn turn(NCL_PRODUCTION_LINK_LOCK);
+    ASSERT_TRUE(turn.held()) << NCL_PRODUCTION_LINK_LOCK;
     ASSERT_NE(sim::find_machine(machine), nullptr) << machine;
 
     ncltest::Program sim = ncltest::spawn_program(NCL_CTRLSIM_PATH, {"--model", machine});
