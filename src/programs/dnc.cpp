@@ -92,12 +92,14 @@ bool running_here(const LibHandle* h) { return h->cDncActive && h->wDncPathNumbe
 // the lock's last holder died while feeding (its mutex abandoned), or the
 // lock's mutex went with its holder (on Windows, a process killed while no
 // other process had the node open leaves no abandoned mutex), so the
-// controller's own area tells: ready, blocks in the ring it has not taken,
-// and no live holder of the lock. Run under the lock just taken.
+// controller's own area tells: ready, bytes sent since a start, blocks of
+// them in the ring it has not taken, and no live holder of the lock. Run
+// under the lock just taken.
 bool cut_feed(LibHandle* h, const DncArea& a, bool abandoned) {
     if (rd16(h, a.control + kState) != 1) return false;
     if (abandoned) return true;
     const uint32_t header = a.ring->dwWord28;
+    if (rd32(h, a.control + kBytesSent) == 0) return false;
     if (rd16(h, header + kReadIndex) == rd16(h, header + kWriteIndex)) return false;
     return !frame::mailbox_kept(h->wNode, static_cast<uint32_t>(frame::map_lock_code(kDncLockCode)), 0);
 }
