@@ -153,9 +153,8 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
     if (sent != kMbDone) {
         release_mailbox(h, index, r->wClass);
         if (sent != kMbNotFree) return kSystemError;
-        // A mailbox this request could not use: a node open gives the busy
-        // result rather than a record with this answer missing.
-        count_mailbox_refusal(h, index, r->wClass);
+        // A mailbox the controller does not give back: a node open gives
+        // the busy result rather than a record with this answer missing.
         note_mailbox_refused();
         return kBusy;
     }

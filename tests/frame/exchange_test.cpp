@@ -149,18 +149,15 @@ TEST_F(ExchangeTest, AMailboxLeftPostedByNobodyIsCancelledFirst) {
     EXPECT_EQ(exchange(1, 0x2018), -1);
     const sim::MailboxCounters& c = engine().counters(1, 2);
     ASSERT_EQ(c.answers, 0u);
-    const uint64_t refusals = frame::mailbox_refusals().count;
     EXPECT_EQ(exchange(1, 0x2017), 0);
     EXPECT_EQ(c.answers, 2u);
     EXPECT_EQ(engine().last_call().command, 0x2017);
-    EXPECT_EQ(frame::mailbox_refusals().count, refusals);
 
     sim::AnswerPolicy never;
     never.never = true;
     engine().set_policy(1, 0x2018, never);
     EXPECT_EQ(exchange(1, 0x2018), -1);
     EXPECT_EQ(exchange(1, 0x2017), -1);
-    EXPECT_EQ(frame::mailbox_refusals().count, refusals + 1);
     EXPECT_EQ(engine().last_call().command, 0x2018);
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
 }
