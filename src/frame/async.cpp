@@ -81,18 +81,26 @@ int16_t chunk_answered(LibHandle* h, const MailboxRequest* r, int polled) {
     return d == kOk ? kStreamEnded : d;
 }
 
+}  // namespace
+
 // Cancels what the controller still runs in a mailbox nobody keeps (its
 // owner closed without ending it, exited or was killed) and waits a bounded
-// while for the controller to give the mailbox back.
+// while for the controller to give the mailbox back; a close that must not
+// wait only writes the cancel.
 void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index) {
     MailboxRequest o = *r;
     if (cancel_mailbox_request(h, &o, index) != kMbDone) return;
+    if (end_steps_unwaited(h)) return;
     bool overflow = false;
     for (int i = 0; i < kCancelPolls; ++i) {
         if (poll_mailbox_answer(h, &o, index, nullptr, 0, &overflow) != kMbNotFree) return;
         sleep_ms(1);
     }
 }
+
+bool end_steps_unwaited(const LibHandle* h) { return h->wClosing == kClosingDrops; }
+
+namespace {
 
 // End steps of what a handle keeps outside any mailbox reservation (a DNC
 // feed, a running trace), with the word each needs.

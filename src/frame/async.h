@@ -41,6 +41,15 @@ bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step);
 void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
 void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
 void run_end_steps(LibHandle* h);
+// The handle closes where nothing may wait for the controller (the loader
+// lock, an ended thread's slots closed by another holder of GlobalLibLock):
+// its end steps only write to the link (a cancel, an abort code) and look
+// for no answer; what needs one is left to the next user's orphan rule.
+bool end_steps_unwaited(const LibHandle* h);
+// Cancels the request the controller still runs in mailbox `index` of r's
+// class (its owner is gone) and, unless the handle's end steps run
+// unwaited, waits a bounded while for the mailbox to come back.
+void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index);
 
 constexpr uint8_t kEndCancel = 1;
 constexpr uint8_t kEndMarker = 2;

@@ -69,10 +69,17 @@ void release_slot(LibHandle* h) {
     h->dwInUse = 0;
 }
 
-// Under GlobalLibLock. Nothing here waits for the controller: permissions
-// not returned before are dropped, so that whatever the earlier return gave,
-// the next handle in this slot owns none of them.
+// Under GlobalLibLock. Nothing here waits for the controller: what the
+// handle still keeps at the controller (a DNC feed, a stream) is ended by
+// link writes alone, and permissions not returned before are dropped, so
+// that whatever the earlier return gave, the next handle in this slot owns
+// none of them.
 void close_slot(LibHandle* h) {
+    h->wClosing = kClosingDrops;
+    try {
+        run_end_steps(h);
+    } catch (...) {
+    }
     close_node_unwaited(h);
     h->dwInUse = 0;
 }

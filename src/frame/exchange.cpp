@@ -137,10 +137,26 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         release_mailbox(h, index, r->wClass);
         return kSystemError;  // the request's own payload lies outside its buffer
     }
-    const int sent = send_mailbox_request(h, r, index, payload);
+    int sent = send_mailbox_request(h, r, index, payload);
+    if (sent == kMbNotFree && !mailbox_kept(h->wNode, index, r->wClass) &&
+        !(holds_global_lock() && mailbox_refusal_noted())) {
+        // Toggles apart while nothing of any process holds the mailbox (its
+        // mutex is ours, no request is pending, nobody keeps it): what its
+        // last owner left running (a stream of a process killed, a cut
+        // exchange) is cancelled before this request goes.
+        cancel_orphan(h, r, index);
+        r->wAnswerStatus = 0;
+        r->wAnswerWord1 = 0;
+        r->wAnswerWord2 = 0;
+        sent = send_mailbox_request(h, r, index, payload);
+    }
     if (sent != kMbDone) {
         release_mailbox(h, index, r->wClass);
-        return sent == kMbNotFree ? kBusy : kSystemError;
+        if (sent != kMbNotFree) return kSystemError;
+        // A mailbox the controller does not give back: a node open gives
+        // the busy result rather than a record with this answer missing.
+        note_mailbox_refused();
+        return kBusy;
     }
 
     bool overflow = false;

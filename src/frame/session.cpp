@@ -428,6 +428,8 @@ MailboxRefusals mailbox_refusals() {
                            (place >> 8) & 0xFF, place & 0xFF};
 }
 
+bool mailbox_refusal_noted() { return g_mailbox_refused; }
+
 bool take_mailbox_refusal() {
     const bool refused = g_mailbox_refused;
     g_mailbox_refused = false;

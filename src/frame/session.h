@@ -46,6 +46,8 @@ void release_handle_locks(LibHandle* h, bool keep_pending = false);
 // whether one was noted since its last call and clears it.
 void note_mailbox_refused();
 bool take_mailbox_refusal();
+// Whether one is noted, left as it is (the holder of GlobalLibLock only).
+bool mailbox_refusal_noted();
 // Every mailbox refused to a call (held, busy, reserved or kept by another),
 // counted with the last one's place: what a busy result came from, for the
 // fuzzing harnesses' checks.

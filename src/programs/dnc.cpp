@@ -88,6 +88,22 @@ void copy_name(LibHandle* h, uint32_t control, char* out) {
 
 bool running_here(const LibHandle* h) { return h->cDncActive && h->wDncPathNumber == h->wPathNo; }
 
+// A feed that nobody runs any more while the controller still takes it:
+// the lock's last holder died while feeding (its mutex abandoned), or the
+// lock's mutex went with its holder (on Windows, a process killed while no
+// other process had the node open leaves no abandoned mutex), so the
+// controller's own area tells: ready, bytes sent since a start, blocks of
+// them in the ring it has not taken, and no live holder of the lock. Run
+// under the lock just taken.
+bool cut_feed(LibHandle* h, const DncArea& a, bool abandoned) {
+    if (rd16(h, a.control + kState) != 1) return false;
+    if (abandoned) return true;
+    const uint32_t header = a.ring->dwWord28;
+    if (rd32(h, a.control + kBytesSent) == 0) return false;
+    if (rd16(h, header + kReadIndex) == rd16(h, header + kWriteIndex)) return false;
+    return !frame::mailbox_kept(h->wNode, static_cast<uint32_t>(frame::map_lock_code(kDncLockCode)), 0);
+}
+
 // A feed whose handle goes without ending it is aborted, as the gateway
 // aborts one, so the controller never runs on with half a block.
 void abort_kept_dnc(LibHandle* h, uint32_t) {
@@ -106,10 +122,11 @@ int16_t start_dnc(LibHandle* h, char* name) {
     if (h->cDncActive) return frame::kBusy;
     bool abandoned = false;
     if (frame::lock_resource(h, kDncLockCode, &abandoned) != kOk) return frame::kBusy;
-    if (abandoned && rd16(h, a.control + kState) == 1) {
-        // The lock's last holder died while feeding: its operation is
-        // aborted first, and this start waits for the controller to be
-        // ready again (state 1) like any other.
+    if (cut_feed(h, a, abandoned)) {
+        // Its operation is aborted first (the controller drops the blocks
+        // not yet taken, so no new feed follows half a block), and this
+        // start waits for the controller to be ready again (state 1) like
+        // any other.
         wr16(h, a.control + kState, static_cast<uint16_t>(kAbortCode));
     }
     if (static_cast<int16_t>(rd16(h, a.control + kState)) != 1) {

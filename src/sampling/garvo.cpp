@@ -48,7 +48,9 @@ int16_t send_stop(LibHandle* h) {
 // controller's sampling both stop, as at its own end.
 void stop_kept_garvo(LibHandle* h, uint32_t index, uint32_t cls) {
     frame::end_kept_stream(h, index, cls);
-    send_stop(h);
+    // The stop waits for its answer: a close that may not wait leaves the
+    // sampling to the next start, which takes it over.
+    if (!frame::end_steps_unwaited(h)) send_stop(h);
 }
 
 // A second hold of the streams' mailbox for the end of this handle's own

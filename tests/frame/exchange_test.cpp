@@ -137,6 +137,31 @@ TEST_F(ExchangeTest, AnUnansweredRequestIsCancelledAndDrainedWithinBounds) {
     EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
 }
 
+// A request whose exchange gave up is left posted with nothing holding its
+// mailbox (as a killed owner's stream is): the next exchange there cancels it
+// first and goes; one the controller never gives back is refused.
+TEST_F(ExchangeTest, AMailboxLeftPostedByNobodyIsCancelledFirst) {
+    engine().on(1, 0x2017, [](const sim::MailboxCall&) { return sim::MailboxAnswer{}; });
+    sim::AnswerPolicy late;
+    late.only_after_cancel = true;
+    late.polls_after_cancel = 2500;  // past the first exchange's drain
+    engine().set_policy(1, 0x2018, late);
+    EXPECT_EQ(exchange(1, 0x2018), -1);
+    const sim::MailboxCounters& c = engine().counters(1, 2);
+    ASSERT_EQ(c.answers, 0u);
+    EXPECT_EQ(exchange(1, 0x2017), 0);
+    EXPECT_EQ(c.answers, 2u);
+    EXPECT_EQ(engine().last_call().command, 0x2017);
+
+    sim::AnswerPolicy never;
+    never.never = true;
+    engine().set_policy(1, 0x2018, never);
+    EXPECT_EQ(exchange(1, 0x2018), -1);
+    EXPECT_EQ(exchange(1, 0x2017), -1);
+    EXPECT_EQ(engine().last_call().command, 0x2018);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 2, 1), 0u);
+}
+
 TEST_F(ExchangeTest, CopyingAProgramWaitsPastTheUsualLimit) {
     sim::AnswerPolicy slow;
     slow.after_polls = 12000;
@@ -170,12 +195,6 @@ TEST_F(ExchangeTest, RefusalsLeaveTheMailboxUntouched) {
     EXPECT_EQ(h->DetailError.wNumber, 0);
     res = MailboxReservation{};
     EXPECT_EQ(engine().counters(1, 2).requests, 0u);
-
-    // A mailbox whose toggles differ is not free.
-    sim::NodeSim& n = ctrl().nodes[0];
-    n.poke(sim::kMailboxSpace, mailbox_offset(1, 2) + 1, 1);
-    EXPECT_EQ(exchange(1, 0x2017), -1);
-    n.poke(sim::kMailboxSpace, mailbox_offset(1, 2) + 1, 0);
 
     // No mailbox for the class.
     EXPECT_EQ(exchange(4, 0x0011), -6);

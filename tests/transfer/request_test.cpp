@@ -88,7 +88,7 @@ TEST_F(TransferTest, TransferExportsSendTheirRequests) {
         {"cnc_dwnend", [](uint16_t h) { cnc_dwnstart(h); return cnc_dwnend(h); }, {dl}, 0},
         // The DNC works on the node window and sends no request.
         {"cnc_dncstart2", [&](uint16_t h) { tsim().set_dnc_state(node(), 1); cnc_dncstart2(h, name); return cnc_dncend2(h, -1); }, {}, 0},
-        {"cnc_dnc2", [&](uint16_t h) { uint32_t n = 2; tsim().set_dnc_state(node(), 1); cnc_dncstart2(h, name); cnc_dnc2(h, &n, "G0"); return cnc_dncend2(h, -1); }, {}, 0},
+        {"cnc_dnc2", [&](uint16_t h) { uint32_t n = 2; tsim().set_dnc_state(node(), 1); cnc_dncstart2(h, name); cnc_dnc2(h, &n, "G0"); tsim().consume(node()); return cnc_dncend2(h, -1); }, {}, 0},
         {"cnc_dncend2", [&](uint16_t h) { tsim().set_dnc_state(node(), 1); cnc_dncstart2(h, name); return cnc_dncend2(h, -1); }, {}, 0},
         {"cnc_rddncdgndt", [&](uint16_t h) { return cnc_rddncdgndt(h, &diag); }, {}, 0},
         {"cnc_punch_prog", [](uint16_t h) { return cnc_punch_prog(h, 5); }, {{1, 0x209D, {5, 0, 1}, 4, 1, text("")}}, 0},

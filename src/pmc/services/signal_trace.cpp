@@ -160,7 +160,12 @@ int16_t get_maximum_trace_frames(LibHandle* h, const TraceParameter* parameter, 
 namespace {
 // A trace whose handle closes while it runs is aborted before the
 // permission it runs under goes back.
-void abort_kept_trace(LibHandle* h, uint32_t id) { exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0); }
+// The abort waits for the window's reply: a close that may not wait leaves
+// the trace to the next start, which replaces it.
+void abort_kept_trace(LibHandle* h, uint32_t id) {
+    if (frame::end_steps_unwaited(h)) return;
+    exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0);
+}
 }  // namespace
 
 int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* parameter) {
