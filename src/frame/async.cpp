@@ -81,6 +81,8 @@ int16_t chunk_answered(LibHandle* h, const MailboxRequest* r, int polled) {
     return d == kOk ? kStreamEnded : d;
 }
 
+}  // namespace
+
 // Cancels what the controller still runs in a mailbox nobody keeps (its
 // owner closed without ending it, exited or was killed) and waits a bounded
 // while for the controller to give the mailbox back.
@@ -93,6 +95,8 @@ void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index) {
         sleep_ms(1);
     }
 }
+
+namespace {
 
 // End steps of what a handle keeps outside any mailbox reservation (a DNC
 // feed, a running trace), with the word each needs.

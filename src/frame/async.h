@@ -94,6 +94,10 @@ bool clear_dead_keeper(uint16_t node, uint32_t index, uint32_t cls);
 // The record itself (tests and the fuzzing checks); null without one.
 const KeptRecord* kept_record(uint16_t node, uint32_t index, uint32_t cls);
 
+// Cancels what the controller still runs in the mailbox of `r` for an owner
+// that is gone, and waits a bounded while for the mailbox to come back.
+void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index);
+
 // Coded locks.
 int16_t lock_resource(LibHandle* h, uint16_t code, bool* abandoned = nullptr);
 int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait, bool* abandoned = nullptr);

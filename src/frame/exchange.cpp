@@ -103,7 +103,8 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         refuse_reserved_mailbox(h, r);
         return kBusy;
     }
-    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, wait ? kWaitUnlessKept : 0) != kOk) {
+    bool dead_keeper = false;
+    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, wait ? kWaitUnlessKept : 0, &dead_keeper) != kOk) {
         if (mailbox_kept(h->wNode, index, r->wClass)) refuse_reserved_mailbox(h, r);
         return kBusy;
     }
@@ -137,7 +138,16 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         release_mailbox(h, index, r->wClass);
         return kSystemError;  // the request's own payload lies outside its buffer
     }
-    const int sent = send_mailbox_request(h, r, index, payload);
+    int sent = send_mailbox_request(h, r, index, payload);
+    if (sent == kMbNotFree && dead_keeper) {
+        // The mailbox's keeper died with the controller still running its
+        // request or stream: that is cancelled before this request.
+        cancel_orphan(h, r, index);
+        r->wAnswerStatus = 0;
+        r->wAnswerWord1 = 0;
+        r->wAnswerWord2 = 0;
+        sent = send_mailbox_request(h, r, index, payload);
+    }
     if (sent != kMbDone) {
         release_mailbox(h, index, r->wClass);
         return sent == kMbNotFree ? kBusy : kSystemError;

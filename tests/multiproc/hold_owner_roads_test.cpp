@@ -198,10 +198,12 @@ TEST_P(DeadKeeper, IsNotBelievedAndItsHoldsEnd) {
         EXPECT_EQ(cnc_dncstart2(handle, name), 13);
         EXPECT_EQ(dnc_state(lib), sim::kDncAbortCode);
     } else {
-        // An ordinary request on the lock's mailbox, another user's upload
-        // (the stream nobody reads is cancelled first) and a re-read of the
-        // node all go ahead.
-        frame::MailboxRequest r = req(kClass, 0x4001);
+        // Ordinary requests on the stream's mailbox (the stream nobody reads
+        // is cancelled first) and on the lock's, another user's upload and a
+        // re-read of the node all go ahead.
+        frame::MailboxRequest r = req(kClass, 0x2018);
+        EXPECT_EQ(frame::exchange_request(fresh(handle), &r, nullptr, 0), 0);
+        r = req(kClass, 0x4001);
         EXPECT_EQ(frame::exchange_request(fresh(handle), &r, nullptr, 0), 0);
         EXPECT_EQ(upload_again(handle), 0);
         lib.ctrl.restart(0);
