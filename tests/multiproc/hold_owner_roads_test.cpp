@@ -322,13 +322,18 @@ TEST_P(OtherThread, EndsTheHoldForEveryone) {
         sim::transfer_sim(lib.ctrl.nodes[0]).set_dnc_state(lib.ctrl.nodes[0], 1);
     }
 
+    // The node open (slow on a loaded machine) is not what is timed.
+    std::promise<void> opened;
     auto again = std::async(std::launch::async, [&] {
         uint16_t h = 0;
-        if (cnc_allclibhndl2(0, &h) != 0) return int16_t{99};
+        const int16_t o = cnc_allclibhndl2(0, &h);
+        opened.set_value();
+        if (o != 0) return int16_t{99};
         const int16_t r = kind.again(h);
         cnc_freelibhndl(h);
         return r;
     });
+    opened.get_future().wait_for(std::chrono::milliseconds(ncltest::kStepLimitMs));
     const bool in_time = again.wait_for(kFreedBound) == std::future_status::ready;
     leave.set_value();  // a mutex its thread still held is given up with it
     starter.join();
