@@ -13,6 +13,7 @@
 #include "sim/flash_sim.h"
 #include "sim/history_sim.h"
 #include "sim/model.h"
+#include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
 #include "src/frame/mailbox.h"
@@ -458,7 +459,6 @@ bool ends_transfer(const char* end, const char* start, int32_t result) {
 
 void take_hold_map(HoldMap& map) {
     const uint32_t me = plat::current_process_id();
-    const uint32_t* kept = frame::kept_mailbox_owners();
     for (uint16_t n = 0; n < kHoldNodes; ++n) {
         const NodeContext* ctx = frame::node_context_of(n);
         for (int i = 0; i < kHoldIndexes; ++i) {
@@ -467,7 +467,7 @@ void take_hold_map(HoldMap& map) {
                 l = LockHold{};
                 l.holds = frame::lib_mutex_hold_count(n, i, c);
                 if (l.holds != 0) l.holder = frame::lib_mutex_owner(n, i, c);
-                if (kept != nullptr) l.kept = kept[(n * kHoldIndexes + i) * kHoldClasses + c] == me;
+                l.kept = frame::kept_state(n, static_cast<uint32_t>(i), static_cast<uint32_t>(c)) == frame::Keeper::Here;
                 if (i >= kMaxMailboxes) continue;
                 if (const uint8_t* busy = frame::busy_byte(n, static_cast<uint32_t>(i), static_cast<uint32_t>(c))) {
                     // A byte a process that no longer runs left counts as clear.

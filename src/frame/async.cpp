@@ -147,58 +147,84 @@ void clear_busy_byte(uint16_t node, uint32_t index, uint32_t cls) {
 
 namespace {
 
-uint32_t* kept_slot(uint16_t node, uint32_t index, uint32_t cls) {
-    uint32_t* owners = kept_mailbox_owners();
-    if (owners == nullptr || node >= kNodeCount || index >= kKeptLockIndexes || cls >= kKeptLockClasses) {
+KeptRecord* kept_slot(uint16_t node, uint32_t index, uint32_t cls) {
+    KeptRecord* records = kept_records();
+    if (records == nullptr || node >= kNodeCount || index >= kKeptLockIndexes || cls >= kKeptLockClasses) {
         return nullptr;
     }
-    return owners + (node * kKeptLockIndexes + index) * kKeptLockClasses + cls;
-}
-
-// The live process that keeps the lock, or 0. Other processes write the word
-// at any time: it is read and written whole.
-uint32_t kept_by(uint16_t node, uint32_t index, uint32_t cls) {
-    uint32_t* slot = kept_slot(node, index, cls);
-    if (slot == nullptr) return 0;
-    uint32_t pid = __atomic_load_n(slot, __ATOMIC_ACQUIRE);
-    if (pid == 0 || pid == plat::current_process_id()) return pid;
-    if (!plat::process_alive(pid)) {
-        // A process that died keeps nothing.
-        __atomic_compare_exchange_n(slot, &pid, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
-        return 0;
-    }
-    return pid;
+    return records + (node * kKeptLockIndexes + index) * kKeptLockClasses + cls;
 }
 
 }  // namespace
 
-void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
+// Other processes write the record at any time, its keeper's id last: the id
+// is read first, and a start read with it that belongs to a later record
+// only makes the keeper look dead, which the taker of the mutex checks again.
+Keeper kept_state(uint16_t node, uint32_t index, uint32_t cls) {
+    KeptRecord* k = kept_slot(node, index, cls);
+    if (k == nullptr) return Keeper::None;
+    // Nearly every exchange finds nothing kept: that costs one load.
+    const uint32_t pid = __atomic_load_n(&k->pid, __ATOMIC_ACQUIRE);
+    if (pid == 0) return Keeper::None;
+    const plat::ProcessIdentity keeper{pid, __atomic_load_n(&k->start, __ATOMIC_ACQUIRE)};
+    const plat::ProcessIdentity me = plat::current_process_identity();
+    if (pid == me.pid) return keeper.start == me.start ? Keeper::Here : Keeper::Dead;
+    // Believed only while its keeper runs: a zombie, or a process given the
+    // dead keeper's id since, keeps nothing.
+    return plat::process_runs(keeper) ? Keeper::Elsewhere : Keeper::Dead;
+}
+
+void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls, const void* holder, uint32_t kind) {
     // Written only while this process holds the lock's mutex.
-    if (uint32_t* slot = kept_slot(node, index, cls)) __atomic_store_n(slot, plat::current_process_id(), __ATOMIC_RELEASE);
+    KeptRecord* k = kept_slot(node, index, cls);
+    if (k == nullptr) return;
+    const plat::ProcessIdentity me = plat::current_process_identity();
+    if (__atomic_load_n(&k->pid, __ATOMIC_ACQUIRE) == me.pid && __atomic_load_n(&k->start, __ATOMIC_ACQUIRE) == me.start) {
+        return;  // already ours
+    }
+    __atomic_store_n(&k->pid, 0u, __ATOMIC_RELEASE);
+    __atomic_store_n(&k->kind, kind, __ATOMIC_RELAXED);
+    __atomic_store_n(&k->holder, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(holder)), __ATOMIC_RELAXED);
+    __atomic_store_n(&k->start, me.start, __ATOMIC_RELEASE);
+    __atomic_store_n(&k->pid, me.pid, __ATOMIC_RELEASE);
 }
 
 void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls) {
-    uint32_t* slot = kept_slot(node, index, cls);
-    if (slot == nullptr) return;
-    // Nearly every release finds nothing kept: it needs no process id (a
-    // system call). Only a holder of the mutex sets the word, so it cannot
-    // become ours meanwhile.
-    if (__atomic_load_n(slot, __ATOMIC_ACQUIRE) == 0) return;
-    uint32_t me = plat::current_process_id();
-    __atomic_compare_exchange_n(slot, &me, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+    KeptRecord* k = kept_slot(node, index, cls);
+    if (k == nullptr) return;
+    // Nearly every release finds nothing kept. Only this process's own
+    // record goes: another's is cleared by a taker of the mutex that finds
+    // its keeper dead.
+    uint32_t pid = __atomic_load_n(&k->pid, __ATOMIC_ACQUIRE);
+    if (pid == 0) return;
+    const plat::ProcessIdentity me = plat::current_process_identity();
+    if (pid != me.pid || __atomic_load_n(&k->start, __ATOMIC_ACQUIRE) != me.start) return;
+    __atomic_compare_exchange_n(&k->pid, &pid, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
 }
+
+bool clear_dead_keeper(uint16_t node, uint32_t index, uint32_t cls) {
+    // Under the lock's mutex, so that no keeper of it writes meanwhile.
+    KeptRecord* k = kept_slot(node, index, cls);
+    if (k == nullptr || kept_state(node, index, cls) != Keeper::Dead) return false;
+    __atomic_store_n(&k->pid, 0u, __ATOMIC_RELEASE);
+    return true;
+}
+
+const KeptRecord* kept_record(uint16_t node, uint32_t index, uint32_t cls) { return kept_slot(node, index, cls); }
 
 bool mailbox_kept_elsewhere(uint16_t node, uint32_t index, uint32_t cls) {
-    const uint32_t pid = kept_by(node, index, cls);
-    return pid != 0 && pid != plat::current_process_id();
+    return kept_state(node, index, cls) == Keeper::Elsewhere;
 }
 
-bool mailbox_kept(uint16_t node, uint32_t index, uint32_t cls) { return kept_by(node, index, cls) != 0; }
+bool mailbox_kept(uint16_t node, uint32_t index, uint32_t cls) {
+    const Keeper k = kept_state(node, index, cls);
+    return k == Keeper::Here || k == Keeper::Elsewhere;
+}
 
 bool node_mailboxes_kept(uint16_t node) {
     for (uint32_t i = 0; i < kKeptLockIndexes; ++i) {
         for (uint32_t c = 0; c < kKeptLockClasses; ++c) {
-            if (kept_by(node, i, c) != 0) return true;
+            if (mailbox_kept(node, i, c)) return true;
         }
     }
     return false;
@@ -209,10 +235,16 @@ void keep_mailbox(LibHandle* owner, uint32_t index, uint32_t cls, MailboxReserva
         res.pOwner = owner;
         owner->pNodeContext->Reservations[index][cls] = res;
     }
-    note_kept_mailbox(owner->wNode, index, cls);
+    note_kept_mailbox(owner->wNode, index, cls, owner, kKeptReservation);
+    // The record and the reservation carry the hold from now on, not the
+    // calling thread's mutex: any thread of the process may end it.
+    keep_lock_past_call(owner, static_cast<int32_t>(index), static_cast<int32_t>(cls));
 }
 
 void give_up_kept_mailbox(LibHandle* owner, uint32_t index, uint32_t cls) {
+    // The reservation and the record change under the mutex, which an
+    // in-call holder gives back at its call's end.
+    const bool took = take_mutex_for_end(owner, static_cast<int32_t>(index), static_cast<int32_t>(cls));
     bool held = true;
     if (index < kMaxMailboxes && cls < kMailboxClasses && owner->pNodeContext != nullptr) {
         MailboxReservation& res = owner->pNodeContext->Reservations[index][cls];
@@ -225,16 +257,16 @@ void give_up_kept_mailbox(LibHandle* owner, uint32_t index, uint32_t cls) {
         }
     }
     // The hold the keep took; the record goes with the process's last hold
-    // of the mutex (a coded lock on the same mutex stays).
+    // of the lock (a coded lock on the same mutex stays).
     if (held) unlock_mailbox(owner, static_cast<int32_t>(index), static_cast<int32_t>(cls));
+    if (took) unlock_mailbox(owner, static_cast<int32_t>(index), static_cast<int32_t>(cls));
 }
 
 void clear_own_busy_bytes() {
     const uint32_t me = plat::current_process_id();
-    if (uint32_t* kept = kept_mailbox_owners()) {
-        for (uint32_t k = 0; k < kKeptMailboxesSize / 4; ++k) {
-            uint32_t pid = me;
-            __atomic_compare_exchange_n(&kept[k], &pid, 0u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+    for (uint16_t n = 0; n < kNodeCount; ++n) {
+        for (uint32_t i = 0; i < kKeptLockIndexes; ++i) {
+            for (uint32_t c = 0; c < kKeptLockClasses; ++c) forget_kept_mailbox(n, i, c);
         }
     }
     uint8_t* map = common_var_map();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "src/frame/attach.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/node_context.h"
@@ -66,26 +67,45 @@ void clear_own_busy_bytes();
 // Mailboxes kept from one call to the next (a stream, group positions, a
 // posted display stop, a coded lock held across calls), in this process's
 // node record (the reservation) and in the record every process sees (the
-// keeping process's id, cleared when it gives the mailbox up or dies).
+// keeping process's id and start time, the handle or work area, the kind).
+// Between calls no thread's mutex carries the hold: whoever takes the
+// mailbox's mutex checks the record and this process's holds under it.
 //
-// keep_mailbox: `owner` holds the mailbox's mutex and keeps it past the
-// call; `res` becomes the node's reservation (its pOwner is set to owner).
-// Indexes 5 to 7 (coded locks only) have no reservation, only the record.
+// keep_mailbox: `owner` holds the mailbox's mutex in this call; `res`
+// becomes the node's reservation (its pOwner is set to owner), the record is
+// written and the mutex given back. Indexes 5 to 7 (coded locks only) have no
+// reservation, only the record.
 void keep_mailbox(LibHandle* owner, uint32_t index, uint32_t cls, MailboxReservation res);
 // The one way out of a kept mailbox, on every road (its end, a new start,
-// the close of the handle or area, eth_exit): the reservation goes (a
-// pending request's busy byte with it), then the hold the keep took, and
-// with this process's last hold of the mutex the record.
+// the close of the handle or area, eth_exit), from any thread: the
+// reservation goes (a pending request's busy byte with it), then the hold
+// the keep took, and with this process's last hold of the lock the record.
 void give_up_kept_mailbox(LibHandle* owner, uint32_t index, uint32_t cls);
+
+// Held, and by someone alive? The one query every road and process asks of
+// the record: nothing kept, kept by this process, kept by another process
+// that still runs, or a record whose keeper has died (a zombie, or a process
+// given its id since, is not its keeper).
+enum class Keeper : uint8_t { None, Here, Elsewhere, Dead };
+Keeper kept_state(uint16_t node, uint32_t index, uint32_t cls);
 // A live process other than this one keeps the mailbox across calls.
 bool mailbox_kept_elsewhere(uint16_t node, uint32_t index, uint32_t cls);
 // Any live process, this one included, keeps it across calls.
 bool mailbox_kept(uint16_t node, uint32_t index, uint32_t cls);
 // Any mailbox lock of the node is kept across calls by a live process.
 bool node_mailboxes_kept(uint16_t node);
-// The record only, when this process's last hold of the lock goes.
-void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
+// The record only: written under the lock's mutex; forgotten when this
+// process's last hold of the lock goes (only its own record).
+void note_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls, const void* holder, uint32_t kind);
 void forget_kept_mailbox(uint16_t node, uint32_t index, uint32_t cls);
+// Under the lock's mutex: a record whose keeper died goes. True when it did.
+bool clear_dead_keeper(uint16_t node, uint32_t index, uint32_t cls);
+// The record itself (tests and the fuzzing checks); null without one.
+const KeptRecord* kept_record(uint16_t node, uint32_t index, uint32_t cls);
+
+// Cancels what the controller still runs in the mailbox of `r` for an owner
+// that is gone, and waits a bounded while for the mailbox to come back.
+void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index);
 
 // Coded locks.
 int16_t lock_resource(LibHandle* h, uint16_t code, bool* abandoned = nullptr);

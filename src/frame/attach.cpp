@@ -51,7 +51,7 @@ struct ProcessState {
     plat::Mapping* owners_map;
     uint32_t* BusyOwners;
     plat::Mapping* kept_map;
-    uint32_t* KeptOwners;
+    KeptRecord* KeptOwners;
     plat::Heap* LibHeap;
     LibHandle* LibHandleTable;
     uint8_t* PmcHandleAreaBlock;
@@ -189,7 +189,7 @@ bool process_attach() {
         g_proc.InitError = kSystemError;
         return true;
     }
-    g_proc.KeptOwners = static_cast<uint32_t*>(view);
+    g_proc.KeptOwners = static_cast<KeptRecord*>(view);
 
     g_proc.LibHeap = plat::heap_create();
     if (g_proc.LibHeap == nullptr) {
@@ -361,7 +361,7 @@ int16_t init_error() { return g_proc.InitError; }
 LibHandle* handle_table() { return g_proc.LibHandleTable; }
 uint8_t* common_var_map() { return g_proc.ProcCommonVarMap; }
 uint32_t* common_var_owners() { return g_proc.BusyOwners; }
-uint32_t* kept_mailbox_owners() { return g_proc.KeptOwners; }
+KeptRecord* kept_records() { return g_proc.KeptOwners; }
 bool holds_global_lock() {
     return g_lock_owner.load(std::memory_order_relaxed) == plat::current_thread_id() && g_lock_depth > 0;
 }

@@ -18,14 +18,25 @@ constexpr uint32_t kCommonMapSize = 161;  // one byte, then 20 busy bytes per no
 // a process that died can be recognised.
 constexpr const char* kCommonOwnersName = "OvarnPelix1ProcCommonVarOwners";
 constexpr uint32_t kCommonOwnersSize = kCommonMapSize * 4;
-// The process that keeps each mailbox lock of each node from one call to the
-// next (a stream, a coded lock held across calls): 0 when none. Every
-// process sees it, so another process's ordinary exchange and node open are
-// refused at once instead of waiting for the holder's mutex.
-constexpr const char* kKeptMailboxesName = "OvarnPelix1KeptMailboxes";
+// Who keeps each mailbox lock of each node from one call to the next (a
+// stream, group positions, a posted display stop, a coded lock held across
+// calls), as every process sees it, so that another process's ordinary
+// exchange and node open are refused at once instead of waiting, and a
+// keeper that died is known. It is believed only while a process of that id
+// and start time runs.
+struct KeptRecord {
+    uint32_t pid;     // 0: nothing kept. Written last, cleared first.
+    uint32_t kind;    // what is kept (KeptKind)
+    uint64_t start;   // the keeping process's start time
+    uint64_t holder;  // the handle or work area that keeps it, in that process
+};
+enum KeptKind : uint32_t { kKeptReservation = 1, kKeptCodedLock = 2 };
+constexpr const char* kKeptMailboxesName = "OvarnPelix1KeptHolds";
 constexpr uint32_t kKeptLockIndexes = 8;
 constexpr uint32_t kKeptLockClasses = 4;
-constexpr uint32_t kKeptMailboxesSize = kNodeCount * kKeptLockIndexes * kKeptLockClasses * 4;
+constexpr uint32_t kKeptRecordCount = kNodeCount * kKeptLockIndexes * kKeptLockClasses;
+constexpr uint32_t kKeptMailboxesSize = kKeptRecordCount * sizeof(KeptRecord);
+static_assert(sizeof(KeptRecord) == 24, "the record's layout is shared by every process");
 
 // Attach returns false only when the library must not load.
 bool process_attach();
@@ -51,7 +62,7 @@ plat::Heap* lib_heap();
 int16_t init_error();
 LibHandle* handle_table();
 uint8_t* common_var_map();
-uint32_t* kept_mailbox_owners();
+KeptRecord* kept_records();
 uint32_t* common_var_owners();
 
 int16_t open_node_for_handle(LibHandle* h);

@@ -103,7 +103,8 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         refuse_reserved_mailbox(h, r);
         return kBusy;
     }
-    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, wait ? kWaitUnlessKept : 0) != kOk) {
+    bool dead_keeper = false;
+    if (lock_mailbox(h, static_cast<int32_t>(index), r->wClass, wait ? kWaitUnlessKept : 0, &dead_keeper) != kOk) {
         if (mailbox_kept(h->wNode, index, r->wClass)) refuse_reserved_mailbox(h, r);
         return kBusy;
     }
@@ -138,12 +139,12 @@ int16_t exchange_request(LibHandle* h, MailboxRequest* r, void* payload, uint32_
         return kSystemError;  // the request's own payload lies outside its buffer
     }
     int sent = send_mailbox_request(h, r, index, payload);
-    if (sent == kMbNotFree && !mailbox_kept(h->wNode, index, r->wClass) &&
-        !(holds_global_lock() && mailbox_refusal_noted())) {
-        // Toggles apart while nothing of any process holds the mailbox (its
-        // mutex is ours, no request is pending, nobody keeps it): what its
-        // last owner left running (a stream of a process killed, a cut
-        // exchange) is cancelled before this request goes.
+    if (sent == kMbNotFree &&
+        (dead_keeper || (!mailbox_kept(h->wNode, index, r->wClass) && !(holds_global_lock() && mailbox_refusal_noted())))) {
+        // Toggles apart while nothing alive holds the mailbox (its keeper
+        // died, or its mutex is ours with no request pending and nobody
+        // keeping it): what its last owner left running (a stream of a
+        // process killed, a cut exchange) is cancelled before this request.
         cancel_orphan(h, r, index);
         r->wAnswerStatus = 0;
         r->wAnswerWord1 = 0;

@@ -10,6 +10,7 @@
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
 #include "src/frame/results.h"
+#include "src/frame/spin_lock.h"
 
 namespace frame {
 namespace {
@@ -35,10 +36,23 @@ bool g_mailbox_refused = false;
 
 // Who holds a LibMutex in this process, with the number of holds each handle
 // took: the mutexes are recursive, so nested holds must all be given back.
+// Of a handle's holds, those taken in the call that runs now hold the
+// operating system's mutex too (`os`, on that call's thread); the others are
+// kept across calls, carried by the record every process sees and this
+// table, not by a thread, so that any thread may end them.
 struct MutexHolders {
     const LibHandle* handle[kMaxHolders];
     uint32_t holds[kMaxHolders];
+    uint32_t os[kMaxHolders];
 };
+// The owner table: any thread may end a kept hold, with or without the
+// mutex.
+SpinLock g_holders_lock;
+// The holds of every handle that hold the mutex itself now (the sum of the
+// table's `os`): a call's end that finds none has nothing to keep.
+std::atomic<uint32_t> g_thread_holds{0};
+// The end of a kept hold waits this long for a holder inside its own call.
+constexpr uint32_t kEndMutexWaitMs = 1000;
 
 struct SessionState {
     volatile uint32_t NodeConnectionCount[kNodes];
@@ -168,16 +182,65 @@ bool no_holds(const MutexHolders& m) {
 }
 
 void release_all_holds(const LibHandle* h, int index, int cls) {
+    uint32_t os = 0;
+    {
+        std::lock_guard<SpinLock> lock(g_holders_lock);
+        MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+        for (int k = 0; k < kMaxHolders; ++k) {
+            if (m.handle[k] != h) continue;
+            const uint32_t n = m.holds[k];
+            os += m.os[k];
+            g_thread_holds.fetch_sub(m.os[k], std::memory_order_relaxed);
+            m.handle[k] = nullptr;
+            m.holds[k] = 0;
+            m.os[k] = 0;
+            // Given back to every process before the mutex is.
+            if (n > 0 && no_holds(m)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
+        }
+    }
+    for (uint32_t i = 0; i < os; ++i) plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
+}
+
+// A keeper a taker may wait for: a handle of this process that another
+// thread owns (it ends its hold in a later call of its own). A work area's
+// hold, which the waiting thread itself might be the one to end, is not
+// waited for.
+bool waitable_keeper(const LibHandle* keeper) {
+    const LibHandle* table = handle_table();
+    if (keeper == nullptr || table == nullptr || keeper < table || keeper >= table + kHandleCount) return false;
+    return keeper->dwOwnerThread != plat::current_thread_id();
+}
+
+enum class Take : uint8_t { Taken, Kept, NoRoom };
+
+// Under the mutex: the hold is the caller's unless another handle of this
+// process keeps it across calls or a live process does.
+Take add_hold(const LibHandle* h, int32_t index, int32_t cls, bool kept_elsewhere, const LibHandle** keeper) {
+    std::lock_guard<SpinLock> lock(g_holders_lock);
     MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
     for (int k = 0; k < kMaxHolders; ++k) {
-        if (m.handle[k] != h) continue;
-        const uint32_t n = m.holds[k];
-        m.handle[k] = nullptr;
-        m.holds[k] = 0;
-        // Given back to every process before the mutex is.
-        if (n > 0 && no_holds(m)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
-        for (uint32_t i = 0; i < n; ++i) plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
+        if (m.handle[k] != nullptr && m.handle[k] != h && m.holds[k] > m.os[k]) {
+            *keeper = m.handle[k];
+            return Take::Kept;
+        }
     }
+    if (kept_elsewhere) return Take::Kept;
+    int free_slot = -1;
+    for (int k = 0; k < kMaxHolders; ++k) {
+        if (m.handle[k] == h) {
+            ++m.holds[k];
+            ++m.os[k];
+            g_thread_holds.fetch_add(1, std::memory_order_relaxed);
+            return Take::Taken;
+        }
+        if (m.handle[k] == nullptr && free_slot < 0) free_slot = k;
+    }
+    if (free_slot < 0) return Take::NoRoom;
+    m.handle[free_slot] = h;
+    m.holds[free_slot] = 1;
+    m.os[free_slot] = 1;
+    g_thread_holds.fetch_add(1, std::memory_order_relaxed);
+    return Take::Taken;
 }
 
 }  // namespace
@@ -322,78 +385,170 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, boo
     if (m == nullptr) return kLockError;
     const auto i = static_cast<uint32_t>(index);
     const auto c = static_cast<uint32_t>(cls);
-    plat::WaitResult w = plat::mutex_wait(m, 0);
-    const bool taken = w == plat::WaitResult::Acquired || w == plat::WaitResult::Abandoned;
-    if (!taken && w == plat::WaitResult::Timeout && wait != 0) {
-        if (holds_global_lock()) {
-            // Under GlobalLibLock a mailbox is only tried, for a short while
-            // nobody else can stretch: its holder may be another program
-            // keeping it for as long as it likes, and every call of this
-            // process waits behind the lock meanwhile. Tried, never waited
-            // on, so no lock order arises with a holder's next entry.
-            for (uint32_t k = 0; k < kLockedMailboxTries && !g_mailbox_refused && !mailbox_kept(h->wNode, i, c); ++k) {
-                plat::sleep_ms(1);
-                w = plat::mutex_wait(m, 0);
-                if (w != plat::WaitResult::Timeout) break;
+    for (;;) {
+        plat::WaitResult w = plat::mutex_wait(m, 0);
+        const bool taken = w == plat::WaitResult::Acquired || w == plat::WaitResult::Abandoned;
+        if (!taken && w == plat::WaitResult::Timeout && wait != 0) {
+            if (holds_global_lock()) {
+                // Under GlobalLibLock a mailbox is only tried, for a short while
+                // nobody else can stretch: its holder may be another program
+                // keeping it for as long as it likes, and every call of this
+                // process waits behind the lock meanwhile. Tried, never waited
+                // on, so no lock order arises with a holder's next entry.
+                for (uint32_t k = 0; k < kLockedMailboxTries && !g_mailbox_refused && !mailbox_kept(h->wNode, i, c); ++k) {
+                    plat::sleep_ms(1);
+                    w = plat::mutex_wait(m, 0);
+                    if (w != plat::WaitResult::Timeout) break;
+                }
+            } else if (wait == kWaitUnlessKept) {
+                // An ordinary request waits for a holder inside its own call,
+                // not for one that keeps the mailbox across calls (a stream, a
+                // coded lock), in this process or another.
+                while (w == plat::WaitResult::Timeout && !mailbox_kept(h->wNode, i, c)) {
+                    w = plat::mutex_wait(m, kKeptCheckSliceMs);
+                }
+            } else {
+                w = plat::mutex_wait(m, plat::kInfinite);
             }
-        } else if (wait == kWaitUnlessKept) {
-            // An ordinary request waits for a holder inside its own call,
-            // not for one that keeps the mailbox across calls (a stream, a
-            // coded lock), in this process or another.
-            while (w == plat::WaitResult::Timeout && !mailbox_kept(h->wNode, i, c)) {
-                w = plat::mutex_wait(m, kKeptCheckSliceMs);
-            }
-        } else {
-            w = plat::mutex_wait(m, plat::kInfinite);
         }
-    }
-    // A failed wait is not a held mutex; an abandoned one is.
-    if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) {
-        count_mailbox_refusal(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
-        note_mailbox_refused();
-        return kLockError;
-    }
-    if (abandoned != nullptr) *abandoned = w == plat::WaitResult::Abandoned;
-    MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
-    int free_slot = -1;
-    for (int k = 0; k < kMaxHolders; ++k) {
-        if (holders.handle[k] == h) {
-            ++holders.holds[k];
+        // A failed wait is not a held mutex; an abandoned one is.
+        if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) break;
+
+        // Whose the hold is, asked under the mutex. A record whose keeper
+        // died goes (its keeper's holds are over: the taker finds what the
+        // controller still runs for it, as after an abandoned mutex); an
+        // abandoned mutex whose record names a live keeper is that keeper's.
+        const Keeper keeper = kept_state(h->wNode, i, c);
+        bool dead_owner = w == plat::WaitResult::Abandoned;
+        if (keeper == Keeper::Dead && clear_dead_keeper(h->wNode, i, c)) dead_owner = true;
+        const LibHandle* local_keeper = nullptr;
+        const Take t = add_hold(h, index, cls, keeper == Keeper::Elsewhere, &local_keeper);
+        if (t == Take::Taken) {
+            if (abandoned != nullptr) *abandoned = dead_owner && keeper != Keeper::Elsewhere;
             return kOk;
         }
-        if (holders.handle[k] == nullptr && free_slot < 0) free_slot = k;
-    }
-    if (free_slot < 0) {
         plat::mutex_release(m);
-        return kLockError;
+        if (t == Take::NoRoom) return kLockError;
+        // Kept across calls by a live keeper: a taker that waits waits on,
+        // outside GlobalLibLock, for another process's or another thread's
+        // handle; every other taker is refused at once.
+        if (wait != 1 || holds_global_lock() || (local_keeper != nullptr && !waitable_keeper(local_keeper))) break;
+        plat::sleep_ms(kKeptCheckSliceMs);
     }
-    holders.handle[free_slot] = h;
-    holders.holds[free_slot] = 1;
-    return kOk;
+    count_mailbox_refusal(h, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
+    note_mailbox_refused();
+    return kLockError;
+}
+
+void keep_lock_past_call(LibHandle* h, int32_t index, int32_t cls) {
+    if (!valid_lock(h, index, cls)) return;
+    bool release = false;
+    {
+        std::lock_guard<SpinLock> lock(g_holders_lock);
+        MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+        for (int k = 0; k < kMaxHolders; ++k) {
+            if (m.handle[k] == h && m.os[k] > 0) {
+                --m.os[k];
+                g_thread_holds.fetch_sub(1, std::memory_order_relaxed);
+                release = true;
+                break;
+            }
+        }
+    }
+    if (release) plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
+}
+
+bool take_mutex_for_end(LibHandle* h, int32_t index, int32_t cls) {
+    if (!valid_lock(h, index, cls)) return false;
+    plat::NamedMutex* m = g_session.LibMutexTable[h->wNode][index][cls];
+    if (m == nullptr) return false;
+    const plat::WaitResult w = plat::mutex_wait(m, kEndMutexWaitMs);
+    if (w != plat::WaitResult::Acquired && w != plat::WaitResult::Abandoned) return false;
+    {
+        std::lock_guard<SpinLock> lock(g_holders_lock);
+        MutexHolders& mh = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+        int free_slot = -1;
+        for (int k = 0; k < kMaxHolders; ++k) {
+            if (mh.handle[k] == h) {
+                ++mh.holds[k];
+                ++mh.os[k];
+                g_thread_holds.fetch_add(1, std::memory_order_relaxed);
+                return true;
+            }
+            if (mh.handle[k] == nullptr && free_slot < 0) free_slot = k;
+        }
+        if (free_slot >= 0) {
+            mh.handle[free_slot] = h;
+            mh.holds[free_slot] = 1;
+            mh.os[free_slot] = 1;
+            g_thread_holds.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
+    }
+    plat::mutex_release(m);
+    return false;
 }
 
 void note_locks_kept_past_call(const LibHandle* h) {
-    if (h->wNode >= kNodes) return;
-    for (int i = kFirstCodedLockIndex; i < kLockIndexes; ++i) {
-        for (int c = 0; c < kLockClasses; ++c) {
-            const MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][i][c];
-            for (const LibHandle* o : m.handle) {
-                if (o == h) note_kept_mailbox(h->wNode, static_cast<uint32_t>(i), static_cast<uint32_t>(c));
+    // Nearly every call ends holding nothing: one load. (This thread's own
+    // holds are always seen by it.)
+    if (h->wNode >= kNodes || g_thread_holds.load(std::memory_order_relaxed) == 0) return;
+    // What this call still holds of the mutexes is kept past it: written in
+    // the record, and the mutexes given back, so that the hold is no
+    // thread's.
+    uint32_t releases[kLockIndexes][kLockClasses] = {};
+    bool any = false;
+    {
+        std::lock_guard<SpinLock> lock(g_holders_lock);
+        for (int i = 0; i < kLockIndexes; ++i) {
+            for (int c = 0; c < kLockClasses; ++c) {
+                MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][i][c];
+                for (int k = 0; k < kMaxHolders; ++k) {
+                    if (m.handle[k] != h || m.os[k] == 0) continue;
+                    note_kept_mailbox(h->wNode, static_cast<uint32_t>(i), static_cast<uint32_t>(c), h,
+                                      i >= kFirstCodedLockIndex ? kKeptCodedLock : kKeptReservation);
+                    releases[i][c] = m.os[k];
+                    g_thread_holds.fetch_sub(m.os[k], std::memory_order_relaxed);
+                    m.os[k] = 0;
+                    any = true;
+                }
             }
+        }
+    }
+    if (!any) return;
+    for (int i = 0; i < kLockIndexes; ++i) {
+        for (int c = 0; c < kLockClasses; ++c) {
+            for (uint32_t n = 0; n < releases[i][c]; ++n) plat::mutex_release(g_session.LibMutexTable[h->wNode][i][c]);
         }
     }
 }
 
 void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls) {
     if (!valid_lock(h, index, cls)) return;
-    MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
-    for (int k = 0; k < kMaxHolders; ++k) {
-        if (holders.handle[k] != h) continue;
-        if (--holders.holds[k] == 0) holders.handle[k] = nullptr;
+    bool release = false;
+    {
+        std::lock_guard<SpinLock> lock(g_holders_lock);
+        MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
+        int k = 0;
+        while (k < kMaxHolders && holders.handle[k] != h) ++k;
+        if (k == kMaxHolders) return;
+        // A hold of this call gives the mutex back; one kept across calls
+        // has none to give.
+        if (holders.os[k] > 0) {
+            --holders.os[k];
+            g_thread_holds.fetch_sub(1, std::memory_order_relaxed);
+            release = true;
+        }
+        if (holders.holds[k] > 0) --holders.holds[k];
+        if (holders.holds[k] == 0) {
+            // Every hold of the handle has ended: its mutex holds with them.
+            holders.handle[k] = nullptr;
+            g_thread_holds.fetch_sub(holders.os[k], std::memory_order_relaxed);
+            holders.os[k] = 0;
+        }
         if (no_holds(holders)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
-        plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
-        return;
     }
+    if (release) plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
 }
 
 void release_handle_locks(LibHandle* h, bool keep_pending) {
@@ -517,6 +672,10 @@ void close_node_mutexes(LibHandle* h) {
         for (int c = 0; c < kLockClasses; ++c) {
             plat::mutex_close(g_session.LibMutexTable[node][i][c]);
             g_session.LibMutexTable[node][i][c] = nullptr;
+            std::lock_guard<SpinLock> lock(g_holders_lock);
+            for (uint32_t os : g_session.LibMutexOwnerTable[node][i][c].os) {
+                g_thread_holds.fetch_sub(os, std::memory_order_relaxed);
+            }
             g_session.LibMutexOwnerTable[node][i][c] = MutexHolders{};
             forget_kept_mailbox(node, static_cast<uint32_t>(i), static_cast<uint32_t>(c));
         }
@@ -561,6 +720,7 @@ plat::NamedMutex* lib_mutex(uint16_t node, int index, int cls) {
 }
 const LibHandle* lib_mutex_owner(uint16_t node, int index, int cls) {
     if (lib_mutex(node, index, cls) == nullptr) return nullptr;
+    std::lock_guard<SpinLock> lock(g_holders_lock);
     const MutexHolders& m = g_session.LibMutexOwnerTable[node][index][cls];
     for (int k = 0; k < kMaxHolders; ++k) {
         if (m.handle[k] != nullptr) return m.handle[k];
@@ -569,6 +729,7 @@ const LibHandle* lib_mutex_owner(uint16_t node, int index, int cls) {
 }
 bool lib_mutex_held_by_other(const LibHandle* h, int index, int cls) {
     if (lib_mutex(h->wNode, index, cls) == nullptr) return false;
+    std::lock_guard<SpinLock> lock(g_holders_lock);
     const MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][index][cls];
     for (int k = 0; k < kMaxHolders; ++k) {
         if (m.handle[k] != nullptr && m.handle[k] != h) return true;
@@ -577,9 +738,18 @@ bool lib_mutex_held_by_other(const LibHandle* h, int index, int cls) {
 }
 uint32_t lib_mutex_hold_count(uint16_t node, int index, int cls) {
     if (lib_mutex(node, index, cls) == nullptr) return 0;
+    std::lock_guard<SpinLock> lock(g_holders_lock);
     const MutexHolders& m = g_session.LibMutexOwnerTable[node][index][cls];
     uint32_t total = 0;
     for (int k = 0; k < kMaxHolders; ++k) total += m.holds[k];
+    return total;
+}
+uint32_t lib_mutex_thread_holds(uint16_t node, int index, int cls) {
+    if (lib_mutex(node, index, cls) == nullptr) return 0;
+    std::lock_guard<SpinLock> lock(g_holders_lock);
+    const MutexHolders& m = g_session.LibMutexOwnerTable[node][index][cls];
+    uint32_t total = 0;
+    for (int k = 0; k < kMaxHolders; ++k) total += m.os[k];
     return total;
 }
 

@@ -33,9 +33,18 @@ void close_node_session(LibHandle* h);
 constexpr uint8_t kWaitUnlessKept = 2;
 int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, bool* abandoned = nullptr);
 void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls);
-// A call of `h` ends: the coded locks (the mutexes of indexes 4 to 7) it
-// still holds are kept across calls and recorded for every process; a lock
-// taken and given back within one call is not, so other requests wait for it.
+// The hold `h` took of the mutex in this call is kept past it: the thread
+// gives the mutex back; the record (written first) and this process's owner
+// table carry the hold until its end, from any thread.
+void keep_lock_past_call(LibHandle* h, int32_t index, int32_t cls);
+// The end of a kept hold takes the mutex for a bounded while (a holder
+// inside its own call gives it back at that call's end), as one more hold of
+// `h`; false: not taken, the hold ends without it.
+bool take_mutex_for_end(LibHandle* h, int32_t index, int32_t cls);
+// A call of `h` ends: the locks it still holds (the coded locks, the
+// mutexes of indexes 4 to 7) are kept across calls, recorded for every
+// process, and the mutexes given back; a lock taken and given back within
+// one call is not, so other requests wait for it.
 constexpr int kFirstCodedLockIndex = 4;
 void note_locks_kept_past_call(const LibHandle* h);
 // keep_pending: the handle stays usable (a transfer failed but the link
@@ -93,6 +102,8 @@ NodeContext* node_context_of(uint16_t node);
 plat::NamedMutex* lib_mutex(uint16_t node, int index, int cls);
 const LibHandle* lib_mutex_owner(uint16_t node, int index, int cls);
 uint32_t lib_mutex_hold_count(uint16_t node, int index, int cls);
+// Of those, the holds taken in a call running now (the mutex itself held).
+uint32_t lib_mutex_thread_holds(uint16_t node, int index, int cls);
 // Another handle of this process holds the mutex too.
 bool lib_mutex_held_by_other(const LibHandle* h, int index, int cls);
 

@@ -125,8 +125,26 @@ uint32_t tick_ms();
 
 uint32_t current_thread_id();
 uint32_t current_process_id();
-// True when a process with this id still runs.
+// True when a process with this id still runs (a process that has ended
+// and not yet been reaped, a zombie, does not).
 bool process_alive(uint32_t pid);
+
+// Who a process is: its id together with its start time (Linux: the
+// starttime field of /proc/<pid>/stat, in clock ticks since boot; Windows:
+// the creation time), so that a process later given the same id is not
+// taken for it. A start time of 0 is unknown (the system would not tell).
+struct ProcessIdentity {
+    uint32_t pid;
+    uint64_t start;
+};
+// This process, asked once (a forked child asks again).
+ProcessIdentity current_process_identity();
+// The start time of the running process `pid`: false when none runs with
+// that id (a zombie, or one whose exit code is set, has ended).
+bool process_start_time(uint32_t pid, uint64_t* start);
+// True when the process `id` names still runs: one of that id runs and
+// started at that time (an unknown start on either side counts as a match).
+bool process_runs(const ProcessIdentity& id);
 
 // The ANSI code page of the process (Windows GetACP; POSIX 1252 unless a test
 // set another value with set_ansi_code_page).

@@ -98,7 +98,7 @@ NCL_CHILD_SCENARIO(hold_and_wait) {
     return 20;
 }
 
-TEST(MultiProcessAsync, AStreamOfAKilledProcessLeavesItsMutexAbandoned) {
+TEST(MultiProcessAsync, AStreamOfAnotherProcessIsKeptByItsRecordUntilItsKeeperDies) {
     ShmLibrary lib;
     ASSERT_TRUE(lib.attached);
     sim::StreamSpec slow;
@@ -114,19 +114,26 @@ TEST(MultiProcessAsync, AStreamOfAKilledProcessLeavesItsMutexAbandoned) {
     ASSERT_EQ(cnc_allclibhndl2(0, &handle), 0);
     ncltest::ChildProcess child = ncltest::spawn_self("hold_and_wait", {plat::object_prefix(), "stream"});
     ASSERT_TRUE(steps.wait_for(kHolding));
+    // No thread of the keeper holds the mutex between its calls: the
+    // record keeps the stream, and a taker of the mutex is refused by it.
     plat::NamedMutex* m = frame::lib_mutex(0, 2, 1);
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(plat::mutex_wait(m, 0), plat::WaitResult::Timeout);
-    EXPECT_TRUE(frame::mailbox_kept_elsewhere(0, 2, 1));
-    child.kill();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(plat::mutex_wait(m, 1000), plat::WaitResult::Abandoned);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    // A process that died keeps nothing (once reaped: a zombie still counts
-    // as running).
-    child.wait(kChildLimitMs);
-    EXPECT_FALSE(frame::mailbox_kept_elsewhere(0, 2, 1));
+    ASSERT_EQ(plat::mutex_wait(m, 0), plat::WaitResult::Acquired);
     plat::mutex_release(m);
+    EXPECT_TRUE(frame::mailbox_kept_elsewhere(0, 2, 1));
+    LibHandle* h = fresh(handle);
+    EXPECT_EQ(frame::lock_mailbox(h, 2, 1, 0), -101);
+    child.kill();
+    // A killed keeper keeps nothing, reaped or not; the next taker is told
+    // that the holder died.
+    for (int i = 0; i < 500 && plat::process_alive(child.pid); ++i) plat::sleep_ms(2);
+    EXPECT_FALSE(frame::mailbox_kept_elsewhere(0, 2, 1));
+    bool abandoned = false;
+    ASSERT_EQ(frame::lock_mailbox(h, 2, 1, 0, &abandoned), 0);
+    EXPECT_TRUE(abandoned);
+    EXPECT_EQ(frame::kept_state(0, 2, 1), frame::Keeper::None);
+    frame::unlock_mailbox(h, 2, 1);
+    child.wait(kChildLimitMs);
     cnc_freelibhndl(handle);
 }
 

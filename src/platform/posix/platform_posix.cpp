@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -779,10 +780,87 @@ uint32_t current_thread_id() {
 
 uint32_t current_process_id() { return static_cast<uint32_t>(getpid()); }
 
-bool process_alive(uint32_t pid) {
+namespace {
+
+// The state and start time fields of /proc/<pid>/stat. The command name
+// (field 2) is in parentheses and may hold spaces and parentheses itself:
+// the fields after it are counted from its last ')'.
+enum class StatRead { Read, Gone, Unreadable };
+StatRead read_process_stat(uint32_t pid, char* state, uint64_t* start) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ESRCH ? StatRead::Gone : StatRead::Unreadable;
+    char buf[1024];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf - 1)) < 0 && errno == EINTR) {
+    }
+    close(fd);
+    if (n <= 0) return n == 0 ? StatRead::Gone : StatRead::Unreadable;
+    buf[n] = '\0';
+    const char* p = std::strrchr(buf, ')');
+    if (p == nullptr || p[1] != ' ' || p[2] == '\0') return StatRead::Unreadable;
+    p += 2;
+    *state = *p;
+    for (int field = 3; field < 22; ++field) {
+        p = std::strchr(p, ' ');
+        if (p == nullptr) return StatRead::Unreadable;
+        ++p;
+    }
+    char* end = nullptr;
+    *start = std::strtoull(p, &end, 10);
+    return end != p ? StatRead::Read : StatRead::Unreadable;
+}
+
+std::atomic<uint32_t> g_self_pid{0};
+std::atomic<uint64_t> g_self_start{0};
+void forget_self_identity() { g_self_pid.store(0, std::memory_order_relaxed); }
+[[maybe_unused]] const int g_identity_fork_hook = pthread_atfork(nullptr, nullptr, forget_self_identity);
+
+}  // namespace
+
+bool process_start_time(uint32_t pid, uint64_t* start) {
     // 0 and values that turn negative as a pid_t would address process groups.
     if (pid == 0 || pid > static_cast<uint32_t>(INT_MAX)) return false;
-    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    char state = 0;
+    uint64_t s = 0;
+    switch (read_process_stat(pid, &state, &s)) {
+        case StatRead::Read:
+            // A zombie has ended: only its parent has not collected it yet.
+            if (state == 'Z' || state == 'X' || state == 'x') return false;
+            *start = s;
+            return true;
+        case StatRead::Gone:
+            return false;
+        case StatRead::Unreadable:
+            break;
+    }
+    // No /proc to ask: the id alone, the start unknown.
+    if (kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    *start = 0;
+    return true;
+}
+
+bool process_alive(uint32_t pid) {
+    uint64_t start = 0;
+    return process_start_time(pid, &start);
+}
+
+ProcessIdentity current_process_identity() {
+    const uint32_t known = g_self_pid.load(std::memory_order_acquire);
+    if (known != 0) return ProcessIdentity{known, g_self_start.load(std::memory_order_relaxed)};
+    const auto pid = static_cast<uint32_t>(getpid());
+    uint64_t start = 0;
+    if (!process_start_time(pid, &start)) start = 0;
+    g_self_start.store(start, std::memory_order_relaxed);
+    g_self_pid.store(pid, std::memory_order_release);
+    return ProcessIdentity{pid, start};
+}
+
+bool process_runs(const ProcessIdentity& id) {
+    uint64_t start = 0;
+    if (!process_start_time(id.pid, &start)) return false;
+    return start == id.start || start == 0 || id.start == 0;
 }
 
 // 0 means "not set": the default applies again.

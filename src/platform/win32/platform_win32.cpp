@@ -559,14 +559,56 @@ uint32_t current_thread_id() { return GetCurrentThreadId(); }
 
 uint32_t current_process_id() { return GetCurrentProcessId(); }
 
-bool process_alive(uint32_t pid) {
+bool process_start_time(uint32_t pid, uint64_t* start) {
     if (pid == 0) return false;
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    // A process of another user that we may not open still runs.
-    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
-    const bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!h) {
+        // A process of another user that we may not open still runs; its
+        // start is not told.
+        if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+        *start = 0;
+        return true;
+    }
+    DWORD code = 0;
+    // A process whose exit code is set has ended, whoever still holds it open.
+    const bool alive = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    uint64_t s = 0;
+    if (alive && GetProcessTimes(h, &created, &exited, &kernel, &user)) {
+        s = static_cast<uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+    }
     CloseHandle(h);
+    if (alive) *start = s;
     return alive;
+}
+
+bool process_alive(uint32_t pid) {
+    uint64_t start = 0;
+    return process_start_time(pid, &start);
+}
+
+namespace {
+std::atomic<uint64_t> g_self_start{0};
+std::atomic<bool> g_self_known{false};
+}  // namespace
+
+ProcessIdentity current_process_identity() {
+    const uint32_t pid = GetCurrentProcessId();
+    if (g_self_known.load(std::memory_order_acquire)) return ProcessIdentity{pid, g_self_start.load(std::memory_order_relaxed)};
+    FILETIME created{}, exited{}, kernel{}, user{};
+    uint64_t s = 0;
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        s = static_cast<uint64_t>(created.dwHighDateTime) << 32 | created.dwLowDateTime;
+    }
+    g_self_start.store(s, std::memory_order_relaxed);
+    g_self_known.store(true, std::memory_order_release);
+    return ProcessIdentity{pid, s};
+}
+
+bool process_runs(const ProcessIdentity& id) {
+    uint64_t start = 0;
+    if (!process_start_time(id.pid, &start)) return false;
+    return start == id.start || start == 0 || id.start == 0;
 }
 
 // 0 means "not set": the system's code page applies again.
