@@ -35,10 +35,21 @@ bool g_mailbox_refused = false;
 
 // Who holds a LibMutex in this process, with the number of holds each handle
 // took: the mutexes are recursive, so nested holds must all be given back.
+// `kept` is how many of them the handle had when its call `serial` began
+// (brought up to date at the call's first lock or unlock of the mutex), so
+// that a call that fails gives back what it took and only that.
 struct MutexHolders {
     const LibHandle* handle[kMaxHolders];
     uint32_t holds[kMaxHolders];
+    uint32_t kept[kMaxHolders];
+    uint32_t serial[kMaxHolders];
 };
+
+void note_call(MutexHolders& m, int k, const LibHandle* h) {
+    if (m.serial[k] == h->dwCallSerial) return;
+    m.kept[k] = m.holds[k];
+    m.serial[k] = h->dwCallSerial;
+}
 
 struct SessionState {
     volatile uint32_t NodeConnectionCount[kNodes];
@@ -174,6 +185,7 @@ void release_all_holds(const LibHandle* h, int index, int cls) {
         const uint32_t n = m.holds[k];
         m.handle[k] = nullptr;
         m.holds[k] = 0;
+        m.kept[k] = 0;
         // Given back to every process before the mutex is.
         if (n > 0 && no_holds(m)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
         for (uint32_t i = 0; i < n; ++i) plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
@@ -358,6 +370,7 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, boo
     int free_slot = -1;
     for (int k = 0; k < kMaxHolders; ++k) {
         if (holders.handle[k] == h) {
+            note_call(holders, k, h);
             ++holders.holds[k];
             return kOk;
         }
@@ -369,6 +382,8 @@ int16_t lock_mailbox(LibHandle* h, int32_t index, int32_t cls, uint8_t wait, boo
     }
     holders.handle[free_slot] = h;
     holders.holds[free_slot] = 1;
+    holders.kept[free_slot] = 0;
+    holders.serial[free_slot] = h->dwCallSerial;
     return kOk;
 }
 
@@ -389,7 +404,9 @@ void unlock_mailbox(LibHandle* h, int32_t index, int32_t cls) {
     MutexHolders& holders = g_session.LibMutexOwnerTable[h->wNode][index][cls];
     for (int k = 0; k < kMaxHolders; ++k) {
         if (holders.handle[k] != h) continue;
-        if (--holders.holds[k] == 0) holders.handle[k] = nullptr;
+        note_call(holders, k, h);
+        if (--holders.holds[k] < holders.kept[k]) holders.kept[k] = holders.holds[k];
+        if (holders.holds[k] == 0) holders.handle[k] = nullptr;
         if (no_holds(holders)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(index), static_cast<uint32_t>(cls));
         plat::mutex_release(g_session.LibMutexTable[h->wNode][index][cls]);
         return;
@@ -402,6 +419,21 @@ void release_handle_locks(LibHandle* h, bool keep_pending) {
     if (h->wNode >= kNodes) return;
     for (int i = 0; i < kLockIndexes; ++i) {
         for (int c = 0; c < kLockClasses; ++c) release_all_holds(h, i, c);
+    }
+}
+
+void release_call_locks(LibHandle* h) {
+    pmc_giveout_node_mutex(h);
+    if (h->wNode >= kNodes) return;
+    for (int i = 0; i < kLockIndexes; ++i) {
+        for (int c = 0; c < kLockClasses; ++c) {
+            MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][i][c];
+            for (int k = 0; k < kMaxHolders; ++k) {
+                if (m.handle[k] != h || m.serial[k] != h->dwCallSerial) continue;
+                const uint32_t taken = m.holds[k] - m.kept[k];
+                for (uint32_t n = 0; n < taken; ++n) unlock_mailbox(h, i, c);
+            }
+        }
     }
 }
 
