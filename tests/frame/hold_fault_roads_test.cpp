@@ -10,6 +10,7 @@
 #include "nclink_programs.h"
 #include "sim/program_store.h"
 #include "sim/transfer_sim.h"
+#include "src/frame/async.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
 #include "src/frame/session.h"
@@ -263,6 +264,28 @@ TEST_F(HoldFaultRoadsTest, AFailedCallGivesBackOnlyWhatItTook) {
     EXPECT_EQ(cnc_upend3(handle), 0);
     EXPECT_EQ(cnc_stop_grppos(owner), 0);
     ASSERT_EQ(cnc_freelibhndl(owner), 0);
+}
+
+// Every end step is kept, or the start it was for is refused: with no room
+// left in the process's table, a feed does not start (and holds nothing),
+// and it starts once there is room again.
+TEST_F(HoldFaultRoadsTest, AStartWhoseEndStepFindsNoRoomIsRefused) {
+    static LibHandle others[2 * 128];
+    const auto step = [](LibHandle*, uint32_t) {};
+    int kept = 0;
+    for (LibHandle& o : others) {
+        if (!frame::keep_handle_end_step(&o, step, 0)) break;
+        ++kept;
+    }
+    ASSERT_GT(kept, 0);
+    EXPECT_FALSE(frame::keep_handle_end_step(&others[0], step, 1));
+    char name[16] = {};
+    EXPECT_EQ(cnc_dncstart2(handle, name), -1);
+    EXPECT_EQ(testsupport::record(handle)->cDncActive, 0);
+    EXPECT_EQ(frame::lib_mutex_hold_count(0, 6, 0), 0u);
+    for (int i = 0; i < kept; ++i) frame::drop_handle_end_step(&others[i], step, 0);
+    ASSERT_EQ(cnc_dncstart2(handle, name), 0);
+    EXPECT_EQ(cnc_dncend2(handle, -1), 0);
 }
 
 }  // namespace
