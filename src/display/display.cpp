@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 #include "src/frame/areas.h"
 #include "src/frame/async.h"
@@ -149,57 +150,89 @@ bool area_attached(const LibHandle* w) {
 
 namespace {
 
+// g_stop is read and written only under this lock, from any area's entry on
+// any thread.
+std::mutex g_stop_lock;
+
 MailboxReservation* stop_reservation(uint16_t node, uint32_t mailbox) {
     NodeContext* ctx = frame::node_context_of(node);
     if (ctx == nullptr || mailbox >= static_cast<uint32_t>(kMaxMailboxes)) return nullptr;
     return &ctx->Reservations[mailbox][0];
 }
 
+// The stop still holds its mailbox: its record and the node's reservation
+// name the same area. A road that gave the area's holds up without its end
+// step (the unload, a close that must not wait) left the record alone.
 bool keeps_stop_mailbox(const PostedStop& s) {
     const MailboxReservation* res = stop_reservation(s.node, s.mailbox);
-    return res != nullptr && res->pOwner == s.holder && res->wResCommand == kCmdDisplay &&
-           frame::lib_mutex_hold_count(s.node, static_cast<int>(s.mailbox), 0) > 0;
+    return res != nullptr && res->pOwner == s.holder && res->wResCommand == kCmdDisplay;
 }
 
-// Keeps the mailbox as the stop's: the mutex is held, nobody else keeps it.
-bool reserve_stop_mailbox(LibHandle* w, uint32_t index) {
-    if (index >= static_cast<uint32_t>(kMaxMailboxes) || frame::busy_byte_set(w->wNode, index, 0) ||
-        frame::lib_mutex_held_by_other(w, static_cast<int>(index), 0) ||
-        frame::mailbox_kept_elsewhere(w->wNode, index, 0) || w->pNodeContext->Reservations[index][0].pOwner != nullptr)
-        return false;
-    frame::keep_mailbox(w, index, 0, MailboxReservation{nullptr, kCmdDisplay, w->wPathNo, 0, 0, nullptr});
+// The record, under the lock; one whose mailbox has gone is cleared.
+PostedStop current_stop() {
+    std::lock_guard<std::mutex> lock(g_stop_lock);
+    if (g_stop.holder != nullptr && !keeps_stop_mailbox(g_stop)) g_stop = PostedStop{};
+    return g_stop;
+}
+
+// Takes the area's own stop out of the record, under the lock: from then on
+// no other area sees it pending, while the mailbox is still held.
+bool take_own_stop(const LibHandle* w, PostedStop* out) {
+    std::lock_guard<std::mutex> lock(g_stop_lock);
+    if (g_stop.holder == nullptr || g_stop.holder != w) return false;
+    *out = g_stop;
+    g_stop = PostedStop{};
     return true;
 }
 
-// Forgets a stop whose holds the frame already gave up with its area's:
-// nothing of the holder (its memory may be gone) is touched.
-void forget_lost_stop() {
-    if (MailboxReservation* res = stop_reservation(g_stop.node, g_stop.mailbox)) {
-        if (res->pOwner == g_stop.holder && res->wResCommand == kCmdDisplay) *res = MailboxReservation{};
-    }
-    g_stop = PostedStop{};
+void end_kept_stop(LibHandle* owner, uint32_t index, uint32_t cls);
+
+// Keeps the mailbox as the stop's and sets the record, under the lock: the
+// mutex is held, nobody else keeps it.
+bool reserve_stop(LibHandle* w, uint32_t index, const frame::MailboxRequest& r) {
+    std::lock_guard<std::mutex> lock(g_stop_lock);
+    if (g_stop.holder != nullptr || index >= static_cast<uint32_t>(kMaxMailboxes) ||
+        frame::busy_byte_set(w->wNode, index, 0) || frame::lib_mutex_held_by_other(w, static_cast<int>(index), 0) ||
+        frame::mailbox_kept_elsewhere(w->wNode, index, 0) || w->pNodeContext->Reservations[index][0].pOwner != nullptr)
+        return false;
+    frame::keep_mailbox(w, index, 0, MailboxReservation{nullptr, kCmdDisplay, w->wPathNo, 0, 0, &end_kept_stop, 0});
+    g_stop = PostedStop{w, w->wNode, index, r};
+    return true;
 }
 
-// The holder's stop is over: the reservation and the mutex go together
-// with the record.
-void release_stop(LibHandle* w) {
-    frame::give_up_kept_mailbox(w, g_stop.mailbox, 0);
-    g_stop = PostedStop{};
-}
+// The stop taken out of the record is over: its mailbox goes (the record
+// went first).
+void release_stop(LibHandle* w, const PostedStop& s) { frame::give_up_kept_mailbox(w, s.mailbox, 0); }
 
 // The holder gives its stop up before collecting it. An answer still owed
 // is cancelled, as the exchange cancels a request it stops waiting for, so
 // that the mailbox is free for the next request.
-void give_up_stop(LibHandle* w) {
+void give_up_stop(LibHandle* w, PostedStop s) {
     bool overflow = false;
     auto answered = [&] {
-        return frame::poll_mailbox_answer(w, &g_stop.request, g_stop.mailbox, nullptr, 0, &overflow) != frame::kMbNotFree;
+        return frame::poll_mailbox_answer(w, &s.request, s.mailbox, nullptr, 0, &overflow) != frame::kMbNotFree;
     };
-    if (!answered()) {
-        frame::cancel_mailbox_request(w, &g_stop.request, g_stop.mailbox);
-        for (int i = 0; i < frame::kCancelPolls && !answered(); ++i) frame::sleep_ms(1);
+    try {
+        if (!answered()) {
+            frame::cancel_mailbox_request(w, &s.request, s.mailbox);
+            for (int i = 0; i < frame::kCancelPolls && !answered(); ++i) frame::sleep_ms(1);
+        }
+    } catch (...) {
+        release_stop(w, s);
+        throw;
     }
-    release_stop(w);
+    release_stop(w, s);
+}
+
+// The stop's end step: its area goes without collecting it (eth_exit, a
+// link error that stays, the thread's or process's end).
+void end_kept_stop(LibHandle* owner, uint32_t index, uint32_t cls) {
+    PostedStop s{};
+    if (take_own_stop(owner, &s)) {
+        give_up_stop(owner, s);
+        return;
+    }
+    frame::give_up_kept_mailbox(owner, index, cls);
 }
 
 }  // namespace
@@ -207,17 +240,18 @@ void give_up_stop(LibHandle* w) {
 PostedStop& posted_stop() { return g_stop; }
 
 const PostedStop* pending_stop() {
+    std::lock_guard<std::mutex> lock(g_stop_lock);
     if (g_stop.holder == nullptr) return nullptr;
     if (!keeps_stop_mailbox(g_stop)) {
-        forget_lost_stop();
+        g_stop = PostedStop{};
         return nullptr;
     }
     return &g_stop;
 }
 
 bool stop_held_by_other(const LibHandle* w) {
-    const PostedStop* s = pending_stop();
-    return s != nullptr && s->holder != w;
+    const PostedStop s = current_stop();
+    return s.holder != nullptr && s.holder != w;
 }
 
 ChannelCounts channel_counts(uint16_t mode) {
@@ -289,8 +323,8 @@ void clear_display_area(LibHandle* w, uint32_t offset, uint32_t bytes) { clear_b
 // area's stop is not touched: the entries refuse every change from other
 // areas while it is pending.
 static void cancel_own_stop(LibHandle* w) {
-    const PostedStop* s = pending_stop();
-    if (s != nullptr && s->holder == w) give_up_stop(w);
+    PostedStop s{};
+    if (take_own_stop(w, &s)) give_up_stop(w, s);
 }
 
 int16_t open_display_emulation(LibHandle* w) {
@@ -483,7 +517,7 @@ int16_t start_display_emulation(LibHandle* w) {
 
 int16_t post_display_stop(LibHandle* w) {
     frame::reset_call_context(w);
-    if (pending_stop() != nullptr) return frame::kBusy;
+    if (current_stop().holder != nullptr) return frame::kBusy;
     frame::MailboxRequest r = g_state.request;
     r.wCommand = kCmdDisplay;
     r.wClass = 0;
@@ -499,21 +533,27 @@ int16_t post_display_stop(LibHandle* w) {
         if (++tries >= kLockTries) return frame::kSystemError;
         frame::sleep_ms(1);
     }
-    // A mailbox another request or stream keeps is not the stop's to post in.
-    if (!reserve_stop_mailbox(w, index)) {
-        frame::unlock_mailbox(w, static_cast<int32_t>(index), 0);
-        return frame::kBusy;
-    }
     r.dwArg1 = 0;
     r.dwArg2 = 2;
     r.dwArg3 = 0;
     r.wType = frame::kPayloadU32;
     r.wCount = 0;
     r.cFlags = 0;
-    g_stop = PostedStop{w, w->wNode, index, r};
-    if (frame::send_mailbox_request(w, &g_stop.request, index, nullptr) != frame::kMbDone) {
-        release_stop(w);
+    // A mailbox another request or stream keeps is not the stop's to post in.
+    if (!reserve_stop(w, index, r)) {
+        frame::unlock_mailbox(w, static_cast<int32_t>(index), 0);
+        return frame::kBusy;
+    }
+    // The request as sent is the holder's own copy: only it polls it.
+    frame::MailboxRequest sent = r;
+    if (frame::send_mailbox_request(w, &sent, index, nullptr) != frame::kMbDone) {
+        PostedStop s{};
+        if (take_own_stop(w, &s)) release_stop(w, s);
         return frame::kSystemError;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_stop_lock);
+        if (g_stop.holder == w) g_stop.request = sent;
     }
     // The mode query keeps the element type the last start or stop set.
     g_state.request.wType = r.wType;
@@ -522,15 +562,15 @@ int16_t post_display_stop(LibHandle* w) {
 
 int16_t poll_display_stop(LibHandle* w) {
     frame::reset_call_context(w);
-    const PostedStop* s = pending_stop();
-    if (s == nullptr) return frame::kNotAvailable;
+    PostedStop s = current_stop();
+    if (s.holder == nullptr) return frame::kNotAvailable;
     // The mailbox is held by the work area that posted: it collects the answer.
-    if (s->holder != w) return frame::kBusy;
+    if (s.holder != w) return frame::kBusy;
     bool overflow = false;
-    const int polled = frame::poll_mailbox_answer(w, &g_stop.request, g_stop.mailbox, nullptr, 0, &overflow);
+    const int polled = frame::poll_mailbox_answer(w, &s.request, s.mailbox, nullptr, 0, &overflow);
     if (polled == frame::kMbNotFree) return kNotAnswered;
-    const uint16_t status = g_stop.request.wAnswerStatus;
-    release_stop(w);
+    const uint16_t status = s.request.wAnswerStatus;
+    if (take_own_stop(w, &s)) release_stop(w, s);
     int16_t result = frame::kOk;
     if (polled != frame::kMbDone) result = frame::kSystemError;
     else if (status == kStopStatus) result = frame::kNotAvailable;

@@ -392,6 +392,18 @@ int16_t end_flash_file_put(LibHandle* h) {
     return r;
 }
 
+void end_flash_transfer_after_fault(LibHandle* h) {
+    const bool open = h->cFlashTransferState != kNoTransfer;
+    reset_flash_transfer(h);
+    if (!open) return;
+    try {
+        close_from_service(h);
+    } catch (...) {
+        // The link failed again: the controller's service stays as it is.
+    }
+    release_service_lock(h);
+}
+
 int16_t remove_flash_file(LibHandle* h, uint32_t device, const uint8_t name[8]) {
     if (h->cFlashTransferState != kNoTransfer) return kFlashBusy;
     if (int16_t r = check_device(h, device); r != kOk) return r;

@@ -30,5 +30,9 @@ int16_t start_flash_file_put(LibHandle* h, uint32_t device);
 int16_t write_flash_image(LibHandle* h, uint32_t* length, const void* buffer);
 int16_t end_flash_file_put(LibHandle* h);
 int16_t remove_flash_file(LibHandle* h, uint32_t device, const uint8_t name[8]);
+// A transfer call failed on the link: the transfer cannot go on soundly, so
+// it ends here, the service closed where the link allows and its lock given
+// back (a link that reads alive again gives up nothing else the handle keeps).
+void end_flash_transfer_after_fault(LibHandle* h);
 
 }  // namespace files

@@ -15,14 +15,13 @@ using frame::guarded;
 
 uint32_t device_word(int16_t device) { return static_cast<uint32_t>(static_cast<int32_t>(device)); }
 
-// A transfer call that loses the link also loses the lock (the guard gives
-// back the handle's locks), so the transfer ends with it.
+// A transfer call that loses the link ends the transfer, its lock with it.
 template <typename F>
 int16_t transfer_call(LibHandle* h, F&& f) {
     try {
         return f();
     } catch (const frame::LinkDownException&) {
-        files::reset_flash_transfer(h);
+        files::end_flash_transfer_after_fault(h);
         throw;
     }
 }

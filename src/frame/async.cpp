@@ -103,13 +103,16 @@ bool end_steps_unwaited(const LibHandle* h) { return h->wClosing == kClosingDrop
 namespace {
 
 // End steps of what a handle keeps outside any mailbox reservation (a DNC
-// feed, a running trace), with the word each needs.
+// feed, a running trace), with the word each needs and the owner's call
+// that kept it. Room for two per handle slot: a family keeps one per hold
+// (one DNC feed, one trace per node), and a start finding no room is refused.
 struct HandleEndStep {
     LibHandle* owner;
     HandleEndStepFn step;
     uint32_t word;
+    uint32_t serial;
 };
-constexpr int kHandleEndSteps = 64;
+constexpr int kHandleEndSteps = 2 * kHandleCount;
 HandleEndStep g_handle_steps[kHandleEndSteps];
 SpinLock g_handle_steps_lock;
 
@@ -233,6 +236,7 @@ bool node_mailboxes_kept(uint16_t node) {
 void keep_mailbox(LibHandle* owner, uint32_t index, uint32_t cls, MailboxReservation res) {
     if (index < kMaxMailboxes && cls < kMailboxClasses && owner->pNodeContext != nullptr) {
         res.pOwner = owner;
+        res.dwCallSerial = owner->dwCallSerial;
         owner->pNodeContext->Reservations[index][cls] = res;
     }
     note_kept_mailbox(owner->wNode, index, cls, owner, kKeptReservation);
@@ -593,14 +597,16 @@ bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step) 
     return true;
 }
 
-void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
+bool keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
     std::lock_guard<SpinLock> lock(g_handle_steps_lock);
     HandleEndStep* free_entry = nullptr;
     for (HandleEndStep& e : g_handle_steps) {
-        if (e.owner == h && e.step == step && e.word == word) return;
+        if (e.owner == h && e.step == step && e.word == word) return true;
         if (e.owner == nullptr && free_entry == nullptr) free_entry = &e;
     }
-    if (free_entry != nullptr) *free_entry = HandleEndStep{h, step, word};
+    if (free_entry == nullptr) return false;
+    *free_entry = HandleEndStep{h, step, word, h->dwCallSerial};
+    return true;
 }
 
 void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
@@ -610,13 +616,17 @@ void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
     }
 }
 
-void run_end_steps(LibHandle* h) {
+namespace {
+
+// Runs the handle's end steps, all of them or only those its current call
+// set up; each runs once and is gone whatever it meets.
+void run_steps(LibHandle* h, bool this_call_only) {
     for (;;) {
         HandleEndStep taken{};
         {
             std::lock_guard<SpinLock> lock(g_handle_steps_lock);
             for (HandleEndStep& e : g_handle_steps) {
-                if (e.owner != h) continue;
+                if (e.owner != h || (this_call_only && e.serial != h->dwCallSerial)) continue;
                 taken = e;
                 e = HandleEndStep{};
                 break;
@@ -633,17 +643,36 @@ void run_end_steps(LibHandle* h) {
     for (uint32_t i = 0; i < kMaxMailboxes; ++i) {
         for (uint32_t c = 0; c < kMailboxClasses; ++c) {
             MailboxReservation& res = ctx->Reservations[i][c];
-            if (res.pOwner != h || res.cPending || res.pEndStep == nullptr) continue;
+            if (res.pOwner != h || res.cPending) continue;
+            if (this_call_only && res.dwCallSerial != h->dwCallSerial) continue;
             const EndStepFn step = res.pEndStep;
             res.pEndStep = nullptr;
             try {
-                step(h, i, c);
+                if (step != nullptr) step(h, i, c);
             } catch (...) {
                 // A link that failed meanwhile: the close gives the mailbox
                 // back, and the next open cancels what the controller runs.
             }
+            // What the call took is given back now, its step run or not.
+            if (this_call_only && res.pOwner == h && !res.cPending) give_up_kept_mailbox(h, i, c);
         }
     }
+}
+
+}  // namespace
+
+void run_end_steps(LibHandle* h) { run_steps(h, false); }
+
+void end_call_holds(LibHandle* h) {
+    run_steps(h, true);
+    release_call_locks(h);
+}
+
+void end_handle_holds(LibHandle* h) {
+    // The controller's side first, where the link allows, never while
+    // GlobalLibLock is held (a step may wait for the controller).
+    if (!holds_global_lock()) run_end_steps(h);
+    release_handle_locks(h);
 }
 
 int16_t lock_resource_mode(LibHandle* h, uint16_t code, uint8_t wait, bool* abandoned) {

@@ -39,7 +39,8 @@ void end_kept_stream(LibHandle* h, uint32_t index, uint32_t cls);
 // A family's own end step for the stream of `r` the handle owns.
 bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step);
 // End steps of what a handle keeps outside a mailbox (one per step and word).
-void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
+// false: no room for it; the family refuses the start it was kept for.
+[[nodiscard]] bool keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
 void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
 void run_end_steps(LibHandle* h);
 // The handle closes where nothing may wait for the controller (the loader
@@ -51,6 +52,15 @@ bool end_steps_unwaited(const LibHandle* h);
 // class (its owner is gone) and, unless the handle's end steps run
 // unwaited, waits a bounded while for the mailbox to come back.
 void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index);
+// The ways a handle's holds end. end_handle_holds: every hold, as at its
+// close (a link error that stays with the handle): its end steps first, where
+// the link allows and not under GlobalLibLock, then its reservations, mutex
+// holds and records. end_call_holds: a call failed on the link and the link
+// reads alive: only what that call took (the end steps and streams it set up,
+// run and given back; the mutex holds beyond what the handle kept before it);
+// every hold kept before the call, and every pending request, stays.
+void end_handle_holds(LibHandle* h);
+void end_call_holds(LibHandle* h);
 
 constexpr uint8_t kEndCancel = 1;
 constexpr uint8_t kEndMarker = 2;

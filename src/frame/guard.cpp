@@ -1,6 +1,7 @@
 #include "src/frame/guard.h"
 
 #include "src/frame/areas.h"
+#include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
 #include "src/frame/results.h"
@@ -27,11 +28,17 @@ int16_t check_link_alive(LibHandle* h) {
 }
 
 int16_t propagate_link_error(LibHandle* h) {
-    // The handle's controller mutexes go first, before GlobalLibLock is
-    // taken. A link that reads alive again leaves the handle usable: the
-    // answers the controller still owes its pending requests stay to be
-    // collected.
-    release_handle_locks(h, h->StickyLinkError == kOk);
+    if (h->StickyLinkError == kOk) {
+        // The link reads alive again: the handle stays usable and gives up
+        // nothing it kept (a stream, a coded lock, a DNC feed, a trace, a
+        // pending request, their end steps), since the controller's side runs
+        // on; only what the failed call itself took goes.
+        end_call_holds(h);
+        return kOk;
+    }
+    // The error stays: the handle's holds end as at its close, before
+    // GlobalLibLock is taken.
+    end_handle_holds(h);
     global_lock();
     set_node_opened(h->wNode, 0);
     LibHandle* table = handle_table();
@@ -111,6 +118,8 @@ int16_t front_guard(uint16_t handle, uint32_t flags, GuardBody body, void* ctx) 
     const CallState outer = save_call_state(h);
     h->dwBusy = 1;
     global_unlock();
+    // A call made inside another is part of it.
+    if (outer.dwBusy == 0) ++h->dwCallSerial;
 
     int16_t result = kOk;
     const int16_t link = check_link_alive(h);

@@ -126,7 +126,9 @@ struct LibHandle {
     uint32_t dwUsbCommandBlock;       // USB memory command block and file area
     uint32_t dwUsbFileArea;
     uint32_t dwCardBufferLength;      // the card block's buffer length as located
-    uint8_t Reserved[60];             // room for the families still to come
+    uint32_t dwCallSerial;            // counts the handle's outermost calls: what a call took is told
+                                      // from what the handle kept before it
+    uint8_t Reserved[56];             // room for the families still to come
 };
 
 static_assert(sizeof(LibHandle) == 384, "LibHandle is 384 bytes");

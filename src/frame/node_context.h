@@ -58,6 +58,7 @@ struct MailboxReservation {
     // The family's own end of what it keeps (a stream's cancel, a stop word), run
     // when the owner goes without ending it: its close, eth_exit, the process's exit.
     void (*pEndStep)(LibHandle* owner, uint32_t index, uint32_t cls);
+    uint32_t dwCallSerial;  // the owner's call that kept it (LibHandle::dwCallSerial)
 };
 
 struct NumberRange {

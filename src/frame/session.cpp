@@ -560,6 +560,37 @@ void release_handle_locks(LibHandle* h, bool keep_pending) {
     }
 }
 
+void release_call_locks(LibHandle* h) {
+    pmc_giveout_node_mutex(h);
+    if (h->wNode >= kNodes) return;
+    // What the running call took still holds the mutex itself (`os`); what
+    // the handle kept before the call is carried by its record and stays.
+    uint32_t releases[kLockIndexes][kLockClasses] = {};
+    {
+        std::lock_guard<SpinLock> lock(g_holders_lock);
+        for (int i = 0; i < kLockIndexes; ++i) {
+            for (int c = 0; c < kLockClasses; ++c) {
+                MutexHolders& m = g_session.LibMutexOwnerTable[h->wNode][i][c];
+                for (int k = 0; k < kMaxHolders; ++k) {
+                    if (m.handle[k] != h || m.os[k] == 0) continue;
+                    const uint32_t taken = m.os[k];
+                    releases[i][c] = taken;
+                    g_thread_holds.fetch_sub(taken, std::memory_order_relaxed);
+                    m.os[k] = 0;
+                    m.holds[k] = m.holds[k] > taken ? m.holds[k] - taken : 0;
+                    if (m.holds[k] == 0) m.handle[k] = nullptr;
+                    if (no_holds(m)) forget_kept_mailbox(h->wNode, static_cast<uint32_t>(i), static_cast<uint32_t>(c));
+                }
+            }
+        }
+    }
+    for (int i = 0; i < kLockIndexes; ++i) {
+        for (int c = 0; c < kLockClasses; ++c) {
+            for (uint32_t n = 0; n < releases[i][c]; ++n) plat::mutex_release(g_session.LibMutexTable[h->wNode][i][c]);
+        }
+    }
+}
+
 void note_mailbox_refused() {
     if (holds_global_lock()) g_mailbox_refused = true;
 }

@@ -50,6 +50,11 @@ void note_locks_kept_past_call(const LibHandle* h);
 // keep_pending: the handle stays usable (a transfer failed but the link
 // reads alive), so its pending asynchronous requests stay to be collected.
 void release_handle_locks(LibHandle* h, bool keep_pending = false);
+// A call of `h` failed on the link while the link reads alive: the mutex
+// holds it took and did not give back go (the PMC's, which no call keeps,
+// and those of the mailboxes and coded locks beyond what the handle kept
+// before the call); what the handle kept stays.
+void release_call_locks(LibHandle* h);
 // A mailbox refused to a thread under GlobalLibLock (held, busy or kept by
 // another): the node open in progress gives the busy result. take_ returns
 // whether one was noted since its last call and clears it.

@@ -251,6 +251,7 @@ int32_t gateway_guard(LibHandle* work, const ErrorWords& e, GatewayBody body, vo
     }
     {
         const AreaBusy busy(work);
+        ++work->dwCallSerial;
         if (work->StickyLinkError == 0) {
             work->StickyLinkError = frame::check_link_alive(work);
             if (work->StickyLinkError != 0) frame::propagate_link_error(work);

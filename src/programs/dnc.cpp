@@ -133,11 +133,15 @@ int16_t start_dnc(LibHandle* h, char* name) {
         frame::unlock_resource(h, kDncLockCode);
         return kNotReady;
     }
+    // A feed that could not be aborted for its handle is not started.
+    if (!frame::keep_handle_end_step(h, &abort_kept_dnc, 0)) {
+        frame::unlock_resource(h, kDncLockCode);
+        return frame::kBusy;
+    }
     copy_name(h, a.control, name);
     wr32(h, a.control + kBytesSent, 0);
     h->cDncActive = 1;
     h->wDncPathNumber = h->wPathNo;
-    frame::keep_handle_end_step(h, &abort_kept_dnc, 0);
     return kOk;
 }
 

@@ -2,6 +2,7 @@
 // registers and modes, start and stop, keys, the viewer's writes, the map
 // update and the file service, against a controller that posts its file
 // requests through the area's file-request block.
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "src/display/display.h"
 #include "src/frame/async.h"
 #include "src/frame/attach.h"
+#include "src/frame/guard.h"
 #include "src/frame/mailbox.h"
 #include "src/frame/results.h"
 #include "src/frame/session.h"
@@ -879,6 +881,89 @@ TEST_F(DisplayTest, EntriesPassTheLinkFaultSweep) {
     o.dense = 80;
     o.stride = 53;
     testsupport::gateway_link_fault_sweep(*lib, run, o);
+}
+
+// A posted stop is a hold of its work area: a link fault that passes keeps
+// it for the poster's poll, and the poster's eth_exit cancels the answer the
+// controller still owes (here one that answers only a cancelled stop), so
+// that another area starts at once.
+TEST_F(DisplaySlowStopTest, APassingFaultKeepsThePostedStopForItsPoll) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    // The poster's next entry fails once, inside, past the link check.
+    uint64_t at = ctrl().transfers;
+    frame::check_link_alive(handle());
+    at = ctrl().transfers + (ctrl().transfers - at) + 1;
+    ctrl().faults.link_down_from = at;
+    ctrl().faults.link_up_again_at = at + 2;  // the read and the driver status asked after it
+    EXPECT_EQ(dsp::display_poll_stop(work(), &e1, 0), -1);
+    ctrl().heal_link();
+    EXPECT_TRUE(stop_pending());
+    int32_t r = 0;
+    e1 = 10;
+    for (int i = 0; i < 10 && e1 == 10; ++i) r = dsp::display_poll_stop(work(), &e1, 0);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(e1, 1);  // the controller's stop answer (status 4)
+    EXPECT_EQ(dsp::state().runState, 1) << "the stop was collected, not lost";
+    EXPECT_FALSE(stop_pending());
+}
+
+class DisplayCancelledStopTest : public DisplayTest {
+   protected:
+    void SetUp() override {
+        stop_policy.only_after_cancel = true;
+        DisplayTest::SetUp();
+    }
+};
+
+TEST_F(DisplayCancelledStopTest, ThePostersExitCancelsItsStop) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    eth_exit(work(), 0, &err, &dno, &ddata);
+    EXPECT_FALSE(stop_pending());
+    EXPECT_EQ(dsp::display_start(second, nullptr, &e1, 0), 0);
+    EXPECT_EQ(dsp::display_post_stop(second, &e1, 0), 0);
+    eth_exit(second, 0, &err, &dno, &ddata);
+}
+
+// Two areas on two threads: one posts and collects its stops while the other
+// asks for a stop it never posted. The stop's record is read and cleared
+// under one lock (the race build runs this test).
+TEST_F(DisplaySlowStopTest, TwoAreasOnTwoThreadsSeeOneStopRecord) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    alignas(8) uint8_t second_area[432] = {};
+    auto* second = reinterpret_cast<GatewayWorkArea*>(second_area);
+    ASSERT_EQ(eth_workinit(second, 0, 0, &err, &dno, &ddata), 432);
+    uint8_t reply[360];
+    ASSERT_EQ(eth_init(second, reply, 0, &err, &dno, &ddata), 360);
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        uint16_t err2 = 0, dno2 = 0, ddata2 = 0;
+        while (!done.load()) {
+            uint16_t e = 0;
+            // Never its own stop: "another area's" or "none posted".
+            EXPECT_EQ(dsp::display_poll_stop(second, &e, 0), -1);
+            EXPECT_TRUE(static_cast<int16_t>(e) == -1 || e == 1) << e;
+        }
+        eth_exit(second, 0, &err2, &dno2, &ddata2);
+    });
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+        e1 = 10;
+        for (int i = 0; i < 10 && e1 == 10; ++i) dsp::display_poll_stop(work(), &e1, 0);
+        EXPECT_EQ(e1, 1);
+    }
+    done = true;
+    other.join();
+    EXPECT_FALSE(stop_pending());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "src/frame/guard.h"
+#include "src/frame/link.h"
 #include "tests/pmc/trace_fixture.h"
 
 namespace {
@@ -365,13 +367,56 @@ TEST_F(TraceTest, AClosingHandleAbortsItsRunningTraceOnly) {
     ASSERT_EQ(cnc_freelibhndl(owner), 0);
     EXPECT_FALSE(trace.running);
     EXPECT_EQ(trace.aborts, 2u);
-    ASSERT_FALSE(requests().empty());
-    EXPECT_EQ(requests()[0].command, 118);
-    EXPECT_EQ(requests()[0].params[1], sem);
+    // The running trace is asked for first: it is still the one it started.
+    ASSERT_GE(requests().size(), 2u);
+    EXPECT_EQ(requests()[0].command, 119);
+    EXPECT_EQ(requests()[1].command, 118);
+    EXPECT_EQ(requests()[1].params[1], sem);
     // Another handle starts and aborts its own.
     const uint32_t next = request(kTraceObject, kWorkMode);
     EXPECT_EQ(pmc_start_trace_function(h, next, &p), 0);
     EXPECT_EQ(pmc_abort_trace_function(h, next), 0);
+}
+
+// A close ends only its own trace: one another handle started since runs on
+// (whether that start replaced it in this process or came from elsewhere, seen
+// only at the controller), and a link fault that passes keeps the end step.
+TEST_F(TraceTest, AClosingHandleLeavesATraceItNoLongerRuns) {
+    TraceParameter mine = numbered_parameter();
+    TraceParameter theirs = mine;
+    theirs.abData[0] ^= 0xFF;
+    struct Case {
+        const char* name;
+        bool other_starts;   // another handle of this process starts after it
+        bool elsewhere;      // the controller runs another parameter (another process)
+        bool passing_fault;  // a call of the owner fails on the link that reads alive
+        uint32_t aborts;     // aborts the owner's close sends
+    } cases[] = {
+        {"its own trace, after a passing fault", false, false, true, 1},
+        {"replaced by another handle's start", true, false, false, 0},
+        {"replaced from elsewhere", false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint16_t owner = open();
+        const uint32_t id = request(kTraceObject, kWorkMode, owner);
+        ASSERT_EQ(pmc_start_trace_function(owner, id, &mine), 0);
+        uint32_t other_id = 0;
+        if (c.other_starts) {
+            other_id = request(kTraceObject, kWorkMode);
+            ASSERT_EQ(pmc_start_trace_function(h, other_id, &theirs), 0);
+        }
+        if (c.elsewhere) trace.parameter = bytes_of(&theirs, sizeof theirs);
+        if (c.passing_fault) {
+            EXPECT_EQ(frame::guarded(owner, frame::kGuardPlain,
+                                     [](LibHandle*) -> int16_t { throw frame::LinkDownException{}; }),
+                      -9);
+        }
+        const uint32_t before = trace.aborts;
+        ASSERT_EQ(cnc_freelibhndl(owner), 0);
+        EXPECT_EQ(trace.aborts - before, c.aborts);
+        if (c.other_starts) EXPECT_EQ(pmc_abort_trace_function(h, other_id), 0);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "src/frame/async.h"
+#include "src/frame/spin_lock.h"
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/perm_engine.h"
 #include "src/frame/perm_tables.h"
@@ -104,6 +106,18 @@ struct StartedTrace {
 };
 StartedTrace g_started[kNodes];
 
+// The trace of this process that an end step is kept for on each node: the
+// handle that started it, under which permission, with which parameter. The
+// controller runs one trace per node, so a start on the node ends what an
+// earlier one left kept (a trace that ended by itself or was replaced).
+struct KeptTrace {
+    LibHandle* owner = nullptr;
+    uint32_t id = 0;
+    TraceParameter parameter{};
+};
+KeptTrace g_kept[kNodes];
+frame::SpinLock g_kept_lock;
+
 StartedTrace* started_of(const PmcHandleWorkArea* hwa) {
     if (hwa == nullptr || hwa->pOwner == nullptr || hwa->pOwner->wNode >= kNodes) return nullptr;
     return &g_started[hwa->pOwner->wNode];
@@ -121,6 +135,8 @@ void forget_started_traces_for_tests() {
         t.id = 0;
         t.parameter = TraceParameter{};
     }
+    std::lock_guard<frame::SpinLock> lock(g_kept_lock);
+    for (KeptTrace& k : g_kept) k = KeptTrace{};
 }
 
 void forget_started_trace(const PmcHandleWorkArea* hwa) {
@@ -158,14 +174,41 @@ int16_t get_maximum_trace_frames(LibHandle* h, const TraceParameter* parameter, 
 }
 
 namespace {
-// A trace whose handle closes while it runs is aborted before the
-// permission it runs under goes back.
+
+bool kept_trace_is(uint16_t node, const LibHandle* h, uint32_t id) {
+    std::lock_guard<frame::SpinLock> lock(g_kept_lock);
+    return g_kept[node].owner == h && g_kept[node].id == id;
+}
+
+// A trace whose handle goes while it runs is aborted before the permission
+// it runs under goes back, and only while it is still the handle's: the
+// running trace's parameter is compared first, in the same hold of the
+// window, so that a trace another handle or process started since is left.
 // The abort waits for the window's reply: a close that may not wait leaves
 // the trace to the next start, which replaces it.
 void abort_kept_trace(LibHandle* h, uint32_t id) {
-    if (frame::end_steps_unwaited(h)) return;
-    exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0);
+    if (h->wNode >= kNodes || frame::end_steps_unwaited(h)) return;
+    TraceParameter mine{};
+    {
+        std::lock_guard<frame::SpinLock> lock(g_kept_lock);
+        KeptTrace& k = g_kept[h->wNode];
+        if (k.owner != h || k.id != id) return;
+        mine = k.parameter;
+        k = KeptTrace{};
+    }
+    ServiceCall call(h);
+    PmcHandleWorkArea* hwa = call.hwa();
+    uint32_t path = 0, sem = 0;
+    if (perm_object_of(hwa, id, &path, &sem) != kOk) return;
+    ServiceExchange x(hwa, kCmdResultParameter, path, sem);
+    TraceParameter running{};
+    if (x.run_exact(&running, sizeof running) != kOk) return;
+    if (std::memcmp(running.abData, mine.abData, sizeof running.abData) != 0) return;
+    set_comreq_command(&x.req, kCmdAbort);
+    x.receive(nullptr, 0);
+    x.run();
 }
+
 }  // namespace
 
 int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* parameter) {
@@ -174,9 +217,22 @@ int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* pa
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = perm_object_of(hwa, id, &path, &sem); rc != kOk) return rc;
+    // Only a trace run under a permission of this handle goes with it (id 0
+    // names none: the controller's own trace stays). Its end step is kept
+    // before the start: a trace that could not be ended for its handle is
+    // not started.
+    const bool keeps = id != 0 && h->wNode < kNodes;
+    const bool kept_before = keeps && kept_trace_is(h->wNode, h, id);
+    if (keeps && !frame::keep_handle_end_step(h, &abort_kept_trace, id)) return frame::kBusy;
     ServiceExchange x(hwa, kCmdStart, path, sem);
     x.send(parameter, sizeof *parameter);
-    const int16_t rc = x.run();
+    int16_t rc = kFailed;
+    try {
+        rc = x.run();
+    } catch (...) {
+        if (keeps && !kept_before) frame::drop_handle_end_step(h, &abort_kept_trace, id);
+        throw;
+    }
     // Noted while the window is still held, so that no other start of this
     // process comes in between.
     if (StartedTrace* t = started_of(hwa); rc == kOk && t != nullptr) {
@@ -184,15 +240,33 @@ int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* pa
         t->id = id;
         t->owner = hwa;
     }
-    // Only a trace run under a permission of this handle goes with it (id 0
-    // names none: the controller's own trace stays).
-    if (rc == kOk && id != 0) frame::keep_handle_end_step(h, &abort_kept_trace, id);
+    if (!keeps) return rc;
+    if (rc != kOk) {
+        if (!kept_before) frame::drop_handle_end_step(h, &abort_kept_trace, id);
+        return rc;
+    }
+    KeptTrace before{};
+    {
+        std::lock_guard<frame::SpinLock> lock(g_kept_lock);
+        before = g_kept[h->wNode];
+        g_kept[h->wNode] = KeptTrace{h, id, *parameter};
+    }
+    // The node's earlier trace runs no longer: its end step goes.
+    if (before.owner != nullptr && (before.owner != h || before.id != id)) {
+        frame::drop_handle_end_step(before.owner, &abort_kept_trace, before.id);
+    }
     return rc;
 }
 
 int16_t abort_trace_function(LibHandle* h, uint32_t id) {
     const int16_t rc = exact_on_id(h, id, kCmdAbort, nullptr, 0, nullptr, 0);
-    if (rc == kOk) frame::drop_handle_end_step(h, &abort_kept_trace, id);
+    if (rc == kOk) {
+        frame::drop_handle_end_step(h, &abort_kept_trace, id);
+        if (h->wNode < kNodes) {
+            std::lock_guard<frame::SpinLock> lock(g_kept_lock);
+            if (g_kept[h->wNode].owner == h && g_kept[h->wNode].id == id) g_kept[h->wNode] = KeptTrace{};
+        }
+    }
     return rc;
 }
 
