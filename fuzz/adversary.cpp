@@ -18,6 +18,7 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
@@ -116,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
+    fz::shape::begin(data, size);
     // The input's first part: what the data tables hold.
     std::vector<fz::SavedBytes> saved;
     bool moved = false;  // a rewritten byte differs: the areas may lie elsewhere now
@@ -149,7 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t h = 0;
     if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
     sim::set_adversary(&adversary);
-    for (int k = in.ConsumeIntegralInRange<int>(1, 4); k > 0 && in.remaining_bytes() > 0; --k) {
+    const size_t unread = in.remaining_bytes();
+    int k = in.ConsumeIntegralInRange<int>(1, 4);
+    const int calls = fz::shape::list(in, unread, 1, 4);
+    for (; k > 0 && in.remaining_bytes() > 0; --k) {
+        fz::shape::Scope unit(in, calls);
         const fz::CallRow& row = st.rows[in.ConsumeIntegralInRange<size_t>(0, st.row_count - 1)];
         fz::Arena arena;
         fz::Call call{in, arena, h};
@@ -158,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t r = row.run(call);
         fz::heal_unlimited_wait();
         arena.check(row.name);
+        call.check_held(row.name, r);
         fz::expect_documented(row.name, r);
         // Rewritten table bytes may move the areas a call writes into.
         bound.check(!moved);
@@ -181,3 +188,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_holdings(st.baseline, "the calls and the handle's free");
     return 0;
 }
+
+NCL_FUZZ_SHAPE_MUTATOR()

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "nclink_cnc.h"
+#include "sim/alarm_sim.h"
 #include "sim/card_usb_sim.h"
 #include "sim/flash_sim.h"
 #include "sim/history_sim.h"
@@ -102,6 +103,27 @@ World& world(const char* machine) {
             hist->alarms.push_back(extended);
             hist->messages.push_back(sim::OmEvent{2001, 0, 26, 4, 30, 13, 59, 1, "CHECK COOLANT LEVEL"});
             hist->messages.push_back(sim::OmEvent{});
+        }
+        // Several pending alarms of several types (two of some, one naming an
+        // axis, one a spindle) and operator messages of several types, so that
+        // a reader asked for fewer than there are shows a record past its count.
+        {
+            sim::NodeSim& n = nw->ctrl.nodes[0];
+            sim::set_alarms(n, 0,
+                            {sim::PendingAlarm{2, 1001, -1, "LUBRICATION PRESSURE LOW"},
+                             sim::PendingAlarm{2, 1002, -1, "AIR PRESSURE LOW"},
+                             sim::PendingAlarm{2, 1003, -1, "DOOR OPEN"},
+                             sim::PendingAlarm{0, 10, -1, "IMPROPER COMMAND"},
+                             sim::PendingAlarm{0, 11, -1, "NO FEEDRATE COMMANDED"},
+                             sim::PendingAlarm{4, 500, 0, "OVER TRAVEL +"},
+                             sim::PendingAlarm{4, 501, 1, "OVER TRAVEL -"},
+                             sim::PendingAlarm{9, 7, 0, "SPINDLE ALARM"}});
+            sim::AlarmSimData& d = sim::alarm_data(n);
+            d.messages[0][0] = sim::OperatorMessage{2001, "CHECK COOLANT LEVEL"};
+            d.messages[0][1] = sim::OperatorMessage{2002, "CHANGE THE FILTER"};
+            d.messages[0][2] = sim::OperatorMessage{2003, "TOOL LIFE NEAR ITS END"};
+            d.messages[0][4] = sim::OperatorMessage{2005, "CALL THE SERVICE"};
+            sim::put_opmsg_status(n, 0, 1u << 0 | 1u << 1 | 1u << 2 | 1u << 4);
         }
         start(*nw);
         g_machine = nw;
