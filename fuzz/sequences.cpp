@@ -148,13 +148,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t pick = in.ConsumeIntegralInRange<size_t>(0, own + st.manual - 1);
         const fz::CallRow& row = st.rows[pick < own ? family.first + pick : pick - own];
         fz::Arena arena;
-        const int which = in.ConsumeBool() ? 1 : 0;
+        // The handle byte: bit 0 the handle; 0xFE and 0xFF also draw a link
+        // fault at a transfer of the call.
+        const uint8_t handle_byte = in.ConsumeIntegral<uint8_t>();
+        const int which = handle_byte & 1;
+        fz::LinkFault fault;
+        if (handle_byte >= 0xFE) fault = fz::draw_link_fault(in);
         fz::Call call{in, arena, h[which]};
         fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
         const fz::DisplayAreas areas = fz::display_areas();
         fz::HoldCheck holds(row.name, fz::handle_record(call.handle));
+        fz::arm_link_fault(fault);
         const int32_t r = row.run(call);
-        if (st.trace) std::fprintf(stderr, "sequences: %s on handle %d: %d\n", row.name, which, r);
+        fz::disarm_link_fault(fault);
+        holds.link_fault(fault);
+        if (st.trace) {
+            std::fprintf(stderr, "sequences: %s on handle %d: %d%s\n", row.name, which, r,
+                         !fault.fired ? "" : fault.stays ? " (a link fault that stays)" : " (a passing link fault)");
+        }
         fz::heal_unlimited_wait();
         arena.check(row.name);
         call.check_held(row.name, r);

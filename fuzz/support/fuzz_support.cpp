@@ -1,9 +1,11 @@
 #include "fuzz/support/fuzz_support.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "sim/flash_sim.h"
 #include "sim/history_sim.h"
 #include "sim/model.h"
+#include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/link.h"
 #include "src/frame/mailbox.h"
@@ -233,6 +236,47 @@ void heal_unlimited_wait() {
     // transient failure.
     world().ctrl.heal_link();
     frame::set_node_opened(0, 1);
+}
+
+LinkFault draw_link_fault(FuzzedDataProvider& in) {
+    const uint8_t f = in.ConsumeIntegral<uint8_t>();
+    LinkFault out;
+    out.armed = true;
+    out.stays = (f & 1) != 0;
+    out.at = 1u + (f >> 1);
+    return out;
+}
+
+void arm_link_fault(LinkFault& f) {
+    if (!f.armed) return;
+    sim::Controller& c = world().ctrl;
+    std::lock_guard<std::recursive_mutex> lock(c.mu);
+    f.fired = false;
+    if (f.stays) {
+        c.fail_link_after(f.at);
+        return;
+    }
+    c.faults.one_read_fails_from = c.transfers + f.at;
+}
+
+bool disarm_link_fault(LinkFault& f) {
+    if (!f.armed) return false;
+    sim::Controller& c = world().ctrl;
+    {
+        std::lock_guard<std::recursive_mutex> lock(c.mu);
+        if (f.stays) {
+            f.fired = c.faults.link_down_from != 0 && c.transfers >= c.faults.link_down_from;
+        } else {
+            f.fired = c.faults.one_read_fails_from == 0;
+            c.faults.one_read_fails_from = 0;
+        }
+    }
+    if (f.stays) {
+        c.heal_link();
+        if (f.fired) frame::set_node_opened(0, 1);
+    }
+    f.armed = false;
+    return f.fired;
 }
 
 bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length) {
@@ -502,11 +546,17 @@ void take_hold_map(HoldMap& map) {
                     l.owner = res.pOwner;
                     l.command = res.wResCommand;
                     l.pending = res.cPending;
+                    l.end_step = res.pEndStep != nullptr;
                 }
             }
         }
     }
     map.refusals = frame::mailbox_refusals().count;
+    void (*steps[kHeldSteps])(LibHandle*, uint32_t) = {};
+    uint32_t words[kHeldSteps] = {};
+    const LibHandle* owners[kHeldSteps] = {};
+    map.step_count = std::min(frame::kept_handle_end_steps(nullptr, steps, words, owners, kHeldSteps), kHeldSteps);
+    for (int k = 0; k < map.step_count; ++k) map.steps[k] = HeldStep{owners[k], steps[k], words[k]};
 }
 
 namespace {
@@ -525,6 +575,7 @@ HoldCheck::HoldCheck(const char* call, const LibHandle* caller) : what_(call), c
 void HoldCheck::check(bool succeeded) {
     HoldMap after;
     take_hold_map(after);
+    check_fault(after, succeeded);
     for (int n = 0; n < kHoldNodes; ++n) {
         for (int i = 0; i < kHoldIndexes; ++i) {
             for (int c = 0; c < kHoldClasses; ++c) {
@@ -569,13 +620,63 @@ void HoldCheck::check(bool succeeded) {
                 // owner and argument checks (a sampling stream that still
                 // produces asks to be called again).
                 const bool stream = a.owner != nullptr && a.pending == 0;
-                const bool ended = succeeded || (stream && result_ != 1 && result_ != 5 && result_ != 10);
+                // After a passing link fault a failed end keeps its stream
+                // (check_fault sees that it does).
+                const bool ended = succeeded || (fault_ != 1 && stream && result_ != 1 && result_ != 5 && result_ != 10);
                 if (ended && mine && ends_transfer(what_, by, result_)) {
                     finding("%s gave %d and its caller still keeps what %s took (node %d mailbox %d class %d)",
                             what_, succeeded ? 0 : result_, by, n, i, c);
                 }
                 if (!kept_across(before_.locks[n][i][c], i)) by = what_;
             }
+        }
+    }
+}
+
+void HoldCheck::check_fault(const HoldMap& after, bool succeeded) {
+    if (fault_ == 0) return;
+    auto mine = [this](const LibHandle* h) { return h != nullptr && (caller_ == nullptr || h == caller_); };
+    for (int n = 0; n < kHoldNodes; ++n) {
+        for (int i = 0; i < kHoldIndexes; ++i) {
+            for (int c = 0; c < kHoldClasses; ++c) {
+                const LockHold& a = after.locks[n][i][c];
+                const LockHold& b = before_.locks[n][i][c];
+                const char* what = nullptr;
+                if (fault_ == 1 && !succeeded) {
+                    if (mine(b.owner) && a.owner != b.owner) what = "gave up the reservation";
+                    else if (mine(b.owner) && a.pending != b.pending) what = "changed the pending request";
+                    else if (mine(b.owner) && b.end_step && !a.end_step) what = "dropped the end step";
+                    else if (mine(b.holder) && a.holds < b.holds) what = "gave up the mutex";
+                    else if (mine(b.holder) && b.kept && !a.kept) what = "dropped the record that it keeps the lock";
+                    else if (mine(b.owner) && b.busy && !a.busy) what = "cleared the busy byte";
+                } else if (fault_ == 2) {
+                    if (mine(a.owner)) what = "still keeps a reservation";
+                    else if (mine(a.holder) && a.holds != 0) what = "still holds the mutex";
+                }
+                if (what == nullptr) continue;
+                finding("%s, at a link fault %s, %s (command 0x%04X) on node %d mailbox %d class %d (mutex holds "
+                        "%u->%u, reservation %s->%s, pending %u->%u, end step %d->%d)",
+                        what_, fault_ == 1 ? "after which the link reads alive" : "that stays", what,
+                        b.owner != nullptr ? b.command : a.command, n, i, c, b.holds, a.holds,
+                        b.owner != nullptr ? "set" : "none", a.owner != nullptr ? "set" : "none", b.pending, a.pending,
+                        b.end_step, a.end_step);
+            }
+        }
+    }
+    for (int k = 0; k < before_.step_count && fault_ == 1 && !succeeded; ++k) {
+        const HeldStep& s = before_.steps[k];
+        if (!mine(s.owner)) continue;
+        bool still = false;
+        for (int j = 0; j < after.step_count; ++j) still |= after.steps[j] == s;
+        if (!still) {
+            finding("%s, at a link fault after which the link reads alive, dropped its handle's end step (word %u)",
+                    what_, s.word);
+        }
+    }
+    for (int j = 0; j < after.step_count && fault_ == 2; ++j) {
+        if (mine(after.steps[j].owner)) {
+            finding("%s, at a link fault that stays, keeps its handle's end step (word %u)", what_,
+                    after.steps[j].word);
         }
     }
 }

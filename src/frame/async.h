@@ -41,6 +41,11 @@ bool set_stream_end_step(LibHandle* h, const MailboxRequest* r, EndStepFn step);
 void keep_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
 void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word);
 void run_end_steps(LibHandle* h);
+// The end steps kept for `h` outside a mailbox (null: for every handle):
+// up to `room` of them into `steps`/`words`/`owners` (each may be null), their
+// number returned.
+int kept_handle_end_steps(const LibHandle* h, HandleEndStepFn* steps, uint32_t* words, const LibHandle** owners,
+                          int room);
 
 constexpr uint8_t kEndCancel = 1;
 constexpr uint8_t kEndMarker = 2;
