@@ -55,7 +55,7 @@ const selftest::CaseList kCases({
     {"a passing link fault that drops an end step", "dropped its handle's end step",
      [] {
          LibHandle* h = open_handle();
-         frame::keep_handle_end_step(h, an_end_step, 7);
+         static_cast<void>(frame::keep_handle_end_step(h, an_end_step, 7));
          fz::HoldCheck holds("a call at a passing link fault", h);
          frame::drop_handle_end_step(h, an_end_step, 7);
          holds.link_fault(met_fault(false));
@@ -75,7 +75,7 @@ const selftest::CaseList kCases({
      [] {
          LibHandle* h = open_handle();
          keep_like_a_stream(h, 3, 1);
-         frame::keep_handle_end_step(h, an_end_step, 7);
+         static_cast<void>(frame::keep_handle_end_step(h, an_end_step, 7));
          fz::HoldCheck start("cnc_upstart3", h);
          start.check(int32_t{0});
          // The end met the fault and gave -9: it keeps what the start took.
@@ -95,7 +95,7 @@ const selftest::CaseList kCases({
     {"a link fault that stays and leaves an end step", "keeps its handle's end step",
      [] {
          LibHandle* h = open_handle();
-         frame::keep_handle_end_step(h, an_end_step, 7);
+         static_cast<void>(frame::keep_handle_end_step(h, an_end_step, 7));
          fz::HoldCheck holds("a call at a link fault that stays", h);
          holds.link_fault(met_fault(true));
          holds.check(int32_t{-9});
