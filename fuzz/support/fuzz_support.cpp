@@ -271,10 +271,11 @@ bool disarm_link_fault(LinkFault& f) {
             c.faults.one_read_fails_from = 0;
         }
     }
-    if (f.stays) {
-        c.heal_link();
-        if (f.fired) frame::set_node_opened(0, 1);
-    }
+    if (f.stays) c.heal_link();
+    // The node reads as opened again, as after a transient failure (the
+    // library marks it for a new read at any link fault): what the node's
+    // read would meet belongs to the next input otherwise.
+    if (f.fired) frame::set_node_opened(0, 1);
     f.armed = false;
     return f.fired;
 }

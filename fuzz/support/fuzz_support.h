@@ -153,8 +153,8 @@ bool ends_transfer(const char* end, const char* start, int32_t result);
 
 // A link fault the input draws for one call: at the `at`-th driver call of
 // the call, one failed driver call after which the link reads alive again
-// (passing), or a link that stays down (healed once the call has returned,
-// the node read as opened again, as after a transient failure).
+// (passing), or a link that stays down (healed once the call has returned).
+// After either the node reads as opened again, as after a transient failure.
 struct LinkFault {
     bool armed = false;
     bool stays = false;
