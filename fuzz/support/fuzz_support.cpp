@@ -259,6 +259,22 @@ void arm_link_fault(LinkFault& f) {
     c.faults.one_read_fails_from = c.transfers + f.at;
 }
 
+PauseLinkFault::PauseLinkFault() {
+    sim::Controller& c = world().ctrl;
+    std::lock_guard<std::recursive_mutex> lock(c.mu);
+    read_fails = c.faults.one_read_fails_from;
+    down_from = c.faults.link_down_from;
+    c.faults.one_read_fails_from = 0;
+    c.faults.link_down_from = 0;
+}
+
+PauseLinkFault::~PauseLinkFault() {
+    sim::Controller& c = world().ctrl;
+    std::lock_guard<std::recursive_mutex> lock(c.mu);
+    if (read_fails != 0) c.faults.one_read_fails_from = std::max(read_fails, c.transfers + 1);
+    if (down_from != 0) c.faults.link_down_from = std::max(down_from, c.transfers + 1);
+}
+
 bool disarm_link_fault(LinkFault& f) {
     if (!f.armed) return false;
     sim::Controller& c = world().ctrl;

@@ -167,6 +167,13 @@ void arm_link_fault(LinkFault& f);
 // After the call: disarms what did not fire and heals a link that stayed
 // down; whether the fault fired.
 bool disarm_link_fault(LinkFault& f);
+// A drawn fault held back while the harness sets up what a call needs (the
+// display rows' work area): it comes at the first driver calls after.
+struct PauseLinkFault {
+    PauseLinkFault();
+    ~PauseLinkFault();
+    uint64_t read_fails = 0, down_from = 0;
+};
 
 class HoldCheck {
    public:
