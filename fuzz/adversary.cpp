@@ -18,6 +18,7 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
@@ -116,10 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
+    fz::shape::begin(data, size);
     // The input's first part: what the data tables hold.
     std::vector<fz::SavedBytes> saved;
     bool moved = false;  // a rewritten byte differs: the areas may lie elsewhere now
-    for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0 && !st.tables.empty(); --k) {
+    // The count of rewrites (the byte modulo 4); 0xFC and up also draw a
+    // link fault at a transfer of one of the calls.
+    const uint8_t rewrites = in.ConsumeIntegral<uint8_t>();
+    fz::LinkFault planned;
+    int fault_call = -1;
+    if (rewrites >= 0xFC) {
+        fault_call = in.ConsumeIntegralInRange<int>(0, 3);
+        planned = fz::draw_link_fault(in);
+    }
+    for (int k = rewrites % 4; k > 0 && !st.tables.empty(); --k) {
         const fz::DataTable& t = st.tables[in.ConsumeIntegralInRange<size_t>(0, st.tables.size() - 1)];
         const uint32_t at = in.ConsumeIntegralInRange<uint32_t>(0, t.bytes > 0 ? t.bytes - 1 : 0);
         std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<uint32_t>(1, 16));
@@ -149,15 +160,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t h = 0;
     if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
     sim::set_adversary(&adversary);
-    for (int k = in.ConsumeIntegralInRange<int>(1, 4); k > 0 && in.remaining_bytes() > 0; --k) {
+    const size_t unread = in.remaining_bytes();
+    int k = in.ConsumeIntegralInRange<int>(1, 4);
+    const int calls = fz::shape::list(in, unread, 1, 4);
+    for (int call_index = 0; k > 0 && in.remaining_bytes() > 0; --k, ++call_index) {
+        fz::shape::Scope unit(in, calls);
         const fz::CallRow& row = st.rows[in.ConsumeIntegralInRange<size_t>(0, st.row_count - 1)];
         fz::Arena arena;
         fz::Call call{in, arena, h};
         fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
         fz::HoldCheck holds(row.name, fz::handle_record(h));
+        fz::LinkFault fault = call_index == fault_call ? planned : fz::LinkFault{};
+        fz::arm_link_fault(fault);
         const int32_t r = row.run(call);
+        fz::disarm_link_fault(fault);
+        holds.link_fault(fault);
         fz::heal_unlimited_wait();
         arena.check(row.name);
+        call.check_held(row.name, r);
         fz::expect_documented(row.name, r);
         // Rewritten table bytes may move the areas a call writes into.
         bound.check(!moved);
@@ -181,3 +201,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_holdings(st.baseline, "the calls and the handle's free");
     return 0;
 }
+
+NCL_FUZZ_SHAPE_MUTATOR()

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "nclink_gateway.h"
 #include "src/frame/attach.h"
 
@@ -126,8 +127,8 @@ void entry(FuzzedDataProvider& in, GatewayWorkArea* work) {
         }
         case 1:
         case 15: {
-            const uint16_t length = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint16_t>(0, 64)
-                                                     : in.ConsumeIntegralInRange<uint16_t>(0, 4096);
+            const uint16_t length = in.ConsumeBool() ? fz::shape::drawn<uint16_t>(in, 0, 64)
+                                                     : fz::shape::drawn<uint16_t>(in, 0, 4096);
             const uint8_t* data = arena.buffer(length, in);
             expect_result(name, eth_downloadsegment(work, data, length, 0, w.err, w.dno, w.ddata), 0, w);
             break;
@@ -158,7 +159,7 @@ void entry(FuzzedDataProvider& in, GatewayWorkArea* work) {
             break;
         }
         case 8: {
-            const uint16_t length = in.ConsumeIntegralInRange<uint16_t>(0, 2048);
+            const uint16_t length = fz::shape::drawn<uint16_t>(in, 0, 2048);
             const uint8_t* data = arena.buffer(length, in);
             expect_result(name, eth_dncsegment(work, data, length, 0, w.err, w.dno, w.ddata), 0, w);
             break;
@@ -169,7 +170,7 @@ void entry(FuzzedDataProvider& in, GatewayWorkArea* work) {
             // Lock states are not kept: always -1, nothing written.
             uint8_t* a = arena.buffer(16, in);
             uint8_t* b = arena.buffer(16, in);
-            const uint16_t c = in.ConsumeIntegral<uint16_t>();
+            const uint16_t c = fz::shape::drawn<uint16_t>(in, 0, 0xFFFF);
             int32_t r = 0;
             switch (which) {
                 case 11: r = eth_getlockstat1(work, a, b, c); break;
@@ -194,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
+    fz::shape::begin(data, size);
     fz::Arena session;
     static const uint8_t none = 0;
     FuzzedDataProvider empty(&none, 0);
@@ -212,7 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sim::Adversary adversary = fz::input_adversary(in);
     sim::set_adversary(&adversary);
-    for (int k = in.ConsumeIntegralInRange<int>(2, 8); k > 0 && in.remaining_bytes() > 0; --k) entry(in, work);
+    const size_t unread = in.remaining_bytes();
+    int k = in.ConsumeIntegralInRange<int>(2, 8);
+    const int calls = fz::shape::list(in, unread, 2, 8);
+    for (; k > 0 && in.remaining_bytes() > 0; --k) {
+        fz::shape::Scope unit(in, calls);
+        entry(in, work);
+    }
     sim::set_adversary(nullptr);
     if (g_link_failed) {
         // The keeper's node took the link error too: the link is back, and
@@ -242,3 +250,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_holdings(st.baseline, "the gateway session and eth_exit");
     return 0;
 }
+
+NCL_FUZZ_SHAPE_MUTATOR()

@@ -5,6 +5,8 @@
 // nothing once its handle is freed (or once it failed); after a successful
 // open a handful of readers of the call table run on the handle.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/mailbox_layout.h"
 #include "nclink_cnc.h"
 #include "sim/model.h"
 #include "sim/pmc_sim.h"
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr uint32_t kNode = 1;
+// Calls on a node of shrunk rooms, and how many the room check refused (-6):
+// printed at the exit with NCL_NODE_OPEN_COUNTS set.
+uint64_t g_shrunk_calls = 0, g_shrunk_refused = 0;
 sim::PmcServer* g_server = nullptr;
 
 struct Region {
@@ -30,6 +36,8 @@ struct Region {
 
 struct State {
     std::vector<Region> regions;  // what a healthy open reads, merged
+    std::vector<fz::MailboxEntry> entries;  // the mailbox table's addresses
+    uint32_t stride = 0;          // the node's own mailbox spacing
     fz::Holdings baseline;
     const fz::CallRow* rows = nullptr;
     size_t row_count = 0;
@@ -85,6 +93,18 @@ State& state() {
             }
             st->regions.push_back({at.first, at.second, len});
         }
+        {
+            std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+            st->stride = w.ctrl.nodes[kNode].mailboxes.mailbox_stride;
+            st->entries = fz::mailbox_entries(w.ctrl.nodes[kNode]);
+        }
+        if (std::getenv("NCL_NODE_OPEN_COUNTS") != nullptr) {
+            std::atexit([] {
+                std::fprintf(stderr, "node_open: calls on shrunk rooms %llu, refused by the room check (-6) %llu\n",
+                             static_cast<unsigned long long>(g_shrunk_calls),
+                             static_cast<unsigned long long>(g_shrunk_refused));
+            });
+        }
         st->baseline = fz::holdings();
         fz::set_baseline();
         return st;
@@ -108,9 +128,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim::NodeSim& node = w.ctrl.nodes[kNode];
     std::vector<Saved> saved;
     bool changed = false;
+    // The first byte: the rewrites (1 + the byte modulo 8); 0xF8 and up
+    // instead shrink the node's mailbox rooms (the mailboxes laid out closer
+    // together, the table saying so) and rewrite nothing, with the strict
+    // controller on: a request that passes its front but not its mailbox's
+    // room then reaches the exchange's own check.
+    const uint8_t head = in.ConsumeIntegral<uint8_t>();
+    const bool shrunk = head >= 0xF8;
     {
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
-        for (int k = in.ConsumeIntegralInRange<int>(1, 8); k > 0 && in.remaining_bytes() > 0; --k) {
+        if (shrunk) {
+            static constexpr uint32_t kStrides[] = {0x100, 0x180, 0x240, 0x400, 0x800};
+            fz::lay_out_mailboxes(node, st.entries, in.PickValueInArray(kStrides));
+        }
+        for (int k = shrunk ? 0 : 1 + head % 8; k > 0 && in.remaining_bytes() > 0; --k) {
             const Region& r = st.regions[in.ConsumeIntegralInRange<size_t>(0, st.regions.size() - 1)];
             const uint32_t at = in.ConsumeIntegralInRange<uint32_t>(0, r.length - 1);
             const std::vector<uint8_t> bytes = in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<uint32_t>(1, 8));
@@ -135,13 +166,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_documented("cnc_allclibhndl2", opened);
     open_holds.check(opened);
     if (opened == 0) {
-        for (int k = in.ConsumeIntegralInRange<int>(0, 3); k > 0 && in.remaining_bytes() > 0; --k) {
+        for (int k = in.ConsumeIntegralInRange<int>(0, shrunk ? 8 : 3); k > 0 && in.remaining_bytes() > 0; --k) {
             const fz::CallRow& row = st.rows[in.ConsumeIntegralInRange<size_t>(0, st.row_count - 1)];
             fz::Arena arena;
             fz::Call call{in, arena, h};
             fz::TimeBound rb(row.name);
             fz::HoldCheck holds(row.name, fz::handle_record(h));
             const int32_t r = row.run(call);
+            if (shrunk) {
+                ++g_shrunk_calls;
+                g_shrunk_refused += r == -6 ? 1 : 0;
+            }
             arena.check(row.name);
             fz::expect_documented(row.name, r);
             rb.check();
@@ -153,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
         for (auto it = saved.rbegin(); it != saved.rend(); ++it) node.poke(it->space, it->offset, it->value);
+        if (shrunk) fz::lay_out_mailboxes(node, st.entries, st.stride);
         node.mailboxes.answer_all(node);
         g_server->log.clear();
     }

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "fuzz/support/row_rooms.h"
 #include "nclink_gateway.h"
 #include "nclink_pmc.h"
@@ -78,10 +79,10 @@ void be32(std::vector<uint8_t>& b, uint32_t v) {
 
 uint32_t argument(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-        case 0: return in.ConsumeIntegralInRange<uint32_t>(0, 16);
-        case 1: return in.ConsumeIntegralInRange<uint32_t>(0, 300);
-        case 2: return static_cast<uint32_t>(in.ConsumeIntegralInRange<int32_t>(-2, 1));
-        default: return in.ConsumeIntegral<uint32_t>();
+        case 0: return fz::shape::drawn<uint32_t>(in, 0, 16);
+        case 1: return fz::shape::drawn<uint32_t>(in, 0, 300);
+        case 2: return static_cast<uint32_t>(fz::shape::drawn<int32_t>(in, -2, 1));
+        default: return fz::shape::drawn<uint32_t>(in, 0, 0xFFFFFFFF);
     }
 }
 
@@ -102,13 +103,13 @@ bool record(FuzzedDataProvider& in, std::vector<uint8_t>& wire, const State& st,
     if (!pmc && command == kRawMemoryWrite) g_raw_write = true;
     const uint16_t path = in.ConsumeIntegralInRange<uint16_t>(0, 4) == 4 ? in.ConsumeIntegral<uint16_t>()
                                                                           : in.ConsumeIntegralInRange<uint16_t>(0, 3);
-    const uint32_t payload = in.ConsumeIntegralInRange<uint32_t>(0, in.ConsumeBool() ? 64 : 3000);
+    const uint32_t payload = fz::shape::drawn<uint32_t>(in, 0, in.ConsumeBool() ? 64 : 3000);
     uint32_t length = 28 + payload;
     uint32_t payload_length = payload;
     const int shape = in.ConsumeIntegralInRange<int>(0, 15);
-    if (shape == 0) length = in.ConsumeIntegral<uint16_t>();
-    if (shape == 1) payload_length = in.ConsumeIntegral<uint16_t>();
-    if (shape == 2) payload_length = in.ConsumeIntegralInRange<uint32_t>(0, payload + 8);
+    if (shape == 0) length = fz::shape::drawn<uint16_t>(in, 0, 0xFFFF);
+    if (shape == 1) payload_length = fz::shape::drawn<uint16_t>(in, 0, 0xFFFF);
+    if (shape == 2) payload_length = fz::shape::drawn<uint32_t>(in, 0, payload + 8);
     be16(wire, static_cast<uint16_t>(length));
     be16(wire, cls);
     be16(wire, path);
@@ -136,14 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     open_area(st);
     FuzzedDataProvider in(data, size);
+    fz::shape::begin(data, size);
     g_raw_write = false;
     const bool single = in.ConsumeIntegralInRange<int>(0, 3) == 0;
     std::vector<uint8_t> wire;
     if (!single) {
-        const uint16_t count = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegral<uint16_t>()
-                                                                          : in.ConsumeIntegralInRange<uint16_t>(0, 6);
+        const bool wide = in.ConsumeIntegralInRange<int>(0, 15) == 0;
+        const size_t unread = in.remaining_bytes();
+        const uint16_t count = wide ? in.ConsumeIntegral<uint16_t>() : in.ConsumeIntegralInRange<uint16_t>(0, 6);
         be16(wire, count);
+        const int records = fz::shape::list(in, unread, 0, wide ? 0xFFFF : 6);
         for (uint32_t i = 0; i < count && i < 64; ++i) {
+            fz::shape::Scope unit(in, records);
             if (!record(in, wire, st, false) || in.remaining_bytes() == 0) {
                 break;
             }
@@ -212,3 +217,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_holdings(st.baseline, "a remote batch and eth_exit");
     return 0;
 }
+
+NCL_FUZZ_SHAPE_MUTATOR()

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "fuzz/support/roundtrip.h"
 #include "nclink_cnc.h"
 
@@ -104,10 +105,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::World& w = fz::world();
     const std::vector<fz::PairRow>& rows = fz::pair_rows();
     FuzzedDataProvider in(data, size);
+    fz::shape::begin(data, size);
     uint16_t h = 0, other = 0;
     if (cnc_allclibhndl2(0, &h) != 0 || cnc_allclibhndl2(0, &other) != 0)
         fz::finding("no handle on the machine's node");
-    for (int k = in.ConsumeIntegralInRange<int>(1, 4); k > 0 && in.remaining_bytes() > 0; --k) {
+    const size_t unread = in.remaining_bytes();
+    int k = in.ConsumeIntegralInRange<int>(1, 4);
+    const int trips = fz::shape::list(in, unread, 1, 4);
+    for (; k > 0 && in.remaining_bytes() > 0; --k) {
+        fz::shape::Scope unit(in, trips);
         const size_t pick = in.ConsumeIntegralInRange<size_t>(0, rows.size() - 1);
         const fz::PairRow& row = rows[pick];
         fz::Trip trip(in, h);
@@ -147,3 +153,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_holdings(st.baseline, "the round trips and the handles' free");
     return 0;
 }
+
+NCL_FUZZ_SHAPE_MUTATOR()

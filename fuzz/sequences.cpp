@@ -26,6 +26,7 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
+    fz::shape::begin(data, size);
     // One byte picks the family (as a pick in range would: the byte modulo
     // the families) and, by what it holds past that, a variant of the
     // controller for the input: 1 and 2 a node of transfer selector 4 (the
@@ -137,20 +139,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sim::Adversary adversary = fz::input_adversary(in);
     if (adversary_on) sim::set_adversary(&adversary);
-    for (int k = in.ConsumeIntegralInRange<int>(2, 8); k > 0 && in.remaining_bytes() > 0; --k) {
+    const size_t unread = in.remaining_bytes();
+    int k = in.ConsumeIntegralInRange<int>(2, 8);
+    const int calls = fz::shape::list(in, unread, 2, 8);
+    for (; k > 0 && in.remaining_bytes() > 0; --k) {
+        fz::shape::Scope unit(in, calls);
         if (draws) fz::display_controller_writes(in);
         const size_t pick = in.ConsumeIntegralInRange<size_t>(0, own + st.manual - 1);
         const fz::CallRow& row = st.rows[pick < own ? family.first + pick : pick - own];
         fz::Arena arena;
-        const int which = in.ConsumeBool() ? 1 : 0;
+        // The handle byte: bit 0 the handle; 0xFE and 0xFF also draw a link
+        // fault at a transfer of the call.
+        const uint8_t handle_byte = in.ConsumeIntegral<uint8_t>();
+        const int which = handle_byte & 1;
+        fz::LinkFault fault;
+        if (handle_byte >= 0xFE) fault = fz::draw_link_fault(in);
         fz::Call call{in, arena, h[which]};
         fz::TimeBound bound(row.name, fz::waits_without_limit(row.name) ? fz::end_unlimited_wait : nullptr);
         const fz::DisplayAreas areas = fz::display_areas();
         fz::HoldCheck holds(row.name, fz::handle_record(call.handle));
+        fz::arm_link_fault(fault);
         const int32_t r = row.run(call);
-        if (st.trace) std::fprintf(stderr, "sequences: %s on handle %d: %d\n", row.name, which, r);
+        fz::disarm_link_fault(fault);
+        holds.link_fault(fault);
+        if (st.trace) {
+            std::fprintf(stderr, "sequences: %s on handle %d: %d%s\n", row.name, which, r,
+                         !fault.fired ? "" : fault.stays ? " (a link fault that stays)" : " (a passing link fault)");
+        }
         fz::heal_unlimited_wait();
         arena.check(row.name);
+        call.check_held(row.name, r);
         fz::check_display_areas(areas, row.name);
         fz::expect_documented(row.name, r);
         // Stated counts may move the areas a call reads.
@@ -174,3 +192,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_holdings(st.baseline, "the calls and the handles' free");
     return 0;
 }
+
+NCL_FUZZ_SHAPE_MUTATOR()

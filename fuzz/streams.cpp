@@ -15,6 +15,7 @@
 
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "nclink_cnc.h"
 #include "sim/adversary.h"
 
@@ -133,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     State& st = state();
     fz::World& w = fz::world();
     FuzzedDataProvider in(data, size);
+    fz::shape::begin(data, size);
     sim::NodeSim& node = w.ctrl.nodes[0];
     sim::MailboxEngine& engine = node.mailboxes;
     g_ring_moved = false;
@@ -176,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     adversary.mailbox = [&in, &hung](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t room) {
         if (in.remaining_bytes() == 0) a.withhold = hung;
         if (in.remaining_bytes() == 0 || in.ConsumeIntegralInRange<int>(0, 3) != 0) return;
-        const uint8_t m = in.ConsumeIntegral<uint8_t>();
+        const uint8_t m = fz::shape::answer_choice(in);
         if (m & 1) a.status = in.ConsumeIntegral<uint16_t>();
         if (m & 2) a.type = in.ConsumeIntegralInRange<uint16_t>(0, 9);
         if (m & 4) a.count = in.ConsumeIntegral<int16_t>();
@@ -187,11 +189,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t h = 0;
     if (cnc_allclibhndl2(0, &h) != 0) fz::finding("no handle on the machine's node");
     sim::set_adversary(&adversary);
-    for (int t = in.ConsumeIntegralInRange<int>(1, 2); t > 0 && in.remaining_bytes() > 0; --t) {
+    const size_t unread = in.remaining_bytes();
+    int t = in.ConsumeIntegralInRange<int>(1, 2);
+    const int transfers = fz::shape::list(in, unread, 1, 2);
+    for (; t > 0 && in.remaining_bytes() > 0; --t) {
+        fz::shape::Scope unit(in, transfers);
         const Resolved& x = st.transfers[in.ConsumeIntegralInRange<size_t>(0, st.transfers.size() - 1)];
         run(x.start, in, h);
         if (x.data != nullptr) {
-            for (int k = in.ConsumeIntegralInRange<int>(0, 8); k > 0; --k) run(x.data, in, h);
+            const size_t left = in.remaining_bytes();
+            int k = in.ConsumeIntegralInRange<int>(0, 8);
+            const int reads = fz::shape::list(in, left, 0, 8);
+            for (; k > 0; --k) {
+                fz::shape::Scope read(in, reads);
+                run(x.data, in, h);
+            }
         }
         if (in.ConsumeIntegralInRange<int>(0, 7) != 0) run(x.end, in, h);
     }
@@ -206,3 +218,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fz::expect_holdings(st.baseline, "the transfers and the handle's free");
     return 0;
 }
+
+NCL_FUZZ_SHAPE_MUTATOR()

@@ -11,6 +11,16 @@
 #                                                afresh (below) with what a campaign left
 #   scripts/run-fuzz.sh --coverage [HARNESS...]  line coverage of src/ by the
 #                                                committed corpora, per folder
+#   scripts/run-fuzz.sh --measure SECONDS [HARNESS...]
+#                                                the custom mutator side by side:
+#                                                each harness from its committed
+#                                                corpus with and without it
+#                                                (NCL_FUZZ_MUTATOR=0), four runs
+#                                                at a time, nothing merged; prints
+#                                                the coverage features each run
+#                                                added after the corpus was loaded
+#                                                (NCL_MEASURE_BIN: the harnesses of
+#                                                another folder, e.g. a copy)
 #
 # A campaign starts from the committed corpus fuzz/corpus/NAME and writes new
 # inputs to build/fuzz/corpus/NAME. At its end (and with --merge) the committed
@@ -35,7 +45,13 @@ BUILD=$ROOT/build/fuzz
 smoke=0
 merge_only=0
 coverage=0
-if [ "${1:-}" = --merge ]; then
+measure=0
+if [ "${1:-}" = --measure ]; then
+    measure=1
+    shift
+    seconds=${1:-600}
+    shift || true
+elif [ "${1:-}" = --merge ]; then
     merge_only=1
     seconds=0
     shift
@@ -284,6 +300,44 @@ run_one() {
 if [ $coverage = 1 ]; then
     coverage_mode "$@"
     exit $?
+fi
+
+# One run of the side-by-side measurement: the harness from a copy of its
+# committed corpus, new inputs into a scratch folder, with the custom mutator
+# (on) or libFuzzer's own mutation only (off).
+measure_one() {
+    local name=$1 mode=$2 bin=${NCL_MEASURE_BIN:-$BUILD/bin}/fuzz_$1 out=$BUILD/measure/$1-$2
+    rm -rf "$out" && mkdir -p "$out/new" "$out/findings"
+    local extra=()
+    if [ -f "$ROOT/fuzz/$name.flags" ]; then read -r -a extra <"$ROOT/fuzz/$name.flags"; fi
+    NCL_FUZZ_MUTATOR=$([ "$mode" = on ] && echo 1 || echo 0) fuzz_cmd nice "$bin" -rss_limit_mb="$RSS" \
+        -timeout="$TIMEOUT" -artifact_prefix="$out/findings/" -print_final_stats=1 "${extra[@]}" \
+        -max_total_time="$seconds" "$out/new" "$ROOT/fuzz/corpus/$name" >"$out/log" 2>&1
+    echo $? >"$out/status"
+}
+
+if [ $measure = 1 ]; then
+    runs=()
+    for h in "${harnesses[@]}"; do runs+=("$h on" "$h off"); done
+    running=0
+    for r in "${runs[@]}"; do
+        # shellcheck disable=SC2086
+        measure_one $r &
+        running=$((running + 1))
+        if [ $running -ge "${NCL_MEASURE_JOBS:-4}" ]; then wait -n; running=$((running - 1)); fi
+    done
+    wait
+    printf '%-10s %-4s %10s %10s %8s %10s %s\n' harness mode "ft loaded" "ft end" "new ft" "inputs" status
+    for r in "${runs[@]}"; do
+        set -- $r
+        log=$BUILD/measure/$1-$2/log
+        inited=$(grep -a -m1 -E 'INITED.* ft: ' "$log" | sed -E 's/.* ft: ([0-9]+).*/\1/')
+        last=$(grep -a -E '^#[0-9]+.* ft: ' "$log" | tail -1 | sed -E 's/.* ft: ([0-9]+).*/\1/')
+        execs=$(grep -a -E '^stat::number_of_executed_units' "$log" | tail -1 | awk '{print $2}')
+        printf '%-10s %-4s %10s %10s %8s %10s %s\n' "$1" "$2" "${inited:-?}" "${last:-?}" \
+            "$(( ${last:-0} - ${inited:-0} ))" "${execs:-?}" "rc $(cat "$BUILD/measure/$1-$2/status")"
+    done
+    exit 0
 fi
 
 # The harnesses' own checks first: each must fire once on a broken property.

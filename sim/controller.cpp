@@ -249,6 +249,7 @@ void Controller::heal_link() {
     faults.link_down_from = 0;
     faults.link_up_again_at = 0;
     faults.calls_fail_from = 0;
+    faults.one_read_fails_from = 0;
 }
 
 bool Controller::link_down_now() const {
@@ -285,7 +286,11 @@ bool Controller::serve_read(uint32_t address, uint32_t node, void* buffer, uint3
     std::lock_guard<std::recursive_mutex> lock(mu);
     uint64_t number = 0;
     bool down = false;
-    const bool ok = begin_call(&number, &down);
+    bool ok = begin_call(&number, &down);
+    if (faults.one_read_fails_from != 0 && number >= faults.one_read_fails_from) {
+        faults.one_read_fails_from = 0;
+        ok = false;
+    }
     auto* out = static_cast<uint8_t*>(buffer);
     if (down || node >= kNodes || !nodes[node].present) {
         std::memset(out, 0xFF, length);

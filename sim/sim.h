@@ -164,6 +164,7 @@ struct FaultPlan {
     uint64_t link_up_again_at = 0; // driver call number at which it comes back (0: never)
     uint8_t down_status = 0x00;    // driver status reported while down
     uint64_t calls_fail_from = 0;  // driver calls report failure from this number on (0: never)
+    uint64_t one_read_fails_from = 0;  // the first read from this driver call number on fails, once (0: never)
     bool device_open_fails = false;
 };
 

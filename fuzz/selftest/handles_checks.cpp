@@ -76,6 +76,49 @@ void sampling_by_node_setup() {
     arena.check("a read by the node's set-up");
 }
 
+// A set-up that shrinks: three channels, then one, on one handle; a start
+// and a read. The node's table still holds the earlier channels past the new
+// count; the honest read fills the one channel its handle set, a broken one
+// that walks the table's earlier count writes past the handle's buffers.
+void sampling_after_a_shrink() {
+    fz::world();
+    fz::tick();
+    uint16_t a = 0;
+    if (cnc_allclibhndl2(0, &a) != 0) fz::finding("(no handle)");
+    SamplingChannelSetting three[3] = {};
+    for (uint8_t k = 0; k < 3; ++k) {
+        three[k].cNumber = static_cast<int8_t>(k + 1);
+        three[k].cAxis = 1;
+        three[k].dwSampleLimit = 4;
+        three[k].wFlags = 0x0400;
+        three[k].wDataCode = 5;
+    }
+    const int16_t first = cnc_sdsetchnl(a, 3, three);
+    fz::note_sampling_setup(a, 3, three, first);
+    if (first != 0) fz::finding("(the set-up of three refused: %d)", first);
+    if (set_up(a, 4) != 0) fz::finding("(the set-up of one refused)");
+    uint16_t multiples[8] = {};
+    const int16_t started = cnc_sdstartsmpl(a, 1, 0, multiples);
+    fz::note_sampling_start(a, multiples, started);
+    if (started != 0) fz::finding("(the start refused: %d)", started);
+    std::vector<uint8_t> bytes(64);
+    FuzzedDataProvider in(bytes.data(), bytes.size());
+    fz::Arena arena;
+    fz::Call call{in, arena, a};
+    int16_t status = 0;
+    constexpr int32_t kFrames = 2;
+    SamplingChannelBuffer* buffers = call.sampling(kFrames);
+    const int16_t read = cnc_sdreadsmpl(a, &status, kFrames, buffers);
+    arena.check("cnc_sdreadsmpl");
+    if (read != 0) fz::finding("(the read gave %d)", read);
+    const LibHandle* lh = frame::lookup_lib_handle(a);
+    const SamplingChannelEntry& past = lh->pNodeContext->Sampling.Entries[1];
+    if (past.dwSampleLimit != 4) fz::finding("(the table past the new count was cleared: limit %u)", past.dwSampleLimit);
+    // What a read by the table's earlier count would do: a second channel.
+    std::memset(&buffers[1], 0, sizeof buffers[1]);
+    arena.check("a read by the channels of the earlier set-up");
+}
+
 // A pair whose read keeps a copy per handle: on one handle the write updates
 // the copy and the read back is whole; read on a second handle after the
 // write on the first, the copy is stale.
@@ -112,6 +155,8 @@ void per_handle_cache() {
 const selftest::CaseList kCases({
     {"a sampling read by the node's set-up, not its handle's", "a read by the node's set-up wrote past the end of buffer",
      sampling_by_node_setup},
+    {"a sampling read after a set-up that shrinks", "a read by the channels of the earlier set-up wrote past the end",
+     sampling_after_a_shrink},
     {"a value read through another handle's cache", "the read back on the other handle differs", per_handle_cache},
 });
 

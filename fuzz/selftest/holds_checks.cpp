@@ -8,8 +8,10 @@
 #include "nclink_cnc.h"
 #include "nclink_programs.h"
 #include "nclink_state.h"
+#include "sim/model.h"
 #include "src/frame/async.h"
 #include "src/frame/guard.h"
+#include "src/frame/link.h"
 #include "src/frame/session.h"
 
 namespace {
@@ -29,7 +31,106 @@ void keep_like_a_stream(LibHandle* h, uint32_t index, uint32_t cls) {
     frame::keep_mailbox(h, index, cls, MailboxReservation{nullptr, 0x3001, h->wPathNo, 0, 0, nullptr});
 }
 
+// A link fault the call met, as the harness's plan notes it once it fired.
+fz::LinkFault met_fault(bool stays) {
+    fz::LinkFault f;
+    f.stays = stays;
+    f.at = 1;
+    f.fired = true;
+    return f;
+}
+
+void an_end_step(LibHandle*, uint32_t) {}
+
 const selftest::CaseList kCases({
+    {"a passing link fault that gives up a kept mailbox", "gave up the reservation",
+     [] {
+         LibHandle* h = open_handle();
+         keep_like_a_stream(h, 3, 1);
+         fz::HoldCheck holds("a call at a passing link fault", h);
+         frame::give_up_kept_mailbox(h, 3, 1);
+         holds.link_fault(met_fault(false));
+         holds.check(int32_t{-9});
+     }},
+    {"a passing link fault that drops an end step", "dropped its handle's end step",
+     [] {
+         LibHandle* h = open_handle();
+         static_cast<void>(frame::keep_handle_end_step(h, an_end_step, 7));
+         fz::HoldCheck holds("a call at a passing link fault", h);
+         frame::drop_handle_end_step(h, an_end_step, 7);
+         holds.link_fault(met_fault(false));
+         holds.check(int32_t{-9});
+     }},
+    {"a passing link fault that drops a stream's end step", "dropped the end step",
+     [] {
+         LibHandle* h = open_handle();
+         keep_like_a_stream(h, 3, 1);
+         h->pNodeContext->Reservations[3][1].pEndStep = frame::end_kept_stream;
+         fz::HoldCheck holds("a call at a passing link fault", h);
+         h->pNodeContext->Reservations[3][1].pEndStep = nullptr;
+         holds.link_fault(met_fault(false));
+         holds.check(int32_t{-9});
+     }},
+    {"a passing link fault where a stream's end keeps its stream", "(the stream and its end steps were kept)",
+     [] {
+         LibHandle* h = open_handle();
+         keep_like_a_stream(h, 3, 1);
+         static_cast<void>(frame::keep_handle_end_step(h, an_end_step, 7));
+         fz::HoldCheck start("cnc_upstart3", h);
+         start.check(int32_t{0});
+         // The end met the fault and gave -9: it keeps what the start took.
+         fz::HoldCheck end("cnc_upend3", h);
+         end.link_fault(met_fault(false));
+         end.check(int32_t{-9});
+         fz::finding("(the stream and its end steps were kept)");
+     }},
+    {"a link fault that stays and leaves the handle's stream", "still keeps a reservation",
+     [] {
+         LibHandle* h = open_handle();
+         fz::HoldCheck holds("a call at a link fault that stays", h);
+         keep_like_a_stream(h, 3, 1);
+         holds.link_fault(met_fault(true));
+         holds.check(int32_t{-9});
+     }},
+    {"a link fault that stays and leaves an end step", "keeps its handle's end step",
+     [] {
+         LibHandle* h = open_handle();
+         static_cast<void>(frame::keep_handle_end_step(h, an_end_step, 7));
+         fz::HoldCheck holds("a call at a link fault that stays", h);
+         holds.link_fault(met_fault(true));
+         holds.check(int32_t{-9});
+     }},
+    {"a passing link fault drawn for a call: -9, and the link reads alive", "(-9, then a call that succeeds)",
+     [] {
+         fz::world();
+         uint16_t handle = 0;
+         if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+         // A call that reads once past the link's own checks: the fault at
+         // its first transfer (the checks before the body write and read
+         // nothing the fault meets) or later.
+         auto one_read = [](LibHandle* lh) -> int16_t {
+             frame::link_read_u16(lh, sim::kMailboxSpace, 0);
+             return 0;
+         };
+         SystemInfoRecord sys{};
+         int16_t r = 0;
+         int fired = 0;
+         for (uint32_t at = 1; at <= 8 && r != -9; ++at) {
+             fz::LinkFault f;
+             f.armed = true;
+             f.at = at;
+             fz::HoldCheck holds("a read", fz::handle_record(handle));
+             fz::arm_link_fault(f);
+             r = frame::guarded(handle, frame::kGuardPlain, one_read);
+             fired += fz::disarm_link_fault(f) ? 1 : 0;
+             holds.link_fault(f);
+             holds.check(int32_t{r});
+         }
+         if (r != -9) fz::finding("(the read never gave -9; %d faults fired)", fired);
+         const int16_t again = cnc_sysinfo(handle, &sys);
+         if (again != 0) fz::finding("(the next call gave %d)", again);
+         fz::finding("(-9, then a call that succeeds)");
+     }},
     {"a failed call that keeps a mailbox's mutex", "the mutex, with no reservation",
      [] {
          LibHandle* h = open_handle();

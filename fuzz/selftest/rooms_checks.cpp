@@ -8,10 +8,12 @@
 #include "fuzz/selftest/cases.h"
 #include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/mailbox_layout.h"
 #include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
 #include "sim/model.h"
 #include "src/datatables/dtaccess.h"
+#include "src/frame/attach.h"
 #include "src/frame/guard.h"
 #include "src/frame/libhandle.h"
 #include "src/frame/mailbox.h"
@@ -60,6 +62,44 @@ const selftest::CaseList kCases({
          w.ctrl.serve_write(sim::link_address(sim::kMailboxSpace, frame::kMbRequestToggle ^ 1u), 0, &toggle, 1);
          node.mailboxes.answer_all(node);
          fz::expect_strict("a request that skips the room check");
+     }},
+    {"a request that passes its front but not a shrunk mailbox", "past the mailbox's",
+     [] {
+         fz::World& w = fz::world();
+         fz::tick();
+         constexpr uint32_t kStride = 0x180;  // a room of 320 bytes
+         {
+             std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+             sim::NodeSim& node = w.ctrl.nodes[0];
+             fz::lay_out_mailboxes(node, fz::mailbox_entries(node), kStride);
+         }
+         // The next open measures the shrunk rooms.
+         frame::set_node_opened(0, 0);
+         LibHandle* h = open_handle();
+         const std::vector<uint8_t> bytes = noise(1 << 12, 3);
+         FuzzedDataProvider in(bytes.data(), bytes.size());
+         fz::Arena arena;
+         fz::Call call{in, arena, h->wHandle};
+         if (call.room() != kStride - 64) fz::finding("(the open measured a room of %lld)", static_cast<long long>(call.room()));
+         // Within what a front allows (a mailbox of the node's first layout
+         // holds it), past the shrunk room: the exchange refuses it.
+         const uint32_t n = kStride - 64 + 1;
+         uint8_t* payload = call.outl<uint8_t>(n);
+         frame::MailboxRequest r = frame::make_request(0, 0x0011, 0, 0, frame::kPayloadBytes, static_cast<int32_t>(n));
+         const int16_t got = frame::exchange_request(h, &r, payload, n);
+         arena.check("the exchange");
+         if (got != -6 || fz::take_violations() != 0) fz::finding("(the exchange gave %d or wrote it)", got);
+         // An exchange without its own room check posts it as it is.
+         std::lock_guard<std::recursive_mutex> lock(w.ctrl.mu);
+         sim::NodeSim& node = w.ctrl.nodes[0];
+         auto put16 = [&](uint32_t at, uint16_t v) { w.ctrl.serve_write(sim::link_address(sim::kMailboxSpace, at), 0, &v, 2); };
+         put16(frame::kMbCommand, 0x0011);
+         put16(frame::kMbType, frame::kPayloadBytes);
+         put16(frame::kMbCount, static_cast<uint16_t>(n));
+         const uint8_t toggle = static_cast<uint8_t>(node.peek(sim::kMailboxSpace, frame::kMbAnswerToggle) ^ 1u);
+         w.ctrl.serve_write(sim::link_address(sim::kMailboxSpace, frame::kMbRequestToggle ^ 1u), 0, &toggle, 1);
+         node.mailboxes.answer_all(node);
+         fz::expect_strict("an exchange without its room check");
      }},
     {"a reader that trusts a table's stated count", "wrote past the end of buffer 0",
      [] {

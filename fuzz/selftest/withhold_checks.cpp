@@ -108,6 +108,23 @@ const selftest::CaseList kCases({
          }
          bound.check();
      }},
+    {"a loop that retries a kept call-again status without a limit", "virtual time",
+     [] {
+         LibHandle* h = own_handle();
+         // From the end: the choice byte (a status, an outlasting choice,
+         // kept), the status pick (from the list: its tenth, 10), then 0xA0:
+         // answer with that status.
+         const std::vector<uint8_t> bytes = {0xA0, 9, 1, 0xC1};
+         FuzzedDataProvider in(bytes.data(), bytes.size());
+         sim::Adversary adversary = fz::input_adversary(in);
+         sim::set_adversary(&adversary);
+         fz::TimeBound bound("a loop that calls again while the controller says so");
+         const int16_t again = exchange(h);
+         if (again == 0) fz::finding("(the kept status was not answered)");
+         while (exchange(h) == again) {
+         }
+         bound.check();
+     }},
     {"a PMC call under a withheld reply ends in time", "ended within its bound",
      [] {
          fz::world();

@@ -1,6 +1,7 @@
 #include "fuzz/support/calls.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -68,6 +69,39 @@ OwnSetup& own_of(uint16_t handle) {
 }  // namespace
 
 const OwnSetup& own_setup(uint16_t handle) { return own_of(handle); }
+
+int64_t Call::Held::now() const {
+    switch (size) {
+        case 1: return is_signed ? *static_cast<const int8_t*>(at) : *static_cast<const uint8_t*>(at);
+        case 2: return is_signed ? *static_cast<const int16_t*>(at) : *static_cast<const uint16_t*>(at);
+        case 4: return is_signed ? *static_cast<const int32_t*>(at) : *static_cast<const uint32_t*>(at);
+        default: return *static_cast<const int64_t*>(at);
+    }
+}
+
+namespace {
+// Exports whose count comes back larger by design: none so far.
+bool answers_more(const char* row) {
+    static const char* const kRows[] = {""};
+    for (const char* r : kRows) {
+        if (std::strcmp(r, row) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void Call::check_held(const char* row, int32_t r) const {
+    (void)r;
+    if (answers_more(row)) return;
+    for (const Held& x : helds) {
+        if (x.passed < 0) continue;
+        const int64_t now = x.now();
+        if (now > x.passed) {
+            finding("%s: the count passed in and out as %lld came back as %lld", row,
+                    static_cast<long long>(x.passed), static_cast<long long>(now));
+        }
+    }
+}
 
 // An accepted set-up replaces the handle's channels; a refused one leaves
 // what the library may still hold from its last (a set-up the controller

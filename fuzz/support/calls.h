@@ -11,10 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "nclink_gateway.h"
 #include "nclink_sampling.h"
 
@@ -49,23 +51,29 @@ struct Call {
                 case Count: {
                     // -1 only where the type has it (an unsigned -1 asks for 4 GB).
                     const int32_t low = std::is_signed_v<T> && data.ConsumeIntegralInRange<int>(0, 15) == 0 ? -1 : 0;
-                    return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(low, data.ConsumeBool() ? 8 : kCountMax));
+                    const int32_t most = data.ConsumeBool() ? 8 : kCountMax;
+                    return static_cast<T>(shape::drawn<int32_t>(data, low, most));
                 }
                 case Len: {
                     static constexpr int32_t kSizes[] = {0, 1, 2, 4, 8, 12, 16, 32, 64, 100, 256, 512, 1024, 4096};
                     switch (data.ConsumeIntegralInRange<int>(0, 3)) {
                         case 0: return static_cast<T>(data.PickValueInArray(kSizes));
                         case 1: return static_cast<T>(edge(kLenMax));
-                        default: return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(0, kLenMax));
+                        default: return static_cast<T>(shape::drawn<int32_t>(data, 0, kLenMax));
                     }
                 }
                 default:
                     switch (data.ConsumeIntegralInRange<int>(0, 5)) {
-                        case 0: return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(-1, 3));
-                        case 1: return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(0, 16));
-                        case 2: return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(0, 1000));
-                        case 3: return static_cast<T>(data.ConsumeIntegralInRange<int32_t>(0, 30000));
-                        default: return data.ConsumeIntegral<T>();
+                        case 0: return static_cast<T>(shape::drawn<int32_t>(data, -1, 3));
+                        case 1: return static_cast<T>(shape::drawn<int32_t>(data, 0, 16));
+                        case 2: return static_cast<T>(shape::drawn<int32_t>(data, 0, 1000));
+                        case 3: return static_cast<T>(shape::drawn<int32_t>(data, 0, 30000));
+                        default:
+                            if constexpr (sizeof(T) <= 4) {
+                                return shape::drawn<T>(data, std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+                            } else {
+                                return data.ConsumeIntegral<T>();
+                            }
                     }
             }
         }
@@ -165,13 +173,27 @@ struct Call {
         return p;
     }
     // A count or length the export reads and writes back: one element holding n.
+    // Noted, so that check_held sees it come back no larger than n.
     template <typename T>
     T* held(int64_t n) {
         T* p = reinterpret_cast<T*>(arena.buffer(sizeof(T), data));
         const T v = static_cast<T>(n);
         std::memcpy(p, &v, sizeof v);
+        helds.push_back(Held{p, static_cast<int64_t>(v), sizeof(T), std::is_signed_v<T>});
         return p;
     }
+    struct Held {
+        const void* at;
+        int64_t passed;
+        uint8_t size;
+        bool is_signed;
+        int64_t now() const;
+    };
+    std::vector<Held> helds{};
+    // After the row's call (result r): no count or length it passed in and
+    // out came back larger than the caller passed (a negative one asks for
+    // all there is; the exports that by design answer more are let pass).
+    void check_held(const char* row, int32_t r) const;
     // The channel buffers of a sampling read of `frames` frames, as this
     // handle's own last accepted set-up of the input asks (what its caller
     // knows, never the node's table, which another handle may have set):

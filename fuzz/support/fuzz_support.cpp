@@ -1,14 +1,17 @@
 #include "fuzz/support/fuzz_support.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <utility>
 
 #include "nclink_cnc.h"
+#include "sim/alarm_sim.h"
 #include "sim/card_usb_sim.h"
 #include "sim/flash_sim.h"
 #include "sim/history_sim.h"
@@ -103,6 +106,27 @@ World& world(const char* machine) {
             hist->alarms.push_back(extended);
             hist->messages.push_back(sim::OmEvent{2001, 0, 26, 4, 30, 13, 59, 1, "CHECK COOLANT LEVEL"});
             hist->messages.push_back(sim::OmEvent{});
+        }
+        // Several pending alarms of several types (two of some, one naming an
+        // axis, one a spindle) and operator messages of several types, so that
+        // a reader asked for fewer than there are shows a record past its count.
+        {
+            sim::NodeSim& n = nw->ctrl.nodes[0];
+            sim::set_alarms(n, 0,
+                            {sim::PendingAlarm{2, 1001, -1, "LUBRICATION PRESSURE LOW"},
+                             sim::PendingAlarm{2, 1002, -1, "AIR PRESSURE LOW"},
+                             sim::PendingAlarm{2, 1003, -1, "DOOR OPEN"},
+                             sim::PendingAlarm{0, 10, -1, "IMPROPER COMMAND"},
+                             sim::PendingAlarm{0, 11, -1, "NO FEEDRATE COMMANDED"},
+                             sim::PendingAlarm{4, 500, 0, "OVER TRAVEL +"},
+                             sim::PendingAlarm{4, 501, 1, "OVER TRAVEL -"},
+                             sim::PendingAlarm{9, 7, 0, "SPINDLE ALARM"}});
+            sim::AlarmSimData& d = sim::alarm_data(n);
+            d.messages[0][0] = sim::OperatorMessage{2001, "CHECK COOLANT LEVEL"};
+            d.messages[0][1] = sim::OperatorMessage{2002, "CHANGE THE FILTER"};
+            d.messages[0][2] = sim::OperatorMessage{2003, "TOOL LIFE NEAR ITS END"};
+            d.messages[0][4] = sim::OperatorMessage{2005, "CALL THE SERVICE"};
+            sim::put_opmsg_status(n, 0, 1u << 0 | 1u << 1 | 1u << 2 | 1u << 4);
         }
         start(*nw);
         g_machine = nw;
@@ -212,6 +236,64 @@ void heal_unlimited_wait() {
     // transient failure.
     world().ctrl.heal_link();
     frame::set_node_opened(0, 1);
+}
+
+LinkFault draw_link_fault(FuzzedDataProvider& in) {
+    const uint8_t f = in.ConsumeIntegral<uint8_t>();
+    LinkFault out;
+    out.armed = true;
+    out.stays = (f & 1) != 0;
+    out.at = 1u + (f >> 1);
+    return out;
+}
+
+void arm_link_fault(LinkFault& f) {
+    if (!f.armed) return;
+    sim::Controller& c = world().ctrl;
+    std::lock_guard<std::recursive_mutex> lock(c.mu);
+    f.fired = false;
+    if (f.stays) {
+        c.fail_link_after(f.at);
+        return;
+    }
+    c.faults.one_read_fails_from = c.transfers + f.at;
+}
+
+PauseLinkFault::PauseLinkFault() {
+    sim::Controller& c = world().ctrl;
+    std::lock_guard<std::recursive_mutex> lock(c.mu);
+    read_fails = c.faults.one_read_fails_from;
+    down_from = c.faults.link_down_from;
+    c.faults.one_read_fails_from = 0;
+    c.faults.link_down_from = 0;
+}
+
+PauseLinkFault::~PauseLinkFault() {
+    sim::Controller& c = world().ctrl;
+    std::lock_guard<std::recursive_mutex> lock(c.mu);
+    if (read_fails != 0) c.faults.one_read_fails_from = std::max(read_fails, c.transfers + 1);
+    if (down_from != 0) c.faults.link_down_from = std::max(down_from, c.transfers + 1);
+}
+
+bool disarm_link_fault(LinkFault& f) {
+    if (!f.armed) return false;
+    sim::Controller& c = world().ctrl;
+    {
+        std::lock_guard<std::recursive_mutex> lock(c.mu);
+        if (f.stays) {
+            f.fired = c.faults.link_down_from != 0 && c.transfers >= c.faults.link_down_from;
+        } else {
+            f.fired = c.faults.one_read_fails_from == 0;
+            c.faults.one_read_fails_from = 0;
+        }
+    }
+    if (f.stays) c.heal_link();
+    // The node reads as opened again, as after a transient failure (the
+    // library marks it for a new read at any link fault): what the node's
+    // read would meet belongs to the next input otherwise.
+    if (f.fired) frame::set_node_opened(0, 1);
+    f.armed = false;
+    return f.fired;
 }
 
 bool write_in_layout(uint16_t space, uint32_t offset, uint32_t length) {
@@ -480,11 +562,17 @@ void take_hold_map(HoldMap& map) {
                     l.owner = res.pOwner;
                     l.command = res.wResCommand;
                     l.pending = res.cPending;
+                    l.end_step = res.pEndStep != nullptr;
                 }
             }
         }
     }
     map.refusals = frame::mailbox_refusals().count;
+    void (*steps[kHeldSteps])(LibHandle*, uint32_t) = {};
+    uint32_t words[kHeldSteps] = {};
+    const LibHandle* owners[kHeldSteps] = {};
+    map.step_count = std::min(frame::kept_handle_end_steps(nullptr, steps, words, owners, kHeldSteps), kHeldSteps);
+    for (int k = 0; k < map.step_count; ++k) map.steps[k] = HeldStep{owners[k], steps[k], words[k]};
 }
 
 namespace {
@@ -503,6 +591,7 @@ HoldCheck::HoldCheck(const char* call, const LibHandle* caller) : what_(call), c
 void HoldCheck::check(bool succeeded) {
     HoldMap after;
     take_hold_map(after);
+    check_fault(after, succeeded);
     for (int n = 0; n < kHoldNodes; ++n) {
         for (int i = 0; i < kHoldIndexes; ++i) {
             for (int c = 0; c < kHoldClasses; ++c) {
@@ -547,13 +636,63 @@ void HoldCheck::check(bool succeeded) {
                 // owner and argument checks (a sampling stream that still
                 // produces asks to be called again).
                 const bool stream = a.owner != nullptr && a.pending == 0;
-                const bool ended = succeeded || (stream && result_ != 1 && result_ != 5 && result_ != 10);
+                // After a passing link fault a failed end keeps its stream
+                // (check_fault sees that it does).
+                const bool ended = succeeded || (fault_ != 1 && stream && result_ != 1 && result_ != 5 && result_ != 10);
                 if (ended && mine && ends_transfer(what_, by, result_)) {
                     finding("%s gave %d and its caller still keeps what %s took (node %d mailbox %d class %d)",
                             what_, succeeded ? 0 : result_, by, n, i, c);
                 }
                 if (!kept_across(before_.locks[n][i][c], i)) by = what_;
             }
+        }
+    }
+}
+
+void HoldCheck::check_fault(const HoldMap& after, bool succeeded) {
+    if (fault_ == 0) return;
+    auto mine = [this](const LibHandle* h) { return h != nullptr && (caller_ == nullptr || h == caller_); };
+    for (int n = 0; n < kHoldNodes; ++n) {
+        for (int i = 0; i < kHoldIndexes; ++i) {
+            for (int c = 0; c < kHoldClasses; ++c) {
+                const LockHold& a = after.locks[n][i][c];
+                const LockHold& b = before_.locks[n][i][c];
+                const char* what = nullptr;
+                if (fault_ == 1 && !succeeded) {
+                    if (mine(b.owner) && a.owner != b.owner) what = "gave up the reservation";
+                    else if (mine(b.owner) && a.pending != b.pending) what = "changed the pending request";
+                    else if (mine(b.owner) && b.end_step && !a.end_step) what = "dropped the end step";
+                    else if (mine(b.holder) && a.holds < b.holds) what = "gave up the mutex";
+                    else if (mine(b.holder) && b.kept && !a.kept) what = "dropped the record that it keeps the lock";
+                    else if (mine(b.owner) && b.busy && !a.busy) what = "cleared the busy byte";
+                } else if (fault_ == 2) {
+                    if (mine(a.owner)) what = "still keeps a reservation";
+                    else if (mine(a.holder) && a.holds != 0) what = "still holds the mutex";
+                }
+                if (what == nullptr) continue;
+                finding("%s, at a link fault %s, %s (command 0x%04X) on node %d mailbox %d class %d (mutex holds "
+                        "%u->%u, reservation %s->%s, pending %u->%u, end step %d->%d)",
+                        what_, fault_ == 1 ? "after which the link reads alive" : "that stays", what,
+                        b.owner != nullptr ? b.command : a.command, n, i, c, b.holds, a.holds,
+                        b.owner != nullptr ? "set" : "none", a.owner != nullptr ? "set" : "none", b.pending, a.pending,
+                        b.end_step, a.end_step);
+            }
+        }
+    }
+    for (int k = 0; k < before_.step_count && fault_ == 1 && !succeeded; ++k) {
+        const HeldStep& s = before_.steps[k];
+        if (!mine(s.owner)) continue;
+        bool still = false;
+        for (int j = 0; j < after.step_count; ++j) still |= after.steps[j] == s;
+        if (!still) {
+            finding("%s, at a link fault after which the link reads alive, dropped its handle's end step (word %u)",
+                    what_, s.word);
+        }
+    }
+    for (int j = 0; j < after.step_count && fault_ == 2; ++j) {
+        if (mine(after.steps[j].owner)) {
+            finding("%s, at a link fault that stays, keeps its handle's end step (word %u)", what_,
+                    after.steps[j].word);
         }
     }
 }

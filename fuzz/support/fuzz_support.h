@@ -121,12 +121,23 @@ struct LockHold {
     uint8_t pending = 0;
     bool busy = false;
     bool kept = false;  // recorded as kept across calls by this process
+    bool end_step = false;  // the reservation names its family's end step
     bool any() const { return holds != 0 || owner != nullptr || busy || kept; }
 };
 constexpr int kHoldNodes = 8, kHoldIndexes = 8, kHoldClasses = 4;
+// An end step a handle keeps outside a mailbox (a DNC feed, a trace).
+struct HeldStep {
+    const LibHandle* owner = nullptr;
+    void (*step)(LibHandle*, uint32_t) = nullptr;
+    uint32_t word = 0;
+    bool operator==(const HeldStep&) const = default;
+};
+constexpr int kHeldSteps = 64;
 struct HoldMap {
     LockHold locks[kHoldNodes][kHoldIndexes][kHoldClasses];
     uint64_t refusals = 0;
+    HeldStep steps[kHeldSteps];
+    int step_count = 0;
 };
 void take_hold_map(HoldMap& map);
 
@@ -139,6 +150,30 @@ bool call_succeeded(const char* call, int32_t result);
 // that keeps its stream by design (the sampling end's 13 while frames remain
 // unread).
 bool ends_transfer(const char* end, const char* start, int32_t result);
+
+// A link fault the input draws for one call: at the `at`-th driver call of
+// the call, one failed driver call after which the link reads alive again
+// (passing), or a link that stays down (healed once the call has returned).
+// After either the node reads as opened again, as after a transient failure.
+struct LinkFault {
+    bool armed = false;
+    bool stays = false;
+    uint32_t at = 0;
+    bool fired = false;  // the call reached the transfer
+};
+// One byte: bit 0 a fault that stays, the rest the transfer (1 to 128).
+LinkFault draw_link_fault(FuzzedDataProvider& in);
+void arm_link_fault(LinkFault& f);
+// After the call: disarms what did not fire and heals a link that stayed
+// down; whether the fault fired.
+bool disarm_link_fault(LinkFault& f);
+// A drawn fault held back while the harness sets up what a call needs (the
+// display rows' work area): it comes at the first driver calls after.
+struct PauseLinkFault {
+    PauseLinkFault();
+    ~PauseLinkFault();
+    uint64_t read_fails = 0, down_from = 0;
+};
 
 class HoldCheck {
    public:
@@ -154,12 +189,22 @@ class HoldCheck {
     }
     // A -1 from a refused mailbox: that mailbox was held at the call's start.
     void refusal(int32_t result);
+    // Before check(): the call met a link fault (as disarm_link_fault says).
+    // After a passing one a call that failed gives up nothing its handle
+    // kept before it (every hold, pending request and end step stays as it
+    // was; a transfer end then keeps its stream too); after one that stays,
+    // nothing of the handle is held any more, as after its close.
+    void link_fault(const LinkFault& f) {
+        if (f.fired) fault_ = f.stays ? 2 : 1;
+    }
 
    private:
     const char* what_;
     const LibHandle* caller_;
     int32_t result_ = 0;  // as check(int32_t) gave it; 0 when only success is known
+    int fault_ = 0;       // 1 a passing link fault, 2 one that stays
     HoldMap before_;
+    void check_fault(const HoldMap& after, bool succeeded);
 };
 
 // Results an export of a family may give (the library's result codes).

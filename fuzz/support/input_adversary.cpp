@@ -4,10 +4,12 @@
 // taken from the input as the request is answered. The input may also have
 // the controller withhold an answer, answer busy or stall a stream, and keep
 // that once the input has ended (honest answers from then on otherwise).
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
+#include "fuzz/support/shape.h"
 #include "sim/adversary.h"
 #include "sim/pmc_sim.h"
 
@@ -28,8 +30,8 @@ int16_t pick_count(FuzzedDataProvider& in, int16_t natural) {
 // The statuses the library refines per command come last (9 "bad item":
 // the answer names the item it refused; 11, 17, 24), so that a committed
 // input's pick byte below 13 names the status it named before.
+constexpr uint16_t kStatuses[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 0x8000, 0xFFFF, 9, 11, 17, 24};
 uint16_t pick_status(FuzzedDataProvider& in) {
-    static constexpr uint16_t kStatuses[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 0x8000, 0xFFFF, 9, 11, 17, 24};
     return in.ConsumeBool() ? in.PickValueInArray(kStatuses) : in.ConsumeIntegral<uint16_t>();
 }
 
@@ -50,22 +52,34 @@ void mutate(FuzzedDataProvider& in, std::vector<uint8_t>& bytes, uint32_t room) 
 // (the request stays posted; a cancelled one is then answered as cancelled),
 // withhold it even past a cancel (a controller that has hung), answer busy,
 // or let an open stream stand still (the library is told to call again).
-enum class Outlast : uint8_t { none, withhold, hang, busy, stall };
+// Or answer with a status of its choice, kept once the input has ended as
+// the others are (a call-again status such as 10 then meets a retry loop
+// without a limit with the same answer until the time bound).
+enum class Outlast : uint8_t { none, withhold, hang, busy, stall, status };
 
 struct Lasting {
     Outlast now = Outlast::none;  // the choice of the answer being made
     Outlast kept = Outlast::none;  // kept once the input has ended
     uint16_t busy_status = 1;
+    uint16_t kept_status = 0;
     uint32_t stall_steps = 0;
     bool pmc_kept = false;  // the PMC withholds every reply once the input has ended
 };
 
 // Bit 64 of an answer's choice byte: one more byte chooses, rarely, a way to
-// outlast; bit 128 keeps it once the input has ended.
-void pick_outlast(FuzzedDataProvider& in, uint8_t m, Lasting& l) {
+// outlast; bit 128 keeps it once the input has ended. 0xA0 to 0xBF answer
+// with a status: the answer's own (its bit 1 picked one) or one of the list
+// by the byte's low bits.
+void pick_outlast(FuzzedDataProvider& in, uint8_t m, uint16_t status, Lasting& l) {
     l.now = Outlast::none;
     if ((m & 64) == 0) return;
     const uint8_t w = in.ConsumeIntegral<uint8_t>();
+    if (w >= 0xA0 && w < 0xC0) {
+        l.now = Outlast::status;
+        l.kept_status = (m & 1) != 0 ? status : kStatuses[(w & 0x1F) % std::size(kStatuses)];
+        if ((m & 128) != 0) l.kept = l.now;
+        return;
+    }
     if (w < 0xC0) return;
     static constexpr uint16_t kBusy[] = {1, 2, 25, 31, 38};
     switch (w & 3) {
@@ -89,6 +103,7 @@ void apply_outlast(Outlast o, const sim::MailboxCall& call, sim::MailboxAnswer& 
     if (o == Outlast::withhold) a.withhold = !call.cancelled;
     if (o == Outlast::hang) a.withhold = true;
     if (o == Outlast::busy) a.status = l.busy_status;
+    if (o == Outlast::status) a.status = l.kept_status;
 }
 
 }  // namespace
@@ -101,7 +116,7 @@ sim::Adversary input_adversary(FuzzedDataProvider& in) {
             apply_outlast(lasting->kept, call, a, *lasting);
             return;
         }
-        const uint8_t m = in.ConsumeIntegral<uint8_t>();
+        const uint8_t m = shape::answer_choice(in);
         if (m & 1) a.status = pick_status(in);
         if (m & 2) a.type = in.ConsumeIntegralInRange<uint16_t>(0, 9);
         if (m & 4) mutate(in, a.payload, room);
@@ -111,7 +126,7 @@ sim::Adversary input_adversary(FuzzedDataProvider& in) {
             a.word2 = in.ConsumeIntegral<int16_t>();
         }
         if (m & 32) a.answer_byte = in.ConsumeIntegral<uint8_t>();
-        pick_outlast(in, m, *lasting);
+        pick_outlast(in, m, a.status, *lasting);
         apply_outlast(lasting->now, call, a, *lasting);
     };
     adversary.stall = [&in, lasting](const sim::MailboxCall&) {
@@ -126,7 +141,7 @@ sim::Adversary input_adversary(FuzzedDataProvider& in) {
             r.withhold = lasting->pmc_kept;
             return;
         }
-        const uint8_t m = in.ConsumeIntegral<uint8_t>();
+        const uint8_t m = shape::answer_choice(in);
         if (m & 1) r.status = in.ConsumeBool() ? in.ConsumeIntegralInRange<uint32_t>(0, 8) : in.ConsumeIntegral<uint32_t>();
         if (m & 2) mutate(in, r.data, room);
         if (m & 4) r.stated_length = in.ConsumeBool() ? in.ConsumeIntegralInRange<int64_t>(0, room + 16)

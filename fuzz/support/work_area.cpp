@@ -32,8 +32,10 @@ const LibHandle* as_handle(const Area& a) { return reinterpret_cast<const LibHan
 unsigned g_picked = 0;
 DisplayCrossCounts g_counts;
 
-// The machine's own answers for what follows, the input's again afterwards.
+// The machine's own answers for what follows, the input's again afterwards,
+// and no link fault of the input's before then.
 struct Honest {
+    PauseLinkFault pause;
     sim::Adversary* kept = sim::adversary();
     Honest() { sim::set_adversary(nullptr); }
     ~Honest() { sim::set_adversary(kept); }

@@ -196,6 +196,26 @@ def main():
         .add("cnc_rdgarvosmpl", 0, garvo_read(5)).add("cnc_stgarvosmpl", 1, garvo_start(range(1, 7)))
         .add("cnc_rdgarvosmpl", 0, garvo_read(5)).add("cnc_rdgarvosmpl", 1, garvo_read(5))
         .add("cnc_edgarvosmpl", 0),
+        # Set-ups that shrink: the node's table keeps the earlier set-up's
+        # values past the new count, and a read must size itself by the
+        # calling handle's own count. Eight channels, then two, on one handle.
+        "setup_shrinks": s().add("cnc_sdsetchnl", 0, setup(40, 40, 40, 40, 40, 40, 40, 40))
+        .add("cnc_sdsetchnl", 0, setup(12, 12)).add("cnc_sdstartsmpl", 0, start)
+        .add("cnc_sdreadsmpl", 0, read(2)).add("cnc_sdreadsmpl", 0, read(8)).add("cnc_sdcancelsmpl", 0, end),
+        # Six on one handle, then one on the other: the other starts and reads
+        # by its one channel, the first's read (refused) by its own six.
+        "setup_shrinks_on_the_other_handle": s().add("cnc_sdsetchnl", 1, setup(30, 30, 30, 30, 30, 30))
+        .add("cnc_sdsetchnl", 0, setup(20)).add("cnc_sdstartsmpl", 0, start).add("cnc_sdreadsmpl", 0, read(4))
+        .add("cnc_sdreadsmpl", 1, read(4)).add("cnc_sdreadsmpl", 0, read(8)).add("cnc_sdcancelsmpl", 0, end),
+        # Three, then one, on one handle, a start without multiples, then the
+        # other handle's larger set-up after the end and a read of the first.
+        "setup_shrinks_start_b": s().add("cnc_sdsetchnl", 0, setup(100, 100, 100)).add("cnc_sdsetchnl", 0, setup(9))
+        .add("cnc_sdstartsmplb", 0, start_b).add("cnc_sdreadsmpl", 0, read(8)).add("cnc_sdcancelsmpl", 0, end)
+        .add("cnc_sdsetchnl", 1, setup(64, 64, 64, 64)).add("cnc_sdreadsmpl", 0, read(8)),
+        # The trace channels: four, then one.
+        "trace_setup_shrinks": s().add("cnc_sdtsetchnl", 0, trace_setup(4, 16)).add("cnc_sdtsetchnl", 0, trace_setup(1, 16))
+        .add("cnc_sdtstartsmpl", 0, trace_start).add("cnc_sdtreadsmpl", 0, trace_read(64))
+        .add("cnc_sdtreadsmpl", 1, trace_read(64)).add("cnc_sdtcancelsmpl", 0, end),
     }
     for name, script in seeds.items():
         write(a.out, name, script.seed())

@@ -616,6 +616,22 @@ void drop_handle_end_step(LibHandle* h, HandleEndStepFn step, uint32_t word) {
     }
 }
 
+int kept_handle_end_steps(const LibHandle* h, HandleEndStepFn* steps, uint32_t* words, const LibHandle** owners,
+                          int room) {
+    std::lock_guard<SpinLock> lock(g_handle_steps_lock);
+    int n = 0;
+    for (const HandleEndStep& e : g_handle_steps) {
+        if (e.owner == nullptr || (h != nullptr && e.owner != h)) continue;
+        if (n < room) {
+            if (steps != nullptr) steps[n] = e.step;
+            if (words != nullptr) words[n] = e.word;
+            if (owners != nullptr) owners[n] = e.owner;
+        }
+        ++n;
+    }
+    return n;
+}
+
 namespace {
 
 // Runs the handle's end steps, all of them or only those its current call

@@ -61,6 +61,11 @@ void cancel_orphan(LibHandle* h, const MailboxRequest* r, uint32_t index);
 // every hold kept before the call, and every pending request, stays.
 void end_handle_holds(LibHandle* h);
 void end_call_holds(LibHandle* h);
+// The end steps kept for `h` outside a mailbox (null: for every handle):
+// up to `room` of them into `steps`/`words`/`owners` (each may be null), their
+// number returned.
+int kept_handle_end_steps(const LibHandle* h, HandleEndStepFn* steps, uint32_t* words, const LibHandle** owners,
+                          int room);
 
 constexpr uint8_t kEndCancel = 1;
 constexpr uint8_t kEndMarker = 2;
