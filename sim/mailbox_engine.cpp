@@ -311,8 +311,15 @@ void MailboxEngine::before_read(NodeSim& n, uint16_t sp, uint32_t offset, uint32
             if (sp_.cancelled) {
                 answer(n, cls, index, base, sp_.plan.final_answer);
             } else if (stream_done(n, cls, index)) {
-                const bool finish = !sp_.plan.upload && sp_.plan.finish;
-                answer(n, cls, index, base, finish ? sp_.plan.finish(received_[cls][index]) : sp_.plan.final_answer);
+                // The end of a download reads what arrived and stores it once;
+                // an answer withheld is offered again without running it anew.
+                if (!sp_.finished) {
+                    const bool finish = !sp_.plan.upload && sp_.plan.finish;
+                    sp_.ending = finish ? sp_.plan.finish(received_[cls][index]) : sp_.plan.final_answer;
+                    sp_.finished = true;
+                }
+                const MailboxAnswer ending = sp_.ending;
+                answer(n, cls, index, base, ending);
             }
             return;
         }

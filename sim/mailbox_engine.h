@@ -162,6 +162,8 @@ struct MailboxEngine {
         uint64_t steps = 0;
         bool held = false;     // an answer was withheld: `kept` is given at a later poll
         MailboxAnswer kept;
+        bool finished = false;  // a stream's end ran: `ending` is its answer at every later poll
+        MailboxAnswer ending;
     };
     void step_stream(NodeSim& node, uint32_t cls, uint32_t index);
     bool stream_done(NodeSim& node, uint32_t cls, uint32_t index);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nclink_cnc.h"
+#include "sim/adversary.h"
 #include "src/frame/async.h"
 #include "src/frame/attach.h"
 #include "src/frame/guard.h"
@@ -374,6 +375,41 @@ TEST_F(StreamTest, AnIncomingStreamEndsWithTheFlagThenMinusTwo) {
     EXPECT_EQ(frame::read_stream_chunk(h, &r, &len, buf, &end), -2);
     EXPECT_EQ(len, 0u);
     EXPECT_EQ(frame::end_stream_transfer(h, &r, frame::kEndMarker), 0);
+}
+
+// A controller that withholds the answer to a finished download offers the
+// same answer at later polls: the download's end (reading and storing what
+// arrived) runs once, however many polls it takes.
+TEST_F(StreamTest, AWithheldDownloadEndIsAnsweredWithoutRunningTheEndAgain) {
+    int ends = 0;
+    sim::StreamSpec down;
+    down.upload = false;
+    down.rate = 1000;
+    down.finish = [&ends](const std::vector<uint8_t>& received) {
+        ++ends;
+        sim::MailboxAnswer a;
+        a.status = received.size() == 100 ? 0 : 5;
+        return a;
+    };
+    engine().stream(1, 0x2010, down);
+    int withheld = 0;
+    sim::Adversary adv;
+    adv.mailbox = [&withheld](const sim::MailboxCall&, sim::MailboxAnswer& a, uint32_t) {
+        if (withheld < 3) {
+            ++withheld;
+            a.withhold = true;
+        }
+    };
+    sim::set_adversary(&adv);
+    frame::MailboxRequest w = req(1, 0x2010);
+    ASSERT_EQ(frame::open_stream_transfer(h, &w, nullptr, 0), 0);
+    const std::vector<uint8_t> data = pattern(100);
+    uint32_t len = static_cast<uint32_t>(data.size());
+    EXPECT_EQ(frame::write_stream_chunk(h, &w, &len, data.data()), 0);
+    EXPECT_EQ(frame::end_stream_transfer(h, &w, frame::kEndMarker), 0);
+    sim::set_adversary(nullptr);
+    EXPECT_EQ(withheld, 3);
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(StreamTest, ARefusedOpenHoldsNothing) {
