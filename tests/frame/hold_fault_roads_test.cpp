@@ -178,7 +178,11 @@ TEST_F(HoldFaultRoadsTest, APassingFaultKeepsEveryHoldUntilItsOwnEnd) {
         }
         // Its own end ends it, and the mailbox is everyone's again.
         EXPECT_EQ(c.end(owner), 0);
-        if (c.cls == kNoStream) sim::transfer_sim(node()).set_dnc_state(node(), 1);  // ready again
+        if (c.cls == kNoStream) {
+            // The controller takes what the aborted feed left and is ready again.
+            sim::transfer_sim(node()).consume(node());
+            sim::transfer_sim(node()).set_dnc_state(node(), 1);
+        }
         if (c.cls != kNoStream) {
             EXPECT_FALSE(node().mailboxes.streaming(c.cls, c.index));
         }

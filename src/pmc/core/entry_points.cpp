@@ -11,8 +11,8 @@
 #include "src/pmc/core/locks.h"
 #include "src/pmc/core/node_setup.h"
 #include "src/pmc/core/perm_engine.h"
+#include "src/pmc/core/permissions.h"
 #include "src/pmc/core/results.h"
-#include "src/pmc/services/signal_trace.h"
 #include "src/frame/work_areas.h"
 
 namespace pmc {
@@ -255,7 +255,7 @@ NCL_API int16_t pmc_notify_handle_close(LibHandle* h) {
         }
     }
     // So does the trace it started: a later handle in its slot reads none.
-    pmc::forget_started_trace(hwa);
+    pmc::forget_area_state(hwa);
     // A parameter text transfer the handle left open goes with it.
     if (hwa->pParamTextState != nullptr) {
         frame::free_lib_memory(hwa->pParamTextState);

@@ -1,5 +1,7 @@
 #include "src/pmc/core/permissions.h"
 
+#include <atomic>
+
 #include "nclink_pmc.h"
 #include "src/pmc/core/addresses.h"
 #include "src/pmc/core/export_frame.h"
@@ -39,6 +41,16 @@ uint32_t current_path(LibHandle* h) {
 
 
 }  // namespace
+
+namespace {
+std::atomic<AreaForgetFn> g_area_forget{nullptr};
+}  // namespace
+
+void set_area_forget(AreaForgetFn fn) { g_area_forget.store(fn, std::memory_order_release); }
+
+void forget_area_state(const PmcHandleWorkArea* hwa) {
+    if (AreaForgetFn fn = g_area_forget.load(std::memory_order_acquire)) fn(hwa);
+}
 
 int16_t map_perm_result(PmcHandleWorkArea* hwa, uint32_t engine_result) {
     if (engine_result >= sizeof kPermResults / sizeof kPermResults[0]) return kFailed;

@@ -18,6 +18,13 @@ int16_t map_perm_result(PmcHandleWorkArea* hwa, uint32_t engine_result);
 // other refusal 19.
 int16_t map_perm_check_result(uint32_t engine_result);
 
+// What a service keeps per handle work area beyond the permission tables
+// (the trace it started) goes when the handle closes: the service sets this
+// once it keeps such state, and the close calls it.
+using AreaForgetFn = void (*)(const PmcHandleWorkArea* hwa);
+void set_area_forget(AreaForgetFn fn);
+void forget_area_state(const PmcHandleWorkArea* hwa);
+
 inline uint32_t init_perm_target(uint32_t* holder, uint32_t value) { return *holder = value; }
 inline uint32_t init_perm_mode(uint32_t* holder, uint32_t value) { return *holder = value; }
 

@@ -217,6 +217,8 @@ int16_t start_trace_function(LibHandle* h, uint32_t id, const TraceParameter* pa
     PmcHandleWorkArea* hwa = call.hwa();
     uint32_t path = 0, sem = 0;
     if (const int16_t rc = perm_object_of(hwa, id, &path, &sem); rc != kOk) return rc;
+    // The started trace is the handle's own: its close forgets it.
+    set_area_forget(&forget_started_trace);
     // Only a trace run under a permission of this handle goes with it (id 0
     // names none: the controller's own trace stays). Its end step is kept
     // before the start: a trace that could not be ended for its handle is
