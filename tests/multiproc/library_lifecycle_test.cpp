@@ -491,25 +491,32 @@ class LibraryLifecycle : public ::testing::Test {
         return r;
     }
 
-    ShmLibrary lib;
-    Steps steps{"lifecycle"};
-    sim::PmcServer server;
-    sim::PmcSemaphoreModel sems;
-};
-
-TEST_F(LibraryLifecycle, UnloadClosesAndFreesEverythingWhetherOrNotAThreadThatOpenedAHandleLives) {
-    for (const char* scenario : {"lifecycle_worker_ends_then_unload", "lifecycle_unload_while_worker_lives"}) {
-        SCOPED_TRACE(scenario);
+    // An unload closes and frees everything whether or not a thread that
+    // opened a handle lives: one test per scenario, each within its own limit.
+    void expect_unload_frees_everything(const char* scenario) {
         for (uint32_t w = 0; w < 16; ++w) steps.set(0, w);
         ncltest::ChildProcess child = spawn(scenario);
         ASSERT_NE(child.pid, 0u);
-        EXPECT_EQ(child.wait(kChildLimitMs), 0);
+        EXPECT_EQ(child.wait(ncltest::kOpeningChildLimitMs), 0);
         const LifecycleReport r = report();
         EXPECT_EQ(r.detached, 1u);
         EXPECT_EQ(r.attached, 0u);
         EXPECT_EQ(r.heap_kept, 0u);
         EXPECT_EQ(r.objects_open, 0u);
     }
+
+    ShmLibrary lib;
+    Steps steps{"lifecycle"};
+    sim::PmcServer server;
+    sim::PmcSemaphoreModel sems;
+};
+
+TEST_F(LibraryLifecycle, UnloadClosesAndFreesEverythingOnceTheThreadThatOpenedAHandleEnded) {
+    expect_unload_frees_everything("lifecycle_worker_ends_then_unload");
+}
+
+TEST_F(LibraryLifecycle, UnloadClosesAndFreesEverythingWhileTheThreadThatOpenedAHandleLives) {
+    expect_unload_frees_everything("lifecycle_unload_while_worker_lives");
 }
 
 TEST_F(LibraryLifecycle, UnloadThatCannotTakeTheLockFreesNothing) {
@@ -596,7 +603,7 @@ TEST_F(LibraryLifecycle, AThreadHoldingAPermissionEndsWithoutWaitingForTheContro
 TEST_F(LibraryLifecycle, UnloadFreesTheHandlelessQueryCaches) {
     ncltest::ChildProcess child = spawn("lifecycle_unload_after_a_handleless_query");
     ASSERT_NE(child.pid, 0u);
-    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    EXPECT_EQ(child.wait(ncltest::kOpeningChildLimitMs), 0);
     const LifecycleReport r = report();
     EXPECT_EQ(r.detached, 1u);
     EXPECT_EQ(r.heap_kept, 0u);

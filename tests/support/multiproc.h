@@ -23,6 +23,12 @@ namespace ncltest {
 // Real-time limits of the harness: long enough for a loaded machine or wine,
 // short enough that a broken test ends well before CTest's limit.
 constexpr uint32_t kChildLimitMs = 30000;
+// A child that makes first opens of the test node over the cross-process link
+// (each scans the parameter numbers one read at a time: about 120,000 round
+// trips between two processes, 1 to 3 s on a quiet machine, 50 to 60 s under
+// wine beside twice the cores' busy loops). A hang still ends well inside
+// CTest's limit.
+constexpr uint32_t kOpeningChildLimitMs = 100000;
 constexpr uint32_t kStepLimitMs = 60000;  // generous: a child opens the node anew, slow under a sanitizer on a busy machine
 
 // The library attached over the shared-memory link. With `host` it also
