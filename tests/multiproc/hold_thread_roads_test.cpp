@@ -8,6 +8,8 @@
 // mailbox; a DNC feed never follows the cut one's half block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -385,20 +387,33 @@ struct OpenAfterOrphan : ::testing::Test {
         ASSERT_TRUE(steps.ok());
         ncltest::ChildProcess child = ncltest::spawn_self("mailbox0_owner_killed", {plat::object_prefix(), what});
         ASSERT_TRUE(steps.wait_for(kStarted));
-        // The request is posted before the child is killed.
-        for (int i = 0; i < 5000; ++i) {
-            std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
-            if (lib.ctrl.nodes[0].mailboxes.counters(0, 0).requests > requests_before) break;
-            plat::sleep_ms(1);
+        // The request is posted before the child is killed: a child killed
+        // half-way through posting it leaves a free mailbox, not a taken one.
+        // On a loaded machine the child's transfers take a scheduler slice
+        // each, so the wait is bounded by the child's limit, not a few seconds.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(kChildLimitMs);
+        bool posted = false;
+        while (!posted && std::chrono::steady_clock::now() < limit) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
+                const auto& log = lib.ctrl.nodes[0].mailboxes.request_log();
+                posted = awaited == 0 ? !log.empty()
+                                      : std::any_of(log.begin(), log.end(), [&](const sim::MailboxCall& c) {
+                                            return c.cls == 0 && c.index == 0 && c.command == awaited;
+                                        });
+            }
+            if (!posted) plat::sleep_ms(1);
         }
         plat::sleep_ms(20);
         child.kill();
         child.wait(kChildLimitMs);
+        ASSERT_TRUE(posted) << "the child's request never reached the controller";
     }
     ShmLibrary lib{true, sim::make_node(1, kAxes, 1)};
     std::vector<uint8_t> clean;
     TimerRecord timer{};
-    uint64_t requests_before = 0;
+    // The command whose request the child posts last (0: any request).
+    uint16_t awaited = 0;
 };
 
 TEST_F(OpenAfterOrphan, AStreamLeftRunningIsCancelledAndEverySettingRead) {
@@ -421,7 +436,8 @@ TEST_F(OpenAfterOrphan, AMailboxThatStaysTakenGivesTheBusyResultWithNothingHeld)
         sim::AnswerPolicy never;
         never.never = true;
         lib.ctrl.nodes[0].mailboxes.set_policy(0, kCmdReadTimer, never);
-        requests_before = lib.ctrl.nodes[0].mailboxes.counters(0, 0).requests;
+        lib.ctrl.nodes[0].mailboxes.clear_request_log();
+        awaited = kCmdReadTimer;
     }
     kill_child("hung");
     uint16_t h = 0;
