@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/selftest/cases.h"
+#include "fuzz/support/calls.h"
 #include "fuzz/support/fuzz_support.h"
 #include "fuzz/support/table_counts.h"
 #include "nclink_cnc.h"
@@ -79,6 +80,40 @@ const selftest::CaseList kCases({
          auto* list = reinterpret_cast<AxisNameEntry*>(arena.buffer(sizeof(AxisNameEntry) * one.natural, empty));
          for (uint32_t i = 0; i < seen; ++i) std::memset(&list[i], 'X', sizeof list[i]);
          arena.check("a reader that trusts the stated axes");
+     }},
+    {"a reader whose count comes back larger than its caller passed", "came back as",
+     [] {
+         fz::world();
+         fz::tick();
+         uint16_t handle = 0;
+         if (cnc_allclibhndl2(0, &handle) != 0) fz::finding("(no handle)");
+         const uint8_t none = 0;
+         // What the controller has pending, asked with room for all of it.
+         int16_t all = 0;
+         {
+             FuzzedDataProvider empty(&none, 0);
+             fz::Arena arena;
+             fz::Call call{empty, arena, handle};
+             int16_t* count = call.held<int16_t>(32);
+             auto* list = reinterpret_cast<AlarmMessageEntry*>(arena.buffer(sizeof(AlarmMessageEntry) * 32, empty));
+             const int16_t r = cnc_rdalmmsg(handle, -1, count, list);
+             all = *count;
+             if (r != 0 || all > 32) fz::finding("(cnc_rdalmmsg asked for 32 gave %d with %d)", r, all);
+         }
+         if (all < 2) fz::finding("(the machine has %d alarms pending, not several)", all);
+         // Asked for one: the honest library gives one and passes the check.
+         FuzzedDataProvider empty(&none, 0);
+         fz::Arena arena;
+         fz::Call call{empty, arena, handle};
+         int16_t* count = call.held<int16_t>(1);
+         auto* list = reinterpret_cast<AlarmMessageEntry*>(arena.buffer(sizeof(AlarmMessageEntry), empty));
+         const int16_t r = cnc_rdalmmsg(handle, -1, count, list);
+         arena.check("cnc_rdalmmsg");
+         if (r != 0 || *count != 1) fz::finding("(cnc_rdalmmsg asked for 1 gave %d with %d)", r, *count);
+         call.check_held("cnc_rdalmmsg", r);
+         // A reader that answers with what the controller holds.
+         *count = all;
+         call.check_held("a reader that answers the controller's count", 0);
      }},
 });
 
