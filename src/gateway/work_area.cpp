@@ -263,10 +263,10 @@ int32_t gateway_guard(LibHandle* work, const ErrorWords& e, GatewayBody body, vo
                 work->StickyLinkError = frame::check_link_alive(work);
                 frame::propagate_link_error(work);
                 // A transfer failed although the link reads alive again: the
-                // entry still failed, with the link error as its reason, and
-                // nothing is stored against the area.
+                // entry gives the link error, in its result and as its
+                // reason, and nothing is stored against the area.
                 if (work->StickyLinkError == 0) e.set(frame::kLinkDown);
-                result = -1;
+                result = frame::kLinkDown;
             }
         }
     }

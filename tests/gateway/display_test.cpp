@@ -897,7 +897,8 @@ TEST_F(DisplaySlowStopTest, APassingFaultKeepsThePostedStopForItsPoll) {
     at = ctrl().transfers + (ctrl().transfers - at) + 1;
     ctrl().faults.link_down_from = at;
     ctrl().faults.link_up_again_at = at + 2;  // the read and the driver status asked after it
-    EXPECT_EQ(dsp::display_poll_stop(work(), &e1, 0), -1);
+    EXPECT_EQ(dsp::display_poll_stop(work(), &e1, 0), -9);
+    EXPECT_EQ(static_cast<int16_t>(e1), -9);
     ctrl().heal_link();
     EXPECT_TRUE(stop_pending());
     int32_t r = 0;

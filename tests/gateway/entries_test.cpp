@@ -122,16 +122,16 @@ TEST_F(GatewayTest, OpenFailuresKeepTheirResult) {
     EXPECT_EQ(connections(), before);
 }
 
-// A failed transfer after which the link reads alive: the entry fails with
-// the link error as its reason, whatever the body had written, and the area
-// stays usable.
+// A failed transfer after which the link reads alive: the entry gives the
+// link error, with it as its reason, whatever the body had written, and the
+// area stays usable.
 TEST_F(OpenGatewayTest, ALinkFailureTheCheckDoesNotConfirmGivesTheLinkErrorUnstored) {
     err = dno = ddata = 0x7777;
     const int32_t r = gateway::gateway_guarded(handle(), words(), [&](LibHandle*) -> int32_t {
         words().set(5, 6, 7);
         throw frame::LinkDownException{};
     });
-    EXPECT_EQ(r, -1);
+    EXPECT_EQ(r, -9);
     EXPECT_EQ(static_cast<int16_t>(err), -9);
     EXPECT_EQ(dno, 0);
     EXPECT_EQ(ddata, 0);
