@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "nclink_cnc.h"
@@ -288,6 +289,18 @@ TEST_F(LibraryTest, EveryHandleLevelExportPassesTheLinkFaultSweep) {
     }
 }
 
-TEST_F(LibraryTest, TheHandleOpenItselfPassesTheLinkFaultSweep) { testsupport::open_fault_sweep(*lib); }
+// The open's fault points in interleaved groups, one test each.
+constexpr uint32_t kOpenSweepGroups = 2;
+class HandleOpenSweepTest : public LibraryTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(HandleOpenSweepTest, TheHandleOpenItselfPassesTheLinkFaultSweep) {
+    testsupport::open_fault_sweep(*lib, {.group = {GetParam(), kOpenSweepGroups}});
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, HandleOpenSweepTest, ::testing::Range(0u, kOpenSweepGroups),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "group_" + std::to_string(info.param + 1) + "_of_" +
+                                    std::to_string(kOpenSweepGroups);
+                         });
 
 }  // namespace

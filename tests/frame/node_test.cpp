@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "nclink_cnc.h"
 #include "src/frame/attach.h"
@@ -416,10 +417,30 @@ TEST_F(NodeTest, BoardLookupFailingOnTheLinkStillOpensWithoutBoardAddresses) {
 
 // A two-path node opened afresh, and read again in place while another
 // handle shares it (the open after a link error).
-TEST_F(NodeTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
+// The full open and the re-read in place, each with its fault points in
+// interleaved groups, one test per group.
+struct OpenSweepGroup {
+    bool reread;
+    uint32_t index;
+};
+constexpr uint32_t kOpenSweepGroups = 3;
+class NodeOpenSweepTest : public LibraryTest, public ::testing::WithParamInterface<OpenSweepGroup> {};
+
+TEST_P(NodeOpenSweepTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
     rebuild(sim::make_node(2, 3, 1));
-    testsupport::open_fault_sweep(*lib);
-    testsupport::open_fault_sweep(*lib, {.reread = true});
+    testsupport::open_fault_sweep(*lib, {.reread = GetParam().reread, .group = {GetParam().index, kOpenSweepGroups}});
 }
+
+std::vector<OpenSweepGroup> open_sweep_groups() {
+    std::vector<OpenSweepGroup> all;
+    for (bool reread : {false, true})
+        for (uint32_t i = 0; i < kOpenSweepGroups; ++i) all.push_back({reread, i});
+    return all;
+}
+INSTANTIATE_TEST_SUITE_P(FaultPoints, NodeOpenSweepTest, ::testing::ValuesIn(open_sweep_groups()),
+                         [](const ::testing::TestParamInfo<OpenSweepGroup>& info) {
+                             return std::string(info.param.reread ? "reread" : "full_open") + "_group_" +
+                                    std::to_string(info.param.index + 1) + "_of_" + std::to_string(kOpenSweepGroups);
+                         });
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The gateway entries through the link-fault sweep.
+#include <string>
+
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/gateway/test_rows.h"
 #include "tests/support/gateway_sweep.h"
@@ -21,19 +23,29 @@ TEST_F(GatewaySweepTest, Init) {
 }
 
 // The open after a link error: the node is read again in place while the
-// keeper handle shares it.
-TEST_F(GatewaySweepTest, InitReadingTheNodeAgain) {
+// keeper handle shares it. Its fault points in interleaved groups, one test
+// each.
+constexpr uint32_t kRereadGroups = 3;
+class GatewayRereadSweepTest : public GatewayTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(GatewayRereadSweepTest, InitReadingTheNodeAgain) {
     testsupport::GatewaySweepOptions o;
     o.run_opens = true;
     o.reread = true;
     o.expected = 360;
     o.dense = 120;
     o.stride = 4099;  // a re-read is some 120,000 link calls
+    o.group = {GetParam(), kRereadGroups};
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {
         uint8_t reply[360];
         return eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data);
     }, o);
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, GatewayRereadSweepTest, ::testing::Range(0u, kRereadGroups),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "group_" + std::to_string(info.param + 1) + "_of_" + std::to_string(kRereadGroups);
+                         });
 
 TEST_F(GatewaySweepTest, Exit) {
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {

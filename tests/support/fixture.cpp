@@ -173,7 +173,9 @@ void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& o) {
     ASSERT_EQ(holdings(), before) << describe(holdings());
 
     const uint64_t calls = refusal.size();
+    uint64_t position = 0;
     for (uint64_t i = 1; i <= calls; i = i < o.dense ? i + 1 : i + o.stride) {
+        if (!o.group.holds(position++)) continue;
         SCOPED_TRACE("link fails at call " + std::to_string(i) + " of the open's " + std::to_string(calls));
         if (o.reread) frame::set_node_opened(o.node, 0);
         lib.ctrl.fail_link_after(i);

@@ -101,11 +101,22 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t hand
 // handle shares the node and the node is marked not opened before each
 // open, as a link error leaves it: the sweep covers the re-read of a node in
 // place.
+// One group of a sweep's fault points, so that a long sweep runs as several
+// tests: of the fault points in the order the sweep tries them, those whose
+// position leaves `index` when divided by `count` (every point when count
+// is 1). Interleaved, each group reaches as far into the run as the others.
+struct FaultPointGroup {
+    uint32_t index = 0;
+    uint32_t count = 1;
+    bool holds(uint64_t position) const { return count <= 1 || position % count == index; }
+};
+
 struct OpenSweepOptions {
     uint32_t node = 0;
     uint64_t dense = 200;
     uint64_t stride = 1999;
     bool reread = false;
+    FaultPointGroup group;
 };
 void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& options = {});
 
