@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <functional>
-#include <string>
 #include <thread>
 
 #include "nclink_cnc.h"
@@ -290,17 +289,12 @@ TEST_F(LibraryTest, EveryHandleLevelExportPassesTheLinkFaultSweep) {
 }
 
 // The open's fault points in interleaved groups, one test each.
-constexpr uint32_t kOpenSweepGroups = 2;
-class HandleOpenSweepTest : public LibraryTest, public ::testing::WithParamInterface<uint32_t> {};
+class HandleOpenSweepTest : public LibraryTest, public ::testing::WithParamInterface<testsupport::FaultPointGroup> {};
 
 TEST_P(HandleOpenSweepTest, TheHandleOpenItselfPassesTheLinkFaultSweep) {
-    testsupport::open_fault_sweep(*lib, {.group = {GetParam(), kOpenSweepGroups}});
+    testsupport::open_fault_sweep(*lib, {.group = GetParam()});
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultPoints, HandleOpenSweepTest, ::testing::Range(0u, kOpenSweepGroups),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "group_" + std::to_string(info.param + 1) + "_of_" +
-                                    std::to_string(kOpenSweepGroups);
-                         });
+INSTANTIATE_TEST_SUITE_P(FaultPoints, HandleOpenSweepTest, ::testing::ValuesIn(testsupport::fault_point_groups(2)));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -421,26 +422,25 @@ TEST_F(NodeTest, BoardLookupFailingOnTheLinkStillOpensWithoutBoardAddresses) {
 // interleaved groups, one test per group.
 struct OpenSweepGroup {
     bool reread;
-    uint32_t index;
+    testsupport::FaultPointGroup group;
 };
-constexpr uint32_t kOpenSweepGroups = 3;
+void PrintTo(const OpenSweepGroup& g, std::ostream* out) {
+    *out << (g.reread ? "reread_" : "full_open_");
+    testsupport::PrintTo(g.group, out);
+}
 class NodeOpenSweepTest : public LibraryTest, public ::testing::WithParamInterface<OpenSweepGroup> {};
 
 TEST_P(NodeOpenSweepTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
     rebuild(sim::make_node(2, 3, 1));
-    testsupport::open_fault_sweep(*lib, {.reread = GetParam().reread, .group = {GetParam().index, kOpenSweepGroups}});
+    testsupport::open_fault_sweep(*lib, {.reread = GetParam().reread, .group = GetParam().group});
 }
 
 std::vector<OpenSweepGroup> open_sweep_groups() {
     std::vector<OpenSweepGroup> all;
     for (bool reread : {false, true})
-        for (uint32_t i = 0; i < kOpenSweepGroups; ++i) all.push_back({reread, i});
+        for (const testsupport::FaultPointGroup& g : testsupport::fault_point_groups(3)) all.push_back({reread, g});
     return all;
 }
-INSTANTIATE_TEST_SUITE_P(FaultPoints, NodeOpenSweepTest, ::testing::ValuesIn(open_sweep_groups()),
-                         [](const ::testing::TestParamInfo<OpenSweepGroup>& info) {
-                             return std::string(info.param.reread ? "reread" : "full_open") + "_group_" +
-                                    std::to_string(info.param.index + 1) + "_of_" + std::to_string(kOpenSweepGroups);
-                         });
+INSTANTIATE_TEST_SUITE_P(FaultPoints, NodeOpenSweepTest, ::testing::ValuesIn(open_sweep_groups()));
 
 }  // namespace

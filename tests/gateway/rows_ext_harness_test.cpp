@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <random>
-#include <string>
 
 #include "sim/board_sim.h"
 #include "sim/edit_sim.h"
@@ -169,22 +168,18 @@ TEST_F(ExtTableSweepTest, TheCustomRowsTo416) {
 
 // The batch from 417 on is long: its fault points in interleaved groups,
 // one test each.
-constexpr uint32_t kFrom417Groups = 5;
-class ExtTableFrom417SweepTest : public ExtTableSweepTest, public ::testing::WithParamInterface<uint32_t> {};
+class ExtTableFrom417SweepTest : public ExtTableSweepTest,
+                                 public ::testing::WithParamInterface<testsupport::FaultPointGroup> {};
 
 TEST_P(ExtTableFrom417SweepTest, TheCustomRowsFrom417) {
     const std::vector<Request> all = ext_shapes_batch();
     // A link failure in a board exchange leaves the board's request block
     // busy until the board frees it: the board here frees it after each run.
     sweep_ext_batch(*lib, std::vector<Request>(all.begin() + 26, all.end()),
-                    [this] { server.free_blocks(ctrl(), 0); }, {GetParam(), kFrom417Groups});
+                    [this] { server.free_blocks(ctrl(), 0); }, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultPoints, ExtTableFrom417SweepTest, ::testing::Range(0u, kFrom417Groups),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "group_" + std::to_string(info.param + 1) + "_of_" +
-                                    std::to_string(kFrom417Groups);
-                         });
+INSTANTIATE_TEST_SUITE_P(FaultPoints, ExtTableFrom417SweepTest, ::testing::ValuesIn(testsupport::fault_point_groups(5)));
 
 TEST_F(ExtTableSweepTest, ReadoutsAndTwoPathRows) {
     const std::vector<uint8_t> two(512, 0);

@@ -5,6 +5,7 @@
 // at its payload; a response buffer filled with a pattern shows every byte
 // sent that nothing wrote.
 #include <memory>
+#include <ostream>
 #include <string>
 
 #if defined(_WIN32)
@@ -164,10 +165,10 @@ struct RowGroup {
     uint16_t first, last;
     int at_least;
 };
-std::string row_group_name(const ::testing::TestParamInfo<RowGroup>& info) {
-    const RowGroup& g = info.param;
-    if (g.first >= 0x8000) return std::string(g.machine) + "_pmc_records";
-    return std::string(g.machine) + "_commands_" + std::to_string(g.first) + "_to_" + std::to_string(g.last);
+void PrintTo(const RowGroup& g, std::ostream* out) {
+    *out << g.machine;
+    if (g.first >= 0x8000) *out << "_pmc_records";
+    else *out << "_commands_" << g.first << "_to_" << g.last;
 }
 
 class MachineRowGroupTest : public MachineTest, public ::testing::WithParamInterface<RowGroup> {
@@ -224,11 +225,12 @@ TEST_P(MachineRowGridTest, EveryRowKeepsToItsRoomAndSendsOnlyWhatWasWritten) {
 // Per machine, the floors add up to the 200 answered records the whole table
 // must reach.
 constexpr RowGroup kGridGroups[] = {
-    {"full", 0, 99, 45},     {"full", 100, 199, 42}, {"full", 200, 299, 33}, {"full", 300, 399, 17},
-    {"full", 400, 499, 50},  {"full", 500, 0xFFFF, 16}, {"wide", 0, 99, 45},  {"wide", 100, 199, 42},
-    {"wide", 200, 299, 33},  {"wide", 300, 399, 17}, {"wide", 400, 499, 50}, {"wide", 500, 0xFFFF, 16},
+    {"full", 0, 99, 45},   {"full", 100, 149, 15}, {"full", 150, 199, 27}, {"full", 200, 299, 33},
+    {"full", 300, 399, 17}, {"full", 400, 499, 50}, {"full", 500, 0xFFFF, 16}, {"wide", 0, 99, 45},
+    {"wide", 100, 149, 15}, {"wide", 150, 199, 27}, {"wide", 200, 299, 33}, {"wide", 300, 399, 17},
+    {"wide", 400, 499, 50}, {"wide", 500, 0xFFFF, 16},
 };
-INSTANTIATE_TEST_SUITE_P(Machines, MachineRowGridTest, ::testing::ValuesIn(kGridGroups), row_group_name);
+INSTANTIATE_TEST_SUITE_P(Machines, MachineRowGridTest, ::testing::ValuesIn(kGridGroups));
 
 // The rows whose records hold one entry per axis, at the node's largest
 // axis count.
@@ -540,12 +542,14 @@ TEST_P(MachineRowEdgesTest, EveryArgumentAtItsEdgesKeepsToPayloadAndRoom) {
 // Per machine, the CNC records' floors add up to the 5000 calls the whole
 // table must reach, the PMC records' floor is its 1000.
 constexpr RowGroup kEdgeGroups[] = {
-    {"full", 0, 99, 1150},   {"full", 100, 199, 1020}, {"full", 200, 299, 860},  {"full", 300, 399, 490},
-    {"full", 400, 499, 1120}, {"full", 500, 599, 285},  {"full", 600, 0x7FFF, 75}, {"full", 0x8000, 0xFFFF, 1000},
-    {"wide", 0, 99, 1150},   {"wide", 100, 199, 1020}, {"wide", 200, 299, 860},  {"wide", 300, 399, 490},
-    {"wide", 400, 499, 1120}, {"wide", 500, 599, 285},  {"wide", 600, 0x7FFF, 75}, {"wide", 0x8000, 0xFFFF, 1000},
+    {"full", 0, 99, 1150},  {"full", 100, 199, 1020}, {"full", 200, 299, 860}, {"full", 300, 399, 490},
+    {"full", 400, 499, 1120}, {"full", 500, 502, 39},  {"full", 503, 505, 39},  {"full", 506, 509, 52},
+    {"full", 510, 599, 155}, {"full", 600, 0x7FFF, 75}, {"full", 0x8000, 0xFFFF, 1000},
+    {"wide", 0, 99, 1150},  {"wide", 100, 199, 1020}, {"wide", 200, 299, 860}, {"wide", 300, 399, 490},
+    {"wide", 400, 499, 1120}, {"wide", 500, 502, 39},  {"wide", 503, 505, 39},  {"wide", 506, 509, 52},
+    {"wide", 510, 599, 155}, {"wide", 600, 0x7FFF, 75}, {"wide", 0x8000, 0xFFFF, 1000},
 };
-INSTANTIATE_TEST_SUITE_P(Machines, MachineRowEdgesTest, ::testing::ValuesIn(kEdgeGroups), row_group_name);
+INSTANTIATE_TEST_SUITE_P(Machines, MachineRowEdgesTest, ::testing::ValuesIn(kEdgeGroups));
 
 // Both roads of the 3-D axis numbers write five: a room of two bytes is
 // refused before either writes.

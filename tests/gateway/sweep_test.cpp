@@ -1,6 +1,4 @@
 // The gateway entries through the link-fault sweep.
-#include <string>
-
 #include "tests/gateway/gateway_fixture.h"
 #include "tests/gateway/test_rows.h"
 #include "tests/support/gateway_sweep.h"
@@ -25,8 +23,8 @@ TEST_F(GatewaySweepTest, Init) {
 // The open after a link error: the node is read again in place while the
 // keeper handle shares it. Its fault points in interleaved groups, one test
 // each.
-constexpr uint32_t kRereadGroups = 3;
-class GatewayRereadSweepTest : public GatewayTest, public ::testing::WithParamInterface<uint32_t> {};
+class GatewayRereadSweepTest : public GatewayTest,
+                               public ::testing::WithParamInterface<testsupport::FaultPointGroup> {};
 
 TEST_P(GatewayRereadSweepTest, InitReadingTheNodeAgain) {
     testsupport::GatewaySweepOptions o;
@@ -35,17 +33,14 @@ TEST_P(GatewayRereadSweepTest, InitReadingTheNodeAgain) {
     o.expected = 360;
     o.dense = 120;
     o.stride = 4099;  // a re-read is some 120,000 link calls
-    o.group = {GetParam(), kRereadGroups};
+    o.group = GetParam();
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {
         uint8_t reply[360];
         return eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data);
     }, o);
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultPoints, GatewayRereadSweepTest, ::testing::Range(0u, kRereadGroups),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "group_" + std::to_string(info.param + 1) + "_of_" + std::to_string(kRereadGroups);
-                         });
+INSTANTIATE_TEST_SUITE_P(FaultPoints, GatewayRereadSweepTest, ::testing::ValuesIn(testsupport::fault_point_groups(3)));
 
 TEST_F(GatewaySweepTest, Exit) {
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "sim/model.h"
 #include "sim/sim.h"
@@ -110,6 +112,9 @@ struct FaultPointGroup {
     uint32_t count = 1;
     bool holds(uint64_t position) const { return count <= 1 || position % count == index; }
 };
+// The `count` groups of a sweep, as test parameters ("group_1_of_3", ...).
+std::vector<FaultPointGroup> fault_point_groups(uint32_t count);
+void PrintTo(const FaultPointGroup& group, std::ostream* out);
 
 struct OpenSweepOptions {
     uint32_t node = 0;
