@@ -417,9 +417,8 @@ TEST_F(NodeTest, BoardLookupFailingOnTheLinkStillOpensWithoutBoardAddresses) {
 }
 
 // A two-path node opened afresh, and read again in place while another
-// handle shares it (the open after a link error).
-// The full open and the re-read in place, each with its fault points in
-// interleaved groups, one test per group.
+// handle shares it (the open after a link error): each sweep with its fault
+// points in interleaved groups, one test per group.
 struct OpenSweepGroup {
     bool reread;
     testsupport::FaultPointGroup group;

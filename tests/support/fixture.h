@@ -95,14 +95,6 @@ struct SweepOptions {
 void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t handle)>& run,
                       const SweepOptions& options = {});
 
-// Sweeps the handle open itself: the link fails at call 1, 2, 3, ... of an
-// open (every call up to `dense`, then every `stride`-th). Each failed open
-// must give exactly its result (a link error; -3 where the failed call is
-// the node check or the node-window request, whose failure the driver
-// reports as a refused node) and leave nothing held. With `reread`, a keeper
-// handle shares the node and the node is marked not opened before each
-// open, as a link error leaves it: the sweep covers the re-read of a node in
-// place.
 // One group of a sweep's fault points, so that a long sweep runs as several
 // tests: of the fault points in the order the sweep tries them, those whose
 // position leaves `index` when divided by `count` (every point when count
@@ -116,6 +108,14 @@ struct FaultPointGroup {
 std::vector<FaultPointGroup> fault_point_groups(uint32_t count);
 void PrintTo(const FaultPointGroup& group, std::ostream* out);
 
+// Sweeps the handle open itself: the link fails at call 1, 2, 3, ... of an
+// open (every call up to `dense`, then every `stride`-th). Each failed open
+// must give exactly its result (a link error; -3 where the failed call is
+// the node check or the node-window request, whose failure the driver
+// reports as a refused node) and leave nothing held. With `reread`, a keeper
+// handle shares the node and the node is marked not opened before each
+// open, as a link error leaves it: the sweep covers the re-read of a node in
+// place.
 struct OpenSweepOptions {
     uint32_t node = 0;
     uint64_t dense = 200;
