@@ -288,6 +288,13 @@ TEST_F(LibraryTest, EveryHandleLevelExportPassesTheLinkFaultSweep) {
     }
 }
 
-TEST_F(LibraryTest, TheHandleOpenItselfPassesTheLinkFaultSweep) { testsupport::open_fault_sweep(*lib); }
+// The open's fault points in interleaved groups, one test each.
+class HandleOpenSweepTest : public LibraryTest, public ::testing::WithParamInterface<testsupport::FaultPointGroup> {};
+
+TEST_P(HandleOpenSweepTest, TheHandleOpenItselfPassesTheLinkFaultSweep) {
+    testsupport::open_fault_sweep(*lib, {.group = GetParam()});
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, HandleOpenSweepTest, ::testing::ValuesIn(testsupport::fault_point_groups(2)));
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "nclink_cnc.h"
 #include "src/frame/attach.h"
@@ -415,11 +417,29 @@ TEST_F(NodeTest, BoardLookupFailingOnTheLinkStillOpensWithoutBoardAddresses) {
 }
 
 // A two-path node opened afresh, and read again in place while another
-// handle shares it (the open after a link error).
-TEST_F(NodeTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
-    rebuild(sim::make_node(2, 3, 1));
-    testsupport::open_fault_sweep(*lib);
-    testsupport::open_fault_sweep(*lib, {.reread = true});
+// handle shares it (the open after a link error): each sweep with its fault
+// points in interleaved groups, one test per group.
+struct OpenSweepGroup {
+    bool reread;
+    testsupport::FaultPointGroup group;
+};
+void PrintTo(const OpenSweepGroup& g, std::ostream* out) {
+    *out << (g.reread ? "reread_" : "full_open_");
+    testsupport::PrintTo(g.group, out);
 }
+class NodeOpenSweepTest : public LibraryTest, public ::testing::WithParamInterface<OpenSweepGroup> {};
+
+TEST_P(NodeOpenSweepTest, TheFullOpenAndTheReReadPassTheLinkFaultSweep) {
+    rebuild(sim::make_node(2, 3, 1));
+    testsupport::open_fault_sweep(*lib, {.reread = GetParam().reread, .group = GetParam().group});
+}
+
+std::vector<OpenSweepGroup> open_sweep_groups() {
+    std::vector<OpenSweepGroup> all;
+    for (bool reread : {false, true})
+        for (const testsupport::FaultPointGroup& g : testsupport::fault_point_groups(3)) all.push_back({reread, g});
+    return all;
+}
+INSTANTIATE_TEST_SUITE_P(FaultPoints, NodeOpenSweepTest, ::testing::ValuesIn(open_sweep_groups()));
 
 }  // namespace

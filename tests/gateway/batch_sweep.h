@@ -14,10 +14,11 @@
 namespace gatewaytest {
 
 // `reset` runs after each failed run (a board, say, frees what the run left
-// posted); the healthy run must give more than `at_least` bytes.
+// posted); the healthy run must give more than `at_least` bytes. `group`
+// picks the fault points this run tries (all by default).
 inline void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records,
                         std::function<void()> reset = nullptr, uint64_t dense = 120, uint64_t stride = 29,
-                        int32_t at_least = 2) {
+                        int32_t at_least = 2, testsupport::FaultPointGroup group = {}) {
     const std::vector<uint8_t> wire = encode(records);
     auto run = [&](GatewayWorkArea* w, testsupport::GatewayErrors& e) {
         std::vector<uint8_t> rq = wire;
@@ -38,6 +39,7 @@ inline void sweep_batch(testsupport::SimLibrary& lib, const std::vector<Request>
     o.dense = dense;
     o.stride = stride;
     o.reset = std::move(reset);
+    o.group = group;
     testsupport::gateway_link_fault_sweep(lib, run, o);
 }
 

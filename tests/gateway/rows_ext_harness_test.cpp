@@ -152,8 +152,8 @@ class ExtTableSweepTest : public GatewayTest {
 };
 
 void sweep_ext_batch(testsupport::SimLibrary& lib, const std::vector<Request>& records,
-                     std::function<void()> reset = nullptr) {
-    sweep_batch(lib, records, std::move(reset));
+                     std::function<void()> reset = nullptr, testsupport::FaultPointGroup group = {}) {
+    sweep_batch(lib, records, std::move(reset), 120, 29, 2, group);
 }
 
 TEST_F(ExtTableSweepTest, ARowOfEachShape) {
@@ -166,13 +166,20 @@ TEST_F(ExtTableSweepTest, TheCustomRowsTo416) {
     sweep_ext_batch(*lib, std::vector<Request>(all.begin() + 7, all.begin() + 26));
 }
 
-TEST_F(ExtTableSweepTest, TheCustomRowsFrom417) {
+// The batch from 417 on is long: its fault points in interleaved groups,
+// one test each.
+class ExtTableFrom417SweepTest : public ExtTableSweepTest,
+                                 public ::testing::WithParamInterface<testsupport::FaultPointGroup> {};
+
+TEST_P(ExtTableFrom417SweepTest, TheCustomRowsFrom417) {
     const std::vector<Request> all = ext_shapes_batch();
     // A link failure in a board exchange leaves the board's request block
     // busy until the board frees it: the board here frees it after each run.
     sweep_ext_batch(*lib, std::vector<Request>(all.begin() + 26, all.end()),
-                    [this] { server.free_blocks(ctrl(), 0); });
+                    [this] { server.free_blocks(ctrl(), 0); }, GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, ExtTableFrom417SweepTest, ::testing::ValuesIn(testsupport::fault_point_groups(5)));
 
 TEST_F(ExtTableSweepTest, ReadoutsAndTwoPathRows) {
     const std::vector<uint8_t> two(512, 0);

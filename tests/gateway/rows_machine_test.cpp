@@ -5,6 +5,7 @@
 // at its payload; a response buffer filled with a pattern shows every byte
 // sent that nothing wrote.
 #include <memory>
+#include <ostream>
 #include <string>
 
 #if defined(_WIN32)
@@ -52,11 +53,13 @@ struct Exact {
     bool guards = true;
 };
 
-class MachineRowsTest : public GatewayTest, public ::testing::WithParamInterface<const char*> {
+class MachineTest : public GatewayTest {
    protected:
+    virtual const char* machine_name() const = 0;
+
     void SetUp() override {
         testsupport::LibraryTest::SetUp();
-        const sim::MachineModel m = machine_named(GetParam());
+        const sim::MachineModel m = machine_named(machine_name());
         lib.reset();  // the simulator has one controller at a time
         lib = std::make_unique<testsupport::SimLibrary>(sim::node_model_of(m), false);
         machine = sim::build_machine(lib->ctrl, m);
@@ -148,16 +151,47 @@ class MachineRowsTest : public GatewayTest, public ::testing::WithParamInterface
     uint16_t axes = 0;
 };
 
+class MachineRowsTest : public MachineTest, public ::testing::WithParamInterface<const char*> {
+   protected:
+    const char* machine_name() const override { return GetParam(); }
+};
+
+// The rows of one machine whose commands lie in [first, last], and how many
+// of their records at least come through whole (answered, or reaching the
+// row's call): the groups of a machine together hold every row of both
+// tables, and their floors add up to what the whole table must reach.
+struct RowGroup {
+    const char* machine;
+    uint16_t first, last;
+    int at_least;
+};
+void PrintTo(const RowGroup& g, std::ostream* out) {
+    *out << g.machine;
+    if (g.first >= 0x8000) *out << "_pmc_records";
+    else *out << "_commands_" << g.first << "_to_" << g.last;
+}
+
+class MachineRowGroupTest : public MachineTest, public ::testing::WithParamInterface<RowGroup> {
+   protected:
+    const char* machine_name() const override { return GetParam().machine; }
+    bool in_group(const gateway::RowSpec& row) const {
+        return row.command >= GetParam().first && row.command <= GetParam().last;
+    }
+};
+
 // The argument sets each row is run with: small kinds and numbers, counts
 // that reach a path's axes, signed -1.
 constexpr uint32_t kArgSets[][5] = {
     {1, 1, 1, 1, 0}, {0, 8, 0, 0, 0}, {1, 40, 2, 64, 0}, {0xFFFFFFFFu, 72, 0, 32, 1}, {3, 5, 1, 0, 0},
 };
 
-TEST_P(MachineRowsTest, EveryRowKeepsToItsRoomAndSendsOnlyWhatWasWritten) {
+using MachineRowGridTest = MachineRowGroupTest;
+
+TEST_P(MachineRowGridTest, EveryRowKeepsToItsRoomAndSendsOnlyWhatWasWritten) {
     ASSERT_GE(axes, 40);
     int answered = 0;
     for (const gateway::RowSpec& row : gateway::remote_rows()) {
+        if (!in_group(row)) continue;
         for (const auto& args : kArgSets) {
             const Request r = record_for(row, args);
             const uint32_t room = checked_room(row, r);
@@ -185,8 +219,18 @@ TEST_P(MachineRowsTest, EveryRowKeepsToItsRoomAndSendsOnlyWhatWasWritten) {
             }
         }
     }
-    EXPECT_GE(answered, 200);
+    EXPECT_GE(answered, GetParam().at_least);
 }
+
+// Per machine, the floors add up to the 200 answered records the whole table
+// must reach.
+constexpr RowGroup kGridGroups[] = {
+    {"full", 0, 99, 45},   {"full", 100, 149, 15}, {"full", 150, 199, 27}, {"full", 200, 299, 33},
+    {"full", 300, 399, 17}, {"full", 400, 499, 50}, {"full", 500, 0xFFFF, 16}, {"wide", 0, 99, 45},
+    {"wide", 100, 149, 15}, {"wide", 150, 199, 27}, {"wide", 200, 299, 33}, {"wide", 300, 399, 17},
+    {"wide", 400, 499, 50}, {"wide", 500, 0xFFFF, 16},
+};
+INSTANTIATE_TEST_SUITE_P(Machines, MachineRowGridTest, ::testing::ValuesIn(kGridGroups));
 
 // The rows whose records hold one entry per axis, at the node's largest
 // axis count.
@@ -443,7 +487,9 @@ int16_t call_within_what_it_was_given(const gateway::RowSpec& row, gateway::RowC
 // the sign bit alone with one. Each record has exactly the payload its check
 // counts and the room its check counts: no row reads past the one or writes
 // past the other, whichever way it takes the argument.
-TEST_P(MachineRowsTest, EveryArgumentAtItsEdgesKeepsToPayloadAndRoom) {
+using MachineRowEdgesTest = MachineRowGroupTest;
+
+TEST_P(MachineRowEdgesTest, EveryArgumentAtItsEdgesKeepsToPayloadAndRoom) {
     PayloadAtPageEnd payload;
     ASSERT_TRUE(payload.ready());
     const NameTheRowOnFault named;
@@ -465,6 +511,7 @@ TEST_P(MachineRowsTest, EveryArgumentAtItsEdgesKeepsToPayloadAndRoom) {
     for (const gateway::RowSpec& row : pmc::pmc_record_rows()) rows.push_back(&row);
     g_calls[0] = g_calls[1] = 0;
     for (const gateway::RowSpec* row : rows) {
+        if (!in_group(*row)) continue;
         const bool pmc_record = row->command >= 0x8000;
         for (int at = 0; at < 4; ++at) {
             for (uint32_t edge : kEdges) {
@@ -489,9 +536,20 @@ TEST_P(MachineRowsTest, EveryArgumentAtItsEdgesKeepsToPayloadAndRoom) {
         }
     }
     // Most records reach their row's call (the others fail a check first).
-    EXPECT_GE(g_calls[0], 5000);
-    EXPECT_GE(g_calls[1], 1000);
+    EXPECT_GE(g_calls[GetParam().first >= 0x8000 ? 1 : 0], GetParam().at_least);
 }
+
+// Per machine, the CNC records' floors add up to the 5000 calls the whole
+// table must reach, the PMC records' floor is its 1000.
+constexpr RowGroup kEdgeGroups[] = {
+    {"full", 0, 99, 1150},  {"full", 100, 199, 1020}, {"full", 200, 299, 860}, {"full", 300, 399, 490},
+    {"full", 400, 499, 1120}, {"full", 500, 502, 39},  {"full", 503, 505, 39},  {"full", 506, 509, 52},
+    {"full", 510, 599, 155}, {"full", 600, 0x7FFF, 75}, {"full", 0x8000, 0xFFFF, 1000},
+    {"wide", 0, 99, 1150},  {"wide", 100, 199, 1020}, {"wide", 200, 299, 860}, {"wide", 300, 399, 490},
+    {"wide", 400, 499, 1120}, {"wide", 500, 502, 39},  {"wide", 503, 505, 39},  {"wide", 506, 509, 52},
+    {"wide", 510, 599, 155}, {"wide", 600, 0x7FFF, 75}, {"wide", 0x8000, 0xFFFF, 1000},
+};
+INSTANTIATE_TEST_SUITE_P(Machines, MachineRowEdgesTest, ::testing::ValuesIn(kEdgeGroups));
 
 // Both roads of the 3-D axis numbers write five: a room of two bytes is
 // refused before either writes.

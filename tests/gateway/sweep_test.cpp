@@ -21,19 +21,26 @@ TEST_F(GatewaySweepTest, Init) {
 }
 
 // The open after a link error: the node is read again in place while the
-// keeper handle shares it.
-TEST_F(GatewaySweepTest, InitReadingTheNodeAgain) {
+// keeper handle shares it. Its fault points in interleaved groups, one test
+// each.
+class GatewayRereadSweepTest : public GatewayTest,
+                               public ::testing::WithParamInterface<testsupport::FaultPointGroup> {};
+
+TEST_P(GatewayRereadSweepTest, InitReadingTheNodeAgain) {
     testsupport::GatewaySweepOptions o;
     o.run_opens = true;
     o.reread = true;
     o.expected = 360;
     o.dense = 120;
     o.stride = 4099;  // a re-read is some 120,000 link calls
+    o.group = GetParam();
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {
         uint8_t reply[360];
         return eth_init(w, reply, 0, &e.err, &e.detail_no, &e.detail_data);
     }, o);
 }
+
+INSTANTIATE_TEST_SUITE_P(FaultPoints, GatewayRereadSweepTest, ::testing::ValuesIn(testsupport::fault_point_groups(3)));
 
 TEST_F(GatewaySweepTest, Exit) {
     testsupport::gateway_link_fault_sweep(*lib, [](GatewayWorkArea* w, GatewayErrors& e) {

@@ -147,6 +147,16 @@ void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t)>& r
     ASSERT_EQ(cnc_freelibhndl(keeper), 0);
 }
 
+std::vector<FaultPointGroup> fault_point_groups(uint32_t count) {
+    std::vector<FaultPointGroup> all;
+    for (uint32_t i = 0; i < count; ++i) all.push_back({i, count});
+    return all;
+}
+
+void PrintTo(const FaultPointGroup& group, std::ostream* out) {
+    *out << "group_" << group.index + 1 << "_of_" << group.count;
+}
+
 void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& o) {
     uint16_t keeper = 0;
     if (o.reread) { ASSERT_EQ(cnc_allclibhndl2(o.node, &keeper), 0); }
@@ -173,7 +183,9 @@ void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& o) {
     ASSERT_EQ(holdings(), before) << describe(holdings());
 
     const uint64_t calls = refusal.size();
+    uint64_t position = 0;
     for (uint64_t i = 1; i <= calls; i = i < o.dense ? i + 1 : i + o.stride) {
+        if (!o.group.holds(position++)) continue;
         SCOPED_TRACE("link fails at call " + std::to_string(i) + " of the open's " + std::to_string(calls));
         if (o.reread) frame::set_node_opened(o.node, 0);
         lib.ctrl.fail_link_after(i);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "sim/model.h"
 #include "sim/sim.h"
@@ -93,6 +95,19 @@ struct SweepOptions {
 void link_fault_sweep(SimLibrary& lib, const std::function<int16_t(uint16_t handle)>& run,
                       const SweepOptions& options = {});
 
+// One group of a sweep's fault points, so that a long sweep runs as several
+// tests: of the fault points in the order the sweep tries them, those whose
+// position leaves `index` when divided by `count` (every point when count
+// is 1). Interleaved, each group reaches as far into the run as the others.
+struct FaultPointGroup {
+    uint32_t index = 0;
+    uint32_t count = 1;
+    bool holds(uint64_t position) const { return count <= 1 || position % count == index; }
+};
+// The `count` groups of a sweep, as test parameters ("group_1_of_3", ...).
+std::vector<FaultPointGroup> fault_point_groups(uint32_t count);
+void PrintTo(const FaultPointGroup& group, std::ostream* out);
+
 // Sweeps the handle open itself: the link fails at call 1, 2, 3, ... of an
 // open (every call up to `dense`, then every `stride`-th). Each failed open
 // must give exactly its result (a link error; -3 where the failed call is
@@ -106,6 +121,7 @@ struct OpenSweepOptions {
     uint64_t dense = 200;
     uint64_t stride = 1999;
     bool reread = false;
+    FaultPointGroup group;
 };
 void open_fault_sweep(SimLibrary& lib, const OpenSweepOptions& options = {});
 

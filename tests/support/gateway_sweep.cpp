@@ -38,7 +38,9 @@ void gateway_link_fault_sweep(SimLibrary& lib, const GatewayRun& run, const Gate
     ASSERT_EQ(holdings(), before) << describe(holdings());
     EXPECT_GT(calls, 0u) << "a run without driver calls sweeps nothing";
 
+    uint64_t position = 0;
     for (uint64_t i = 1; i <= calls; i = i < o.dense ? i + 1 : i + o.stride) {
+        if (!o.group.holds(position++)) continue;
         SCOPED_TRACE("link fails at call " + std::to_string(i) + " of " + std::to_string(calls));
         prepare();
         lib.ctrl.fail_link_after(i);

@@ -28,6 +28,7 @@ struct GatewaySweepOptions {
     bool reread = false;
     int32_t expected = 0;    // what the run gives on a healthy link
     std::function<void()> reset;
+    FaultPointGroup group;   // the fault points this run tries (all by default)
 };
 
 // Every failed run gives -1 with a link error in err (or -3, the refused
