@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "nclink_cnc.h"
 #include "sim/mailbox_engine.h"
@@ -147,17 +148,37 @@ TEST_F(OffsetTables, MofsWithoutElementsPerBlockOrTableIsNotAvailable) {
     EXPECT_EQ(cnc_rdmofs(handle, 1, 0, &r), 6);
 }
 
-TEST_F(OffsetTables, MofsWritesCarryThePathDecimalsAndClearsTheirCode) {
-    struct ClearCase {
-        uint32_t memory_type;
-        int16_t type;
-        int16_t result;
-        int32_t code;
-    };
-    const ClearCase cases[] = {{0, -1, 0, -1}, {1, -1, 0, -2}, {2, -1, 0, -3}, {0, 0, 0, 100}, {1, 1, 0, 102},
-                               {2, 3, 0, 106}, {0, 4, 0, 107}, {0, 1, 4, 0},   {1, 2, 4, 0},   {2, 5, 4, 0},
-                               {3, 0, 4, 0},   {2, -2, 4, 0}};
-    for (const ClearCase& c : cases) {
+TEST_F(OffsetTables, MofsWritesCarryThePathDecimals) {
+    start(milling(2, 20));
+    node().mailboxes.clear_request_log();
+    ASSERT_EQ(cnc_wrmofs(handle, 2, 5, -1, 777), 0);
+    const sim::MailboxCall& w = log().back();
+    EXPECT_EQ(w.command, 0x212F);
+    EXPECT_EQ(w.args[2], 0xFFFFFFFFu);
+    EXPECT_EQ(sim::payload_u32(w, 0), 777u);
+    EXPECT_EQ(sim::payload_u32(w, 1), 3u);
+}
+
+// A clear's code by memory type and offset type; the types a memory type
+// lacks are refused before any request. One test per memory type: each row
+// lays out its own node.
+struct ClearCase {
+    uint32_t memory_type;
+    int16_t type;
+    int16_t result;
+    int32_t code;
+};
+constexpr ClearCase kClearCases[] = {{0, -1, 0, -1}, {1, -1, 0, -2}, {2, -1, 0, -3}, {0, 0, 0, 100}, {1, 1, 0, 102},
+                                     {2, 3, 0, 106}, {0, 4, 0, 107}, {0, 1, 4, 0},   {1, 2, 4, 0},   {2, 5, 4, 0},
+                                     {3, 0, 4, 0},   {2, -2, 4, 0}};
+
+class MofsClearCode : public OffsetTables, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(MofsClearCode, ClearsCarryTheCodeOfTheirTypes) {
+    size_t rows = 0;
+    for (const ClearCase& c : kClearCases) {
+        if (c.memory_type != GetParam()) continue;
+        ++rows;
         SCOPED_TRACE(testing::Message() << c.memory_type << "/" << c.type);
         start(milling(c.memory_type, 20));
         node().mailboxes.clear_request_log();
@@ -168,13 +189,13 @@ TEST_F(OffsetTables, MofsWritesCarryThePathDecimalsAndClearsTheirCode) {
             EXPECT_EQ(static_cast<int32_t>(log()[0].args[1]), c.code);
         }
     }
-    ASSERT_EQ(cnc_wrmofs(handle, 2, 5, -1, 777), 0);
-    const sim::MailboxCall& w = log().back();
-    EXPECT_EQ(w.command, 0x212F);
-    EXPECT_EQ(w.args[2], 0xFFFFFFFFu);
-    EXPECT_EQ(sim::payload_u32(w, 0), 777u);
-    EXPECT_EQ(sim::payload_u32(w, 1), 3u);
+    EXPECT_GT(rows, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(MemoryTypes, MofsClearCode, ::testing::Values(0u, 1u, 2u, 3u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "MemoryType" + std::to_string(info.param);
+                         });
 
 TEST_F(OffsetTables, GeometryReadsGoInBatchesAndALaterOutOfRangeEndsThem) {
     struct GeoCase {

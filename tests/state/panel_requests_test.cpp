@@ -4,14 +4,17 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/state/panel_fixture.h"
+#include "tests/support/named_runs.h"
 #include "tests/support/requests.h"
 
 namespace {
 
 using paneltest::PanelTest;
+using testsupport::NamedRun;
 using testsupport::RequestCase;
 using Bytes = std::vector<uint8_t>;
 
@@ -123,21 +126,24 @@ TEST_F(PanelTest, ExportsSendTheirRequests) {
     EXPECT_EQ(log()[1].flags & 0x80, 0);
 }
 
-TEST_F(PanelTest, EveryExportPassesTheLinkFaultSweep) {
-    close();
+struct SweepRecords {
+    SweepRecords() {
+        panel.wMask = 0x0011;
+        names.wMask = 3;
+        names2.wMask = 3;
+        std::strcpy(items[0].cName, "X");
+        std::strcpy(items[1].cName, "Y");
+    }
     RestartInfoRecord info{};
     BlockCountRecord blocks{};
     BlockRestartRecord brestart{};
     OverstoreRecord over{};
     uint32_t mode[4] = {};
     PanelSignalRecord panel{}, panel_read{};
-    panel.wMask = 0x0011;
     GeneralSignalRecord gen{0, 3, 1, 0};
     GeneralSignalRecord2 gen2{0, 3, 1};
     SignalNameRecord names{};
-    names.wMask = 3;
     SignalNameRecord2 names2{};
-    names2.wMask = 3;
     GeneralSignalRecord gen_read{};
     GeneralSignalRecord2 gen2_read{};
     SignalNameRecord names_read{};
@@ -148,51 +154,78 @@ TEST_F(PanelTest, EveryExportPassesTheLinkFaultSweep) {
     PmMachineItemName pm_names[2] = {{"A"}, {"B"}};
     PmItemRecord items[2] = {}, read_items[2] = {};
     PmMachineItemName read_names[2] = {};
-    std::strcpy(items[0].cName, "X");
-    std::strcpy(items[1].cName, "Y");
     int16_t count = 0;
-    const std::vector<std::function<int16_t(uint16_t)>> exports = {
-        [&](uint16_t h) { return cnc_rdprstrinfo(h, &info); },
-        [&](uint16_t h) { return cnc_rdprstrinfom(h, &info); },
-        [&](uint16_t h) { return cnc_rdblockcount(h, &blocks); },
-        [&](uint16_t h) { return cnc_rdbrstrinfo(h, &brestart); },
-        [](uint16_t h) { return cnc_rstrseqsrch(h, 1, 1, 0, 0); },
-        [](uint16_t h) { return cnc_rstrseqsrch2(h, 1, 1, 0, 0, 1); },
-        [](uint16_t h) { return cnc_setrstraxis(h, 1); },
-        [](uint16_t h) { return cnc_clrrstraxis(h); },
-        [&](uint16_t h) { return cnc_rdoverstore(h, &over); },
-        [&](uint16_t h) { return cnc_wroverstore(h, &over); },
-        [](uint16_t h) { return cnc_clroverstore(h); },
-        [](uint16_t h) { return cnc_chgoverstore(h); },
-        [&](uint16_t h) { return cnc_rdoverstoremode(h, mode); },
-        [&](uint16_t h) { return cnc_rdopnlsgnl(h, 0x1FFF, &panel_read); },
-        [&](uint16_t h) { return cnc_wropnlsgnl(h, &panel); },
-        [&](uint16_t h) { return cnc_rdopnlgnrl(h, 0xFF, &gen_read); },
-        [&](uint16_t h) { return cnc_wropnlgnrl(h, &gen); },
-        [&](uint16_t h) { return cnc_rdopnlgnrl2(h, 0xFFFF, &gen2_read); },
-        [&](uint16_t h) { return cnc_wropnlgnrl2(h, &gen2); },
-        [&](uint16_t h) { return cnc_rdopnlgsname(h, 3, &names_read); },
-        [&](uint16_t h) { return cnc_wropnlgsname(h, &names); },
-        [&](uint16_t h) { return cnc_rdopnlgsname2(h, 3, &names2_read); },
-        [&](uint16_t h) { return cnc_wropnlgsname2(h, &names2); },
-        [&](uint16_t h) { return cnc_rdmenuswitch(h, &switches); },
-        [](uint16_t h) { return cnc_wrmenuswitch(h, 0x0F0F, 0x0505); },
-        [&](uint16_t h) { return cnc_gettimer(h, &clock); },
-        [&](uint16_t h) { return cnc_settimer(h, &clock); },
-        [&](uint16_t h) { return cnc_rdtimer(h, 1, &timer); },
-        [&](uint16_t h) { return cnc_wrtimer(h, 1, &timer); },
-        [&](uint16_t h) { count = 2; return cnc_rdpm_mcnitem(h, 1, &count, read_names); },
-        [&](uint16_t h) { return cnc_wrpm_mcnitem(h, 1, 2, pm_names); },
-        [&](uint16_t h) { count = 2; return cnc_rdpm_item(h, 1, &count, read_items); },
-        [&](uint16_t h) { return cnc_wrpm_item(h, 1, -1, 2, items); },
-        [&](uint16_t h) { return cnc_wrpm_item(h, 1, 0, 2, items); },
-        [](uint16_t h) { return cnc_save_maint(h); },
-        [](uint16_t h) { return cnc_clear_maint(h); },
+};
+
+// Every export with its records in `r`, named by export (and by the item
+// kind where one export is swept more than once).
+std::vector<NamedRun> sweep_exports(SweepRecords& r) {
+    return {
+        {"cnc_rdprstrinfo", [&r](uint16_t h) { return cnc_rdprstrinfo(h, &r.info); }},
+        {"cnc_rdprstrinfom", [&r](uint16_t h) { return cnc_rdprstrinfom(h, &r.info); }},
+        {"cnc_rdblockcount", [&r](uint16_t h) { return cnc_rdblockcount(h, &r.blocks); }},
+        {"cnc_rdbrstrinfo", [&r](uint16_t h) { return cnc_rdbrstrinfo(h, &r.brestart); }},
+        {"cnc_rstrseqsrch", [](uint16_t h) { return cnc_rstrseqsrch(h, 1, 1, 0, 0); }},
+        {"cnc_rstrseqsrch2", [](uint16_t h) { return cnc_rstrseqsrch2(h, 1, 1, 0, 0, 1); }},
+        {"cnc_setrstraxis", [](uint16_t h) { return cnc_setrstraxis(h, 1); }},
+        {"cnc_clrrstraxis", [](uint16_t h) { return cnc_clrrstraxis(h); }},
+        {"cnc_rdoverstore", [&r](uint16_t h) { return cnc_rdoverstore(h, &r.over); }},
+        {"cnc_wroverstore", [&r](uint16_t h) { return cnc_wroverstore(h, &r.over); }},
+        {"cnc_clroverstore", [](uint16_t h) { return cnc_clroverstore(h); }},
+        {"cnc_chgoverstore", [](uint16_t h) { return cnc_chgoverstore(h); }},
+        {"cnc_rdoverstoremode", [&r](uint16_t h) { return cnc_rdoverstoremode(h, r.mode); }},
+        {"cnc_rdopnlsgnl", [&r](uint16_t h) { return cnc_rdopnlsgnl(h, 0x1FFF, &r.panel_read); }},
+        {"cnc_wropnlsgnl", [&r](uint16_t h) { return cnc_wropnlsgnl(h, &r.panel); }},
+        {"cnc_rdopnlgnrl", [&r](uint16_t h) { return cnc_rdopnlgnrl(h, 0xFF, &r.gen_read); }},
+        {"cnc_wropnlgnrl", [&r](uint16_t h) { return cnc_wropnlgnrl(h, &r.gen); }},
+        {"cnc_rdopnlgnrl2", [&r](uint16_t h) { return cnc_rdopnlgnrl2(h, 0xFFFF, &r.gen2_read); }},
+        {"cnc_wropnlgnrl2", [&r](uint16_t h) { return cnc_wropnlgnrl2(h, &r.gen2); }},
+        {"cnc_rdopnlgsname", [&r](uint16_t h) { return cnc_rdopnlgsname(h, 3, &r.names_read); }},
+        {"cnc_wropnlgsname", [&r](uint16_t h) { return cnc_wropnlgsname(h, &r.names); }},
+        {"cnc_rdopnlgsname2", [&r](uint16_t h) { return cnc_rdopnlgsname2(h, 3, &r.names2_read); }},
+        {"cnc_wropnlgsname2", [&r](uint16_t h) { return cnc_wropnlgsname2(h, &r.names2); }},
+        {"cnc_rdmenuswitch", [&r](uint16_t h) { return cnc_rdmenuswitch(h, &r.switches); }},
+        {"cnc_wrmenuswitch", [](uint16_t h) { return cnc_wrmenuswitch(h, 0x0F0F, 0x0505); }},
+        {"cnc_gettimer", [&r](uint16_t h) { return cnc_gettimer(h, &r.clock); }},
+        {"cnc_settimer", [&r](uint16_t h) { return cnc_settimer(h, &r.clock); }},
+        {"cnc_rdtimer", [&r](uint16_t h) { return cnc_rdtimer(h, 1, &r.timer); }},
+        {"cnc_wrtimer", [&r](uint16_t h) { return cnc_wrtimer(h, 1, &r.timer); }},
+        {"cnc_rdpm_mcnitem", [&r](uint16_t h) { r.count = 2; return cnc_rdpm_mcnitem(h, 1, &r.count, r.read_names); }},
+        {"cnc_wrpm_mcnitem", [&r](uint16_t h) { return cnc_wrpm_mcnitem(h, 1, 2, r.pm_names); }},
+        {"cnc_rdpm_item", [&r](uint16_t h) { r.count = 2; return cnc_rdpm_item(h, 1, &r.count, r.read_items); }},
+        {"cnc_wrpm_item_kind_minus1", [&r](uint16_t h) { return cnc_wrpm_item(h, 1, -1, 2, r.items); }},
+        {"cnc_wrpm_item_kind0", [&r](uint16_t h) { return cnc_wrpm_item(h, 1, 0, 2, r.items); }},
+        {"cnc_save_maint", [](uint16_t h) { return cnc_save_maint(h); }},
+        {"cnc_clear_maint", [](uint16_t h) { return cnc_clear_maint(h); }},
     };
-    for (size_t i = 0; i < exports.size(); ++i) {
-        SCOPED_TRACE(i);
-        testsupport::link_fault_sweep(*lib, exports[i]);
+}
+
+// The groups of rows each test sweeps.
+const std::vector<testsupport::RowGroup> kSweepGroups = {
+    {"Restart", "cnc_rdprstrinfo"},
+    {"Overstore", "cnc_rdoverstore"},
+    {"PanelSignals", "cnc_rdopnlsgnl"},
+    {"MenuAndClock", "cnc_rdmenuswitch"},
+    {"Maintenance", "cnc_rdpm_mcnitem"},
+};
+
+std::vector<std::string> sweep_group_names() {
+    SweepRecords probe;
+    return testsupport::group_names(sweep_exports(probe), kSweepGroups);
+}
+
+class PanelSweepTest : public PanelTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PanelSweepTest, ExportsPassTheLinkFaultSweep) {
+    close();
+    SweepRecords r;
+    const std::vector<NamedRun> rows = sweep_exports(r);
+    for (const NamedRun* row : testsupport::group_rows(rows, kSweepGroups, GetParam())) {
+        SCOPED_TRACE(row->name);
+        testsupport::link_fault_sweep(*lib, row->run);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, PanelSweepTest, ::testing::ValuesIn(sweep_group_names()), testsupport::row_name);
 
 }  // namespace
