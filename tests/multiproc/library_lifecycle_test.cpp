@@ -244,7 +244,7 @@ NCL_CHILD_SCENARIO(lifecycle_exit_with_a_thread_inside) {
             word(steps, kCalls).fetch_add(1);
         }
     }).detach();
-    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kStepLimitMs, kCalls), 12);
+    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kOpeningChildLimitMs, kCalls), 12);  // the first open, then the calls
     std::exit(0);
 }
 

@@ -62,7 +62,7 @@ NCL_CHILD_SCENARIO(exit_with_a_thread_inside) {
             if (word(words, kDetached).load() != 0) word(words, kCallsAfterDetach).fetch_add(1);
         }
     }).detach();
-    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kStepLimitMs, kCalls), 12);
+    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kOpeningChildLimitMs, kCalls), 12);  // the first open, then the calls
     g_exit_words.store(words);
     std::exit(0);
 }
