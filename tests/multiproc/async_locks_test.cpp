@@ -126,7 +126,7 @@ TEST(MultiProcessAsync, AStreamOfAnotherProcessIsKeptByItsRecordUntilItsKeeperDi
     child.kill();
     // A killed keeper keeps nothing, reaped or not; the next taker is told
     // that the holder died.
-    for (int i = 0; i < 500 && plat::process_alive(child.pid); ++i) plat::sleep_ms(2);
+    ASSERT_TRUE(ncltest::wait_until_gone(child.pid));
     EXPECT_FALSE(frame::mailbox_kept_elsewhere(0, 2, 1));
     bool abandoned = false;
     ASSERT_EQ(frame::lock_mailbox(h, 2, 1, 0, &abandoned), 0);

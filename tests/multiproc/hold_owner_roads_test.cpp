@@ -188,7 +188,7 @@ TEST_P(DeadKeeper, IsNotBelievedAndItsHoldsEnd) {
         ASSERT_TRUE(plat::process_alive(idle.pid));
     } else {
         // Not reaped: the kernel keeps the dead keeper's id as a zombie.
-        for (int i = 0; i < 500 && plat::process_alive(keeper.pid); ++i) plat::sleep_ms(2);
+        ASSERT_TRUE(ncltest::wait_until_gone(keeper.pid));
     }
     EXPECT_FALSE(frame::mailbox_kept_elsewhere(0, index, cls));
 

@@ -44,6 +44,7 @@ enum Step : uint32_t { kStarted = 1 };
 const std::string kHalf = "O77\nG01X1.\nG01";
 const std::string kWhole = "O78\nM30\n%";
 constexpr int kAxes = 3;
+constexpr uint32_t kStreamRecords = 4096;
 constexpr uint16_t kCmdReadTimer = 0x0056;
 
 int16_t feed(uint16_t h, const std::string& text) {
@@ -206,8 +207,11 @@ void prepare(ShmLibrary& lib) {
     sim::build_motion_tables(node, nm);
     sim::install_settings_sim(node, nm, sim::sampling_params(kAxes), sim::sampling_diagnosis(), true, false);
     std::shared_ptr<sim::SamplingSim> s = sim::install_sampling_sim(node, kAxes);
-    s->garvo_records = 1000000;
-    s->frames = 1000000;
+    // Runs that outlast every road: the 512-byte ring fills and nothing reads
+    // it, so a few times the ring's bytes keep each stream going. (A longer
+    // run only costs its building at every start, on the server thread.)
+    s->garvo_records = kStreamRecords;
+    s->frames = kStreamRecords;
     sim::transfer_sim(node).add_dnc_area(node);
 }
 

@@ -3,6 +3,7 @@
 // nobody waits for the holder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <ostream>
@@ -23,17 +24,24 @@
 namespace {
 
 using ncltest::kChildLimitMs;
+using ncltest::kOpeningChildLimitMs;
 using ncltest::ShmLibrary;
 using ncltest::Steps;
 
 // What a call that must not wait for the holder may take; a node open reads
 // the whole node first (seconds over the shared-memory link on a loaded
-// machine), so it gets more, far less than a hold lasts.
+// machine), so it gets more: at least three times what a first open of the
+// other node took in the same test, since an open that meets the hold does
+// that work too (and more processes do it at once).
 constexpr auto kCallBound = std::chrono::seconds(3);
 constexpr auto kOpenBound = std::chrono::seconds(25);
+std::chrono::steady_clock::duration open_bound(std::chrono::steady_clock::duration clean_open) {
+    return std::max<std::chrono::steady_clock::duration>(kOpenBound, 3 * clean_open);
+}
 // A child gives its hold back after this, so that a call that waits for it
-// ends instead of hanging the run.
-constexpr uint32_t kHoldLimitMs = 50000;
+// ends instead of hanging the run; it then says so in word kGaveUpWord first.
+constexpr uint32_t kHoldLimitMs = 80000;
+constexpr uint32_t kGaveUpWord = 1;
 
 frame::MailboxRequest req(uint16_t cls, uint16_t command) {
     frame::MailboxRequest r{};
@@ -117,7 +125,13 @@ std::chrono::steady_clock::duration timed(F&& f) {
     return std::chrono::steady_clock::now() - start;
 }
 
-enum KeepStep : uint32_t { kHolding = 1, kSeen, kTakeAgain, kHoldingAgain, kDone };
+enum KeepStep : uint32_t { kHolding = 1, kSeen, kGivenBack, kTakeAgain, kHoldingAgain, kDone };
+
+// Waits for the parent's step `value`; past the hold's limit, notes that the
+// hold is given back because of it.
+void hold_until(Steps& steps, uint32_t value) {
+    if (!steps.wait_for(value, kHoldLimitMs)) steps.set(1, kGaveUpWord);
+}
 
 // Holds the kind on node 0 twice: while the parent opens its first handle,
 // and while it calls on a handle opened in between and re-reads the node.
@@ -130,12 +144,14 @@ NCL_CHILD_SCENARIO(keep_across_calls) {
     CHILD_CHECK(cnc_allclibhndl2(0, &handle) == 0, 12);
     CHILD_CHECK(take_hold(handle, kind) == 0, 13);
     steps.set(kHolding);
-    steps.wait_for(kSeen, kHoldLimitMs);
+    hold_until(steps, kSeen);
     give_up_hold(handle, kind);
-    CHILD_CHECK(steps.wait_for(kTakeAgain), 14);
+    steps.set(kGivenBack);
+    // The parent's next handle may be a first open of the node again.
+    CHILD_CHECK(steps.wait_for(kTakeAgain, kOpeningChildLimitMs), 14);
     CHILD_CHECK(take_hold(handle, kind) == 0, 15);
     steps.set(kHoldingAgain);
-    steps.wait_for(kDone, kHoldLimitMs);
+    hold_until(steps, kDone);
     // Idle meanwhile: the parent restarted the controller, so the handle
     // may now hold the restart's error.
     give_up_hold(handle, kind);
@@ -154,16 +170,17 @@ TEST_P(KeptMailboxTest, AnotherProcessNeitherWaitsForItNorUsesIt) {
     Steps steps((std::string("keep_") + kind.name).c_str());
     ASSERT_TRUE(steps.ok());
     uint16_t other = 0;
-    ASSERT_EQ(cnc_allclibhndl2(1, &other), 0);
+    const auto clean_open = timed([&] { ASSERT_EQ(cnc_allclibhndl2(1, &other), 0); });
     ncltest::ChildProcess child = ncltest::spawn_self("keep_across_calls", {plat::object_prefix(), kind.name});
-    ASSERT_TRUE(steps.wait_for(kHolding));
+    ASSERT_TRUE(steps.wait_for(kHolding, kOpeningChildLimitMs));  // after the child's first open
 
     // This process's first open of the node: busy or success, at once; the
     // other node's calls go on.
     uint16_t handle = 0;
     int16_t opened = 99;
-    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(0, &handle); }), kOpenBound);
+    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(0, &handle); }), open_bound(clean_open));
     EXPECT_TRUE(opened == 0 || opened == -1) << opened;
+    EXPECT_EQ(steps.get(kGaveUpWord), 0u) << "the open ended only with the hold";
     TimerRecord timer{};
     EXPECT_LT(timed([&] { EXPECT_EQ(cnc_rdtimer(other, 0, &timer), 0); }), kCallBound);
     if (opened == 0) cnc_freelibhndl(handle);
@@ -171,10 +188,11 @@ TEST_P(KeptMailboxTest, AnotherProcessNeitherWaitsForItNorUsesIt) {
 
     // A handle opened once the child has given its hold back; then the
     // hold again.
+    ASSERT_TRUE(steps.wait_for(kGivenBack));
     int16_t reopened = -1;
-    for (int i = 0; i < 200 && reopened != 0; ++i) {
-        reopened = cnc_allclibhndl2(0, &handle);
-        if (reopened != 0) plat::sleep_ms(20);
+    const auto reopen_limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ncltest::kStepLimitMs);
+    while ((reopened = cnc_allclibhndl2(0, &handle)) != 0 && std::chrono::steady_clock::now() < reopen_limit) {
+        plat::sleep_ms(20);
     }
     ASSERT_EQ(reopened, 0);
     steps.set(kTakeAgain);
@@ -195,6 +213,7 @@ TEST_P(KeptMailboxTest, AnotherProcessNeitherWaitsForItNorUsesIt) {
     EXPECT_LT(timed([&] { reread = cnc_allclibhndl2(0, &after); }), kCallBound);
     EXPECT_EQ(reread, -1);
     EXPECT_LT(timed([&] { EXPECT_EQ(cnc_rdtimer(other, 0, &timer), 0); }), kCallBound);
+    EXPECT_EQ(steps.get(kGaveUpWord), 0u) << "a call ended only with the hold";
     steps.set(kDone);
     EXPECT_EQ(child.wait(kChildLimitMs), 0);
     cnc_freelibhndl(handle);
@@ -215,12 +234,12 @@ NCL_CHILD_SCENARIO(grppos_then_open) {
     CHILD_CHECK(cnc_allclibhndl2(1, &mine) == 0, 12);
     CHILD_CHECK(cnc_start_grppos(mine) == 0, 13);
     steps.arrive();
-    CHILD_CHECK(steps.wait_for(kBothHold), 14);
+    CHILD_CHECK(steps.wait_for(kBothHold, kOpeningChildLimitMs), 14);  // after the parent's first open
     uint16_t theirs = 0;
     const int16_t opened = cnc_allclibhndl2(0, &theirs);
     CHILD_CHECK(opened == 0 || opened == -1, 15);
     steps.arrive();
-    CHILD_CHECK(steps.wait_for(kBothOpened), 16);
+    CHILD_CHECK(steps.wait_for(kBothOpened, kOpeningChildLimitMs), 16);
     CHILD_CHECK(cnc_stop_grppos(mine) == 0, 17);
     if (opened == 0) cnc_freelibhndl(theirs);
     cnc_freelibhndl(mine);
@@ -235,17 +254,17 @@ TEST(KeptMailboxCycle, TwoProcessesEachKeepingANodeOpenTheOthersNode) {
     Steps steps("cycle");
     ASSERT_TRUE(steps.ok());
     uint16_t mine = 0;
-    ASSERT_EQ(cnc_allclibhndl2(0, &mine), 0);
+    const auto clean_open = timed([&] { ASSERT_EQ(cnc_allclibhndl2(0, &mine), 0); });
     ncltest::ChildProcess child = ncltest::spawn_self("grppos_then_open", {plat::object_prefix()});
     ASSERT_EQ(cnc_start_grppos(mine), 0);
     steps.arrive();
-    ASSERT_TRUE(steps.wait_for(kBothHold));
+    ASSERT_TRUE(steps.wait_for(kBothHold, kOpeningChildLimitMs));  // after the child's first open
     uint16_t theirs = 0;
     int16_t opened = 99;
-    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(1, &theirs); }), kOpenBound);
+    EXPECT_LT(timed([&] { opened = cnc_allclibhndl2(1, &theirs); }), open_bound(clean_open));
     EXPECT_TRUE(opened == 0 || opened == -1) << opened;
     steps.arrive();
-    EXPECT_TRUE(steps.wait_for(kBothOpened, kChildLimitMs));
+    EXPECT_TRUE(steps.wait_for(kBothOpened, kOpeningChildLimitMs));
     EXPECT_EQ(cnc_stop_grppos(mine), 0);
     EXPECT_EQ(child.wait(kChildLimitMs), 0);
     if (opened == 0) cnc_freelibhndl(theirs);

@@ -244,7 +244,7 @@ NCL_CHILD_SCENARIO(lifecycle_exit_with_a_thread_inside) {
             word(steps, kCalls).fetch_add(1);
         }
     }).detach();
-    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kStepLimitMs, kCalls), 12);
+    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kOpeningChildLimitMs, kCalls), 12);  // the first open, then the calls
     std::exit(0);
 }
 
@@ -522,7 +522,7 @@ TEST_F(LibraryLifecycle, UnloadClosesAndFreesEverythingWhileTheThreadThatOpenedA
 TEST_F(LibraryLifecycle, UnloadThatCannotTakeTheLockFreesNothing) {
     ncltest::ChildProcess child = spawn("lifecycle_unload_while_the_lock_is_held");
     ASSERT_NE(child.pid, 0u);
-    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    EXPECT_EQ(child.wait(ncltest::kOpeningChildLimitMs), 0);
     const LifecycleReport r = report();
     EXPECT_EQ(r.detached, 1u);
     EXPECT_EQ(r.heap_kept, 1u);
@@ -531,7 +531,7 @@ TEST_F(LibraryLifecycle, UnloadThatCannotTakeTheLockFreesNothing) {
 TEST_F(LibraryLifecycle, ExitWithAThreadInsideFreesNothing) {
     ncltest::ChildProcess child = spawn("lifecycle_exit_with_a_thread_inside");
     ASSERT_NE(child.pid, 0u);
-    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    EXPECT_EQ(child.wait(ncltest::kOpeningChildLimitMs), 0);
     EXPECT_EQ(steps.get(kFailure), 0u) << "first failing result: " << int16_t(steps.get(kFailure) & 0xFFFF);
     const LifecycleReport r = report();
     EXPECT_EQ(r.detached, 1u);
@@ -542,7 +542,7 @@ TEST_F(LibraryLifecycle, ExitWithAThreadInsideFreesNothing) {
 TEST_F(LibraryLifecycle, ExitWhileAnotherThreadHoldsTheLockEndsAtOnce) {
     ncltest::ChildProcess child = spawn("lifecycle_exit_while_the_lock_is_held");
     ASSERT_NE(child.pid, 0u);
-    ASSERT_TRUE(steps.wait_for(1, kChildLimitMs, kProgress));
+    ASSERT_TRUE(steps.wait_for(1, ncltest::kOpeningChildLimitMs, kProgress));  // after a first open
     // Well inside the 5 s that a detach waiting for the lock would take.
     EXPECT_EQ(child.wait(2500), 0);
 }
@@ -581,20 +581,20 @@ TEST_F(LibraryLifecycle, ExitOfAProcessWithOnlyAreasOpenIsAnExit) {
 TEST_F(LibraryLifecycle, AThreadEndingWhileTheLockIsHeldHoldsNoLoad) {
     ncltest::ChildProcess child = spawn("lifecycle_thread_ends_while_the_lock_is_held");
     ASSERT_NE(child.pid, 0u);
-    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    EXPECT_EQ(child.wait(ncltest::kOpeningChildLimitMs), 0);
 }
 
 TEST_F(LibraryLifecycle, AThreadHoldingAPermissionEndsWithoutWaitingForTheController) {
 #if defined(_WIN32)
     ncltest::ChildProcess child = spawn("lifecycle_thread_with_a_permission_ends");
     ASSERT_NE(child.pid, 0u);
-    ASSERT_TRUE(steps.wait_for(1, kChildLimitMs, kProgress));
+    ASSERT_TRUE(steps.wait_for(1, ncltest::kOpeningChildLimitMs, kProgress));  // after a first open
     const size_t before = pmc_requests();
     steps.set(2, kProgress);
     EXPECT_TRUE(steps.wait_for(3, kChildLimitMs, kProgress));
     EXPECT_EQ(pmc_requests(), before) << "the thread's end sent PMC commands";
     steps.set(4, kProgress);
-    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    EXPECT_EQ(child.wait(ncltest::kOpeningChildLimitMs), 0);
 #else
     GTEST_SKIP() << "a thread's end returns its permissions outside the loader's lock here";
 #endif

@@ -30,6 +30,7 @@ enum Step : uint32_t { kStarted = 1 };
 const std::string kHalf = "O77\nG01X1.\nG01";
 const std::string kWhole = "O78\nM30\n%";
 constexpr int kAxes = 3;
+constexpr uint32_t kStreamRecords = 4096;
 
 int16_t feed(uint16_t h, const std::string& text) {
     int32_t n = static_cast<int32_t>(text.size());
@@ -140,8 +141,11 @@ void prepare(ShmLibrary& lib, std::shared_ptr<sim::SamplingSim>* ssim) {
     sim::build_motion_tables(node, nm);  // the node itself is laid out from nm
     sim::install_settings_sim(node, nm, sim::sampling_params(kAxes), sim::sampling_diagnosis(), true, false);
     *ssim = sim::install_sampling_sim(node, kAxes);
-    (*ssim)->garvo_records = 1000000;
-    (*ssim)->frames = 1000000;
+    // Runs that outlast the owner: the 512-byte ring fills and nothing reads
+    // it, so a few times the ring's bytes keep each stream going. (A longer
+    // run only costs its building at every start, on the server thread.)
+    (*ssim)->garvo_records = kStreamRecords;
+    (*ssim)->frames = kStreamRecords;
     sim::transfer_sim(node).add_dnc_area(node);
 }
 

@@ -62,7 +62,7 @@ NCL_CHILD_SCENARIO(exit_with_a_thread_inside) {
             if (word(words, kDetached).load() != 0) word(words, kCallsAfterDetach).fetch_add(1);
         }
     }).detach();
-    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kStepLimitMs, kCalls), 12);
+    CHILD_CHECK(steps->wait_for(kCallsWanted, ncltest::kOpeningChildLimitMs, kCalls), 12);  // the first open, then the calls
     g_exit_words.store(words);
     std::exit(0);
 }
@@ -74,7 +74,8 @@ TEST(ProcessExit, AThreadInsideTheLibraryCallsOnWhileTheProcessExits) {
     ASSERT_TRUE(steps.ok());
     ncltest::ChildProcess child = ncltest::spawn_self("exit_with_a_thread_inside", {plat::object_prefix()});
     ASSERT_NE(child.pid, 0u);
-    EXPECT_EQ(child.wait(kChildLimitMs), 0);
+    // The child's thread makes a first open before its calls.
+    EXPECT_EQ(child.wait(ncltest::kOpeningChildLimitMs), 0);
     EXPECT_EQ(steps.get(kFailure), 0u) << "first failing result: " << int16_t(steps.get(kFailure) & 0xFFFF);
     EXPECT_EQ(steps.get(kDetached), 1u);
     EXPECT_GE(steps.get(kCallsAfterDetach), kCallsWanted);

@@ -90,6 +90,15 @@ bool Steps::wait_for(uint32_t value, uint32_t timeout_ms, uint32_t which) const 
     return true;
 }
 
+bool wait_until_gone(uint32_t pid, uint32_t timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (plat::process_alive(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        plat::sleep_ms(2);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 Program::Program(Program&& other) noexcept
     : process(std::move(other.process)), pending(std::move(other.pending)), out(other.out) {

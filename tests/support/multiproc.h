@@ -74,6 +74,12 @@ struct Steps {
     bool created = false;
 };
 
+// Waits until the process of `pid` no longer runs (a killed child that is
+// not yet reaped counts as gone); false when it still runs at the limit. A
+// kill takes effect after a scheduler slice or more, and a process with a
+// large address space (a sanitizer's) takes longer to end.
+bool wait_until_gone(uint32_t pid, uint32_t timeout_ms = kChildLimitMs);
+
 // A program other than the test itself (ctrlsim), its stdout read through a
 // pipe.
 struct Program {
