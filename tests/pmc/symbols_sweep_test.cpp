@@ -312,7 +312,9 @@ std::vector<Export> symbol_exports() {
 }
 
 // One test per export: each sweep stays well inside the time-out of a
-// sanitizer run, and CTest spreads the exports over its jobs.
+// sanitizer run, and CTest spreads the exports over its jobs. An export finds
+// the tables as the exports before it in the list leave them (an entry
+// written, all of them deleted): each of those runs once first.
 std::vector<std::string> symbol_export_names() {
     std::vector<std::string> names;
     for (const Export& e : symbol_exports()) names.push_back(e.name);
@@ -322,8 +324,6 @@ std::vector<std::string> symbol_export_names() {
 class SymbolSweepTest : public SymbolTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(SymbolSweepTest, GivesALinkErrorWhereverTheLinkFails) {
-    cnc_freelibhndl(h);
-    h = 0;
     testsupport::SweepOptions options;
     options.reset = [&] {
         server.answer_now(ctrl(), 0);
@@ -331,10 +331,16 @@ TEST_P(SymbolSweepTest, GivesALinkErrorWhereverTheLinkFails) {
     };
     size_t found = 0;
     for (const Export& e : symbol_exports()) {
-        if (e.name != GetParam()) continue;
+        if (e.name != GetParam()) {
+            ASSERT_EQ(e.run(h), 0) << "the export before it, " << e.name;
+            continue;
+        }
         ++found;
+        cnc_freelibhndl(h);
+        h = 0;
         testsupport::link_fault_sweep(*lib, e.run, options);
         EXPECT_EQ(in_use_records(), 0);
+        break;
     }
     EXPECT_EQ(found, 1u);
     h = open();

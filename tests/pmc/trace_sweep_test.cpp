@@ -103,7 +103,9 @@ class TraceSweepTest : public TraceTest {
 };
 
 // One test per export: each sweep stays well inside the time-out of a
-// sanitizer run, and CTest spreads the exports over its jobs.
+// sanitizer run, and CTest spreads the exports over its jobs. An export finds
+// the trace and its records as the exports before it in the list leave them:
+// each of those runs once first.
 std::vector<std::string> trace_export_names() {
     std::vector<std::string> names;
     for (const Export& e : trace_exports()) names.push_back(e.name);
@@ -115,7 +117,11 @@ class TraceExportSweepTest : public TraceSweepTest, public ::testing::WithParamI
 TEST_P(TraceExportSweepTest, GivesALinkErrorWhereverTheLinkFails) {
     std::vector<Export> one;
     for (const Export& e : trace_exports()) {
-        if (e.name == GetParam()) one.push_back(e);
+        if (e.name == GetParam()) {
+            one.push_back(e);
+            break;
+        }
+        ASSERT_EQ(e.run(h), 0) << "the export before it, " << e.name;
     }
     ASSERT_EQ(one.size(), 1u);
     sweep_all(*this, one);
