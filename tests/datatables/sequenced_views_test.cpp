@@ -561,7 +561,33 @@ TEST_F(SequencedViews, LevelsStopAtThePathsLastUnit) {
 
 // ---- Every reader passes the link-fault sweep ----
 
-TEST_F(SequencedViews, EveryReaderPassesTheLinkFaultSweep) {
+// The readers below in groups of neighbours, one test per group: each sweep
+// stays well inside the time-out of a sanitizer run, and CTest spreads the
+// groups over its jobs. Together the groups hold every reader once.
+struct ReaderGroup {
+    const char* name;
+    size_t first, end;  // readers [first, end) of the list below
+};
+constexpr ReaderGroup kReaderGroups[] = {
+    {"AbsoluteRelativeMachineAndToGo", 0, 8},
+    {"TablePositions", 8, 16},
+    {"MoreTablePositions", 16, 24},
+    {"BackgroundPositions", 24, 31},
+    {"AllAxesPositions", 31, 37},
+    {"AxisAttributesAndFeeds", 37, 45},
+    {"SpindleStates", 45, 53},
+    {"SpindleSignalsAndLoads", 53, 60},
+    {"ServoAndConverterReadings", 60, 68},
+    {"PartnersSyncAndBackgroundStatus", 68, 73},
+    {"SafetyAndTuning", 73, 79},
+    {"FiveAxisAndThreeDAxes", 79, 85},
+    {"NextDistancesAndPathTableStatus", 85, 91},
+    {"GroupPositionsAndAlarmViews", 91, 96},
+};
+
+class SequencedViewsSweep : public SequencedViews, public ::testing::WithParamInterface<ReaderGroup> {};
+
+TEST_P(SequencedViewsSweep, ReadersPassTheLinkFaultSweep) {
     using namespace dt;
     close();                                      // a failed link spreads to every handle of the node
     sim::table_put_u32(node(), 3, 8 * 1 + 4, 0);  // spindles 0 and 1 of path 0: a pair
@@ -686,7 +712,13 @@ TEST_F(SequencedViews, EveryReaderPassesTheLinkFaultSweep) {
         [&](LibHandle* h) { return read_dt_mdg_alarm_view(101, 1, &mv, h, 0); },
         [&](LibHandle* h) { return read_dt_mdg_levels(1, 0, 0, 4, levels, h, 0); },
     };
-    for (size_t i = 0; i < bodies.size(); ++i) {
+    size_t next = 0;
+    for (const ReaderGroup& g : kReaderGroups) {
+        ASSERT_EQ(g.first, next) << g.name;
+        next = g.end;
+    }
+    ASSERT_EQ(next, bodies.size()) << "a reader in no group";
+    for (size_t i = GetParam().first; i < GetParam().end; ++i) {
         SCOPED_TRACE("reader " + std::to_string(i));
         const Body& body = bodies[i];
         testsupport::link_fault_sweep(*lib, [&](uint16_t handle) {
@@ -697,5 +729,8 @@ TEST_F(SequencedViews, EveryReaderPassesTheLinkFaultSweep) {
         });
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryReader, SequencedViewsSweep, ::testing::ValuesIn(kReaderGroups),
+                         [](const ::testing::TestParamInfo<ReaderGroup>& info) { return std::string(info.param.name); });
 
 }  // namespace

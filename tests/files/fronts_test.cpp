@@ -174,21 +174,41 @@ TEST_F(FrontsTest, CommandsEachExportSends) {
     }
 }
 
-TEST_F(FrontsTest, EveryExportPassesTheLinkFaultSweep) {
+// One test per export: each sweep stays well inside the time-out of a
+// sanitizer run, and CTest spreads the exports over its jobs.
+std::vector<std::string> export_names() {
+    std::vector<std::string> names;
+    for (const ExportCase& c : export_cases()) names.push_back(c.name);
+    return names;
+}
+
+class FrontsSweepTest : public FrontsTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(FrontsSweepTest, PassesTheLinkFaultSweep) {
     cnc_freelibhndl(handle);
     handle = 0;
     testsupport::SweepOptions options;
     options.reset = [this] { restore(); };
     options.stride = 211;
+    size_t found = 0;
     for (const ExportCase& c : export_cases()) {
-        SCOPED_TRACE(c.name);
+        if (c.name != GetParam()) continue;
+        ++found;
         options.expected = c.result;
         testsupport::link_fault_sweep(*lib, [&](uint16_t h) {
             restore();
             return c.call(h);
         }, options);
     }
+    EXPECT_EQ(found, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryExport, FrontsSweepTest, ::testing::ValuesIn(export_names()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;  // "a/b" names a group of calls: a_b
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace files_test

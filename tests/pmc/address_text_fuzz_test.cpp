@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "tests/pmc/address_fixture.h"
@@ -16,16 +17,26 @@ using namespace pmctest;
 
 class AddressFuzzTest : public AddressTest {};
 
-TEST_F(AddressFuzzTest, ParserReadsOnlyItsTextAndGivesDocumentedResults) {
+// The parser's 20,000 seeded texts in four parts, one test each: every part
+// draws the whole sequence and parses its own quarter of it.
+constexpr int kParserTexts = 20000;
+constexpr int kParserParts = 4;
+
+class AddressParserFuzzTest : public AddressFuzzTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AddressParserFuzzTest, ParserReadsOnlyItsTextAndGivesDocumentedResults) {
+    const int first = GetParam() * kParserTexts / kParserParts;
+    const int end = (GetParam() + 1) * kParserTexts / kParserParts;
     std::mt19937 rng(30);
     const std::string alphabet = "XxRrPpSs1239:;/\n.0 \t-+QZ";
     const std::set<int16_t> allowed = {0, 1, 3, 4, 5};
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < end; ++i) {
         const size_t n = rng() % 24;
         std::vector<char> text(n + 1, 0);  // exactly the text and its zero byte
         for (size_t k = 0; k < n; ++k) {
             text[k] = (rng() % 4 == 0) ? static_cast<char>(1 + rng() % 255) : alphabet[rng() % alphabet.size()];
         }
+        if (i < first) continue;
         uint32_t a = 0;
         uint8_t flag = 0xEE;
         const int16_t rc = pmc_parse_string_into_pmc_address(h, text.data(), &a, &flag);
@@ -35,6 +46,13 @@ TEST_F(AddressFuzzTest, ParserReadsOnlyItsTextAndGivesDocumentedResults) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, AddressParserFuzzTest, ::testing::Range(0, kParserParts),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             const int first = info.param * kParserTexts / kParserParts;
+                             const int last = (info.param + 1) * kParserTexts / kParserParts - 1;
+                             return std::to_string(first) + "To" + std::to_string(last);
+                         });
 
 TEST_F(AddressFuzzTest, FormattersStayWithinTheLongestText) {
     std::mt19937 rng(31);

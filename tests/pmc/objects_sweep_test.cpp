@@ -204,8 +204,9 @@ void ObjectsSweepTest::sweep(size_t from, size_t to) {
 }
 
 TEST_F(ObjectsSweepTest, ProgramObjectExportsGiveALinkErrorWhereverTheLinkFails) { sweep(0, 9); }
-TEST_F(ObjectsSweepTest, ControlGroupExportsGiveALinkErrorWhereverTheLinkFails) { sweep(9, 31); }
-TEST_F(ObjectsSweepTest, ProgramControlExportsGiveALinkErrorWhereverTheLinkFails) { sweep(31, 42); }
+TEST_F(ObjectsSweepTest, DataTableGroupExportsGiveALinkErrorWhereverTheLinkFails) { sweep(9, 19); }
+TEST_F(ObjectsSweepTest, ExtraRelayGroupExportsGiveALinkErrorWhereverTheLinkFails) { sweep(19, 29); }
+TEST_F(ObjectsSweepTest, ProgramControlExportsGiveALinkErrorWhereverTheLinkFails) { sweep(29, 42); }
 TEST_F(ObjectsSweepTest, MemoryAndSfcExportsGiveALinkErrorWhereverTheLinkFails) { sweep(42, SIZE_MAX); }
 
 }  // namespace

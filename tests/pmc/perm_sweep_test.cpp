@@ -8,7 +8,9 @@
 #include <climits>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "src/frame/attach.h"
 #include "src/pmc/core/locks.h"
@@ -30,14 +32,15 @@ int16_t with_id(uint16_t h, uint32_t target, uint32_t mode, const std::function<
     return r != 0 ? r : then(id);
 }
 
-TEST_F(PermSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFailsAndLeavesTheTablesClean) {
-    using Run = std::function<int16_t(uint16_t)>;
-    struct Export {
-        const char* name;
-        Run run;
-    };
+using Run = std::function<int16_t(uint16_t)>;
+struct Export {
+    const char* name;
+    Run run;
+};
+
+std::vector<Export> perm_exports() {
     const uint32_t x = pmc_adr(kTypeX, 3, 1);
-    const Export exports[] = {
+    return {
         {"pmc_request_permission", [](uint16_t h) { uint32_t id; return pmc_request_permission(h, kSymbols, 1, &id); }},
         {"pmc_request_permission_with_passwd",
          [](uint16_t h) { uint32_t id; return pmc_request_permission_with_passwd(h, kSymbols, 2, "pw", &id); }},
@@ -79,6 +82,19 @@ TEST_F(PermSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFailsAndLeavesThe
         {"pmc_force_status_byte", [x](uint16_t h) { return pmc_force_status_byte(h, x, 0x5A); }},
         {"pmc_read_machine_signal", [x](uint16_t h) { uint8_t b[3]; return pmc_read_machine_signal(h, x, 3, b); }},
     };
+}
+
+// One test per export: each sweep stays well inside the time-out of a
+// sanitizer run, and CTest spreads the exports over its jobs.
+std::vector<std::string> perm_export_names() {
+    std::vector<std::string> names;
+    for (const Export& e : perm_exports()) names.push_back(e.name);
+    return names;
+}
+
+class PermExportSweepTest : public PermSweepTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PermExportSweepTest, GivesALinkErrorWhereverTheLinkFailsAndLeavesTheTablesClean) {
     cnc_freelibhndl(h);
     h = 0;
     testsupport::SweepOptions options;
@@ -88,14 +104,19 @@ TEST_F(PermSweepTest, EveryExportGivesALinkErrorWhereverTheLinkFailsAndLeavesThe
         server.answer_now(ctrl(), 0);
         sems.semaphores.clear();
     };
-    for (const Export& e : exports) {
-        SCOPED_TRACE(e.name);
+    size_t found = 0;
+    for (const Export& e : perm_exports()) {
+        if (e.name != GetParam()) continue;
+        ++found;
         testsupport::link_fault_sweep(*lib, e.run, options);
         EXPECT_EQ(in_use_records(), 0);
         EXPECT_EQ(in_use_semaphores(), 0);
     }
+    EXPECT_EQ(found, 1u);
     h = open();
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryExport, PermExportSweepTest, ::testing::ValuesIn(perm_export_names()), export_case_name);
 
 // A close that returns permissions to a PMC that answers slowly holds up
 // no other thread's calls: the other thread's call returns while the close

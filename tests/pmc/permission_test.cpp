@@ -67,9 +67,9 @@ struct Ops {
     }
 };
 
-TEST_F(PermissionTest, ScenariosGiveTheirResultsCommandsAndTables) {
+const std::vector<Scenario>& scenarios() {
     using T = PermissionTest;
-    const std::vector<Scenario> scenarios = {
+    static const std::vector<Scenario> all = {
         {"ask-only modes give id 0 and keep nothing",
          [](T& t) -> std::vector<int64_t> {
              std::vector<int64_t> out;
@@ -331,14 +331,33 @@ TEST_F(PermissionTest, ScenariosGiveTheirResultsCommandsAndTables) {
              EXPECT_EQ(t.sems.semaphores.count(T::kH0 + 3), 1u);
          }},
     };
-    for (const Scenario& s : scenarios) {
-        SCOPED_TRACE(s.name);
+    return all;
+}
+
+// One test per scenario, each from two fresh handles: CTest spreads the
+// scenarios over its jobs.
+std::vector<std::string> scenario_names() {
+    std::vector<std::string> names;
+    for (const Scenario& s : scenarios()) names.push_back(s.name);
+    return names;
+}
+
+class PermissionScenario : public PermissionTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(PermissionScenario, GivesItsResultsCommandsAndTables) {
+    size_t found = 0;
+    for (const Scenario& s : scenarios()) {
+        if (s.name != GetParam()) continue;
+        ++found;
         fresh();
         EXPECT_EQ(s.calls(*this), s.results);
         expect_commands(s.commands);
         s.tables(*this);
     }
+    EXPECT_EQ(found, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryScenario, PermissionScenario, ::testing::ValuesIn(scenario_names()), export_case_name);
 
 // The controller weighs a listed raise like any other: a writer resumed
 // while another holder took the object is refused, and the whole command

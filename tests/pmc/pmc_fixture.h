@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/pmc_sim.h"
@@ -14,6 +16,16 @@
 #include "tests/support/fixture.h"
 
 namespace pmctest {
+
+// The name of a parameterised sweep's case: the export's name, with any
+// character a test name cannot hold made an underscore.
+inline std::string export_case_name(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
 
 constexpr uint16_t kEcho = 77;  // a command the tests' PMC answers with its request data
 

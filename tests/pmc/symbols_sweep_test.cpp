@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "src/pmc/services/titles.h"
@@ -110,15 +111,16 @@ int16_t with_id(uint16_t h, uint32_t target, uint32_t mode, const std::function<
     return result != 0 ? result : back;
 }
 
-TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
-    using Run = std::function<int16_t(uint16_t)>;
-    struct Export {
-        const char* name;
-        Run run;
-    };
+using Run = std::function<int16_t(uint16_t)>;
+struct Export {
+    const char* name;
+    Run run;
+};
+
+std::vector<Export> symbol_exports() {
     const uint32_t r10 = pmc_adr(kTypeR, 10);
     static constexpr uint32_t kRead = 1, kWrite = 7;
-    const Export exports[] = {
+    return {
         {"pmc_get_symcmt_bit", [=](uint16_t x) { char s[8], c[8]; return pmc_get_symcmt_bit(x, r10, s, 8, c, 8); }},
         {"pmc_get_symcmt_byte", [=](uint16_t x) { char s[8], c[8]; return pmc_get_symcmt_byte(x, r10, s, 8, c, 8); }},
         {"pmc_get_current_comment", [](uint16_t x) { uint32_t v; return pmc_get_current_comment(x, 0, &v); }},
@@ -307,19 +309,44 @@ TEST_F(SymbolTest, EveryExportGivesALinkErrorWhereverTheLinkFails) {
              });
          }},
     };
-    cnc_freelibhndl(h);
-    h = 0;
+}
+
+// One test per export: each sweep stays well inside the time-out of a
+// sanitizer run, and CTest spreads the exports over its jobs. An export finds
+// the tables as the exports before it in the list leave them (an entry
+// written, all of them deleted): each of those runs once first.
+std::vector<std::string> symbol_export_names() {
+    std::vector<std::string> names;
+    for (const Export& e : symbol_exports()) names.push_back(e.name);
+    return names;
+}
+
+class SymbolSweepTest : public SymbolTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(SymbolSweepTest, GivesALinkErrorWhereverTheLinkFails) {
     testsupport::SweepOptions options;
     options.reset = [&] {
         server.answer_now(ctrl(), 0);
         sems.semaphores.clear();
     };
-    for (const Export& e : exports) {
-        SCOPED_TRACE(e.name);
+    size_t found = 0;
+    for (const Export& e : symbol_exports()) {
+        if (e.name != GetParam()) {
+            ASSERT_EQ(e.run(h), 0) << "the export before it, " << e.name;
+            continue;
+        }
+        ++found;
+        cnc_freelibhndl(h);
+        h = 0;
         testsupport::link_fault_sweep(*lib, e.run, options);
         EXPECT_EQ(in_use_records(), 0);
+        break;
     }
+    EXPECT_EQ(found, 1u);
     h = open();
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryExport, SymbolSweepTest, ::testing::ValuesIn(symbol_export_names()),
+                         export_case_name);
 
 }  // namespace

@@ -102,7 +102,33 @@ class TraceSweepTest : public TraceTest {
     }
 };
 
-TEST_F(TraceSweepTest, TraceAndRawMemoryExportsGiveALinkErrorWhereverTheLinkFails) { sweep_all(*this, trace_exports()); }
+// One test per export: each sweep stays well inside the time-out of a
+// sanitizer run, and CTest spreads the exports over its jobs. An export finds
+// the trace and its records as the exports before it in the list leave them:
+// each of those runs once first.
+std::vector<std::string> trace_export_names() {
+    std::vector<std::string> names;
+    for (const Export& e : trace_exports()) names.push_back(e.name);
+    return names;
+}
+
+class TraceExportSweepTest : public TraceSweepTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TraceExportSweepTest, GivesALinkErrorWhereverTheLinkFails) {
+    std::vector<Export> one;
+    for (const Export& e : trace_exports()) {
+        if (e.name == GetParam()) {
+            one.push_back(e);
+            break;
+        }
+        ASSERT_EQ(e.run(h), 0) << "the export before it, " << e.name;
+    }
+    ASSERT_EQ(one.size(), 1u);
+    sweep_all(*this, one);
+}
+
+INSTANTIATE_TEST_SUITE_P(TraceAndRawMemoryExports, TraceExportSweepTest, ::testing::ValuesIn(trace_export_names()),
+                         export_case_name);
 
 class TextSweepTest : public ParamTextTest {
    public:

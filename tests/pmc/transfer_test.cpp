@@ -252,7 +252,7 @@ TEST_F(DeviceTransferTest, StartRecordCarriesItsWordsAndNameButNoAddress) {
     EXPECT_TRUE(requests().empty());
 }
 
-TEST_F(DeviceTransferTest, EveryTransferGivesALinkErrorWhereverTheLinkFails) {
+std::vector<SweptExport> transfer_exports() {
     static uint32_t out;
     static PmcFileStatus fs;
     static PmcCommParameter comm;
@@ -262,8 +262,7 @@ TEST_F(DeviceTransferTest, EveryTransferGivesALinkErrorWhereverTheLinkFails) {
             return with_permission(h, kProgramObject, kWriteMode, [&](uint32_t id) { return f(h, id); });
         };
     };
-    devices.card["PRG1"] = devices.program;
-    const std::vector<SweptExport> exports = {
+    return {
         {"pmc_mcard_write_seq_program", with_id([](uint16_t h, uint32_t id) { return pmc_mcard_write_seq_program(h, 1, "P", id, &out); })},
         {"pmc_mcard_write_pmc_parameter", with_id([](uint16_t h, uint32_t id) { return pmc_mcard_write_pmc_parameter(h, 1, "P", id, &out); })},
         {"pmc_mcard_write_trace_result", with_id([](uint16_t h, uint32_t id) { return pmc_mcard_write_trace_result(h, "T", 1, id, &out); })},
@@ -313,7 +312,35 @@ TEST_F(DeviceTransferTest, EveryTransferGivesALinkErrorWhereverTheLinkFails) {
              return pmc::start_pmc_transfer(h, &out, &r);
          })},
     };
+}
+
+// One test per transfer: each sweep stays well inside the time-out of a
+// sanitizer run, and CTest spreads the transfers over its jobs. A transfer
+// finds the devices as the transfers before it in the list leave them (a
+// file written before it is read, a transfer started before its status is
+// asked): each of those runs once first.
+std::vector<std::string> transfer_export_names() {
+    std::vector<std::string> names;
+    for (const SweptExport& e : transfer_exports()) names.push_back(e.name);
+    return names;
+}
+
+class TransferSweepTest : public DeviceTransferTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(TransferSweepTest, GivesALinkErrorWhereverTheLinkFails) {
+    devices.card["PRG1"] = devices.program;
+    std::vector<SweptExport> exports;
+    for (const SweptExport& e : transfer_exports()) {
+        if (e.name == GetParam()) {
+            exports.push_back(e);
+            break;
+        }
+        ASSERT_EQ(e.run(h), 0) << "the transfer before it, " << e.name;
+    }
+    ASSERT_EQ(exports.size(), 1u);
     sweep(exports);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryTransfer, TransferSweepTest, ::testing::ValuesIn(transfer_export_names()), export_case_name);
 
 }  // namespace

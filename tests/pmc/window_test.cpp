@@ -71,66 +71,76 @@ TEST_F(PmcTest, WindowStatusesMapToResultsAndEveryReplySetsTheDetailPair) {
     EXPECT_EQ(cnc_freelibhndl(h), 0);
 }
 
-TEST_F(PmcTest, RequestAndReplyLengthsAreBoundedByTheirBuffers) {
-    struct Case {
-        const char* name;
-        uint32_t window_size;
-        int32_t own_capacity;  // -1: the node's 476-byte exchange buffer
-        uint32_t send;
-        uint32_t reply;
-        int64_t stated;        // reply length word (-1: what is sent back)
-        int16_t result;
-        uint32_t reply_length;
-        bool sent;
-    } const cases[] = {
-        {"reply of the exchange buffer's size", 600, -1, 0, 476, -1, 0, 476, true},
-        {"reply one byte longer", 600, -1, 0, 477, -1, 2, 0, true},
-        {"reply of the own buffer's size", 512, 10, 0, 10, -1, 0, 10, true},
-        {"reply one byte longer than the own buffer", 512, 10, 0, 11, -1, 2, 0, true},
-        {"request of the data area's size", 512, -1, 476, 0, -1, 0, 0, true},
-        {"request one byte longer", 512, -1, 477, 0, -1, -6, 0, false},
-        {"reply longer than the window holds", 100, 200, 0, 64, 100, -6, 64, true},
-        {"window with no data area", 36, 200, 0, 0, 1, -6, 0, true},
-        {"window smaller than its header", 35, -1, 0, 0, -1, -7, 0, false},
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        sim::PmcModel m = sim::make_pmc(1);
-        m.window_size = k.window_size;
-        rebuild_with(m);
-        server.on(91, [&](sim::NodeSim&, const sim::PmcRequest&) {
-            sim::PmcReply r = sim::pmc_reply(pattern(k.reply));
-            r.stated_length = k.stated;
-            r.detail_number = 5;
-            return r;
-        });
-        const uint16_t h = open();
-        std::vector<uint8_t> own(k.own_capacity > 0 ? static_cast<size_t>(k.own_capacity) : 0);
-        WindowCall c;
-        c.command = 91;
-        c.send = pattern(k.send, 3);
-        if (k.own_capacity > 0) c.own_buffer = &own;
-        EXPECT_EQ(call(h, c), k.result);
-        EXPECT_EQ(c.reply.size(), k.reply_length);
-        if (k.reply_length != 0) {
-            const std::vector<uint8_t> expected = pattern(k.reply_length);
-            const std::vector<uint8_t>& got = k.own_capacity > 0 ? own : c.reply;
-            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
-        }
-        EXPECT_EQ(server.log.size(), k.sent ? 1u : 0u);
-        if (k.sent && k.send != 0) {
-            EXPECT_EQ(server.log.back().data, c.send);
-        }
-        EXPECT_EQ(win_byte(0), k.sent ? 1 : 0) << "request counter";
-        if (k.window_size >= 36 && !k.sent) {
-            for (uint32_t i = 0; i < 37; ++i) EXPECT_EQ(win_byte(i), 0) << "window untouched at " << i;
-        }
-        if (k.sent) {
-            EXPECT_EQ(hwa(h)->wDetailNumber, 5);
-        }
-        EXPECT_EQ(cnc_freelibhndl(h), 0);
+struct LengthCase {
+    const char* name;
+    uint32_t window_size;
+    int32_t own_capacity;  // -1: the node's 476-byte exchange buffer
+    uint32_t send;
+    uint32_t reply;
+    int64_t stated;        // reply length word (-1: what is sent back)
+    int16_t result;
+    uint32_t reply_length;
+    bool sent;
+};
+constexpr LengthCase kLengthCases[] = {
+    {"reply of the exchange buffer's size", 600, -1, 0, 476, -1, 0, 476, true},
+    {"reply one byte longer", 600, -1, 0, 477, -1, 2, 0, true},
+    {"reply of the own buffer's size", 512, 10, 0, 10, -1, 0, 10, true},
+    {"reply one byte longer than the own buffer", 512, 10, 0, 11, -1, 2, 0, true},
+    {"request of the data area's size", 512, -1, 476, 0, -1, 0, 0, true},
+    {"request one byte longer", 512, -1, 477, 0, -1, -6, 0, false},
+    {"reply longer than the window holds", 100, 200, 0, 64, 100, -6, 64, true},
+    {"window with no data area", 36, 200, 0, 0, 1, -6, 0, true},
+    {"window smaller than its header", 35, -1, 0, 0, -1, -7, 0, false},
+};
+
+// One test per case, each on a node rebuilt for its window.
+class WindowLengthTest : public PmcTest, public ::testing::WithParamInterface<LengthCase> {};
+
+TEST_P(WindowLengthTest, RequestAndReplyLengthsAreBoundedByTheirBuffers) {
+    const LengthCase& k = GetParam();
+    sim::PmcModel m = sim::make_pmc(1);
+    m.window_size = k.window_size;
+    rebuild_with(m);
+    server.on(91, [&](sim::NodeSim&, const sim::PmcRequest&) {
+        sim::PmcReply r = sim::pmc_reply(pattern(k.reply));
+        r.stated_length = k.stated;
+        r.detail_number = 5;
+        return r;
+    });
+    const uint16_t h = open();
+    std::vector<uint8_t> own(k.own_capacity > 0 ? static_cast<size_t>(k.own_capacity) : 0);
+    WindowCall c;
+    c.command = 91;
+    c.send = pattern(k.send, 3);
+    if (k.own_capacity > 0) c.own_buffer = &own;
+    EXPECT_EQ(call(h, c), k.result);
+    EXPECT_EQ(c.reply.size(), k.reply_length);
+    if (k.reply_length != 0) {
+        const std::vector<uint8_t> expected = pattern(k.reply_length);
+        const std::vector<uint8_t>& got = k.own_capacity > 0 ? own : c.reply;
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin()));
     }
+    EXPECT_EQ(server.log.size(), k.sent ? 1u : 0u);
+    if (k.sent && k.send != 0) {
+        EXPECT_EQ(server.log.back().data, c.send);
+    }
+    EXPECT_EQ(win_byte(0), k.sent ? 1 : 0) << "request counter";
+    if (k.window_size >= 36 && !k.sent) {
+        for (uint32_t i = 0; i < 37; ++i) EXPECT_EQ(win_byte(i), 0) << "window untouched at " << i;
+    }
+    if (k.sent) {
+        EXPECT_EQ(hwa(h)->wDetailNumber, 5);
+    }
+    EXPECT_EQ(cnc_freelibhndl(h), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowLengthTest, ::testing::ValuesIn(kLengthCases),
+                         [](const ::testing::TestParamInfo<LengthCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) c = c == ' ' || c == '\'' ? '_' : c;
+                             return name;
+                         });
 
 TEST_F(PmcTest, ServiceRequestsTooLongForTheWindowLeaveItsHeaderAsItWas) {
     const uint16_t h = open();
