@@ -296,7 +296,15 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
         release_mailbox(h, index, r->wClass);
         return kBusy;
     }
-    const int sent = send_mailbox_request(h, r, index, payload);
+    int sent = send_mailbox_request(h, r, index, payload);
+    if (sent == kMbNotFree && !mailbox_kept_elsewhere(h->wNode, index, r->wClass)) {
+        // Toggles apart with no live hold on the mailbox: a request whose
+        // owner went before collecting it (its close, a link error that
+        // stayed). It is cancelled before this one is posted.
+        cancel_orphan(h, r, index);
+        clear_answer(h, r);
+        sent = send_mailbox_request(h, r, index, payload);
+    }
     if (sent == kMbDone) {
         set_busy_byte(h->wNode, index, r->wClass);
         // The path whose mailbox carries the request, for its finish.

@@ -432,6 +432,36 @@ TEST_F(DisplayStopTest, OnlyThePosterChangesTheEmulationWhileItsStopIsPending) {
     }
 }
 
+// An error that stays with the poster ends its stop at once: the owed
+// answer is cancelled at the controller and the mailbox given back before
+// the area is closed, and the emulation can be stopped again.
+TEST_F(DisplayStopTest, AStickyFaultEndsAPostedStopAtOnce) {
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    ASSERT_TRUE(stop_pending());
+    const uint64_t cancels = node0().mailboxes.counters(0, kStopMailbox).cancels;
+    ctrl().restart(0);
+    EXPECT_EQ(dsp::display_poll_stop(work(), &e1, 0), -1);
+    EXPECT_EQ(static_cast<int16_t>(e1), -8);
+    EXPECT_FALSE(stop_pending());
+    EXPECT_GT(node0().mailboxes.counters(0, kStopMailbox).cancels, cancels);
+    EXPECT_TRUE(mailbox_free_now());
+    // Every user of the node took the error: a fresh area and handle go on.
+    eth_exit(work(), 0, &err, &dno, &ddata);
+    cnc_freelibhndl(keeper);
+    keeper = testsupport::LibraryTest::open(0);
+    EXPECT_EQ(eth_workinit(work(), 0, 0, &err, &dno, &ddata), 432);
+    ASSERT_EQ(init(), 360);
+    ASSERT_EQ(open(), 0);
+    ASSERT_EQ(dsp::display_start(work(), nullptr, &e1, 0), 0);
+    ASSERT_EQ(dsp::display_post_stop(work(), &e1, 0), 0);
+    EXPECT_EQ(collect(work()), -1);
+    EXPECT_EQ(e1, 1);
+    EXPECT_FALSE(stop_pending());
+    EXPECT_TRUE(mailbox_free_now());
+}
+
 // The posted stop's mailbox is the node's reservation: the poster's own
 // requests on it and a re-read of the node are refused while it is held,
 // and a stop is not posted in a mailbox another handle keeps.

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include "src/frame/attach.h"
 #include "src/frame/guard.h"
 #include "src/frame/link.h"
 #include "tests/pmc/trace_fixture.h"
@@ -391,10 +393,13 @@ TEST_F(TraceTest, AClosingHandleLeavesATraceItNoLongerRuns) {
         bool elsewhere;      // the controller runs another parameter (another process)
         bool passing_fault;  // a call of the owner fails on the link that reads alive
         uint32_t aborts;     // aborts the owner's close sends
+        bool sticky_fault = false;  // the owner's next call takes an error for good
     } cases[] = {
         {"its own trace, after a passing fault", false, false, true, 1},
         {"replaced by another handle's start", true, false, false, 0},
         {"replaced from elsewhere", false, true, false, 0},
+        // Its holds end at once, the trace first: the close sends nothing more.
+        {"its own trace, after a sticky fault", false, false, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,10 +417,65 @@ TEST_F(TraceTest, AClosingHandleLeavesATraceItNoLongerRuns) {
                                      [](LibHandle*) -> int16_t { throw frame::LinkDownException{}; }),
                       -9);
         }
+        if (c.sticky_fault) {
+            const uint32_t before = trace.aborts;
+            ctrl().restart(0);
+            uint16_t type = 0;
+            EXPECT_EQ(cnc_getmactype(owner, &type), -8);
+            EXPECT_EQ(trace.aborts - before, 1u);
+            EXPECT_FALSE(trace.running);
+        }
         const uint32_t before = trace.aborts;
         ASSERT_EQ(cnc_freelibhndl(owner), 0);
         EXPECT_EQ(trace.aborts - before, c.aborts);
         if (c.other_starts) EXPECT_EQ(pmc_abort_trace_function(h, other_id), 0);
+        if (c.sticky_fault) {
+            // Every handle of the node took the error: a fresh one starts
+            // and aborts a trace of its own.
+            cnc_freelibhndl(h);
+            h = open();
+            const uint32_t next = request(kTraceObject, kWorkMode);
+            EXPECT_EQ(pmc_start_trace_function(h, next, &mine), 0);
+            EXPECT_EQ(pmc_abort_trace_function(h, next), 0);
+        }
+    }
+}
+
+// The thread that opened the owner ends with its trace running: through the
+// thread-exit hook its close aborts the trace; under the loader lock (the
+// DLL's thread detach) nothing waits for the window's reply, and the trace
+// is left to the next start, which replaces it.
+TEST_F(TraceTest, AThreadsEndAbortsItsTraceOrLeavesItToTheNextStart) {
+    const TraceParameter p = numbered_parameter();
+    const struct Case {
+        const char* name;
+        bool loader_lock;
+        uint32_t aborts;  // what the thread's end sends
+    } cases[] = {
+        {"through the thread-exit hook", false, 1},
+        {"through the DLL's thread detach", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t before = trace.aborts;
+        int16_t started = -99;
+        std::thread([&] {
+            uint16_t owner = 0;
+            if (cnc_allclibhndl2(0, &owner) != 0) return;
+            uint32_t id = 0;
+            if (pmc_request_permission(owner, kTraceObject, kWorkMode, &id) != 0) return;
+            started = pmc_start_trace_function(owner, id, &p);
+            // What the DLL's entry point calls as the thread ends.
+            if (c.loader_lock) frame::thread_detach(plat::current_thread_id(), true);
+        }).join();
+        ASSERT_EQ(started, 0);
+        EXPECT_EQ(trace.aborts - before, c.aborts);
+        EXPECT_EQ(trace.running, c.aborts == 0);
+        // Another handle starts and aborts its own.
+        const uint32_t next = request(kTraceObject, kWorkMode);
+        EXPECT_EQ(pmc_start_trace_function(h, next, &p), 0);
+        EXPECT_EQ(pmc_abort_trace_function(h, next), 0);
+        EXPECT_FALSE(trace.running);
     }
 }
 
