@@ -28,7 +28,7 @@ void keep_like_a_stream(LibHandle* h, uint32_t index, uint32_t cls) {
     if (frame::lock_mailbox(h, static_cast<int32_t>(index), static_cast<int32_t>(cls), 1) != 0) {
         fz::finding("(the mailbox mutex could not be taken)");
     }
-    frame::keep_mailbox(h, index, cls, MailboxReservation{nullptr, 0x3001, h->wPathNo, 0, 0, nullptr});
+    frame::keep_mailbox(h, index, cls, MailboxReservation{nullptr, 0x3001, h->wPathNo, 0, 0, nullptr, 0});
 }
 
 // A link fault the call met, as the harness's plan notes it once it fired.

@@ -291,7 +291,7 @@ const std::vector<Case>& listed_cases() {
              // reservation, with the mutex held.
              MailboxReservation& res = one->pNodeContext->Reservations[1][0];
              frame::lock_mailbox(one, 1, 0, 0);
-             res = MailboxReservation{one, 0x104B, 1, 0, 0, nullptr};
+             res = MailboxReservation{one, 0x104B, 1, 0, 0, nullptr, 0};
              gateway::display::posted_stop() = gateway::display::PostedStop{one, one->wNode, 1, {}};
              const fz::DisplayAreas before = fz::display_areas();
              fz::work_area(in, false);

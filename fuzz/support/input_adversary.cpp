@@ -129,7 +129,7 @@ sim::Adversary input_adversary(FuzzedDataProvider& in) {
         pick_outlast(in, m, a.status, *lasting);
         apply_outlast(lasting->now, call, a, *lasting);
     };
-    adversary.stall = [&in, lasting](const sim::MailboxCall&) {
+    adversary.stall = [lasting](const sim::MailboxCall&) {
         if (lasting->stall_steps > 0) {
             --lasting->stall_steps;
             return true;

@@ -309,7 +309,7 @@ int16_t start_async_request(LibHandle* h, MailboxRequest* r, void* payload, uint
         set_busy_byte(h->wNode, index, r->wClass);
         // The path whose mailbox carries the request, for its finish.
         reservation(h, index, r->wClass) =
-            MailboxReservation{h, r->wCommand, static_cast<uint16_t>(h->wPathIndex + 1), 1, 0, nullptr};
+            MailboxReservation{h, r->wCommand, static_cast<uint16_t>(h->wPathIndex + 1), 1, 0, nullptr, 0};
     }
     release_mailbox(h, index, r->wClass);
     if (sent == kMbDone) return kOk;

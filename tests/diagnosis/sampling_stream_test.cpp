@@ -412,7 +412,9 @@ TEST_F(SamplingTest, TheGarvoEndSendsItsStopUnderTheStreamsMailbox) {
     const uint8_t two[2] = {1, 2};
     for (bool own_run : {false, true}) {
         SCOPED_TRACE(own_run ? "its own run" : "no run");
-        if (own_run) ASSERT_EQ(cnc_stgarvosmpl(handle, 2, two), 0);
+        if (own_run) {
+            ASSERT_EQ(cnc_stgarvosmpl(handle, 2, two), 0);
+        }
         int checked = 0;
         bool free_at_stop = true;
         ctrl().after_read = [&](sim::Controller&, const sim::Transfer&) {

@@ -601,11 +601,15 @@ TEST_F(DisplayStreamTest, AnOddRunAtTheRingsEndKeepsInsideTheRing) {
         pull_and_apply(4);
         EXPECT_EQ(word(c.ring), 10);
         for (const auto& r : viewer.records) {
-            if (r.offset >= data && r.offset < data + c.size) EXPECT_LE(r.offset + 2 * r.words.size(), data + c.size);
+            if (r.offset >= data && r.offset < data + c.size) {
+                EXPECT_LE(r.offset + 2 * r.words.size(), data + c.size);
+            }
         }
         EXPECT_TRUE(viewer_has(data + c.size - 2, 1)) << "the last byte, with the one before it";
         EXPECT_TRUE(viewer_has(data, 5));
-        if (inside) EXPECT_EQ(viewer.word(data + c.size), 0xA5A5) << "the word after the ring";
+        if (inside) {
+            EXPECT_EQ(viewer.word(data + c.size), 0xA5A5) << "the word after the ring";
+        }
     }
 }
 

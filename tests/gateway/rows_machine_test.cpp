@@ -340,7 +340,9 @@ TEST_P(MachineRowsTest, RowsReadNoMoreThanTheirCheckCounted) {
                                   gateway::kResponseBufferBytes - 2, 0x5A);
         EXPECT_TRUE(e.guards);
         ASSERT_EQ(e.code, c.code);
-        if (c.code == 0 && c.payload == 0) EXPECT_EQ(e.response.result, 3);
+        if (c.code == 0 && c.payload == 0) {
+            EXPECT_EQ(e.response.result, 3);
+        }
     }
 }
 
@@ -492,7 +494,7 @@ using MachineRowEdgesTest = MachineRowGroupTest;
 TEST_P(MachineRowEdgesTest, EveryArgumentAtItsEdgesKeepsToPayloadAndRoom) {
     PayloadAtPageEnd payload;
     ASSERT_TRUE(payload.ready());
-    const NameTheRowOnFault named;
+    [[maybe_unused]] const NameTheRowOnFault named;
     std::vector<std::string> outside;
     g_payload = &payload;
     g_outside = &outside;

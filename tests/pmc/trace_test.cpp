@@ -428,7 +428,9 @@ TEST_F(TraceTest, AClosingHandleLeavesATraceItNoLongerRuns) {
         const uint32_t before = trace.aborts;
         ASSERT_EQ(cnc_freelibhndl(owner), 0);
         EXPECT_EQ(trace.aborts - before, c.aborts);
-        if (c.other_starts) EXPECT_EQ(pmc_abort_trace_function(h, other_id), 0);
+        if (c.other_starts) {
+            EXPECT_EQ(pmc_abort_trace_function(h, other_id), 0);
+        }
         if (c.sticky_fault) {
             // Every handle of the node took the error: a fresh one starts
             // and aborts a trace of its own.
