@@ -227,7 +227,7 @@ TEST_P(AreaHoldRoads, TheHoldStaysTheAreasOrEndsAtOnce) {
         if (k.dnc) dnc_ready();
     } else {
         if (row.road == Road::PassingFault) {
-            EXPECT_EQ(area.entry([](LibHandle*) -> int32_t { throw frame::LinkDownException{}; }), -1);
+            EXPECT_EQ(area.entry([](LibHandle*) -> int32_t { throw frame::LinkDownException{}; }), -9);
             EXPECT_EQ(static_cast<int16_t>(area.err), -9);
         }
         expect_still_kept(k);
