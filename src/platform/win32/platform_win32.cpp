@@ -234,9 +234,12 @@ std::atomic<ThreadExitCallback> g_thread_exit{nullptr};
 
 struct ThreadExitSentinel {
     bool armed = false;
+    // The runtime may have given the thread's emulated TLS blocks back by the
+    // time this runs (its key destructors run before the thread-local
+    // destructors): the sentinel only reads itself, never writes, so a block
+    // already on the heap's free list stays intact.
     ~ThreadExitSentinel() {
         if (!armed) return;
-        armed = false;
         if (ThreadExitCallback cb = g_thread_exit.load(std::memory_order_acquire)) cb(current_thread_id());
     }
 };
