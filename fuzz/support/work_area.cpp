@@ -173,6 +173,12 @@ const DisplayCrossCounts& display_cross_counts() { return g_counts; }
 
 int32_t display_result(const char* entry, int32_t r, uint16_t err, int32_t most) {
     if (r == -1) return static_cast<int16_t>(err);
+    // A transfer that failed while the link reads alive: the link error, in
+    // the result and in the error word.
+    if (r == -9) {
+        if (static_cast<int16_t>(err) != -9) finding("%s gave -9 with %d in its error word", entry, static_cast<int16_t>(err));
+        return -9;
+    }
     if (r < 0 || r > most) finding("%s gave %d, outside [0, %d] or -1", entry, r, most);
     return 0;
 }
