@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -120,14 +121,35 @@ void NodeSim::poke(uint16_t space, uint32_t offset, uint8_t value) {
     it->second[offset & 0xFFF] = value;
 }
 
+// Both copy a page at a time: building a node writes megabytes of tables.
 void NodeSim::put_bytes(uint16_t space, uint32_t offset, const void* data, uint32_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
-    for (uint32_t i = 0; i < n; ++i) poke(space, offset + i, p[i]);
+    while (n > 0) {
+        const uint32_t in_page = offset & 0xFFF;
+        const uint32_t chunk = std::min<uint32_t>(n, 0x1000 - in_page);
+        const uint64_t key = page_key(space, offset);
+        if (noting_ && key != last_noted_) note_page(key);
+        auto [it, fresh] = pages_.try_emplace(key);
+        if (fresh) it->second.fill(0);
+        std::memcpy(it->second.data() + in_page, p, chunk);
+        p += chunk;
+        n -= chunk;
+        offset += chunk;
+    }
 }
 
 void NodeSim::get_bytes(uint16_t space, uint32_t offset, void* data, uint32_t n) const {
     auto* p = static_cast<uint8_t*>(data);
-    for (uint32_t i = 0; i < n; ++i) p[i] = peek(space, offset + i);
+    while (n > 0) {
+        const uint32_t in_page = offset & 0xFFF;
+        const uint32_t chunk = std::min<uint32_t>(n, 0x1000 - in_page);
+        auto it = pages_.find(page_key(space, offset));
+        if (it == pages_.end()) std::memset(p, 0, chunk);
+        else std::memcpy(p, it->second.data() + in_page, chunk);
+        p += chunk;
+        n -= chunk;
+        offset += chunk;
+    }
 }
 
 void NodeSim::put_u16(uint16_t space, uint32_t offset, uint16_t value) {
@@ -363,24 +385,31 @@ bool Controller::serve_control(uint32_t code, const void* in, uint32_t in_length
     const bool ok = begin_call(&number, &down);
     uint32_t node = kNodes;
     if (in_length >= 4) std::memcpy(&node, in, 4);
-    std::vector<uint8_t> answer;
+    // At most four bytes: kept off the heap (the driver status is asked
+    // after every read that ends in 0xFF).
+    uint8_t answer[4] = {};
+    uint32_t size = 0;
     const bool known_node = node < kNodes && nodes[node].present;
     if (known_node) ++nodes[node].accesses;
-    auto put_u32 = [&](uint32_t v) { answer.assign(reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + 4); };
+    auto put_u32 = [&](uint32_t v) {
+        std::memcpy(answer, &v, 4);
+        size = 4;
+    };
     switch (code) {
         case linkb::kCtlNodeCheck: put_u32(down || !known_node ? 0 : nodes[node].node_check_value); break;
         case linkb::kCtlNodeInfo: put_u32(down || !known_node ? 0 : nodes[node].node_info_value); break;
         case linkb::kCtlNodeWindow: put_u32(down || !known_node ? 0 : nodes[node].window_word); break;
         case linkb::kCtlDriverStatus:
-            answer.push_back(down ? faults.down_status : (known_node ? nodes[node].status : 0));
+            answer[0] = down ? faults.down_status : (known_node ? nodes[node].status : 0);
+            size = 1;
             break;
         default: break;
     }
-    const uint32_t n = static_cast<uint32_t>(answer.size()) < out_length ? static_cast<uint32_t>(answer.size()) : out_length;
-    if (ok && n > 0) std::memcpy(out, answer.data(), n);
+    const uint32_t n = size < out_length ? size : out_length;
+    if (ok && n > 0) std::memcpy(out, answer, n);
     if (returned != nullptr) *returned = ok ? n : 0;
-    if (logging) log.push_back(Transfer{number, Op::Control, node, code, in_length, answer});
-    return ok && !answer.empty();
+    if (logging) log.push_back(Transfer{number, Op::Control, node, code, in_length, std::vector<uint8_t>(answer, answer + size)});
+    return ok && size != 0;
 }
 
 void Controller::note_sleep(uint32_t ms) {

@@ -107,7 +107,8 @@ FlashFile make_flash_file(const std::string& name, uint16_t blocks, uint8_t seed
     f.name = name;
     f.blocks = blocks;
     f.data.resize(size_t{blocks} * kFlashBlockBytes);
-    for (size_t i = 0; i < f.data.size(); ++i) f.data[i] = static_cast<uint8_t>(i * 7 + seed);
+    uint8_t* d = f.data.data();
+    for (size_t i = 0, n = f.data.size(); i < n; ++i) d[i] = static_cast<uint8_t>(i * 7 + seed);
     // The image names its file and its size inside the data.
     std::memset(f.data.data() + 256, 0, 8);
     std::memcpy(f.data.data() + 256, name.data(), std::min<size_t>(name.size(), 8));
@@ -176,7 +177,8 @@ const FlashFile* FlashSim::file(const std::string& name) const {
 void install_flash_sim(NodeSim& node) {
     auto s = std::make_shared<FlashSim>();
     node.keep(s);
-    s->files = {make_flash_file("PROGA", 1, 3), make_flash_file("PARAMB", 2, 11)};
+    s->files.push_back(make_flash_file("PROGA", 1, 3));
+    s->files.push_back(make_flash_file("PARAMB", 2, 11));
     s->files[1].kind = 2;
     s->files[1].value = -2;
     node.mailboxes.memory_watchers.push_back([f = s](NodeSim& n, bool write, uint16_t space, uint32_t offset,
