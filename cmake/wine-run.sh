@@ -32,6 +32,14 @@
 # nothing at all never reached main() (wine did not start it); it is run once
 # more and a line is added to the file. A program that printed anything is
 # never run again.
+#
+# A program that crashed fails. Wine's crash debugger is turned off in the
+# prefix (it ended crashed programs with exit code 0, or hung under load), so a
+# crash ends the program at once with the exception's code; and a program whose
+# stderr shows wine's crash report ("wine: Unhandled page fault ...", also from
+# a child program that shares it) ends with an error whatever its exit code,
+# after a line saying so. stdout passes straight through; stderr through a
+# copy that is read once the program has ended.
 set -eu
 
 WINE64=${NCL_WINE64:-/usr/lib/wine/wine64}
@@ -169,8 +177,18 @@ probe_program() {
 }
 
 mkdir -p "$(dirname "$WINEPREFIX")"
+# Wine's crash debugger: none (the command cannot start, so a crash ends the
+# program with the exception's code). Set once in a prefix and again at every
+# --init-only, as an older prefix still has the debugger.
+NO_DEBUGGER_MARK=$WINEPREFIX/.ncl-no-crash-debugger
+turn_off_crash_debugger() {
+    run_detached "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d ncl-no-crash-debugger /f && touch "$NO_DEBUGGER_MARK"
+}
+
 if [ "${NCL_WINE_READY:-}" != "$WINEPREFIX" ] &&
-        { [ "$init_only" = 1 ] || [ ! -f "$WINEPREFIX/.ncl-ready" ] || ! services_running; }; then
+        { [ "$init_only" = 1 ] || [ ! -f "$WINEPREFIX/.ncl-ready" ] || [ ! -f "$NO_DEBUGGER_MARK" ] ||
+          ! services_running; }; then
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.ncl-ready" ]; then
@@ -188,6 +206,9 @@ if [ "${NCL_WINE_READY:-}" != "$WINEPREFIX" ] &&
             run_detached "$WINESERVER" -p"${NCL_WINE_LINGER-60}" || true
             run_detached "$WINE64" cmd.exe /c exit || true
         fi
+        if [ -f "$WINEPREFIX/.ncl-ready" ] && { [ "$init_only" = 1 ] || [ ! -f "$NO_DEBUGGER_MARK" ]; }; then
+            turn_off_crash_debugger || { echo "wine-run.sh: cannot turn off wine's crash debugger" >&2; exit 1; }
+        fi
         if [ "$init_only" = 1 ] && [ -f "$WINEPREFIX/.ncl-ready" ]; then
             wait_services_settled || { echo "wine-run.sh: wine's services did not settle" >&2; exit 1; }
             probe_program || { echo "wine-run.sh: wine starts no program in $WINEPREFIX" >&2; exit 1; }
@@ -201,21 +222,30 @@ if [ "$init_only" = 1 ]; then
     exit 0
 fi
 
-if [ -n "${NCL_WINE_RESTART_LOG:-}" ]; then
-    out=$(mktemp "${TMPDIR:-/tmp}/ncl-wine-out.XXXXXX")
-    trap 'rm -f "$out"' EXIT
-    for attempt in 1 2; do
-        : >"$out"
-        set +e
-        "$WINE64" "$@" 2> >(tee -a "$out" >&2) | tee -a "$out"
+out=$(mktemp "${TMPDIR:-/tmp}/ncl-wine-out.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/ncl-wine-err.XXXXXX")
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2; do
+    : >"$out"
+    : >"$err"
+    set +e
+    if [ -n "${NCL_WINE_RESTART_LOG:-}" ]; then
+        "$WINE64" "$@" 2> >(tee -a "$err" >&2) | tee -a "$out"
         rc=${PIPESTATUS[0]}
-        [ -z "${!:-}" ] || wait "$!" 2>/dev/null  # the tee of stderr
-        set -e
-        if [ "$rc" = 0 ] || [ -s "$out" ] || [ $attempt = 2 ]; then
-            exit "$rc"
-        fi
-        printf '%s\n' "$*" >>"$NCL_WINE_RESTART_LOG"
-    done
-fi
-
-exec "$WINE64" "$@"
+    else
+        "$WINE64" "$@" 2> >(tee -a "$err" >&2)
+        rc=$?
+    fi
+    [ -z "${!:-}" ] || wait "$!" 2>/dev/null  # the tee of stderr
+    set -e
+    crash=$(grep -a -m1 -E '^wine: (Unhandled|.*starting debugger)' "$err" || true)
+    if [ -n "$crash" ]; then
+        echo "wine-run.sh: the program crashed (exit code $rc): $crash" >&2
+        [ "$rc" != 0 ] || rc=1
+        exit "$rc"
+    fi
+    if [ -z "${NCL_WINE_RESTART_LOG:-}" ] || [ "$rc" = 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ $attempt = 2 ]; then
+        exit "$rc"
+    fi
+    printf '%s\n' "$*" >>"$NCL_WINE_RESTART_LOG"
+done
