@@ -33,6 +33,16 @@
 # more and a line is added to the file. A program that printed anything is
 # never run again.
 #
+# Wine's desktop process (explorer.exe /desktop) starts with the first program
+# of the session that needs the desktop (a window, a console with a window)
+# and inherits that program's open files, ctest's output pipe among them; it
+# stays while any program uses the desktop, so that program's test would end
+# only when the desktop next closes. A persistent session (NCL_WINE_LINGER=
+# empty, as scripts/run-tests.sh starts it) therefore starts the desktop
+# itself, from a program with no files of ours, beside a program that uses the
+# desktop until the session is stopped (a cmd.exe waiting on a pipe that ends
+# with the wineserver).
+#
 # A program that crashed fails. Wine's crash debugger is turned off in the
 # prefix (it ended crashed programs with exit code 0, or hung under load), so a
 # crash ends the program at once with the exception's code; and a program whose
@@ -141,6 +151,22 @@ prefix_programs() {
     done
 }
 
+# Starts the desktop and its user for the session (see above).
+start_desktop() {
+    local tries=0 want=cmd.exe
+    run_detached bash -c '"$1" -w | "$2" cmd.exe /c "set /p x="' - "$WINESERVER" "$WINE64" &
+    while [ $tries -lt 80 ]; do
+        if [[ "$(prefix_programs)" == *$want* ]]; then
+            [ $want = explorer.exe ] && return 0
+            run_detached "$WINE64" explorer.exe /desktop &
+            want=explorer.exe
+        fi
+        tries=$((tries + 1))
+        sleep 0.25
+    done
+    echo "wine-run.sh: wine's desktop did not start; the first test that needs it starts it" >&2
+}
+
 # Waits until services.exe runs and the set of our wine programs has not
 # changed for a second (services.exe starts the other services one by one).
 wait_services_settled() {
@@ -205,6 +231,7 @@ if [ "${NCL_WINE_READY:-}" != "$WINEPREFIX" ] &&
             # Fails harmlessly when a server of this prefix already runs.
             run_detached "$WINESERVER" -p"${NCL_WINE_LINGER-60}" || true
             run_detached "$WINE64" cmd.exe /c exit || true
+            [ -n "${NCL_WINE_LINGER-60}" ] || start_desktop
         fi
         if [ -f "$WINEPREFIX/.ncl-ready" ] && { [ "$init_only" = 1 ] || [ ! -f "$NO_DEBUGGER_MARK" ]; }; then
             turn_off_crash_debugger || { echo "wine-run.sh: cannot turn off wine's crash debugger" >&2; exit 1; }
@@ -228,15 +255,20 @@ trap 'rm -f "$out" "$err"' EXIT
 for attempt in 1 2; do
     : >"$out"
     : >"$err"
+    # The copy of stderr is made by this shell (so that it can wait for the
+    # copy to end before reading it), and only the program writes to it.
+    exec 3> >(tee -a "$err" >&2)
+    err_copy=$!
     set +e
     if [ -n "${NCL_WINE_RESTART_LOG:-}" ]; then
-        "$WINE64" "$@" 2> >(tee -a "$err" >&2) | tee -a "$out"
+        "$WINE64" "$@" 2>&3 3>&- | tee -a "$out" 3>&-
         rc=${PIPESTATUS[0]}
     else
-        "$WINE64" "$@" 2> >(tee -a "$err" >&2)
+        "$WINE64" "$@" 2>&3 3>&-
         rc=$?
     fi
-    [ -z "${!:-}" ] || wait "$!" 2>/dev/null  # the tee of stderr
+    exec 3>&-
+    wait "$err_copy" 2>/dev/null
     set -e
     crash=$(grep -a -m1 -E '^wine: (Unhandled|.*starting debugger)' "$err" || true)
     if [ -n "$crash" ]; then
