@@ -32,6 +32,24 @@
 # nothing at all never reached main() (wine did not start it); it is run once
 # more and a line is added to the file. A program that printed anything is
 # never run again.
+#
+# Wine's desktop process (explorer.exe /desktop) starts with the first program
+# of the session that needs the desktop (a window, a console with a window)
+# and inherits that program's open files, ctest's output pipe among them; it
+# stays while any program uses the desktop, so that program's test would end
+# only when the desktop next closes. A persistent session (NCL_WINE_LINGER=
+# empty, as scripts/run-tests.sh starts it) therefore starts the desktop
+# itself, from a program with no files of ours, beside a program that uses the
+# desktop until the session is stopped (a cmd.exe waiting on a pipe that ends
+# with the wineserver).
+#
+# A program that crashed fails. Wine's crash debugger is turned off in the
+# prefix (it ended crashed programs with exit code 0, or hung under load), so a
+# crash ends the program at once with the exception's code; and a program whose
+# stderr shows wine's crash report ("wine: Unhandled page fault ...", also from
+# a child program that shares it) ends with an error whatever its exit code,
+# after a line saying so. stdout passes straight through; stderr through a
+# copy that is read once the program has ended.
 set -eu
 
 WINE64=${NCL_WINE64:-/usr/lib/wine/wine64}
@@ -133,6 +151,22 @@ prefix_programs() {
     done
 }
 
+# Starts the desktop and its user for the session (see above).
+start_desktop() {
+    local tries=0 want=cmd.exe
+    run_detached bash -c '"$1" -w | "$2" cmd.exe /c "set /p x="' - "$WINESERVER" "$WINE64" &
+    while [ $tries -lt 80 ]; do
+        if [[ "$(prefix_programs)" == *$want* ]]; then
+            [ $want = explorer.exe ] && return 0
+            run_detached "$WINE64" explorer.exe /desktop &
+            want=explorer.exe
+        fi
+        tries=$((tries + 1))
+        sleep 0.25
+    done
+    echo "wine-run.sh: wine's desktop did not start; the first test that needs it starts it" >&2
+}
+
 # Waits until services.exe runs and the set of our wine programs has not
 # changed for a second (services.exe starts the other services one by one).
 wait_services_settled() {
@@ -169,8 +203,18 @@ probe_program() {
 }
 
 mkdir -p "$(dirname "$WINEPREFIX")"
+# Wine's crash debugger: none (the command cannot start, so a crash ends the
+# program with the exception's code). Set once in a prefix and again at every
+# --init-only, as an older prefix still has the debugger.
+NO_DEBUGGER_MARK=$WINEPREFIX/.ncl-no-crash-debugger
+turn_off_crash_debugger() {
+    run_detached "$WINE64" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d ncl-no-crash-debugger /f && touch "$NO_DEBUGGER_MARK"
+}
+
 if [ "${NCL_WINE_READY:-}" != "$WINEPREFIX" ] &&
-        { [ "$init_only" = 1 ] || [ ! -f "$WINEPREFIX/.ncl-ready" ] || ! services_running; }; then
+        { [ "$init_only" = 1 ] || [ ! -f "$WINEPREFIX/.ncl-ready" ] || [ ! -f "$NO_DEBUGGER_MARK" ] ||
+          ! services_running; }; then
     (
         flock 9
         if [ ! -f "$WINEPREFIX/.ncl-ready" ]; then
@@ -187,6 +231,10 @@ if [ "${NCL_WINE_READY:-}" != "$WINEPREFIX" ] &&
             # Fails harmlessly when a server of this prefix already runs.
             run_detached "$WINESERVER" -p"${NCL_WINE_LINGER-60}" || true
             run_detached "$WINE64" cmd.exe /c exit || true
+            [ -n "${NCL_WINE_LINGER-60}" ] || start_desktop
+        fi
+        if [ -f "$WINEPREFIX/.ncl-ready" ] && { [ "$init_only" = 1 ] || [ ! -f "$NO_DEBUGGER_MARK" ]; }; then
+            turn_off_crash_debugger || { echo "wine-run.sh: cannot turn off wine's crash debugger" >&2; exit 1; }
         fi
         if [ "$init_only" = 1 ] && [ -f "$WINEPREFIX/.ncl-ready" ]; then
             wait_services_settled || { echo "wine-run.sh: wine's services did not settle" >&2; exit 1; }
@@ -201,21 +249,35 @@ if [ "$init_only" = 1 ]; then
     exit 0
 fi
 
-if [ -n "${NCL_WINE_RESTART_LOG:-}" ]; then
-    out=$(mktemp "${TMPDIR:-/tmp}/ncl-wine-out.XXXXXX")
-    trap 'rm -f "$out"' EXIT
-    for attempt in 1 2; do
-        : >"$out"
-        set +e
-        "$WINE64" "$@" 2> >(tee -a "$out" >&2) | tee -a "$out"
+out=$(mktemp "${TMPDIR:-/tmp}/ncl-wine-out.XXXXXX")
+err=$(mktemp "${TMPDIR:-/tmp}/ncl-wine-err.XXXXXX")
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2; do
+    : >"$out"
+    : >"$err"
+    # The copy of stderr is made by this shell (so that it can wait for the
+    # copy to end before reading it), and only the program writes to it.
+    exec 3> >(tee -a "$err" >&2)
+    err_copy=$!
+    set +e
+    if [ -n "${NCL_WINE_RESTART_LOG:-}" ]; then
+        "$WINE64" "$@" 2>&3 3>&- | tee -a "$out" 3>&-
         rc=${PIPESTATUS[0]}
-        [ -z "${!:-}" ] || wait "$!" 2>/dev/null  # the tee of stderr
-        set -e
-        if [ "$rc" = 0 ] || [ -s "$out" ] || [ $attempt = 2 ]; then
-            exit "$rc"
-        fi
-        printf '%s\n' "$*" >>"$NCL_WINE_RESTART_LOG"
-    done
-fi
-
-exec "$WINE64" "$@"
+    else
+        "$WINE64" "$@" 2>&3 3>&-
+        rc=$?
+    fi
+    exec 3>&-
+    wait "$err_copy" 2>/dev/null
+    set -e
+    crash=$(grep -a -m1 -E '^wine: (Unhandled|.*starting debugger)' "$err" || true)
+    if [ -n "$crash" ]; then
+        echo "wine-run.sh: the program crashed (exit code $rc): $crash" >&2
+        [ "$rc" != 0 ] || rc=1
+        exit "$rc"
+    fi
+    if [ -z "${NCL_WINE_RESTART_LOG:-}" ] || [ "$rc" = 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ $attempt = 2 ]; then
+        exit "$rc"
+    fi
+    printf '%s\n' "$*" >>"$NCL_WINE_RESTART_LOG"
+done

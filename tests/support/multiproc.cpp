@@ -145,8 +145,11 @@ Program spawn_program(const std::string& path, const std::vector<std::string>& a
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info;
     // A console of its own, so that a Ctrl-C can be sent to it alone (see
-    // request_stop); its output still goes to the pipe.
-    const BOOL started = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NEW_CONSOLE,
+    // request_stop); its output still goes to the pipe. The console has no
+    // window: under wine a console window starts the desktop process, which
+    // inherits the files of this process (the test runner's output pipe among
+    // them) and stays until the session's last program ends.
+    const BOOL started = CreateProcessA(path.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                         nullptr, nullptr, &startup, &info);
     CloseHandle(write_end);
     if (!started) {
