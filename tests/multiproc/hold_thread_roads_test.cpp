@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -434,6 +435,36 @@ TEST_F(OpenAfterOrphan, AStreamLeftRunningIsCancelledAndEverySettingRead) {
     EXPECT_EQ(cnc_freelibhndl(h), 0);
 }
 
+// While it lives, the library's sleeps only move its clock on (a yield each):
+// a wait bounded by a count of 1 ms polls then costs its polls, not a
+// scheduler slice per sleep on a loaded machine. The clock runs on from the
+// real one and is never behind it while installed.
+class QuickSleeps {
+public:
+    QuickSleeps() : base_(plat::tick_ms()), start_(std::chrono::steady_clock::now()) {
+        const plat::Clock clock = {sleep, tick, this};
+        plat::install_clock(&clock);
+    }
+    ~QuickSleeps() { plat::install_clock(nullptr); }
+    QuickSleeps(const QuickSleeps&) = delete;
+    QuickSleeps& operator=(const QuickSleeps&) = delete;
+    uint32_t slept_ms() const { return slept_.load(); }
+
+private:
+    static void sleep(void* ctx, uint32_t ms) {
+        static_cast<QuickSleeps*>(ctx)->slept_ += ms;
+        std::this_thread::yield();
+    }
+    static uint32_t tick(void* ctx) {
+        auto* q = static_cast<QuickSleeps*>(ctx);
+        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - q->start_);
+        return q->base_ + static_cast<uint32_t>(real.count()) + q->slept_.load();
+    }
+    uint32_t base_;
+    std::chrono::steady_clock::time_point start_;
+    std::atomic<uint32_t> slept_{0};
+};
+
 TEST_F(OpenAfterOrphan, AMailboxThatStaysTakenGivesTheBusyResultWithNothingHeld) {
     {
         std::lock_guard<std::recursive_mutex> lock(lib.ctrl.mu);
@@ -445,7 +476,12 @@ TEST_F(OpenAfterOrphan, AMailboxThatStaysTakenGivesTheBusyResultWithNothingHeld)
     }
     kill_child("hung");
     uint16_t h = 0;
-    EXPECT_EQ(cnc_allclibhndl2(0, &h), -1);
+    {
+        // The open asks the never-answered cancel its whole count of polls.
+        QuickSleeps quick;
+        EXPECT_EQ(cnc_allclibhndl2(0, &h), -1);
+        EXPECT_GT(quick.slept_ms(), 0u);
+    }
     // Everything the open took went back: no connection, no slot, no hold.
     EXPECT_EQ(frame::node_connection_count(0), 0u);
     EXPECT_EQ(frame::node_context_of(0), nullptr);
