@@ -20,7 +20,7 @@
 # Knobs (environment): NCL_JOBS (compile jobs per build, default nproc),
 # NCL_TEST_JOBS (ctest -j for the native builds, default 8), NCL_WINE_JOBS
 # (ctest -j under wine, default 6), NCL_CTEST_LIMIT (seconds one ctest run may
-# take, default 1200), NCL_CTEST_ARGS (more ctest arguments, e.g. "-R frame/"),
+# take, default 1800), NCL_CTEST_ARGS (more ctest arguments, e.g. "-R frame/"),
 # NCL_FUZZ_SECONDS (fuzzing time per harness after its corpus, default 20).
 set -uo pipefail
 
@@ -50,7 +50,10 @@ fi
 JOBS=${NCL_JOBS:-$(nproc)}
 TEST_JOBS=${NCL_TEST_JOBS:-8}
 WINE_JOBS=${NCL_WINE_JOBS:-6}
-CTEST_LIMIT=${NCL_CTEST_LIMIT:-1200}
+# A build's whole test run: the sanitizer build's, the longest, takes about
+# 250 s alone on an idle 15-core machine and about 1,000 s beside twice the
+# cores' busy loops and the other builds' tests; each test has its own limit.
+CTEST_LIMIT=${NCL_CTEST_LIMIT:-1800}
 read -r -a CTEST_EXTRA <<<"${NCL_CTEST_ARGS:-}"
 LOGS=$ROOT/build/logs
 mkdir -p "$LOGS"
